@@ -1,0 +1,156 @@
+#include "cli/ScanCommand.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "cli/ScanCommandLine.h"
+#include "cli/TreeRows.h"
+#include "engine/StatisticsDocument.h"
+#include "engine/ValueFormat.h"
+#include "platform/fs/DirectoryReader.h"
+
+namespace {
+
+// Messages of the document go to standard error; there is no cursor to change.
+class StderrHost : public DocumentHost {
+public:
+    explicit StderrHost(std::ostream& err) : m_err(err) {}
+    void ShowMessage(std::string_view text) override { m_err << "kestova-scan: " << text << '\n'; }
+    void BeginBusyCursor() override {}
+    void EndBusyCursor() override {}
+
+private:
+    std::ostream& m_err;
+};
+
+// The folder as a table key: absolute, "." and ".." resolved by name, ending with "/".
+std::string FolderKey(const std::string& folder)
+{
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(folder, ec);
+    if (ec) path = folder;
+    std::string key = path.lexically_normal().string();
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    if (key != "/") key += '/';
+    return key;
+}
+
+// An empty string when the folder can be scanned, else the reason it cannot.
+std::string CheckFolder(const std::string& key)
+{
+    const int fd = open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    close(fd);
+    return {};
+}
+
+class ProgressLine {
+public:
+    ProgressLine(std::ostream& err, bool enabled) : m_err(err), m_enabled(enabled) {}
+
+    void Show(const StatisticsDocument& document)
+    {
+        if (!m_enabled) return;
+        m_err << "\rScanning: " << GroupDigits(document.GetFolderCount()) << " folders, "
+              << GroupDigits(document.Session()->m_filesSeen.load(std::memory_order_relaxed))
+              << " files\x1b[K" << std::flush;
+        m_shown = true;
+    }
+    void Erase()
+    {
+        if (m_shown) m_err << "\r\x1b[K" << std::flush;
+        m_shown = false;
+    }
+
+private:
+    std::ostream& m_err;
+    bool m_enabled;
+    bool m_shown = false;
+};
+
+void ApplyOptions(StatisticsDocument& document, const ScanCommandLine& line)
+{
+    document.m_useDriveClusterSize = line.clusterSize ? 0 : 1;
+    document.m_targetClusterSize = line.clusterSize.value_or(0);
+    document.m_includeDotFolders = line.includeDotFolders;
+    document.m_actualAllocation = line.actualAllocation;
+    document.m_countLinksOnce = line.countLinksOnce;
+    document.m_scanThreads = line.jobs;
+}
+
+void Scan(StatisticsDocument& document, const std::string& key, ProgressLine& progress)
+{
+    WorkerHandle scan = document.StartScan(key);
+    // At most ten updates a second.
+    while (!scan.WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(100)))
+        progress.Show(document);
+    progress.Erase();
+}
+
+int WriteRows(const StatisticsDocument& document, const std::string& key,
+              const ScanCommandLine& line, ScanStreams& streams)
+{
+    const TreeRowsFormat format{line.depth, line.filesColumn, line.longFormat, line.sort,
+                                line.includeDotFolders};
+    if (line.outputFile.empty()) {
+        WriteTreeRows(document, key, format, streams.out);
+        streams.out.flush();
+        return streams.out ? 0 : 1;
+    }
+    std::ofstream file(line.outputFile, std::ios::binary | std::ios::trunc);
+    if (file) WriteTreeRows(document, key, format, file);
+    if (file) file.close();
+    if (!file) {
+        streams.err << "kestova-scan: cannot write " << line.outputFile << ": "
+                    << std::strerror(errno) << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+void ReportUnreadable(const StatisticsDocument& document, std::ostream& err)
+{
+    const uint32_t n = document.Session()->m_unreadableFolders.load(std::memory_order_relaxed);
+    if (n == 0) return;
+    err << "kestova-scan: " << GroupDigits(n) << (n == 1 ? " folder" : " folders")
+        << " could not be read and counted as empty\n";
+}
+
+}  // namespace
+
+int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
+{
+    ParseResult parsed = ParseScanCommandLine(args);
+    if (!parsed.line) {
+        streams.err << "kestova-scan: " << parsed.error << "\n"
+                    << "Try 'kestova-scan --help' for more information.\n";
+        return 2;
+    }
+    const ScanCommandLine& line = *parsed.line;
+    if (line.help) {
+        streams.out << kScanUsage;
+        return 0;
+    }
+    if (line.version) {
+        streams.out << "kestova-scan 2.01\n";
+        return 0;
+    }
+    const std::string key = FolderKey(line.folder);
+    if (std::string reason = CheckFolder(key); !reason.empty()) {
+        streams.err << "kestova-scan: " << line.folder << ": " << reason << '\n';
+        return 1;
+    }
+    RaiseOpenFileLimit();
+    StatisticsDocument document(std::make_shared<StderrHost>(streams.err));
+    ApplyOptions(document, line);
+    ProgressLine progress(streams.err, streams.progress);
+    Scan(document, key, progress);
+    const int status = WriteRows(document, key, line, streams);
+    ReportUnreadable(document, streams.err);
+    return status;
+}

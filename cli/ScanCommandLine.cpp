@@ -1,0 +1,138 @@
+#include "cli/ScanCommandLine.h"
+
+#include <charconv>
+#include <map>
+
+const char* const kScanUsage =
+    "Usage: kestova-scan [OPTIONS] FOLDER\n"
+    "Scans FOLDER and writes the rows of the folder tree, tab-delimited, CR LF line ends.\n"
+    "\n"
+    "  --depth N           rows down to N levels below FOLDER (default 0: FOLDER alone)\n"
+    "  --files             add the Files column\n"
+    "  --long              columns Path, Size, Allocated, Files, Newest (UTC ISO 8601)\n"
+    "  --sort KEY          order of each folder's children: name (default), size, total,\n"
+    "                      files, age\n"
+    "  --cluster-size B    round to clusters of B bytes instead of asking the drive\n"
+    "                      (0 to 32768; 0 does not round)\n"
+    "  --hidden            also count folders whose names begin with \".\"\n"
+    "  --disk-usage        allocated size as the file system reports it (st_blocks x 512)\n"
+    "                      instead of the size rounded to clusters\n"
+    "  --count-links-once  count a file with several hard links only at its first name\n"
+    "  --jobs N            threads for the scan (default: the processors, 1 on a spinning\n"
+    "                      disk)\n"
+    "  -o FILE             write to FILE instead of standard output\n"
+    "  --help, --version\n";
+
+namespace {
+
+std::optional<unsigned long long> ParseNumber(const std::string& text)
+{
+    unsigned long long value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+    return value;
+}
+
+std::optional<RowSort> ParseSort(const std::string& key)
+{
+    static const std::map<std::string, RowSort> kKeys = {{"name", RowSort::Name},
+                                                         {"size", RowSort::Size},
+                                                         {"total", RowSort::Total},
+                                                         {"files", RowSort::Files},
+                                                         {"age", RowSort::Age}};
+    auto it = kKeys.find(key);
+    if (it == kKeys.end()) return std::nullopt;
+    return it->second;
+}
+
+ParseResult Fail(std::string message)
+{
+    return ParseResult{std::nullopt, std::move(message)};
+}
+
+// Applies an option that takes a value; an error message, or empty.
+std::string ApplyValue(ScanCommandLine& line, const std::string& name, const std::string& value)
+{
+    if (name == "-o") {
+        if (value.empty()) return "-o needs a file name";
+        line.outputFile = value;
+        return {};
+    }
+    if (name == "--sort") {
+        auto sort = ParseSort(value);
+        if (!sort) return "unknown sort key '" + value + "' (name, size, total, files, age)";
+        line.sort = *sort;
+        return {};
+    }
+    auto number = ParseNumber(value);
+    if (name == "--depth") {
+        if (!number || *number > 1000000) return "--depth needs a whole number";
+        line.depth = static_cast<unsigned>(*number);
+    } else if (name == "--cluster-size") {
+        if (!number || *number > 32768) return "--cluster-size needs a number from 0 to 32768";
+        line.clusterSize = static_cast<uint32_t>(*number);
+    } else if (name == "--jobs") {
+        if (!number || *number < 1 || *number > 1024) return "--jobs needs a number from 1 to 1024";
+        line.jobs = static_cast<unsigned>(*number);
+    }
+    return {};
+}
+
+}  // namespace
+
+ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
+{
+    static const std::map<std::string, bool ScanCommandLine::*> kFlags = {
+        {"--files", &ScanCommandLine::filesColumn},
+        {"--long", &ScanCommandLine::longFormat},
+        {"--hidden", &ScanCommandLine::includeDotFolders},
+        {"--disk-usage", &ScanCommandLine::actualAllocation},
+        {"--count-links-once", &ScanCommandLine::countLinksOnce},
+        {"--help", &ScanCommandLine::help},
+        {"--version", &ScanCommandLine::version}};
+    static const char* const kValued[] = {"--depth", "--sort", "--cluster-size", "--jobs", "-o"};
+
+    ScanCommandLine line;
+    std::vector<std::string> folders;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            folders.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (auto flag = kFlags.find(arg); flag != kFlags.end()) {
+            line.*(flag->second) = true;
+            continue;
+        }
+        std::string name = arg, value;
+        bool hasValue = false;
+        if (const size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            hasValue = true;
+        } else if (arg.starts_with("-o") && arg.size() > 2) {
+            name = "-o";
+            value = arg.substr(2);
+            hasValue = true;
+        }
+        bool known = false;
+        for (const char* v : kValued) known = known || name == v;
+        if (!known) return Fail("unknown option '" + arg + "'");
+        if (!hasValue) {
+            if (i + 1 >= args.size()) return Fail(name + " needs a value");
+            value = args[++i];
+        }
+        if (std::string error = ApplyValue(line, name, value); !error.empty()) return Fail(error);
+    }
+    if (line.help || line.version) return ParseResult{line, {}};
+    if (folders.empty()) return Fail("no FOLDER given");
+    if (folders.size() > 1) return Fail("only one FOLDER can be scanned at a time");
+    line.folder = folders[0];
+    return ParseResult{line, {}};
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The command line of kestova-scan.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class RowSort { Name, Size, Total, Files, Age };
+
+struct ScanCommandLine {
+    std::string folder;
+    unsigned depth = 0;
+    bool filesColumn = false;
+    bool longFormat = false;
+    RowSort sort = RowSort::Name;
+    std::optional<uint32_t> clusterSize;  // none: ask the drive
+    bool includeDotFolders = false;
+    bool actualAllocation = false;
+    bool countLinksOnce = false;
+    unsigned jobs = 0;  // 0: automatic
+    std::string outputFile;  // empty: standard output
+    bool help = false;
+    bool version = false;
+};
+
+struct ParseResult {
+    std::optional<ScanCommandLine> line;  // none: a usage error
+    std::string error;                    // the usage error's message
+};
+
+ParseResult ParseScanCommandLine(const std::vector<std::string>& args);
+
+extern const char* const kScanUsage;

@@ -1,0 +1,8 @@
+#include "engine/FileTime.h"
+
+FileTime CurrentFileTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return FileTimeFromTimespec(now);
+}

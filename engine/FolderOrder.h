@@ -1,0 +1,17 @@
+#pragma once
+// The orders of a folder's children: by name, ignoring case, and the four comparisons of
+// `total` values. A comparator returns < 0 when `a` goes first, 0 when equal, > 0 when `b` goes
+// first. A folder without statistics (null) equals every other folder.
+
+#include <string_view>
+
+#include "engine/FolderTotals.h"
+
+// Names compared byte by byte with ASCII letters folded to lower case; bytes beyond ASCII
+// compare as themselves.
+int CompareNamesNoCase(std::string_view a, std::string_view b);
+
+int CompareFileSize(const FolderTotals* a, const FolderTotals* b);   // bytes, largest first
+int CompareTotalSize(const FolderTotals* a, const FolderTotals* b);  // allocated, largest first
+int CompareFileCount(const FolderTotals* a, const FolderTotals* b);  // files, most first
+int CompareDaysOld(const FolderTotals* a, const FolderTotals* b);    // oldest newest file first

@@ -1,0 +1,273 @@
+#include "engine/FolderScanner.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/ClusterSize.h"
+#include "platform/fs/DirectoryReader.h"
+
+namespace {
+
+constexpr size_t kListingBufferSize = 64 * 1024;
+
+// A folder while its subtree is being walked. Freed when its subtree is done.
+struct Node {
+    Node* parent = nullptr;
+    std::string key;        // table key, ending with "/"
+    size_t nameOffset = 0;  // where the folder's own name starts in `key`
+    FolderStatsRef record;
+    int fd = -1;
+    // The folder's own listing, plus each child not yet opened: the descriptor closes at 0.
+    std::atomic<uint32_t> openRefs{1};
+    // The folder's own listing, plus each child not yet done: the subtree is done at 0.
+    std::atomic<uint32_t> pending{1};
+};
+
+// Sums of one batch of files, published to the record in one go.
+struct FileBatch {
+    uint64_t bytes = 0;
+    uint64_t allocated = 0;
+    uint32_t files = 0;
+    uint64_t newest = 0;
+
+    FolderTotals AsTotals() const
+    {
+        return {CInt64::FromBits(bytes), CInt64::FromBits(allocated), files,
+                FileTime::FromTicks(newest)};
+    }
+};
+
+// The inodes with several links seen by one scan (all on one file system).
+class LinkSet {
+public:
+    bool FirstSighting(ino_t inode)
+    {
+        std::lock_guard guard(m_lock);
+        return m_seen.insert(inode).second;
+    }
+
+private:
+    std::mutex m_lock;
+    std::unordered_set<ino_t> m_seen;
+};
+
+// What each walking thread keeps for itself, reused for every folder.
+struct ThreadScratch {
+    std::unique_ptr<char[]> buffer{new char[kListingBufferSize]};
+    std::vector<Node*> found;
+    std::string name;
+};
+
+class Walk {
+public:
+    Walk(ScanSession& session, uint32_t clusterSize, const ScanOptions& options)
+        : m_session(session), m_clusterSize(clusterSize), m_options(options)
+    {
+    }
+
+    void Run(const std::string& path, const FolderStatsRef& record)
+    {
+        auto* root = new Node;
+        root->key = path;
+        root->record = record;
+        m_stack.push_back(root);
+        std::vector<std::thread> helpers;
+        for (unsigned i = 1; i < m_options.threads; ++i) {
+            try {
+                helpers.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                break;  // fewer threads, same result
+            }
+        }
+        Work();
+        for (std::thread& t : helpers) t.join();
+    }
+
+private:
+    void Work()
+    {
+        ThreadScratch scratch;
+        while (Node* node = Pop()) Process(node, scratch);
+    }
+
+    Node* Pop()
+    {
+        std::unique_lock guard(m_lock);
+        ++m_idle;
+        m_wake.wait(guard, [this] { return !m_stack.empty() || m_finished; });
+        --m_idle;
+        if (m_stack.empty()) return nullptr;
+        Node* node = m_stack.back();
+        m_stack.pop_back();
+        return node;
+    }
+
+    void Push(std::vector<Node*>& nodes)
+    {
+        if (nodes.empty()) return;
+        std::lock_guard guard(m_lock);
+        m_stack.insert(m_stack.end(), nodes.begin(), nodes.end());
+        if (m_idle) nodes.size() > 1 ? m_wake.notify_all() : m_wake.notify_one();
+        nodes.clear();
+    }
+
+    void Process(Node* node, ThreadScratch& scratch)
+    {
+        if (!m_session.StopRequested()) {
+            if (m_options.beforeListing) m_options.beforeListing(node->key);
+            node->fd = Open(node, scratch);
+            if (node->fd >= 0)
+                List(node, scratch);
+            else
+                m_session.m_unreadableFolders.fetch_add(1, std::memory_order_relaxed);
+        }
+        if (node->parent) ReleaseOpenRef(node->parent);
+        ReleaseOpenRef(node);
+        FinishOne(node);
+    }
+
+    int Open(Node* node, ThreadScratch& scratch)
+    {
+        if (!node->parent) return OpenRoot(node);
+        // Relative to the parent's open folder: no path length limit, and without the final
+        // "/" so that a folder replaced by a link since it was listed is not followed.
+        scratch.name.assign(node->key, node->nameOffset, node->key.size() - node->nameOffset - 1);
+        return OpenFolderAt(node->parent->fd, scratch.name.c_str());
+    }
+
+    int OpenRoot(Node* root)
+    {
+        // The scan root's own entry gives its time unless the caller folded one in already.
+        struct stat st {};
+        if (root->record->total.NewestIsZero() && lstat(root->key.c_str(), &st) == 0)
+            root->record->FoldNewest(FileTimeFromTimespec(st.st_mtim));
+        const int fd = OpenFolderAt(AT_FDCWD, root->key.c_str());
+        if (fd >= 0 && fstat(fd, &st) == 0) m_rootDevice = st.st_dev;
+        return fd;
+    }
+
+    void List(Node* node, ThreadScratch& scratch)
+    {
+        DirectoryReader reader(node->fd, scratch.buffer.get(), kListingBufferSize);
+        FileBatch batch;
+        DirectoryEntry entry;
+        while (!m_session.StopRequested() && reader.Next(entry)) {
+            // "." is the folder itself on this system: its time is the folder's own entry's.
+            if (IsDotOrDotDot(entry.name)) continue;
+            struct stat st;
+            if (fstatat(node->fd, entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISDIR(st.st_mode))
+                AddSubfolder(node, entry.name, st, scratch.found);
+            else
+                AddFile(batch, st);
+            if (reader.BatchEnded()) {
+                Publish(node, batch);
+                Push(scratch.found);
+            }
+        }
+        Publish(node, batch);
+        Push(scratch.found);
+    }
+
+    void AddSubfolder(Node* parent, const char* name, const struct stat& st,
+                      std::vector<Node*>& found)
+    {
+        if (name[0] == '.' && !m_options.includeDotFolders) return;
+        if (st.st_dev != m_rootDevice) return;  // another file system: not entered
+        auto* child = new Node;
+        child->parent = parent;
+        child->key.reserve(parent->key.size() + strlen(name) + 1);
+        child->key.append(parent->key).append(name).push_back('/');
+        child->nameOffset = parent->key.size();
+        child->record = std::make_shared<FolderStats>();
+        child->record->FoldNewest(FileTimeFromTimespec(st.st_mtim));
+        parent->openRefs.fetch_add(1, std::memory_order_relaxed);
+        parent->pending.fetch_add(1, std::memory_order_relaxed);
+        m_session.m_folderStats.Set(child->key, child->record);
+        m_session.MarkLayoutsStale();
+        found.push_back(child);
+    }
+
+    void AddFile(FileBatch& batch, const struct stat& st)
+    {
+        if (m_options.countLinksOnce && st.st_nlink > 1 && !m_links.FirstSighting(st.st_ino))
+            return;
+        const uint64_t size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+        batch.bytes += size;
+        batch.allocated += m_options.actualAllocation
+                               ? static_cast<uint64_t>(st.st_blocks) * 512
+                               : RoundUpToClusters(size, m_clusterSize);
+        batch.files += 1;
+        const uint64_t time = TicksFromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+        if (time > batch.newest) batch.newest = time;
+    }
+
+    void Publish(Node* node, FileBatch& batch)
+    {
+        if (batch.files == 0) return;
+        const FolderTotals delta = batch.AsTotals();
+        node->record->own.Add(delta);
+        node->record->total.Add(delta);
+        m_session.m_filesSeen.fetch_add(batch.files, std::memory_order_relaxed);
+        MarkStatsChanged();
+        batch = FileBatch();
+    }
+
+    static void ReleaseOpenRef(Node* node)
+    {
+        if (node->openRefs.fetch_sub(1, std::memory_order_acq_rel) == 1 && node->fd >= 0) {
+            close(node->fd);
+            node->fd = -1;
+        }
+    }
+
+    // One part of `node` is done; when it was the last, the subtree rolls into its parent.
+    void FinishOne(Node* node)
+    {
+        while (node && node->pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            Node* parent = node->parent;
+            if (parent) {
+                node->record->state.store(SCAN_DONE, std::memory_order_relaxed);
+                parent->record->total.Add(node->record->total.Snapshot());
+                MarkStatsChanged();
+            } else {
+                std::lock_guard guard(m_lock);
+                m_finished = true;
+                m_wake.notify_all();
+            }
+            delete node;
+            node = parent;
+        }
+    }
+
+    ScanSession& m_session;
+    const uint32_t m_clusterSize;
+    const ScanOptions& m_options;
+    dev_t m_rootDevice = 0;  // written before the root's children exist, read after
+    LinkSet m_links;
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::vector<Node*> m_stack;  // folders found and not yet walked, walked last-found first
+    unsigned m_idle = 0;
+    bool m_finished = false;
+};
+
+}  // namespace
+
+void ScanFolder(const std::string& path, uint32_t clusterSize, ScanSession& session,
+                const FolderStatsRef& record, const ScanOptions& options)
+{
+    Walk walk(session, clusterSize, options);
+    walk.Run(path, record);
+}

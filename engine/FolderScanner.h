@@ -1,0 +1,40 @@
+#pragma once
+// The folder scanner: walks one folder and everything below it on its file system and fills the
+// record of every folder it meets.
+//
+// Rules kept whatever the number of threads:
+// - a subfolder's record is stored in the table (replacing an older one) before its walk starts;
+// - a folder's `own` and `total` grow by its files as they are listed (in batches of one
+//   directory read); a parent's `total` grows by a subfolder only once that subfolder's whole
+//   subtree is done, and the subfolder is then marked SCAN_DONE; the scan root is done last and
+//   its state is left to the caller;
+// - the stop request is tested before every entry, by every thread; folders found but not yet
+//   walked when it comes are marked done with what they have;
+// - symbolic links are never followed (they count as files of their own size), folders on other
+//   file systems are not entered and get no record, folders whose names begin with "." are
+//   skipped unless asked for, a folder that cannot be listed counts as empty.
+// Threading: ScanFolder runs on the calling thread and, when options.threads > 1, on that many
+// threads in all, which it starts and joins before it returns.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/FolderStats.h"
+#include "engine/ScanSession.h"
+
+struct ScanOptions {
+    bool includeDotFolders = false;
+    unsigned threads = 1;
+    // A file's allocated size is what the file system reports (st_blocks x 512) instead of its
+    // size rounded to clusters.
+    bool actualAllocation = false;
+    // A file with several hard links counts only at the first of its names the scan meets.
+    bool countLinksOnce = false;
+    // Test seam: called on the listing thread with a folder's key just before it is opened.
+    std::function<void(const std::string& key)> beforeListing;
+};
+
+// `path` ends with "/" and is the record's table key; `record` is already stored under it.
+void ScanFolder(const std::string& path, uint32_t clusterSize, ScanSession& session,
+                const FolderStatsRef& record, const ScanOptions& options = {});

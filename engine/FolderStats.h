@@ -1,0 +1,50 @@
+#pragma once
+// The statistics of one folder.
+//
+// Threading: one scan thread at a time grows a record (its own files and finished subfolders,
+// published in batches); the user-interface thread corrects totals of finished records and reads
+// any record at any time. Every counter is an atomic read with relaxed ordering, so a reader's
+// snapshot may show one field a batch ahead of another; the next repaint puts that right.
+// Records are held by std::shared_ptr (FolderStatsRef): whoever holds a reference keeps the
+// record alive, and the last holder frees it.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "engine/FolderTotals.h"
+
+inline constexpr uint32_t SCAN_RUNNING = 1;
+inline constexpr uint32_t SCAN_DONE = 2;
+
+class AtomicTotals {
+public:
+    FolderTotals Snapshot() const;
+    // Adds bytes, allocated and files (modulo 2^64 and 2^32) and folds the time in.
+    void Add(const FolderTotals& delta);
+    void FoldNewest(FileTime t);
+    bool NewestIsZero() const { return m_newest.load(std::memory_order_relaxed) == 0; }
+
+private:
+    std::atomic<uint64_t> m_bytes{0};
+    std::atomic<uint64_t> m_allocated{0};
+    std::atomic<uint64_t> m_newest{0};
+    std::atomic<uint32_t> m_files{0};
+};
+
+class FolderStats {
+public:
+    AtomicTotals total;  // the folder and everything below it that was scanned
+    AtomicTotals own;    // only the files directly in the folder (and its own entry's time)
+    std::atomic<uint32_t> state{SCAN_RUNNING};
+    std::atomic<uint32_t> isScanRoot{0};
+
+    void FoldNewest(FileTime t)
+    {
+        total.FoldNewest(t);
+        own.FoldNewest(t);
+    }
+    bool IsDone() const { return state.load(std::memory_order_relaxed) == SCAN_DONE; }
+};
+
+using FolderStatsRef = std::shared_ptr<FolderStats>;

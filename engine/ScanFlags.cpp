@@ -1,0 +1,4 @@
+#include "engine/ScanFlags.h"
+
+std::atomic<uint32_t> g_stopScans{0};
+std::atomic<uint32_t> g_statsChanged{0};

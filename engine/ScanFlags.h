@@ -1,0 +1,21 @@
+#pragma once
+// The two process-wide flags shared with worker threads.
+//
+// g_stopScans: set by the document's reset before it waits, cleared when a new session begins;
+// every scan thread tests it before each directory entry and every probe between items.
+// g_statsChanged: set by scan threads whenever statistics grew; the main frame's timer clears it
+// after refreshing the views. Both are atomics used with relaxed ordering: they carry no data.
+
+#include <atomic>
+#include <cstdint>
+
+extern std::atomic<uint32_t> g_stopScans;
+extern std::atomic<uint32_t> g_statsChanged;
+
+// Sets g_statsChanged without writing the shared cache line when it is already set, so that
+// many scan threads do not fight over it.
+inline void MarkStatsChanged()
+{
+    if (!g_statsChanged.load(std::memory_order_relaxed))
+        g_statsChanged.store(1, std::memory_order_relaxed);
+}

@@ -1,0 +1,27 @@
+#include "engine/ClusterSize.h"
+#include "engine/ScanRequest.h"
+
+void ScanThreadProc(std::unique_ptr<ScanRequest> request)
+{
+    ScanSession& session = *request->session;
+    std::lock_guard scanGuard(session.m_scanLock);
+    if (request->host) request->host->BeginBusyCursor();
+
+    // The cluster-size query goes to the volume that holds the scan's folder.
+    uint32_t clusterSize = 0;
+    if (request->useDriveClusterSize) clusterSize = GetClusterSize(request->path);
+    if (!request->useDriveClusterSize || clusterSize == 0)
+        clusterSize = request->targetClusterSize;
+    // A target of 0, or one never chosen, would make no sense as a divisor: 0 scans unrounded.
+    if (clusterSize == 0xFFFFFFFF) clusterSize = GetClusterSize(request->path);
+
+    auto record = std::make_shared<FolderStats>();
+    record->isScanRoot.store(1, std::memory_order_relaxed);
+    session.m_folderStats.Set(request->path, record);
+    session.MarkLayoutsStale();
+    ScanFolder(request->path, clusterSize, session, record, request->options);
+    record->state.store(SCAN_DONE, std::memory_order_relaxed);
+    MarkStatsChanged();
+
+    if (request->host) request->host->EndBusyCursor();
+}

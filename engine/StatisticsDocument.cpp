@@ -1,0 +1,149 @@
+#include "engine/StatisticsDocument.h"
+
+#include <thread>
+
+#include "platform/fs/Volumes.h"
+
+StatisticsDocument::StatisticsDocument(std::shared_ptr<DocumentHost> host)
+    : m_host(std::move(host)),
+      m_layoutGeneration(std::make_shared<std::atomic<uint64_t>>(0)),
+      m_session(std::make_shared<ScanSession>(m_layoutGeneration))
+{
+}
+
+StatisticsDocument::~StatisticsDocument()
+{
+    StopAndClear();
+}
+
+FolderStatsRef StatisticsDocument::FindFolderStats(std::string_view path) const
+{
+    return m_session->m_folderStats.Find(path);
+}
+
+void StatisticsDocument::SetFolderStats(const std::string& path, FolderStatsRef record)
+{
+    m_session->m_folderStats.Set(path, std::move(record));
+    MarkChartLayoutsStale();
+}
+
+bool StatisticsDocument::RemoveFolderStats(std::string_view path)
+{
+    const bool removed = m_session->m_folderStats.Remove(path);
+    MarkChartLayoutsStale();
+    return removed;
+}
+
+bool StatisticsDocument::AddToFolderTotals(std::string_view path, const FolderTotals& delta)
+{
+    FolderStatsRef record = FindFolderStats(path);
+    if (!record) return false;
+    record->total.Add(delta);
+    return true;
+}
+
+bool StatisticsDocument::PropagateToAncestors(std::string_view path, const FolderTotals& delta)
+{
+    // Every "/" before the last character ends an ancestor's key, nearest first. The root "/"
+    // is an ancestor like any other folder here (a drive letter never stands before it).
+    bool changed = false;
+    if (path.size() < 2) return false;
+    for (size_t i = path.size() - 1; i-- > 0;) {
+        if (path[i] != '/') continue;
+        if (!AddToFolderTotals(path.substr(0, i + 1), delta)) break;
+        changed = true;
+    }
+    return changed;
+}
+
+uint32_t StatisticsDocument::GetFolderCount() const
+{
+    return static_cast<uint32_t>(m_session->m_folderStats.Count());
+}
+
+std::unique_ptr<ScanRequest> StatisticsDocument::MakeScanRequest(std::string_view path) const
+{
+    auto request = std::make_unique<ScanRequest>();
+    request->session = m_session;
+    request->host = m_host;
+    request->path = std::string(path);
+    request->useDriveClusterSize = m_useDriveClusterSize;
+    request->targetClusterSize = m_targetClusterSize;
+    request->options.includeDotFolders = m_includeDotFolders != 0;
+    request->options.actualAllocation = m_actualAllocation != 0;
+    request->options.countLinksOnce = m_countLinksOnce != 0;
+    request->options.threads = ChooseScanThreads(request->path, m_scanThreads);
+    request->options.beforeListing = m_beforeListing;
+    return request;
+}
+
+WorkerHandle StatisticsDocument::StartScan(std::string_view path)
+{
+    auto request = MakeScanRequest(path);
+    WorkerHandle handle = StartWorker(
+        [request = std::shared_ptr<ScanRequest>(std::move(request))]() mutable {
+            ScanThreadProc(std::make_unique<ScanRequest>(std::move(*request)));
+        });
+    if (handle.IsValid()) AddWorkerHandle(handle);
+    return handle;
+}
+
+void StatisticsDocument::AddWorkerHandle(WorkerHandle handle)
+{
+    m_workerHandles.push_back(std::move(handle));
+}
+
+void StatisticsDocument::RecalcAll()
+{
+    // Keys first, so that the table is not walked while the scans started below change it.
+    std::vector<std::string> roots;
+    m_session->m_folderStats.Visit([&](const std::string& key, const FolderStatsRef& record) {
+        if (record && record->isScanRoot.load(std::memory_order_relaxed)) roots.push_back(key);
+    });
+    for (const std::string& key : roots) {
+        PrepareRescan(key);
+        if (FindFolderStats(key)) StartScan(key);
+    }
+}
+
+void StatisticsDocument::StopAndClear()
+{
+    if (!m_workerHandles.empty()) {
+        g_stopScans.store(1, std::memory_order_relaxed);
+        m_session->RequestStop();
+        if (!WaitForWorkers(m_workerHandles, m_resetWait) && m_host)
+            m_host->ShowMessage("Could not end all currently running threads");
+    }
+    m_workerHandles.clear();
+    // A worker that did not end keeps the old session (and its records) alive and stopped; the
+    // document goes on with a new, empty one.
+    m_session->RequestStop();
+    m_session->m_folderStats.Clear();
+    m_session = std::make_shared<ScanSession>(m_layoutGeneration);
+    MarkChartLayoutsStale();
+}
+
+bool StatisticsDocument::OnNewDocument()
+{
+    StopAndClear();
+    g_stopScans.store(0, std::memory_order_relaxed);
+    return true;
+}
+
+bool StatisticsDocument::PrepareRescan(std::string_view)
+{
+    return false;
+}
+
+void StatisticsDocument::MarkChartLayoutsStale()
+{
+    m_layoutGeneration->fetch_add(1, std::memory_order_relaxed);
+}
+
+unsigned ChooseScanThreads(const std::string& path, unsigned requested, const std::string& sysRoot)
+{
+    if (requested) return requested;
+    if (IsRotationalDrive(path, sysRoot)) return 1;
+    const unsigned processors = std::thread::hardware_concurrency();
+    return processors ? processors : 1;
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The statistics side of the program's document: the table of folder records gathered in the
+// session, the scans that fill it, the reset, and the display and cluster options.
+//
+// Threading: every member function is called on one thread (the user-interface thread, or
+// kestova-scan's main thread). Scans and probes run on workers that share only the current
+// ScanSession with it. The window's document derives from this class and adds its views.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/DocumentHost.h"
+#include "engine/FolderStats.h"
+#include "engine/ScanRequest.h"
+#include "engine/ScanSession.h"
+#include "platform/threads/WorkerHandle.h"
+
+class StatisticsDocument {
+public:
+    explicit StatisticsDocument(std::shared_ptr<DocumentHost> host = nullptr);
+    virtual ~StatisticsDocument();
+    StatisticsDocument(const StatisticsDocument&) = delete;
+    StatisticsDocument& operator=(const StatisticsDocument&) = delete;
+
+    // Table operations; every path is a table key.
+    FolderStatsRef FindFolderStats(std::string_view path) const;
+    void SetFolderStats(const std::string& path, FolderStatsRef record);
+    bool RemoveFolderStats(std::string_view path);
+    bool AddToFolderTotals(std::string_view path, const FolderTotals& delta);
+    bool PropagateToAncestors(std::string_view path, const FolderTotals& delta);
+    uint32_t GetFolderCount() const;
+
+    // Starts one scan worker; an invalid handle when no thread could be started.
+    WorkerHandle StartScan(std::string_view path);
+    void AddWorkerHandle(WorkerHandle handle);
+    void RecalcAll();
+    // Stops and waits for every registered worker (at most m_resetWait), then empties the table.
+    void StopAndClear();
+    // The reset of a new session.
+    virtual bool OnNewDocument();
+
+    // Hooks for the views; without views they do nothing.
+    virtual bool PrepareRescan(std::string_view path);
+    void MarkChartLayoutsStale();
+    uint64_t LayoutGeneration() const { return m_layoutGeneration->load(std::memory_order_relaxed); }
+
+    // The session that workers started now would join (probe workers take it too).
+    const ScanSessionRef& Session() const { return m_session; }
+    const std::shared_ptr<DocumentHost>& Host() const { return m_host; }
+
+    // Display options read by the charts.
+    uint32_t m_showClusterOverhead = 1;
+    uint32_t m_showFileSizes = 1;
+    // Cluster options copied into each scan when it starts; 0xFFFFFFFF: never chosen.
+    uint32_t m_targetClusterSize = 0xFFFFFFFF;
+    uint32_t m_useDriveClusterSize = 1;
+    // Folders whose names begin with "." are counted too.
+    uint32_t m_includeDotFolders = 0;
+    // Threads per scan; 0 chooses automatically.
+    uint32_t m_scanThreads = 0;
+    uint32_t m_actualAllocation = 0;
+    uint32_t m_countLinksOnce = 0;
+
+    // How long a reset waits for workers.
+    std::chrono::milliseconds m_resetWait{10000};
+    // Test seam handed to every scan.
+    std::function<void(const std::string& key)> m_beforeListing;
+
+protected:
+    virtual std::unique_ptr<ScanRequest> MakeScanRequest(std::string_view path) const;
+
+private:
+    std::shared_ptr<DocumentHost> m_host;
+    std::shared_ptr<std::atomic<uint64_t>> m_layoutGeneration;
+    ScanSessionRef m_session;
+    std::vector<WorkerHandle> m_workerHandles;
+};
+
+// The number of threads for a scan of `path`: `requested` when not 0, else the processors, or
+// 1 when the folder lies on a spinning disk (where parallel walks only add seeks).
+unsigned ChooseScanThreads(const std::string& path, unsigned requested,
+                           const std::string& sysRoot = "/sys");

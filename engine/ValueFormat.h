@@ -1,0 +1,17 @@
+#pragma once
+// Number texts of the chart labels, the export and kestova-scan. Separators are fixed: ","
+// between groups of three digits and "." before decimals, whatever the user's locale.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/CInt64.h"
+
+// A value label: `value` in `unit`s (1048576 gives two decimals, rounded half up in hundredths
+// of 10485 bytes; any other unit a whole number rounded half up), followed by `suffix` when the
+// row is complete, else by "...".
+std::string FormatValue(CInt64 value, uint32_t unit, bool complete, std::string_view suffix);
+
+// An unsigned whole number with its digits grouped: 1234567 -> 1,234,567.
+std::string GroupDigits(uint64_t value);

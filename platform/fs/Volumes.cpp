@@ -1,0 +1,155 @@
+#include "platform/fs/Volumes.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <array>
+#include <climits>
+#include <fstream>
+#include <sstream>
+
+std::optional<uint32_t> QueryClusterSize(const std::string& path)
+{
+    struct statvfs vfs {};
+    if (statvfs(path.c_str(), &vfs) != 0) return std::nullopt;
+    const unsigned long size = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+    if (size > UINT32_MAX) return std::nullopt;
+    return static_cast<uint32_t>(size);
+}
+
+namespace {
+
+std::string DecodeMountField(std::string_view field)
+{
+    std::string out;
+    out.reserve(field.size());
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const char a = field[i + 1], b = field[i + 2], c = field[i + 3];
+            if (a >= '0' && a <= '3' && b >= '0' && b <= '7' && c >= '0' && c <= '7') {
+                out += static_cast<char>((a - '0') * 64 + (b - '0') * 8 + (c - '0'));
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+std::vector<std::string_view> SplitFields(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        const size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (i > start) fields.push_back(line.substr(start, i - start));
+    }
+    return fields;
+}
+
+bool IsNetworkType(std::string_view type)
+{
+    static constexpr std::array<std::string_view, 8> kTypes = {
+        "nfs", "nfs4", "cifs", "smb3", "smbfs", "9p", "afs", "ceph"};
+    for (std::string_view t : kTypes)
+        if (type == t) return true;
+    return type.starts_with("fuse.sshfs");
+}
+
+}  // namespace
+
+std::vector<MountEntry> ParseMountTable(std::string_view text)
+{
+    std::vector<MountEntry> entries;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        auto fields = SplitFields(line);
+        if (fields.size() < 3) continue;
+        entries.push_back({DecodeMountField(fields[0]), DecodeMountField(fields[1]),
+                           std::string(fields[2])});
+    }
+    return entries;
+}
+
+bool IsDriveMount(const MountEntry& entry)
+{
+    if (IsNetworkType(entry.type)) return true;
+    if (!entry.device.starts_with("/dev/")) return false;
+    // Loop devices of snap packages are read-only images, not space the user manages.
+    if (entry.device.starts_with("/dev/loop") && entry.mountPoint.starts_with("/snap/"))
+        return false;
+    return entry.type != "tmpfs" && entry.type != "devtmpfs" && entry.type != "squashfs";
+}
+
+std::vector<std::string> DriveRootsFromMounts(const std::vector<MountEntry>& mounts)
+{
+    std::vector<std::string> roots{"/"};
+    for (const MountEntry& m : mounts) {
+        if (!IsDriveMount(m) || m.mountPoint.empty() || m.mountPoint[0] != '/') continue;
+        std::string root = m.mountPoint;
+        if (root.back() != '/') root += '/';
+        bool seen = false;
+        for (const std::string& r : roots) seen = seen || r == root;
+        if (!seen) roots.push_back(std::move(root));
+    }
+    return roots;
+}
+
+std::vector<std::string> ListDriveRoots(const std::string& mountsFile)
+{
+    std::ifstream in(mountsFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    return DriveRootsFromMounts(ParseMountTable(text.str()));
+}
+
+namespace {
+
+// The sysfs folder of the block device that holds `path`, or "" when there is none.
+std::string BlockDeviceFolder(const std::string& path, const std::string& sysRoot)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return {};
+    const std::string block = sysRoot + "/dev/block/" + std::to_string(major(st.st_dev)) + ":" +
+                              std::to_string(minor(st.st_dev));
+    char resolved[PATH_MAX];
+    if (!realpath(block.c_str(), resolved)) return {};
+    return resolved;
+}
+
+// Reads a device attribute; a partition's own folder lacks the disk's attributes, so its parent
+// (the disk) is asked too. `queue/...` attributes live on the disk only.
+std::optional<bool> ReadDeviceFlag(const std::string& device, const std::string& attribute)
+{
+    const std::string folders[2] = {device, device.substr(0, device.rfind('/'))};
+    for (const std::string& folder : folders) {
+        std::ifstream in(folder + "/" + attribute);
+        int value = 0;
+        if (in >> value) return value != 0;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool IsRemovableDrive(const std::string& root, const std::string& sysRoot)
+{
+    const std::string device = BlockDeviceFolder(root, sysRoot);
+    if (device.empty()) return false;
+    if (device.find("/usb") != std::string::npos) return true;
+    return ReadDeviceFlag(device, "removable").value_or(false);
+}
+
+bool IsRotationalDrive(const std::string& path, const std::string& sysRoot)
+{
+    const std::string device = BlockDeviceFolder(path, sysRoot);
+    if (device.empty()) return false;
+    return ReadDeviceFlag(device, "queue/rotational").value_or(false);
+}
