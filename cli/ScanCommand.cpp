@@ -147,6 +147,7 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
     }
     RaiseOpenFileLimit();
     StatisticsDocument document(std::make_shared<StderrHost>(streams.err));
+    document.OnNewDocument();  // as the window's start does: a fresh session, stop flag clear
     ApplyOptions(document, line);
     ProgressLine progress(streams.err, streams.progress);
     Scan(document, key, progress);

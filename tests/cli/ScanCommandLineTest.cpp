@@ -1,0 +1,59 @@
+#include "cli/ScanCommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ScanCommandLineTest, OptionsAreRead)
+{
+    auto r = ParseScanCommandLine({"--depth", "3", "--files", "--sort=size", "--cluster-size",
+                                   "4096", "--hidden", "-o", "out.txt", "--jobs=2", "/data"});
+    ASSERT_TRUE(r.line) << r.error;
+    EXPECT_EQ(r.line->folder, "/data");
+    EXPECT_EQ(r.line->depth, 3u);
+    EXPECT_TRUE(r.line->filesColumn);
+    EXPECT_EQ(r.line->sort, RowSort::Size);
+    EXPECT_EQ(r.line->clusterSize, 4096u);
+    EXPECT_TRUE(r.line->includeDotFolders);
+    EXPECT_EQ(r.line->outputFile, "out.txt");
+    EXPECT_EQ(r.line->jobs, 2u);
+    EXPECT_FALSE(r.line->longFormat);
+
+    auto dashed = ParseScanCommandLine({"--", "-strange-name"});
+    ASSERT_TRUE(dashed.line);
+    EXPECT_EQ(dashed.line->folder, "-strange-name");
+    EXPECT_FALSE(ParseScanCommandLine({"/x"}).line->clusterSize.has_value());
+    EXPECT_TRUE(ParseScanCommandLine({"--cluster-size=0", "/x"}).line->clusterSize == 0u);
+}
+
+TEST(ScanCommandLineTest, UsageErrorsSayWhatIsWrong)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{}, "no FOLDER given"},
+        {{"/a", "/b"}, "only one FOLDER"},
+        {{"--depth", "x", "/a"}, "--depth needs a whole number"},
+        {{"--depth"}, "--depth needs a value"},
+        {{"--cluster-size", "40000", "/a"}, "0 to 32768"},
+        {{"--cluster-size", "-1", "/a"}, "0 to 32768"},
+        {{"--sort", "colour", "/a"}, "unknown sort key 'colour'"},
+        {{"--jobs", "0", "/a"}, "--jobs needs a number"},
+        {{"--frobnicate", "/a"}, "unknown option '--frobnicate'"},
+    };
+    for (const Case& c : cases) {
+        auto r = ParseScanCommandLine(c.args);
+        EXPECT_FALSE(r.line);
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+    }
+}
+
+TEST(ScanCommandLineTest, HelpAndVersionNeedNoFolder)
+{
+    EXPECT_TRUE(ParseScanCommandLine({"--help"}).line->help);
+    EXPECT_TRUE(ParseScanCommandLine({"--version"}).line->version);
+}
+
+}  // namespace

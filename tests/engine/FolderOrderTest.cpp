@@ -1,0 +1,78 @@
+#include "engine/FolderOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+FolderTotals Totals(uint64_t bytes, uint64_t allocated, uint32_t files, uint64_t newest = 0)
+{
+    return {CInt64::FromBits(bytes), CInt64::FromBits(allocated), files,
+            FileTime::FromTicks(newest)};
+}
+
+struct Named {
+    const char* name;
+    FolderTotals totals;
+};
+
+std::string Order(std::vector<Named> folders, int (*compare)(const FolderTotals*, const FolderTotals*))
+{
+    std::stable_sort(folders.begin(), folders.end(), [&](const Named& a, const Named& b) {
+        return compare(&a.totals, &b.totals) < 0;
+    });
+    std::string order;
+    for (const Named& f : folders) order += f.name;
+    return order;
+}
+
+TEST(FolderOrderTest, SizeOrdersPutTheLargestFirst)
+{
+    EXPECT_EQ(Order({{"A", Totals(100, 0, 1)}, {"B", Totals(300, 0, 1)}, {"C", Totals(200, 0, 1)}},
+                    CompareFileSize),
+              "BCA");
+    // Ten 1-byte files in 4,096-byte clusters against one 1,000-byte file.
+    const std::vector<Named> clusters = {{"T", Totals(10, 40960, 10)}, {"O", Totals(1000, 4096, 1)}};
+    EXPECT_EQ(Order(clusters, CompareFileSize), "OT");
+    EXPECT_EQ(Order(clusters, CompareTotalSize), "TO");
+}
+
+TEST(FolderOrderTest, FileCountPutsTheMostFirst)
+{
+    EXPECT_EQ(Order({{"a", Totals(0, 0, 2)}, {"b", Totals(0, 0, 10)}, {"c", Totals(0, 0, 1)}},
+                    CompareFileCount),
+              "bac");
+    EXPECT_EQ(Order({{"a", Totals(0, 0, 5)}, {"b", Totals(0, 0, 0xFFFFFFFFu)}}, CompareFileCount),
+              "ba");  // counts compare unsigned
+}
+
+TEST(FolderOrderTest, DaysOldPutsTheOldestFirstAndFoldersWithoutFilesLast)
+{
+    const uint64_t y1995 = 125000000000000000ULL, y1998 = 126000000000000000ULL;
+    EXPECT_EQ(Order({{"Z", Totals(0, 0, 0, y1998 * 2)}, {"Y", Totals(1, 1, 1, y1998)},
+                     {"X", Totals(1, 1, 1, y1995)}},
+                    CompareDaysOld),
+              "XYZ");
+}
+
+TEST(FolderOrderTest, FoldersWithoutStatisticsEqualEveryOther)
+{
+    const FolderTotals t = Totals(5, 5, 5, 5);
+    for (auto compare : {CompareFileSize, CompareTotalSize, CompareFileCount, CompareDaysOld}) {
+        EXPECT_EQ(compare(nullptr, &t), 0);
+        EXPECT_EQ(compare(&t, nullptr), 0);
+    }
+}
+
+TEST(FolderOrderTest, NamesCompareIgnoringAsciiCase)
+{
+    EXPECT_LT(CompareNamesNoCase("apple", "Banana"), 0);
+    EXPECT_GT(CompareNamesNoCase("Cherry", "banana"), 0);
+    EXPECT_EQ(CompareNamesNoCase("README", "readme"), 0);
+    EXPECT_LT(CompareNamesNoCase("a", "ab"), 0);
+    EXPECT_LT(CompareNamesNoCase("z", "\xc3\xa9"), 0);  // bytes beyond ASCII after the letters
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+#include "engine/StatisticsDocument.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "tests/support/ScanFixtures.h"
+#include "tests/support/TempTree.h"
+
+namespace {
+
+FolderTotals Delta(int64_t bytes, int32_t files)
+{
+    FolderTotals d;
+    d.bytes = CInt64::FromBits(static_cast<uint64_t>(bytes));
+    d.allocated = d.bytes;
+    d.files = static_cast<uint32_t>(files);
+    return d;
+}
+
+FolderStatsRef WithBytes(uint64_t bytes)
+{
+    auto r = std::make_shared<FolderStats>();
+    r->total.Add(Delta(static_cast<int64_t>(bytes), 1));
+    return r;
+}
+
+uint64_t TotalBytes(const StatisticsDocument& doc, const std::string& key)
+{
+    return doc.FindFolderStats(key)->total.Snapshot().bytes.Bits();
+}
+
+TEST(StatisticsDocumentTest, PropagateToAncestorsStopsAtTheFirstAncestorWithoutRecord)
+{
+    StatisticsDocument doc;
+    for (const char* key : {"/", "/a/", "/a/b/", "/a/b/c/"}) doc.SetFolderStats(key, WithBytes(100));
+    EXPECT_TRUE(doc.PropagateToAncestors("/a/b/c/", Delta(-40, -1)));
+    EXPECT_EQ(TotalBytes(doc, "/a/b/c/"), 100u);  // the folder itself is never changed
+    EXPECT_EQ(TotalBytes(doc, "/a/b/"), 60u);
+    EXPECT_EQ(TotalBytes(doc, "/a/"), 60u);
+    EXPECT_EQ(TotalBytes(doc, "/"), 60u);  // the root is an ancestor too
+    EXPECT_EQ(doc.FindFolderStats("/a/")->total.Snapshot().files, 0u);
+
+    StatisticsDocument gap;
+    gap.SetFolderStats("/", WithBytes(100));
+    gap.SetFolderStats("/x/y/", WithBytes(100));
+    EXPECT_FALSE(gap.PropagateToAncestors("/x/y/", Delta(5, 1)));
+    EXPECT_EQ(TotalBytes(gap, "/"), 100u);
+}
+
+TEST(StatisticsDocumentTest, AddToFolderTotalsChangesOnlyTotal)
+{
+    StatisticsDocument doc;
+    doc.SetFolderStats("/a/", WithBytes(10));
+    FolderTotals d = Delta(5, 2);
+    d.newest = FileTime::FromTicks(99);
+    EXPECT_TRUE(doc.AddToFolderTotals("/a/", d));
+    EXPECT_FALSE(doc.AddToFolderTotals("/b/", d));
+    FolderStatsRef r = doc.FindFolderStats("/a/");
+    EXPECT_EQ(r->total.Snapshot().bytes.Bits(), 15u);
+    EXPECT_EQ(r->total.Snapshot().newest.Ticks(), 99u);
+    EXPECT_EQ(r->own.Snapshot(), FolderTotals{});
+    EXPECT_EQ(r->state.load(), SCAN_RUNNING);
+}
+
+TEST(StatisticsDocumentTest, TableKeysAreExact)
+{
+    StatisticsDocument doc;
+    doc.SetFolderStats("/Data/", WithBytes(1));
+    EXPECT_TRUE(doc.FindFolderStats("/Data/"));
+    EXPECT_FALSE(doc.FindFolderStats("/DATA/"));
+    EXPECT_FALSE(doc.FindFolderStats("/Data"));
+    EXPECT_TRUE(doc.RemoveFolderStats("/Data/"));
+    EXPECT_FALSE(doc.RemoveFolderStats("/Data/"));
+    EXPECT_EQ(doc.GetFolderCount(), 0u);
+}
+
+TEST(StatisticsDocumentTest, TableChangesMarkChartLayoutsStale)
+{
+    StatisticsDocument doc;
+    const uint64_t before = doc.LayoutGeneration();
+    doc.SetFolderStats("/a/", WithBytes(1));
+    EXPECT_GT(doc.LayoutGeneration(), before);
+    const uint64_t set = doc.LayoutGeneration();
+    doc.RemoveFolderStats("/a/");
+    EXPECT_GT(doc.LayoutGeneration(), set);
+}
+
+TEST(StatisticsDocumentTest, ScansRunOneAfterAnotherAndEndDone)
+{
+    TempTree a, b;
+    a.File("x/f", 10);
+    b.File("y/f", 20);
+    StatisticsDocument doc;
+    WorkerHandle first = doc.StartScan(a.Key());
+    WorkerHandle second = doc.StartScan(b.Key());
+    ASSERT_TRUE(first.IsValid() && second.IsValid());
+    first.Wait();
+    second.Wait();
+    for (const auto& [key, bytes] : {std::pair{a.Key(), 10u}, std::pair{b.Key(), 20u}}) {
+        FolderStatsRef r = doc.FindFolderStats(key);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->state.load(), SCAN_DONE);
+        EXPECT_EQ(r->isScanRoot.load(), 1u);
+        EXPECT_EQ(r->total.Snapshot().bytes.Bits(), bytes);
+    }
+    EXPECT_EQ(doc.GetFolderCount(), 4u);
+}
+
+TEST(StatisticsDocumentTest, ScanKeepsTheClusterOptionsOfItsStart)
+{
+    TempTree tree;
+    tree.File("f", 1);
+    StatisticsDocument doc;
+    doc.m_useDriveClusterSize = 0;
+    doc.m_targetClusterSize = 4096;
+    WorkerHandle scan;
+    {
+        // Hold the scan lock so that the scan waits while the options change.
+        std::lock_guard hold(doc.Session()->m_scanLock);
+        scan = doc.StartScan(tree.Key());
+        doc.m_targetClusterSize = 1;
+        doc.m_useDriveClusterSize = 1;
+    }
+    scan.Wait();
+    EXPECT_EQ(doc.FindFolderStats(tree.Key())->total.Snapshot().allocated.Bits(), 4096u);
+}
+
+TEST(StatisticsDocumentTest, ZeroTargetClusterSizeScansWithoutRounding)
+{
+    TempTree tree;
+    tree.File("f", 1234);
+    StatisticsDocument doc;
+    doc.m_useDriveClusterSize = 0;
+    doc.m_targetClusterSize = 0;
+    doc.StartScan(tree.Key()).Wait();
+    EXPECT_EQ(doc.FindFolderStats(tree.Key())->total.Snapshot().allocated.Bits(), 1234u);
+}
+
+TEST(StatisticsDocumentTest, RescanOfAScanRootReplacesItsRecord)
+{
+    TempTree tree;
+    tree.File("sub/f", 10);
+    StatisticsDocument doc;
+    doc.StartScan(tree.Key()).Wait();
+    FolderStatsRef old = doc.FindFolderStats(tree.Key());
+    tree.File("sub/g", 5);
+    doc.RecalcAll();
+    FolderStatsRef now;
+    for (int i = 0; i < 1000; ++i) {  // the rescan runs in the background
+        now = doc.FindFolderStats(tree.Key());
+        if (now != old && now->IsDone()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(now, old);
+    EXPECT_EQ(now->total.Snapshot().bytes.Bits(), 15u);
+    EXPECT_EQ(old->total.Snapshot().bytes.Bits(), 10u);  // still readable by whoever holds it
+}
+
+TEST(StatisticsDocumentTest, ResetWithoutWorkersOnlyEmptiesTheTable)
+{
+    StatisticsDocument doc;
+    doc.SetFolderStats("/a/", WithBytes(1));
+    doc.StopAndClear();
+    EXPECT_EQ(g_stopScans.load(), 0u);
+    EXPECT_EQ(doc.GetFolderCount(), 0u);
+}
+
+TEST(StatisticsDocumentTest, AfterANewSessionScansRunNormally)
+{
+    TempTree tree;
+    tree.File("f", 3);
+    StatisticsDocument doc;
+    doc.StartScan(tree.Key()).Wait();
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(doc.GetFolderCount(), 0u);
+    EXPECT_EQ(g_stopScans.load(), 0u);
+    doc.StartScan(tree.Key()).Wait();
+    EXPECT_EQ(doc.FindFolderStats(tree.Key())->total.Snapshot().bytes.Bits(), 3u);
+}
+
+TEST(StatisticsDocumentTest, OptionsSurviveAReset)
+{
+    StatisticsDocument doc;
+    doc.m_showFileSizes = 0;
+    doc.m_targetClusterSize = 2048;
+    doc.OnNewDocument();
+    EXPECT_EQ(doc.m_showFileSizes, 0u);
+    EXPECT_EQ(doc.m_targetClusterSize, 2048u);
+    EXPECT_EQ(StatisticsDocument().m_targetClusterSize, 0xFFFFFFFFu);
+}
+
+TEST(ScanThreadsTest, SpinningDisksGetOneThreadOthersTheProcessors)
+{
+    TempTree sys;
+    EXPECT_EQ(ChooseScanThreads("/", 3), 3u);
+    // A fake sysfs whose device for the temporary folder's file system is rotational.
+    struct stat st {};
+    ASSERT_EQ(stat(sys.Key().c_str(), &st), 0);
+    const std::string id = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+    sys.Folder("devices/disk0/part1");
+    sys.File("devices/disk0/queue/rotational", 0);
+    {
+        std::FILE* f = std::fopen(sys.Path("devices/disk0/queue/rotational").c_str(), "w");
+        std::fputs("1\n", f);
+        std::fclose(f);
+    }
+    sys.Symlink("dev/block/" + id, sys.Path("devices/disk0/part1"));
+    EXPECT_EQ(ChooseScanThreads(sys.Key(), 0, sys.Path("")), 1u);
+    EXPECT_GE(ChooseScanThreads(sys.Key(), 0, sys.Path("nothing")), 1u);
+}
+
+}  // namespace

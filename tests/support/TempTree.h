@@ -1,0 +1,35 @@
+#pragma once
+// A folder tree made by a test in a fresh temporary folder and removed afterwards.
+// Paths given to the helpers are relative to the tree's root; folders are created as needed.
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+class TempTree {
+public:
+    TempTree();
+    ~TempTree();
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+    // The root as a table key: absolute, ending with "/".
+    const std::string& Key() const { return m_key; }
+    std::string Path(const std::string& relative) const { return m_key + relative; }
+
+    void Folder(const std::string& relative);
+    // A file of `size` bytes; sparse beyond its first byte, so large sizes cost no disk.
+    void File(const std::string& relative, uint64_t size);
+    // A file whose bytes are all written (its allocation is real, not sparse).
+    void DenseFile(const std::string& relative, uint64_t size);
+    void Symlink(const std::string& relative, const std::string& target);
+    // False when the file system refuses hard links.
+    bool HardLink(const std::string& existing, const std::string& relative);
+    // Sets the write time (seconds since 1970, UTC) of a file or folder, not following links.
+    void SetTime(const std::string& relative, time_t seconds);
+    void Remove(const std::string& relative);
+
+private:
+    void MakeParents(const std::string& relative);
+    std::string m_key;
+};
