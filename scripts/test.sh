@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the whole program once, then the engine and kestova-scan again
+# under ThreadSanitizer and under AddressSanitizer with UndefinedBehaviorSanitizer.
+# Usage: scripts/test.sh [plain|thread|address]...   (default: all three)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/install-deps.sh" test
+jobs=$(nproc)
+
+run_build() {  # name, cmake options...
+  local name=$1; shift
+  local dir="$top/build/test-$name"
+  echo "== $name build" >&2
+  cmake -S "$top" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+}
+
+for kind in "${@:-plain thread address}"; do
+  for k in $kind; do
+    case "$k" in
+      plain) QT_QPA_PLATFORM=offscreen run_build plain -DCMAKE_BUILD_TYPE=RelWithDebInfo ;;
+      thread)
+        # ThreadSanitizer needs a memory layout without the kernel's widest address randomisation.
+        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+          setarch "$(uname -m)" -R bash -c "$(declare -f run_build); top='$top' jobs=$jobs \
+          run_build thread -DCMAKE_BUILD_TYPE=Debug -DKESTOVA_ENGINE_ONLY=ON -DKESTOVA_SANITIZE=thread" ;;
+      address)
+        ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+          run_build address -DCMAKE_BUILD_TYPE=Debug -DKESTOVA_ENGINE_ONLY=ON -DKESTOVA_SANITIZE=address ;;
+      *) echo "test.sh: unknown build '$k' (plain, thread, address)" >&2; exit 2 ;;
+    esac
+  done
+done
+echo "== all tests passed" >&2
