@@ -16,6 +16,9 @@
 
 namespace {
 
+// Still reachable, so that leak checkers do not count what the exit reclaims.
+StatisticsDocument* g_documentLeftForExit = nullptr;
+
 // Messages of the document go to standard error; there is no cursor to change.
 class StderrHost : public DocumentHost {
 public:
@@ -146,12 +149,13 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
         return 1;
     }
     RaiseOpenFileLimit();
-    StatisticsDocument document(std::make_shared<StderrHost>(streams.err));
-    document.OnNewDocument();  // as the window's start does: a fresh session, stop flag clear
-    ApplyOptions(document, line);
+    auto document = std::make_unique<StatisticsDocument>(std::make_shared<StderrHost>(streams.err));
+    document->OnNewDocument();  // as the window's start does: a fresh session, stop flag clear
+    ApplyOptions(*document, line);
     ProgressLine progress(streams.err, streams.progress);
-    Scan(document, key, progress);
-    const int status = WriteRows(document, key, line, streams);
-    ReportUnreadable(document, streams.err);
+    Scan(*document, key, progress);
+    const int status = WriteRows(*document, key, line, streams);
+    ReportUnreadable(*document, streams.err);
+    if (streams.exitAfter) g_documentLeftForExit = document.release();
     return status;
 }

@@ -61,11 +61,29 @@ private:
     std::unordered_set<ino_t> m_seen;
 };
 
-// What each walking thread keeps for itself, reused for every folder.
+// What each walking thread keeps for itself, reused for every folder: the listing buffer and
+// finished nodes, whose key strings keep their capacity.
 struct ThreadScratch {
     std::unique_ptr<char[]> buffer{new char[kListingBufferSize]};
     std::vector<Node*> found;
     std::string name;
+    std::vector<std::unique_ptr<Node>> spare;
+
+    Node* NewNode()
+    {
+        if (spare.empty()) return new Node;
+        Node* node = spare.back().release();
+        spare.pop_back();
+        return node;
+    }
+    void Recycle(Node* node)
+    {
+        node->record.reset();
+        node->fd = -1;
+        node->openRefs.store(1, std::memory_order_relaxed);
+        node->pending.store(1, std::memory_order_relaxed);
+        spare.emplace_back(node);
+    }
 };
 
 class Walk {
@@ -133,7 +151,7 @@ private:
         }
         if (node->parent) ReleaseOpenRef(node->parent);
         ReleaseOpenRef(node);
-        FinishOne(node);
+        FinishOne(node, scratch);
     }
 
     int Open(Node* node, ThreadScratch& scratch)
@@ -167,7 +185,7 @@ private:
             struct stat st;
             if (fstatat(node->fd, entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             if (S_ISDIR(st.st_mode))
-                AddSubfolder(node, entry.name, st, scratch.found);
+                AddSubfolder(node, entry.name, st, scratch);
             else
                 AddFile(batch, st);
             if (reader.BatchEnded()) {
@@ -180,14 +198,13 @@ private:
     }
 
     void AddSubfolder(Node* parent, const char* name, const struct stat& st,
-                      std::vector<Node*>& found)
+                      ThreadScratch& scratch)
     {
         if (name[0] == '.' && !m_options.includeDotFolders) return;
         if (st.st_dev != m_rootDevice) return;  // another file system: not entered
-        auto* child = new Node;
+        Node* child = scratch.NewNode();
         child->parent = parent;
-        child->key.reserve(parent->key.size() + strlen(name) + 1);
-        child->key.append(parent->key).append(name).push_back('/');
+        child->key.assign(parent->key).append(name).push_back('/');
         child->nameOffset = parent->key.size();
         child->record = std::make_shared<FolderStats>();
         child->record->FoldNewest(FileTimeFromTimespec(st.st_mtim));
@@ -195,7 +212,7 @@ private:
         parent->pending.fetch_add(1, std::memory_order_relaxed);
         m_session.m_folderStats.Set(child->key, child->record);
         m_session.MarkLayoutsStale();
-        found.push_back(child);
+        scratch.found.push_back(child);
     }
 
     void AddFile(FileBatch& batch, const struct stat& st)
@@ -232,7 +249,7 @@ private:
     }
 
     // One part of `node` is done; when it was the last, the subtree rolls into its parent.
-    void FinishOne(Node* node)
+    void FinishOne(Node* node, ThreadScratch& scratch)
     {
         while (node && node->pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             Node* parent = node->parent;
@@ -245,7 +262,10 @@ private:
                 m_finished = true;
                 m_wake.notify_all();
             }
-            delete node;
+            if (parent)
+                scratch.Recycle(node);
+            else
+                delete node;
             node = parent;
         }
     }

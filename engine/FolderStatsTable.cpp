@@ -2,6 +2,12 @@
 
 #include <mutex>
 
+FolderStatsTable::FolderStatsTable()
+{
+    // Room for a few thousand folders per shard before the first rehash.
+    for (Shard& shard : m_shards) shard.map.reserve(1024);
+}
+
 FolderStatsTable::Shard& FolderStatsTable::ShardFor(std::string_view, size_t hash) const
 {
     // The low bits pick the bucket inside the shard's map; the high bits pick the shard.

@@ -20,6 +20,8 @@
 
 class FolderStatsTable {
 public:
+    FolderStatsTable();
+
     FolderStatsRef Find(std::string_view key) const;
     // A new entry, or the existing entry's record replaced (the old one is released).
     void Set(std::string key, FolderStatsRef record);
