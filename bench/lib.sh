@@ -8,6 +8,8 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 : "${KESTOVA_BENCH_DIR:=/var/tmp/kestova-bench}"
 : "${KESTOVA_FLOOR_SRC:=$top/../shared/bench/floor.c}"
 declare -A WALL CPU RSS SAMPLES
+TIME_FILE=$(mktemp)
+trap 'rm -f "$TIME_FILE"' EXIT
 
 build_release() {
   "$top/scripts/install-deps.sh" bench
@@ -39,10 +41,11 @@ tree() {
 
 # One timed run of CMD; appends "wall cpu rss_kb" to SAMPLES[NAME].
 sample() {
-  local name=$1; shift
+  local key=$1; shift
   local out
-  out=$( { /usr/bin/time -f '%e %U %S %M' "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -n 1)
-  SAMPLES[$name]+="$(awk '{printf "%s %.2f %s", $1, $2 + $3, $4}' <<<"$out");"
+  /usr/bin/time -f '%e %U %S %M' -o "$TIME_FILE" "$@" >/dev/null 2>&1 || true
+  out=$(tail -n 1 "$TIME_FILE")
+  SAMPLES[$key]+="$(awk '{printf "%s %.2f %s", $1, $2 + $3, $4}' <<<"$out");"
 }
 
 median_of() {  # field(1 wall, 2 cpu, 3 rss) NAME
@@ -51,10 +54,11 @@ median_of() {  # field(1 wall, 2 cpu, 3 rss) NAME
 }
 
 summarise() {  # NAME...
-  for name in "$@"; do
-    WALL[$name]=$(median_of 1 "$name")
-    CPU[$name]=$(median_of 2 "$name")
-    RSS[$name]=$(median_of 3 "$name")
+  local key
+  for key in "$@"; do
+    WALL[$key]=$(median_of 1 "$key")
+    CPU[$key]=$(median_of 2 "$key")
+    RSS[$key]=$(median_of 3 "$key")
   done
 }
 

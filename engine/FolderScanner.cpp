@@ -130,9 +130,12 @@ private:
         return node;
     }
 
+    // Hands the folders found in one batch to the walking threads; their new table entries make
+    // the charts' scales stale (once per batch rather than per folder: the counter is shared).
     void Push(std::vector<Node*>& nodes)
     {
         if (nodes.empty()) return;
+        m_session.MarkLayoutsStale();
         std::lock_guard guard(m_lock);
         m_stack.insert(m_stack.end(), nodes.begin(), nodes.end());
         if (m_idle) nodes.size() > 1 ? m_wake.notify_all() : m_wake.notify_one();
@@ -211,7 +214,6 @@ private:
         parent->openRefs.fetch_add(1, std::memory_order_relaxed);
         parent->pending.fetch_add(1, std::memory_order_relaxed);
         m_session.m_folderStats.Set(child->key, child->record);
-        m_session.MarkLayoutsStale();
         scratch.found.push_back(child);
     }
 

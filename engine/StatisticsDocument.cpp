@@ -1,5 +1,7 @@
 #include "engine/StatisticsDocument.h"
 
+#include <sched.h>
+
 #include <thread>
 
 #include "platform/fs/Volumes.h"
@@ -140,10 +142,19 @@ void StatisticsDocument::MarkChartLayoutsStale()
     m_layoutGeneration->fetch_add(1, std::memory_order_relaxed);
 }
 
+unsigned UsableProcessors()
+{
+    // The processors this process may run on (taskset, cgroups), not all that are online.
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    const unsigned online = std::thread::hardware_concurrency();
+    return online ? online : 1;
+}
+
 unsigned ChooseScanThreads(const std::string& path, unsigned requested, const std::string& sysRoot)
 {
     if (requested) return requested;
     if (IsRotationalDrive(path, sysRoot)) return 1;
-    const unsigned processors = std::thread::hardware_concurrency();
-    return processors ? processors : 1;
+    return UsableProcessors();
 }

@@ -81,6 +81,9 @@ private:
     std::vector<WorkerHandle> m_workerHandles;
 };
 
+// The processors this process may use.
+unsigned UsableProcessors();
+
 // The number of threads for a scan of `path`: `requested` when not 0, else the processors, or
 // 1 when the folder lies on a spinning disk (where parallel walks only add seeks).
 unsigned ChooseScanThreads(const std::string& path, unsigned requested,

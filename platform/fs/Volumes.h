@@ -36,5 +36,6 @@ std::vector<std::string> ListDriveRoots(const std::string& mountsFile = "/proc/s
 bool IsRemovableDrive(const std::string& root, const std::string& sysRoot = "/sys");
 
 // True when the block device behind `path` is a spinning disk (sysfs `queue/rotational` of the
-// disk). False when it cannot be told: network, virtual and solid-state storage.
+// disk). False when it cannot be told: network storage, paravirtual disks (whose flag is only a
+// default) and solid-state storage.
 bool IsRotationalDrive(const std::string& path, const std::string& sysRoot = "/sys");

@@ -210,7 +210,19 @@ TEST(ScanThreadsTest, SpinningDisksGetOneThreadOthersTheProcessors)
     }
     sys.Symlink("dev/block/" + id, sys.Path("devices/disk0/part1"));
     EXPECT_EQ(ChooseScanThreads(sys.Key(), 0, sys.Path("")), 1u);
-    EXPECT_GE(ChooseScanThreads(sys.Key(), 0, sys.Path("nothing")), 1u);
+    const unsigned processors = UsableProcessors();
+    EXPECT_EQ(ChooseScanThreads(sys.Key(), 0, sys.Path("nothing")), processors);
+    // A paravirtual disk's flag says nothing about the storage behind it.
+    sys.Remove("dev");
+    sys.Folder("devices/virtio1/vda/queue");
+    sys.Remove("devices/disk0");
+    {
+        std::FILE* f = std::fopen(sys.Path("devices/virtio1/vda/queue/rotational").c_str(), "w");
+        std::fputs("1\n", f);
+        std::fclose(f);
+    }
+    sys.Symlink("dev/block/" + id, sys.Path("devices/virtio1/vda"));
+    EXPECT_EQ(ChooseScanThreads(sys.Key(), 0, sys.Path("")), processors);
 }
 
 }  // namespace
