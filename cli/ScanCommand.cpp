@@ -16,9 +16,6 @@
 
 namespace {
 
-// Still reachable, so that leak checkers do not count what the exit reclaims.
-StatisticsDocument* g_documentLeftForExit = nullptr;
-
 // Messages of the document go to standard error; there is no cursor to change.
 class StderrHost : public DocumentHost {
 public:
@@ -156,6 +153,8 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
     Scan(*document, key, progress);
     const int status = WriteRows(*document, key, line, streams);
     ReportUnreadable(*document, streams.err);
-    if (streams.exitAfter) g_documentLeftForExit = document.release();
+#ifndef __SANITIZE_ADDRESS__  // the leak checker would count what the exit reclaims
+    if (streams.exitAfter) (void)document.release();
+#endif
     return status;
 }
