@@ -67,6 +67,10 @@ public:
     // Test seam handed to every probe worker: runs on the worker before each folder's probe.
     std::function<void(const std::string& path)> m_beforeProbeItem;
 
+signals:
+    // A batch of probe results reached the tree (counted whether or not their items survive).
+    void ChildIndicatorsSettled(int count);
+
 private:
     void OnItemExpanded(QTreeWidgetItem* item);
     void OnItemCollapsed(QTreeWidgetItem* item);

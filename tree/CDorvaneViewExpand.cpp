@@ -69,6 +69,7 @@ void CDorvaneView::ApplyProbeResults(const std::vector<ChildProbeResult>& result
     for (const ChildProbeResult& result : results)
         if (QTreeWidgetItem* item = m_tree->FindById(result.itemId))
             m_tree->SetHasChildren(item, result.hasSubfolder);
+    emit ChildIndicatorsSettled(static_cast<int>(results.size()));
 }
 
 void CDorvaneView::UpdateChildIndicator(QTreeWidgetItem* item)
