@@ -67,9 +67,13 @@ QPixmap DrawFolder(int size, bool open)
 
 QIcon MakeFolderIcon(bool open)
 {
+    // The same image whether or not its row is selected: no tinted selected mode.
     QIcon icon;
-    icon.addPixmap(DrawFolder(16, open));
-    icon.addPixmap(DrawFolder(32, open));
+    for (int size : {16, 32}) {
+        const QPixmap pixmap = DrawFolder(size, open);
+        icon.addPixmap(pixmap, QIcon::Normal);
+        icon.addPixmap(pixmap, QIcon::Selected);
+    }
     return icon;
 }
 
