@@ -1,0 +1,28 @@
+#include "platform/ui/ProgramMessageBox.h"
+
+#include "resources/StringTable.h"
+
+namespace {
+
+ProgramMessageBox::Interceptor& CurrentInterceptor()
+{
+    static ProgramMessageBox::Interceptor interceptor;
+    return interceptor;
+}
+
+}  // namespace
+
+QMessageBox::StandardButton ProgramMessageBox::Show(QWidget* parent, const QString& text,
+                                                    QMessageBox::StandardButtons buttons,
+                                                    const QString& caption)
+{
+    const QString title = caption.isEmpty() ? StringTable::AppTitle() : caption;
+    if (CurrentInterceptor()) return CurrentInterceptor()(text, title, buttons);
+    QMessageBox box(QMessageBox::NoIcon, title, text, buttons, parent);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void ProgramMessageBox::SetInterceptor(Interceptor interceptor)
+{
+    CurrentInterceptor() = std::move(interceptor);
+}

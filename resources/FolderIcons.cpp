@@ -1,0 +1,93 @@
+#include "resources/FolderIcons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace {
+
+// Drawn on a 16-unit grid; the painter scales it to the pixmap's size.
+constexpr qreal kGrid = 16.0;
+const QColor kOutline(0x7a, 0x5c, 0x10);
+const QColor kBack(0xd9, 0xa8, 0x2e);
+const QColor kFront(0xf5, 0xcd, 0x55);
+const QColor kHighlight(0xfc, 0xe7, 0xa0);
+
+void DrawClosedFolder(QPainter& p)
+{
+    QPainterPath tab;
+    tab.moveTo(1.5, 4.5);
+    tab.lineTo(1.5, 2.5);
+    tab.lineTo(6.0, 2.5);
+    tab.lineTo(7.5, 4.5);
+    p.setBrush(kBack);
+    p.drawPath(tab);
+    p.setBrush(kFront);
+    p.drawRect(QRectF(1.5, 4.5, 13.0, 9.0));
+    p.setPen(QPen(kHighlight, 1.0));
+    p.drawLine(QPointF(2.5, 5.5), QPointF(13.5, 5.5));
+}
+
+void DrawOpenFolder(QPainter& p)
+{
+    QPainterPath back;
+    back.moveTo(1.5, 13.5);
+    back.lineTo(1.5, 2.5);
+    back.lineTo(6.0, 2.5);
+    back.lineTo(7.5, 4.5);
+    back.lineTo(13.5, 4.5);
+    back.lineTo(13.5, 7.0);
+    p.setBrush(kBack);
+    p.drawPath(back);
+    // The front flap leans forward, so the open folder reads apart from the closed one at a glance.
+    QPainterPath front;
+    front.moveTo(1.5, 13.5);
+    front.lineTo(4.0, 7.5);
+    front.lineTo(15.5, 7.5);
+    front.lineTo(13.0, 13.5);
+    front.closeSubpath();
+    p.setBrush(kFront);
+    p.drawPath(front);
+}
+
+QPixmap DrawFolder(int size, bool open)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing, size > 16);
+    p.scale(size / kGrid, size / kGrid);
+    p.setPen(QPen(kOutline, 1.0));
+    if (open)
+        DrawOpenFolder(p);
+    else
+        DrawClosedFolder(p);
+    return pixmap;
+}
+
+QIcon MakeFolderIcon(bool open)
+{
+    // The same image whether or not its row is selected: no tinted selected mode.
+    QIcon icon;
+    for (int size : {16, 32}) {
+        const QPixmap pixmap = DrawFolder(size, open);
+        icon.addPixmap(pixmap, QIcon::Normal);
+        icon.addPixmap(pixmap, QIcon::Selected);
+    }
+    return icon;
+}
+
+}  // namespace
+
+QIcon LoadProgramIcon(int id)
+{
+    switch (id) {
+    // Not cached in statics: pixmaps must not outlive the application object.
+    case IDI_CLOSED_FOLDER:
+        return MakeFolderIcon(false);
+    case IDI_OPEN_FOLDER:
+        return MakeFolderIcon(true);
+    default:
+        return QIcon();
+    }
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The program's folder icons, drawn when first asked for: 16 x 16 with a transparent background
+// (and a 32 x 32 version of the same drawing for screens with twice the pixel density).
+//
+// Threading: QIcon and QPixmap belong to the user-interface thread.
+
+#include <QIcon>
+
+inline constexpr int IDI_CLOSED_FOLDER = 137;
+inline constexpr int IDI_OPEN_FOLDER = 138;
+
+// The icon with that resource number, or a null icon for a number the program does not carry.
+QIcon LoadProgramIcon(int id);

@@ -1,0 +1,205 @@
+// The folder tree's items: top-level items, lazy listing, probes, search and pruning.
+#include "TreeHarness.h"
+
+namespace {
+
+using FolderTree = TreeHarness;
+
+TEST_F(FolderTree, AddRootItemEndsThePathWithASlashForTheCaller)
+{
+    std::string path = fixture / "Alpha";
+    EXPECT_TRUE(view->AddRootItem(path));
+    EXPECT_EQ(path, fixture / "Alpha/");
+    QTreeWidgetItem* item = tree().topLevelItem(1);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(Data(item)->name, path);
+    EXPECT_EQ(Data(item)->path, path);
+    EXPECT_EQ(Data(item)->flags, ITEM_ROOT);
+    EXPECT_TRUE(tree().HasChildrenIndicator(item));
+    EXPECT_FALSE(item->isExpanded());
+    EXPECT_EQ(tree().SelectedItem(), nullptr);
+    // No check for duplicates: both items lead to the same statistics.
+    std::string again = fixture / "Alpha/";
+    view->AddRootItem(again);
+    EXPECT_EQ(tree().topLevelItemCount(), 3);
+    EXPECT_EQ(Data(tree().topLevelItem(2))->path, path);
+}
+
+struct DriveCase {
+    const char* name;
+    bool autoAdd;
+    bool ignoreRemovable;
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const DriveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DriveRoots : public TreeHarness, public ::testing::WithParamInterface<DriveCase> {};
+
+TEST_P(DriveRoots, FollowTheMountTableAndTheOptions)
+{
+    view->m_bAutoAddDrives = GetParam().autoAdd;
+    view->m_bIgnoreRemovable = GetParam().ignoreRemovable;
+    view->m_listDriveRoots = [] {
+        return std::vector<std::string>{"/", "/media/Stick/", "/home/"};
+    };
+    view->m_isRemovableDrive = [](const std::string& root) { return root == "/media/Stick/"; };
+    // The initial update rebuilds the top level from the drives alone.
+    doc.SendInitialUpdate();
+    std::vector<std::string> shown;
+    for (int i = 0; i < tree().topLevelItemCount(); ++i)
+        shown.push_back(Data(tree().topLevelItem(i))->path);
+    EXPECT_EQ(shown, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, DriveRoots,
+    ::testing::Values(DriveCase{"removable_skipped", true, true, {"/", "/home/"}},
+                      DriveCase{"removable_kept", true, false, {"/", "/media/Stick/", "/home/"}},
+                      DriveCase{"auto_add_off", false, true, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FolderTree, FirstExpansionListsSubfoldersOnly)
+{
+    Root()->setExpanded(true);
+    EXPECT_EQ(ChildNames(Root()), (std::set<std::string>{"Alpha", "Beta", "Gamma"}))
+        << "no files, no dot-folders, no links";
+    QTreeWidgetItem* alpha = Child(Root(), "Alpha");
+    EXPECT_EQ(Data(alpha)->path, fixture / "Alpha/");
+    EXPECT_EQ(Data(alpha)->flags, 0u);
+    EXPECT_TRUE(tree().IsExpandedOnce(Root()));
+    // Before the probe answers (its results are queued), every child shows an expand button.
+    for (int i = 0; i < Root()->childCount(); ++i)
+        EXPECT_TRUE(tree().HasChildrenIndicator(Root()->child(i)));
+    EXPECT_EQ(Child(Root(), "Alpha")->text(0), "Alpha");
+}
+
+TEST_F(FolderTree, DotFolderOptionListsDotFolders)
+{
+    doc.m_includeDotFolders = 1;
+    ExpandAndSettle(Root());
+    EXPECT_EQ(ChildNames(Root()), (std::set<std::string>{"Alpha", "Beta", "Gamma", ".git"}));
+    EXPECT_TRUE(tree().HasChildrenIndicator(Child(Root(), "Beta"))) << "its .svn counts now";
+}
+
+TEST_F(FolderTree, ProbesSettleTheExpandButtons)
+{
+    ExpandAndSettle(Root());
+    EXPECT_TRUE(tree().HasChildrenIndicator(Child(Root(), "Alpha")));
+    EXPECT_FALSE(tree().HasChildrenIndicator(Child(Root(), "Beta"))) << "only a dot-folder inside";
+    EXPECT_FALSE(tree().HasChildrenIndicator(Child(Root(), "Gamma")));
+    EXPECT_TRUE(tree().HasChildrenIndicator(Root())) << "top-level items keep theirs";
+}
+
+TEST_F(FolderTree, ExpandingAgainListsNothingAndStartsNoProbe)
+{
+    ExpandAndSettle(Root());
+    const int probes = probed;
+    Root()->setExpanded(false);
+    Root()->setExpanded(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Root()->childCount(), 3);
+    EXPECT_EQ(probed, probes);
+}
+
+TEST_F(FolderTree, ExpandingAVanishedFolderShowsNoChildren)
+{
+    ExpandAndSettle(Root());
+    QTreeWidgetItem* alpha = Child(Root(), "Alpha");
+    fixture.Remove("Alpha");
+    alpha->setExpanded(true);
+    EXPECT_EQ(alpha->childCount(), 0);
+    EXPECT_TRUE(tree().IsExpandedOnce(alpha));
+}
+
+TEST_F(FolderTree, FindItemByPathIsExactAndCaseSensitive)
+{
+    ExpandAndSettle(Root());
+    ExpandAndSettle(Child(Root(), "Alpha"));
+    QTreeWidgetItem* item = Root();
+    ASSERT_TRUE(view->FindItemByPath(item, fixture / "Alpha/Inner/"));
+    EXPECT_EQ(Data(item)->name, "Inner");
+    item = Root();
+    EXPECT_FALSE(view->FindItemByPath(item, fixture / "alpha/Inner/"));
+    EXPECT_FALSE(view->FindItemByPath(item, fixture / "Alpha/Inner"));
+    item = Root();
+    EXPECT_FALSE(view->FindItemByPath(item, fixture / "Alpha/Inner/Deep/"))
+        << "Inner was never expanded, so Deep has no item";
+    // The search runs on over the start item's following siblings, never back.
+    item = Root()->child(2);
+    EXPECT_FALSE(view->FindItemByPath(item, Data(Root()->child(0))->path));
+    item = Root()->child(1);
+    EXPECT_TRUE(view->FindItemByPath(item, Data(Root()->child(2))->path));
+}
+
+TEST_F(FolderTree, PruneRemovesVanishedFoldersBelowTheItemOnly)
+{
+    ExpandAndSettle(Root());
+    ExpandAndSettle(Child(Root(), "Alpha"));
+    ExpandAndSettle(Child(Child(Root(), "Alpha"), "Inner"));
+    fixture.Remove("Alpha/Inner/Deep");
+    fixture.Remove("Beta");
+    EXPECT_TRUE(view->PruneVanishedFolders(fixture.Path()));
+    EXPECT_EQ(ChildNames(Root()), (std::set<std::string>{"Alpha", "Gamma"}));
+    QTreeWidgetItem* inner = Child(Child(Root(), "Alpha"), "Inner");
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->childCount(), 0);
+    EXPECT_FALSE(view->PruneVanishedFolders(fixture / "Nowhere/"));
+}
+
+TEST_F(FolderTree, PruneOfAVanishedFolderLeavesItsItems)
+{
+    ExpandAndSettle(Root());
+    ExpandAndSettle(Child(Root(), "Alpha"));
+    fixture.Remove("Alpha");
+    EXPECT_TRUE(view->PruneVanishedFolders(fixture / "Alpha/"));
+    ASSERT_NE(Child(Root(), "Alpha"), nullptr);
+    EXPECT_EQ(Child(Root(), "Alpha")->childCount(), 1);
+}
+
+TEST_F(FolderTree, AFolderReplacedByALinkCountsAsVanished)
+{
+    ExpandAndSettle(Root());
+    fixture.Remove("Gamma");
+    if (!fixture.Link(fixture / "Alpha", "Gamma")) GTEST_SKIP() << "no symbolic links here";
+    view->PruneVanishedFolders(fixture.Path());
+    EXPECT_EQ(Child(Root(), "Gamma"), nullptr);
+}
+
+TEST_F(FolderTree, SelectionGivesPathRecordAndStatistics)
+{
+    std::string text = "unchanged";
+    view->GetSelectedPath(text);
+    EXPECT_EQ(text, "unchanged");
+    EXPECT_EQ(view->GetSelectedItemData(), nullptr);
+    EXPECT_EQ(view->LookupItemStats(), nullptr);
+    tree().SelectItem(Root());
+    doc.GetSelectedFolderPath(text);
+    EXPECT_EQ(text, fixture.Path());
+    ScanAndWait(fixture.Path());
+    EXPECT_EQ(view->LookupItemStats(), doc.FindFolderStats(fixture.Path()));
+}
+
+TEST_F(FolderTree, InitialUpdateRemovesAddedRoots)
+{
+    ExpandAndSettle(Root());
+    doc.SendInitialUpdate();
+    EXPECT_EQ(tree().topLevelItemCount(), 0);
+    EXPECT_EQ(tree().ItemCount(), 0u);
+}
+
+TEST_F(FolderTree, FreeAllItemDataReleasesEveryRecord)
+{
+    ExpandAndSettle(Root());
+    view->FreeAllItemData();
+    EXPECT_EQ(Data(Root()), nullptr);
+    EXPECT_EQ(Data(Root()->child(0)), nullptr);
+    // Without records the tree's operations find nothing and do nothing.
+    QTreeWidgetItem* item = Root();
+    EXPECT_FALSE(view->FindItemByPath(item, fixture.Path()));
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#pragma once
+// The folder tree in a test window: a frame with the tree and a chart pane side by side, over a
+// small fixture folder added as a top-level item.
+//
+//   root/ Alpha/Inner/Deep/   Beta/.svn/   Gamma/   .git/objects/   file.txt
+//         alias -> Alpha (a link to a folder)   fileAlias -> file.txt
+
+#include <QSplitter>
+#include <QTest>
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "EventWait.h"
+#include "TempFolder.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/ProgramMessageBox.h"
+#include "tree/CDorvaneDoc.h"
+#include "tree/CDorvaneView.h"
+#include "tree/PlaceholderChartView.h"
+#include "tree/TreeItemData.h"
+
+class TreeHarness : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fixture.Folder("Alpha/Inner/Deep");
+        fixture.Folder("Beta/.svn");
+        fixture.Folder("Gamma");
+        fixture.Folder(".git/objects");
+        fixture.File("file.txt", 100);
+        fixture.Link(fixture / "Alpha", "alias");
+        fixture.Link(fixture / "file.txt", "fileAlias");
+
+        ProgramMessageBox::SetInterceptor([this](const QString& text, const QString&, auto) {
+            messages.push_back(text.toStdString());
+            return QMessageBox::Ok;
+        });
+        splitter = new QSplitter(&frame);
+        view = new CDorvaneView(splitter);
+        chart = new PlaceholderChartView(splitter);
+        frame.setCentralWidget(splitter);
+        frame.SetDocument(&doc);
+        frame.Router().SetIdleInterval(0);
+        doc.AddView(view);
+        doc.AddView(chart);
+        view->m_bAutoAddDrives = false;
+        view->m_beforeProbeItem = [this](const std::string&) { ++probed; };
+        QObject::connect(view, &CDorvaneView::ChildIndicatorsSettled, view,
+                         [this](int count) { settled += count; });
+        // As at program start: a new session (which also clears a stop flag left set by the
+        // document of an earlier test), then the views' initial update.
+        doc.OnNewDocument();
+        doc.SendInitialUpdate();
+        std::string root = fixture.Path();
+        view->AddRootItem(root);
+        frame.SetActiveView(view);
+        frame.resize(500, 400);
+    }
+
+    void TearDown() override
+    {
+        // Workers hold the seams, which point into this fixture: they end before it goes.
+        doc.StopAndClear();
+        ProgramMessageBox::SetInterceptor(nullptr);
+    }
+
+    TreeControl& tree() { return view->Tree(); }
+    QTreeWidgetItem* Root() { return tree().FirstRootItem(); }
+    const TreeItemData* Data(QTreeWidgetItem* item) { return view->ItemData(item); }
+
+    QTreeWidgetItem* Child(QTreeWidgetItem* parent, const std::string& name)
+    {
+        for (int i = 0; i < parent->childCount(); ++i)
+            if (Data(parent->child(i))->name == name) return parent->child(i);
+        return nullptr;
+    }
+    std::set<std::string> ChildNames(QTreeWidgetItem* parent)
+    {
+        std::set<std::string> names;
+        for (int i = 0; i < parent->childCount(); ++i) names.insert(Data(parent->child(i))->name);
+        return names;
+    }
+    // Expands and waits until the probe has answered for every new child.
+    void ExpandAndSettle(QTreeWidgetItem* item)
+    {
+        const int before = settled;
+        item->setExpanded(true);
+        const int children = item->childCount();
+        ASSERT_TRUE(WaitFor([&] { return settled - before >= children; }));
+    }
+    void ScanAndWait(const std::string& path)
+    {
+        WorkerHandle handle = doc.StartScan(path);
+        ASSERT_TRUE(handle.IsValid());
+        handle.Wait();
+        QCoreApplication::processEvents();
+    }
+    FolderTotals Totals(const std::string& path)
+    {
+        FolderStatsRef stats = doc.FindFolderStats(path);
+        return stats ? stats->total.Snapshot() : FolderTotals{};
+    }
+    void ShowWindow()
+    {
+        frame.show();
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    }
+
+    TempFolder fixture;
+    CDorvaneDoc doc;
+    Frame frame;
+    QSplitter* splitter = nullptr;
+    CDorvaneView* view = nullptr;
+    PlaceholderChartView* chart = nullptr;
+    std::vector<std::string> messages;
+    std::atomic<int> probed{0};
+    int settled = 0;
+};

@@ -1,0 +1,167 @@
+#include "tree/CDorvaneDoc.h"
+
+#include "platform/ui/CommandIds.h"
+#include "tree/CDorvaneView.h"
+#include "tree/PlaceholderChartView.h"
+#include "tree/WindowDocumentHost.h"
+
+namespace {
+
+constexpr size_t kTreeViewIndex = 0;
+constexpr size_t kSizeChartIndex = 1;
+
+std::shared_ptr<DocumentHost> HostOrDefault(std::shared_ptr<DocumentHost> host)
+{
+    return host ? std::move(host) : std::make_shared<WindowDocumentHost>();
+}
+
+}  // namespace
+
+CDorvaneDoc::CDorvaneDoc(std::shared_ptr<DocumentHost> host)
+    : StatisticsDocument(HostOrDefault(std::move(host)))
+{
+}
+
+const CommandTable<CDorvaneDoc>& CDorvaneDoc::Commands()
+{
+    using T = CommandTable<CDorvaneDoc>;
+    static const T table{
+        T::On(Cmd::ID_SHOW_CLUSTER_OVERHEAD, &CDorvaneDoc::OnShowClusterOverhead),
+        T::OnUpdate(Cmd::ID_SHOW_CLUSTER_OVERHEAD, &CDorvaneDoc::OnUpdateShowClusterOverhead),
+        T::On(Cmd::ID_SHOW_FILE_SIZES, &CDorvaneDoc::OnShowFileSizes),
+        T::OnUpdate(Cmd::ID_SHOW_FILE_SIZES, &CDorvaneDoc::OnUpdateShowFileSizes),
+        T::On(Cmd::ID_USE_BYTES, &CDorvaneDoc::OnUseBytes),
+        T::OnUpdate(Cmd::ID_USE_BYTES, &CDorvaneDoc::OnUpdateUseBytes),
+        T::On(Cmd::ID_USE_KBYTES, &CDorvaneDoc::OnUseKBytes),
+        T::OnUpdate(Cmd::ID_USE_KBYTES, &CDorvaneDoc::OnUpdateUseKBytes),
+        T::On(Cmd::ID_USE_MBYTES, &CDorvaneDoc::OnUseMBytes),
+        T::OnUpdate(Cmd::ID_USE_MBYTES, &CDorvaneDoc::OnUpdateUseMBytes),
+        T::On(Cmd::ID_RECALC_ALL, &CDorvaneDoc::OnRecalcAll),
+        T::OnUpdate(Cmd::ID_RECALC_ALL, &CDorvaneDoc::OnUpdateRecalcAll),
+        T::On(Cmd::ID_FILE_PRINT, &CDorvaneDoc::OnFilePrint),
+    };
+    return table;
+}
+
+bool CDorvaneDoc::OnCommand(int id)
+{
+    return Commands().Execute(*this, id) || Document::OnCommand(id);
+}
+
+bool CDorvaneDoc::OnUpdateCommand(CommandUpdate& update)
+{
+    return Commands().Update(*this, update) || Document::OnUpdateCommand(update);
+}
+
+CDorvaneView* CDorvaneDoc::GetTreeView() const
+{
+    return qobject_cast<CDorvaneView*>(GetView(kTreeViewIndex));
+}
+
+View* CDorvaneDoc::GetChartView() const
+{
+    return GetView(kSizeChartIndex);
+}
+
+void CDorvaneDoc::UpdateChartViews()
+{
+    UpdateAllViews(GetTreeView(), 0, nullptr);
+}
+
+bool CDorvaneDoc::PrepareRescan(std::string_view path)
+{
+    CDorvaneView* tree = GetTreeView();
+    return tree && tree->PruneVanishedFolders(std::string(path));
+}
+
+void CDorvaneDoc::GetSelectedFolderPath(std::string& text) const
+{
+    if (CDorvaneView* tree = GetTreeView()) tree->GetSelectedPath(text);
+}
+
+PlaceholderChartView* CDorvaneDoc::SizeChart() const
+{
+    return qobject_cast<PlaceholderChartView*>(GetChartView());
+}
+
+void CDorvaneDoc::OnShowClusterOverhead()
+{
+    m_showClusterOverhead = m_showClusterOverhead == 1 ? 0 : 1;
+    UpdateChartViews();
+}
+
+void CDorvaneDoc::OnUpdateShowClusterOverhead(CommandUpdate& update)
+{
+    update.SetCheck(m_showClusterOverhead == 1);
+}
+
+void CDorvaneDoc::OnShowFileSizes()
+{
+    m_showFileSizes = m_showFileSizes == 1 ? 0 : 1;
+    UpdateChartViews();
+}
+
+void CDorvaneDoc::OnUpdateShowFileSizes(CommandUpdate& update)
+{
+    update.SetCheck(m_showFileSizes == 1);
+}
+
+void CDorvaneDoc::SetChartUnit(uint32_t unit)
+{
+    PlaceholderChartView* chart = SizeChart();
+    if (!chart) return;
+    chart->m_unit = unit;
+    chart->update();
+}
+
+void CDorvaneDoc::CheckChartUnit(CommandUpdate& update, uint32_t unit) const
+{
+    const PlaceholderChartView* chart = SizeChart();
+    update.SetCheck(chart && chart->m_unit == unit);
+}
+
+void CDorvaneDoc::OnUseBytes()
+{
+    SetChartUnit(1);
+}
+
+void CDorvaneDoc::OnUpdateUseBytes(CommandUpdate& update)
+{
+    CheckChartUnit(update, 1);
+}
+
+void CDorvaneDoc::OnUseKBytes()
+{
+    SetChartUnit(1024);
+}
+
+void CDorvaneDoc::OnUpdateUseKBytes(CommandUpdate& update)
+{
+    CheckChartUnit(update, 1024);
+}
+
+void CDorvaneDoc::OnUseMBytes()
+{
+    SetChartUnit(1048576);
+}
+
+void CDorvaneDoc::OnUpdateUseMBytes(CommandUpdate& update)
+{
+    CheckChartUnit(update, 1048576);
+}
+
+void CDorvaneDoc::OnRecalcAll()
+{
+    RecalcAll();
+}
+
+void CDorvaneDoc::OnUpdateRecalcAll(CommandUpdate& update)
+{
+    // The command has no menu item or button; it stays off wherever it might show.
+    update.Enable(false);
+}
+
+void CDorvaneDoc::OnFilePrint()
+{
+    // Printing is done from the tree pane; from a chart pane the command ends here, unused.
+}

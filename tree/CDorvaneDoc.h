@@ -1,0 +1,52 @@
+#pragma once
+// The window's document: the statistics of the session (StatisticsDocument) together with its
+// views (the tree first, then the chart panes) and the display commands.
+//
+// Threading: user-interface thread only; workers share the session, never this object.
+
+#include <memory>
+#include <string>
+
+#include "engine/StatisticsDocument.h"
+#include "platform/ui/Document.h"
+
+class CDorvaneView;
+class PlaceholderChartView;
+class View;
+
+class CDorvaneDoc : public Document, public StatisticsDocument {
+public:
+    // Without a host the document shows its messages through a WindowDocumentHost.
+    explicit CDorvaneDoc(std::shared_ptr<DocumentHost> host = nullptr);
+
+    CDorvaneView* GetTreeView() const;
+    View* GetChartView() const;
+    // Every view but the tree catches up with the statistics and the tree's visible rows.
+    void UpdateChartViews();
+    bool PrepareRescan(std::string_view path) override;
+    void GetSelectedFolderPath(std::string& text) const;
+
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(CommandUpdate& update) override;
+
+private:
+    PlaceholderChartView* SizeChart() const;
+    void SetChartUnit(uint32_t unit);
+    void CheckChartUnit(CommandUpdate& update, uint32_t unit) const;
+
+    void OnShowClusterOverhead();
+    void OnUpdateShowClusterOverhead(CommandUpdate& update);
+    void OnShowFileSizes();
+    void OnUpdateShowFileSizes(CommandUpdate& update);
+    void OnUseBytes();
+    void OnUpdateUseBytes(CommandUpdate& update);
+    void OnUseKBytes();
+    void OnUpdateUseKBytes(CommandUpdate& update);
+    void OnUseMBytes();
+    void OnUpdateUseMBytes(CommandUpdate& update);
+    void OnRecalcAll();
+    void OnUpdateRecalcAll(CommandUpdate& update);
+    void OnFilePrint();
+
+    static const CommandTable<CDorvaneDoc>& Commands();
+};

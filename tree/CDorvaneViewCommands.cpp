@@ -1,0 +1,150 @@
+// The folder tree: scan and refresh, row lookup for the charts, scroll coupling, the commands.
+#include <optional>
+
+#include "platform/ui/CommandIds.h"
+#include "platform/ui/NonInteractiveWait.h"
+#include "platform/ui/OverrideCursor.h"
+#include "tree/CDorvaneDoc.h"
+#include "tree/CDorvaneView.h"
+#include "tree/TreeItemData.h"
+
+namespace {
+
+// The chart panes are the document's second, third and fourth views.
+constexpr size_t kFirstChartView = 1;
+constexpr size_t kLastChartView = 3;
+
+}  // namespace
+
+const CommandTable<CDorvaneView>& CDorvaneView::Commands()
+{
+    using T = CommandTable<CDorvaneView>;
+    static const T table{
+        T::On(Cmd::ID_START_FOLDER_SCAN, &CDorvaneView::OnStartFolderScan),
+        T::On(Cmd::ID_REFRESH, &CDorvaneView::OnRefresh),
+        // One rule for all the tree's commands: enabled whenever the tree is the active view.
+        T::OnUpdate(Cmd::ID_INCLUDE_IN_CHART, &CDorvaneView::OnUpdateTreeCommand),
+        T::OnUpdate(Cmd::ID_EXCLUDE_FROM_CHART, &CDorvaneView::OnUpdateTreeCommand),
+        T::OnUpdate(Cmd::ID_START_FOLDER_SCAN, &CDorvaneView::OnUpdateTreeCommand),
+        T::OnUpdate(Cmd::ID_REFRESH, &CDorvaneView::OnUpdateTreeCommand),
+        T::OnUpdate(Cmd::ID_EXPLORE_FOLDER, &CDorvaneView::OnUpdateTreeCommand),
+        T::OnUpdate(Cmd::ID_DELETE_FOLDER, &CDorvaneView::OnUpdateTreeCommand),
+        T::OnUpdate(Cmd::ID_EXPORT, &CDorvaneView::OnUpdateTreeCommand),
+        T::OnUpdate(Cmd::ID_SORT_FILE_SIZE, &CDorvaneView::OnUpdateTreeCommand),
+        T::OnUpdate(Cmd::ID_SORT_FILE_COUNT, &CDorvaneView::OnUpdateTreeCommand),
+        T::OnUpdate(Cmd::ID_SORT_DAYS_OLD, &CDorvaneView::OnUpdateTreeCommand),
+        T::OnUpdate(Cmd::ID_SORT_NAME, &CDorvaneView::OnUpdateTreeCommand),
+        T::OnUpdate(Cmd::ID_SORT_TOTAL_SIZE, &CDorvaneView::OnUpdateTreeCommand),
+    };
+    return table;
+}
+
+bool CDorvaneView::OnCommand(int id)
+{
+    return Commands().Execute(*this, id) || View::OnCommand(id);
+}
+
+bool CDorvaneView::OnUpdateCommand(CommandUpdate& update)
+{
+    return Commands().Update(*this, update) || View::OnUpdateCommand(update);
+}
+
+void CDorvaneView::OnUpdateTreeCommand(CommandUpdate& update)
+{
+    update.Enable(true);
+}
+
+void CDorvaneView::OnStartFolderScan()
+{
+    if (GetSelectedItemData()) RefreshSelectedFolder();
+}
+
+void CDorvaneView::OnRefresh()
+{
+    RefreshSelectedFolder();
+}
+
+void CDorvaneView::RefreshSelectedFolder()
+{
+    OverrideCursor waitCursor(Qt::WaitCursor);
+    CDorvaneDoc* doc = GetDoc();
+    const TreeItemData* record = GetSelectedItemData();
+    if (!doc || !record) return;
+    // Copies: the scan replaces the folder's record, and the item is found again by id after
+    // the wait rather than trusted to have survived it.
+    const std::string path = record->path;
+    const TreeControl::ItemId itemId = m_tree->IdOf(m_tree->SelectedItem());
+    std::optional<FolderTotals> oldTotals;
+    if (FolderStatsRef stats = doc->FindFolderStats(path)) oldTotals = stats->total.Snapshot();
+
+    doc->PrepareRescan(path);
+    const WorkerHandle scan = doc->StartScan(path);
+    if (!scan.IsValid() || !oldTotals) return;
+
+    NonInteractiveWait::Until(scan);
+    CorrectAncestors(path, *oldTotals);
+    if (QTreeWidgetItem* item = m_tree->FindById(itemId)) {
+        UpdateChildIndicator(item);
+        if (m_tree->IsExpandedOnce(item)) RelistSubfolders(item);
+    }
+}
+
+void CDorvaneView::CorrectAncestors(const std::string& path, const FolderTotals& oldTotals)
+{
+    CDorvaneDoc* doc = GetDoc();
+    if (!doc) return;
+    FolderTotals newTotals;
+    if (FolderStatsRef stats = doc->FindFolderStats(path)) newTotals = stats->total.Snapshot();
+    FolderTotals delta;
+    delta.bytes = newTotals.bytes - oldTotals.bytes;
+    delta.allocated = newTotals.allocated - oldTotals.allocated;
+    delta.files = newTotals.files - oldTotals.files;  // modulo 2^32: a drop wraps and adds back
+    delta.newest = newTotals.newest;
+    doc->PropagateToAncestors(path, delta);
+}
+
+void CDorvaneView::RelistSubfolders(QTreeWidgetItem* item)
+{
+    DeleteChildItems(item);
+    if (const TreeItemData* record = ItemData(item)) InsertSubfolderItems(item, *record, true, nullptr);
+}
+
+void CDorvaneView::ScanFirstRoot()
+{
+    m_tree->SelectItem(m_tree->FirstRootItem());
+    OnStartFolderScan();
+}
+
+QTreeWidgetItem* CDorvaneView::ItemAtRow(int y) const
+{
+    return m_tree->HitTest(QPoint(m_tree->viewport()->width(), y));
+}
+
+bool CDorvaneView::ToggleItemAtRow(int y)
+{
+    QTreeWidgetItem* item = ItemAtRow(y);
+    if (!item) return false;
+    // Expanding lists a first-time item's subfolders through the expansion handler.
+    item->setExpanded(!item->isExpanded());
+    m_tree->SelectItem(item);
+    if (CDorvaneDoc* doc = GetDoc()) doc->UpdateChartViews();
+    return true;
+}
+
+int CDorvaneView::RowHeight() const
+{
+    QTreeWidgetItem* first = m_tree->FirstVisibleItem();
+    QTreeWidgetItem* second = m_tree->NextVisibleItem(first);
+    if (first && second) return m_tree->RowRect(second).top() - m_tree->RowRect(first).top();
+    return first ? m_tree->RowRect(first).height() : 0;
+}
+
+void CDorvaneView::ScrollChartViews(int before, int after)
+{
+    // Every way the tree scrolls moves the charts with it, so their rows never drift apart.
+    CDorvaneDoc* doc = GetDoc();
+    if (!doc) return;
+    const int dy = RowHeight() * (before - after);
+    for (size_t index = kFirstChartView; index <= kLastChartView; ++index)
+        if (View* chart = doc->GetView(index)) chart->ScrollContents(0, dy);
+}

@@ -1,0 +1,79 @@
+// The folder tree: first expansion, the listing of subfolders and the child probe.
+#include "platform/fs/SubfolderListing.h"
+#include "platform/threads/WorkerHandle.h"
+#include "tree/CDorvaneDoc.h"
+#include "tree/CDorvaneView.h"
+#include "tree/ChildProbeWorker.h"
+#include "tree/TreeItemData.h"
+
+void CDorvaneView::OnItemExpanded(QTreeWidgetItem* item)
+{
+    ListOnFirstExpansion(item);
+    if (CDorvaneDoc* doc = GetDoc()) doc->UpdateChartViews();
+}
+
+void CDorvaneView::OnItemCollapsed(QTreeWidgetItem*)
+{
+    if (CDorvaneDoc* doc = GetDoc()) doc->UpdateChartViews();
+}
+
+void CDorvaneView::ListOnFirstExpansion(QTreeWidgetItem* item)
+{
+    const TreeItemData* record = ItemData(item);
+    if (!record || m_tree->IsExpandedOnce(item)) return;
+    std::vector<QTreeWidgetItem*> newItems;
+    InsertSubfolderItems(item, *record, false, &newItems);
+    StartChildProbe(newItems);
+    m_tree->SetExpandedOnce(item);
+}
+
+void CDorvaneView::InsertSubfolderItems(QTreeWidgetItem* item, const TreeItemData& record,
+                                        bool probeNow, std::vector<QTreeWidgetItem*>* newItems)
+{
+    const bool includeDots = IncludeDotFolders();
+    std::vector<TreeControl::NewItem> items;
+    for (std::string& name : ListSubfolderNames(record.path, includeDots)) {
+        std::string path = record.path + name + '/';
+        // Without probing now, every child shows an expand button until the probe settles it.
+        const bool hasChildren = probeNow ? HasSubfolder(path, includeDots) : true;
+        items.push_back({std::make_unique<TreeItemData>(std::move(name), std::move(path), 0),
+                         hasChildren});
+    }
+    std::vector<QTreeWidgetItem*> made = m_tree->InsertItems(item, std::move(items));
+    if (newItems) newItems->insert(newItems->end(), made.begin(), made.end());
+}
+
+void CDorvaneView::StartChildProbe(const std::vector<QTreeWidgetItem*>& newItems)
+{
+    CDorvaneDoc* doc = GetDoc();
+    if (!doc || newItems.empty()) return;
+    ChildProbeRequest request;
+    request.session = doc->Session();
+    request.sink = m_probeSink;
+    request.includeDotFolders = doc->m_includeDotFolders != 0;
+    request.beforeItem = m_beforeProbeItem;
+    request.items.reserve(newItems.size());
+    for (QTreeWidgetItem* item : newItems)
+        if (const TreeItemData* record = ItemData(item))
+            request.items.push_back({m_tree->IdOf(item), record->path});
+    WorkerHandle handle = StartWorker(
+        [request = std::make_shared<ChildProbeRequest>(std::move(request))]() mutable {
+            ChildProbeThreadProc(std::move(*request));
+        });
+    // A probe that cannot start leaves the children with their expand buttons.
+    if (handle.IsValid()) doc->AddWorkerHandle(std::move(handle));
+}
+
+void CDorvaneView::ApplyProbeResults(const std::vector<ChildProbeResult>& results)
+{
+    for (const ChildProbeResult& result : results)
+        if (QTreeWidgetItem* item = m_tree->FindById(result.itemId))
+            m_tree->SetHasChildren(item, result.hasSubfolder);
+    emit ChildIndicatorsSettled(static_cast<int>(results.size()));
+}
+
+void CDorvaneView::UpdateChildIndicator(QTreeWidgetItem* item)
+{
+    if (const TreeItemData* record = ItemData(item))
+        m_tree->SetHasChildren(item, HasSubfolder(record->path, IncludeDotFolders()));
+}

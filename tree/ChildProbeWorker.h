@@ -1,0 +1,39 @@
+#pragma once
+// The child probe: settles the expand buttons of newly listed folders off the user-interface
+// thread.
+//
+// Threading: the worker owns its request (item ids with copied paths) and shares only its
+// session's stop flag, which it tests before each item; it runs the directory probe on its own
+// thread and hands results in batches to the tree through the sink's queued calls, never
+// waiting for the user-interface thread, so a reset's wait for it always ends. The tree applies
+// a result only if the item with that id still exists.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ScanSession.h"
+#include "tree/ProbeResultSink.h"
+
+struct ChildProbeItem {
+    uint64_t itemId;
+    std::string path;
+};
+
+struct ChildProbeRequest {
+    ScanSessionRef session;
+    std::shared_ptr<ProbeResultSink> sink;
+    std::vector<ChildProbeItem> items;
+    bool includeDotFolders = false;
+    // Results leave at least this often, and at the latest after kMaxBatch items.
+    std::chrono::milliseconds batchInterval{50};
+    // Test seam: runs on the worker before each item's probe.
+    std::function<void(const std::string& path)> beforeItem;
+};
+
+inline constexpr size_t kMaxProbeBatch = 512;
+
+void ChildProbeThreadProc(ChildProbeRequest request);
