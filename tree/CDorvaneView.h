@@ -11,15 +11,18 @@
 #include <QIcon>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/FolderStats.h"
+#include "platform/shell/DesktopActions.h"
 #include "platform/ui/CommandTarget.h"
 #include "platform/ui/TreeControl.h"
 #include "platform/ui/View.h"
 
 class CDorvaneDoc;
+class QIODevice;
 class ProbeResultSink;
 class TreeItemData;
 struct ChildProbeResult;
@@ -49,6 +52,20 @@ public:
     FolderStatsRef LookupItemStats(const TreeItemData* record = nullptr) const;
     void FreeAllItemData();
 
+    // Include, exclude and the orders of a folder's subfolders.
+    void SetExcluded(QTreeWidgetItem* item, bool excluded);
+    void SetSortOrder(QTreeWidgetItem* item, uint32_t order);
+    // `item` null: the selected item. True if the children were sorted.
+    bool SortChildren(QTreeWidgetItem* item, uint32_t order);
+    void ApplySortOrder(QTreeWidgetItem* item);
+
+    // Export of the listed rows that have statistics, in the export's format.
+    void ExportToFile(const std::string& fileName);
+    // Writes the rows; false when a write failed.
+    bool WriteExport(QIODevice& file) const;
+    // The deleted folder's row goes, and every scanned ancestor loses its totals.
+    void RemoveDeletedFolder(const std::string& path);
+
     void RefreshSelectedFolder();
     void ScanFirstRoot();
     QTreeWidgetItem* ItemAtRow(int y) const;
@@ -64,6 +81,13 @@ public:
     // Where the drive list comes from (the mount table, unless a test says otherwise).
     std::function<std::vector<std::string>()> m_listDriveRoots;
     std::function<bool(const std::string& root)> m_isRemovableDrive;
+    // Whether the main window shows the file-count chart (the export's Files column).
+    std::function<bool()> m_isFileCountShown;
+    // Seams of the file prompt and the desktop; tests replace them. The prompt returns the
+    // chosen file name, or nothing when the user cancels.
+    std::function<std::optional<std::string>()> m_askExportFileName;
+    std::function<bool(const std::string& folder)> m_openFolder;
+    std::function<TrashOutcome(const std::string& folder)> m_moveToTrash;
     // Test seam handed to every probe worker: runs on the worker before each folder's probe.
     std::function<void(const std::string& path)> m_beforeProbeItem;
 
@@ -83,6 +107,17 @@ private:
     void CorrectAncestors(const std::string& path, const FolderTotals& oldTotals);
     void RelistSubfolders(QTreeWidgetItem* item);
 
+    void SortSelected(uint32_t order);
+    void OnIncludeInChart();
+    void OnExcludeFromChart();
+    void OnSortName();
+    void OnSortFileSize();
+    void OnSortTotalSize();
+    void OnSortFileCount();
+    void OnSortDaysOld();
+    void OnExport();
+    void OnExploreFolder();
+    void OnDeleteFolder();
     void OnStartFolderScan();
     void OnRefresh();
     void OnUpdateTreeCommand(CommandUpdate& update);

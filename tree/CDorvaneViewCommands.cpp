@@ -22,6 +22,16 @@ const CommandTable<CDorvaneView>& CDorvaneView::Commands()
     static const T table{
         T::On(Cmd::ID_START_FOLDER_SCAN, &CDorvaneView::OnStartFolderScan),
         T::On(Cmd::ID_REFRESH, &CDorvaneView::OnRefresh),
+        T::On(Cmd::ID_INCLUDE_IN_CHART, &CDorvaneView::OnIncludeInChart),
+        T::On(Cmd::ID_EXCLUDE_FROM_CHART, &CDorvaneView::OnExcludeFromChart),
+        T::On(Cmd::ID_SORT_NAME, &CDorvaneView::OnSortName),
+        T::On(Cmd::ID_SORT_FILE_SIZE, &CDorvaneView::OnSortFileSize),
+        T::On(Cmd::ID_SORT_TOTAL_SIZE, &CDorvaneView::OnSortTotalSize),
+        T::On(Cmd::ID_SORT_FILE_COUNT, &CDorvaneView::OnSortFileCount),
+        T::On(Cmd::ID_SORT_DAYS_OLD, &CDorvaneView::OnSortDaysOld),
+        T::On(Cmd::ID_EXPORT, &CDorvaneView::OnExport),
+        T::On(Cmd::ID_EXPLORE_FOLDER, &CDorvaneView::OnExploreFolder),
+        T::On(Cmd::ID_DELETE_FOLDER, &CDorvaneView::OnDeleteFolder),
         // One rule for all the tree's commands: enabled whenever the tree is the active view.
         T::OnUpdate(Cmd::ID_INCLUDE_IN_CHART, &CDorvaneView::OnUpdateTreeCommand),
         T::OnUpdate(Cmd::ID_EXCLUDE_FROM_CHART, &CDorvaneView::OnUpdateTreeCommand),

@@ -25,6 +25,7 @@ void CDorvaneView::ListOnFirstExpansion(QTreeWidgetItem* item)
     InsertSubfolderItems(item, *record, false, &newItems);
     StartChildProbe(newItems);
     m_tree->SetExpandedOnce(item);
+    ApplySortOrder(item);
 }
 
 void CDorvaneView::InsertSubfolderItems(QTreeWidgetItem* item, const TreeItemData& record,

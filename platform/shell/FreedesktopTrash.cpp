@@ -1,0 +1,158 @@
+#include "platform/shell/FreedesktopTrash.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+
+namespace {
+
+std::string ParentOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The device of the nearest existing folder at or above `path`.
+std::optional<dev_t> DeviceOfNearest(std::string path)
+{
+    struct stat st {};
+    while (stat(path.c_str(), &st) != 0) {
+        if (path == "/" || path.empty()) return std::nullopt;
+        path = ParentOf(path);
+    }
+    return st.st_dev;
+}
+
+bool MakeFolders(const std::string& path)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (path != "/" && !MakeFolders(ParentOf(path))) return false;
+    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+bool MakeTrashFolders(const std::string& trash)
+{
+    return MakeFolders(trash + "/files") && MakeFolders(trash + "/info");
+}
+
+std::string HomeTrash()
+{
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && dataHome[0] == '/') return std::string(dataHome) + "/Trash";
+    const char* home = std::getenv("HOME");
+    return std::string(home && home[0] ? home : "/") + "/.local/share/Trash";
+}
+
+// The mount point that holds `path`: the highest folder above it on the same device.
+std::string TopDirectory(const std::string& path, dev_t device)
+{
+    std::string top = ParentOf(path);
+    struct stat st {};
+    while (top != "/" && stat(ParentOf(top).c_str(), &st) == 0 && st.st_dev == device)
+        top = ParentOf(top);
+    return top;
+}
+
+std::string TopDirectoryTrash(const std::string& top)
+{
+    const std::string base = top == "/" ? "" : top;
+    const std::string uid = std::to_string(getuid());
+    // An administrator-made, sticky, real folder is shared by all users.
+    struct stat st {};
+    const std::string shared = base + "/.Trash";
+    if (lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+        if (MakeTrashFolders(shared + "/" + uid)) return shared + "/" + uid;
+    }
+    const std::string own = base + "/.Trash-" + uid;
+    if (MakeTrashFolders(own) && lstat(own.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == getuid())
+        return own;
+    return {};
+}
+
+std::string PercentEncoded(const std::string& path)
+{
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || std::strchr("/-_.~", c);
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string InfoText(const std::string& path)
+{
+    char date[32];
+    const time_t now = time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    return "[Trash Info]\nPath=" + PercentEncoded(path) + "\nDeletionDate=" + date + "\n";
+}
+
+// Claims a name in the trash by creating its info file; the name, or "" on failure.
+std::string ClaimName(const std::string& trash, const std::string& name, const std::string& path)
+{
+    const std::string text = InfoText(path);
+    for (int n = 1; n < 10000; ++n) {
+        const std::string candidate = n == 1 ? name : name + "." + std::to_string(n);
+        const std::string info = trash + "/info/" + candidate + ".trashinfo";
+        const int fd = open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return {};
+        }
+        const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (close(fd) != 0 || !written) {
+            unlink(info.c_str());
+            return {};
+        }
+        return candidate;
+    }
+    return {};
+}
+
+}  // namespace
+
+TrashMove MoveToFreedesktopTrash(const std::string& path)
+{
+    struct stat item {};
+    if (path.empty() || path[0] != '/') return {false, {}, "The path is not absolute."};
+    if (lstat(path.c_str(), &item) != 0) return {false, {}, std::strerror(errno)};
+    std::string trash = HomeTrash();
+    const std::optional<dev_t> homeDevice = DeviceOfNearest(ParentOf(trash));
+    if (!homeDevice || *homeDevice != item.st_dev || !MakeTrashFolders(trash))
+        trash = TopDirectoryTrash(TopDirectory(path, item.st_dev));
+    if (trash.empty()) return {false, {}, "There is no trash on the file system that holds it."};
+    const std::string name = ClaimName(trash, NameOf(path), path);
+    if (name.empty()) return {false, {}, "The trash cannot be written: " + std::string(std::strerror(errno))};
+    const std::string target = trash + "/files/" + name;
+    if (rename(path.c_str(), target.c_str()) != 0) {
+        const std::string error = std::strerror(errno);
+        unlink((trash + "/info/" + name + ".trashinfo").c_str());
+        return {false, {}, error};
+    }
+    return {true, target, {}};
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Moving a file or folder to the desktop's trash, as the freedesktop.org trash specification
+// lays it out: the home trash ($XDG_DATA_HOME/Trash) for items on the home trash's file
+// system, else the trash at the top of the item's own file system ($topdir/.Trash/$uid or
+// $topdir/.Trash-$uid). The item is renamed into the trash's "files" folder, never copied, so
+// it leaves its place only if it arrives whole; a symbolic link moves as the link.
+//
+// Paths are bytes throughout (no text conversion), so every name the file system holds can go.
+// Threading: any thread; no shared state.
+
+#include <string>
+
+struct TrashMove {
+    bool moved = false;
+    std::string trashedAs;  // where the item now is
+    std::string error;      // why it was not moved
+};
+
+TrashMove MoveToFreedesktopTrash(const std::string& path);

@@ -1,0 +1,145 @@
+// Delete Folder: to the trash only when confirmed, ancestors corrected only on success.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "TreeHarness.h"
+#include "platform/shell/FreedesktopTrash.h"
+#include "platform/ui/CommandIds.h"
+
+namespace {
+
+class DeleteFolder : public TreeHarness {
+protected:
+    void SetUp() override
+    {
+        // The trash lives on the fixture's own file system, under a data folder of the test's.
+        m_oldDataHome = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
+        setenv("XDG_DATA_HOME", (trashHome.Path() + "data").c_str(), 1);
+        TreeHarness::SetUp();
+        for (int i = 0; i < 3; ++i) fixture.File("Alpha/Inner/f" + std::to_string(i), 5000);
+        ScanAndWait(fixture.Path());
+        ExpandAndSettle(Root());
+        ExpandAndSettle(Child(Root(), "Alpha"));
+        ProgramMessageBox::SetInterceptor([this](const QString& text, const QString& caption, auto) {
+            messages.push_back(text.toStdString());
+            captions.push_back(caption.toStdString());
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        TreeHarness::TearDown();
+        if (m_oldDataHome.empty())
+            unsetenv("XDG_DATA_HOME");
+        else
+            setenv("XDG_DATA_HOME", m_oldDataHome.c_str(), 1);
+    }
+    QTreeWidgetItem* Inner() { return Child(Child(Root(), "Alpha"), "Inner"); }
+    void Run(int command) { ASSERT_TRUE(frame.Router().Execute(command)); }
+
+    TempFolder trashHome;
+    std::vector<std::string> captions;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+
+private:
+    std::string m_oldDataHome;
+};
+
+TEST_F(DeleteFolder, ConfirmedDeleteMovesToTheTrashAndCorrectsEveryScannedAncestor)
+{
+    const FolderTotals alpha = Totals(fixture / "Alpha/"), root = Totals(fixture.Path());
+    tree().SelectItem(Inner());
+    Run(Cmd::ID_DELETE_FOLDER);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(captions[0], "Confirm Folder Delete");
+    EXPECT_EQ(messages[0],
+              "Are you sure you want to remove the folder Inner and move all its\n"
+              "contents to the Recycle Bin?");
+    EXPECT_FALSE(std::filesystem::exists(fixture / "Alpha/Inner"));
+    EXPECT_TRUE(std::filesystem::exists(trashHome.Path() + "data/Trash/files/Inner/f0"));
+    EXPECT_TRUE(std::filesystem::exists(trashHome.Path() + "data/Trash/info/Inner.trashinfo"));
+    EXPECT_EQ(Child(Child(Root(), "Alpha"), "Inner"), nullptr);
+    EXPECT_EQ(Totals(fixture / "Alpha/").bytes.Bits(), alpha.bytes.Bits() - 15000);
+    EXPECT_EQ(Totals(fixture / "Alpha/").files, alpha.files - 3);
+    EXPECT_EQ(Totals(fixture.Path()).bytes.Bits(), root.bytes.Bits() - 15000);
+    EXPECT_FALSE(doc.FindFolderStats(fixture / "Alpha/Inner/"));
+}
+
+TEST_F(DeleteFolder, AnsweringNoOrAFailedMoveChangesNothing)
+{
+    const FolderTotals alpha = Totals(fixture / "Alpha/");
+    tree().SelectItem(Inner());
+    answer = QMessageBox::No;
+    Run(Cmd::ID_DELETE_FOLDER);
+    EXPECT_TRUE(std::filesystem::exists(fixture / "Alpha/Inner/f0"));
+    EXPECT_NE(Inner(), nullptr);
+
+    answer = QMessageBox::Yes;
+    view->m_moveToTrash = [](const std::string&) {
+        return TrashOutcome{TrashResult::Failed, "The trash is full."};
+    };
+    Run(Cmd::ID_DELETE_FOLDER);
+    ASSERT_EQ(messages.size(), 3u);  // two questions, one report
+    EXPECT_NE(messages[2].find("The trash is full."), std::string::npos);
+    EXPECT_NE(Inner(), nullptr);
+    EXPECT_EQ(Totals(fixture / "Alpha/"), alpha);
+    EXPECT_TRUE(std::filesystem::exists(fixture / "Alpha/Inner/f0"));
+}
+
+TEST_F(DeleteFolder, ADriveRootIsNeverMovedAndALinkIsMovedAsTheLink)
+{
+    std::string slash = "/";
+    view->AddRootItem(slash);
+    tree().SelectItem(tree().topLevelItem(1));
+    view->m_moveToTrash = [](const std::string&) -> TrashOutcome {
+        ADD_FAILURE() << "a drive root reached the trash";
+        return {};
+    };
+    Run(Cmd::ID_DELETE_FOLDER);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("is the root of a drive or a mount point"), std::string::npos);
+
+    view->m_moveToTrash = nullptr;
+    std::string link = fixture / "alias";  // a link to Alpha, added as a top-level item
+    view->AddRootItem(link);
+    tree().SelectItem(tree().topLevelItem(2));
+    Run(Cmd::ID_DELETE_FOLDER);
+    EXPECT_FALSE(std::filesystem::is_symlink(fixture / "alias"));
+    EXPECT_TRUE(std::filesystem::exists(fixture / "Alpha/Inner/f0")) << "the target stays";
+    EXPECT_TRUE(std::filesystem::is_symlink(trashHome.Path() + "data/Trash/files/alias"));
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(FreedesktopTrash, AnyNameGoesWithItsExactPathAndClashesGetNewNames)
+{
+    TempFolder place;
+    const char* old = getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", (place.Path() + "data").c_str(), 1);
+    const std::string name = "bad\xff name%";
+    for (int round = 0; round < 2; ++round) {
+        place.Folder(name + "/inside");
+        const TrashMove move = MoveToFreedesktopTrash(place / name);
+        ASSERT_TRUE(move.moved) << move.error;
+        const std::string stored = round == 0 ? name : name + ".2";
+        EXPECT_EQ(move.trashedAs, place.Path() + "data/Trash/files/" + stored);
+        EXPECT_TRUE(std::filesystem::exists(move.trashedAs + "/inside"));
+        const std::string info = ReadAll(place.Path() + "data/Trash/info/" + stored + ".trashinfo");
+        EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u);
+        EXPECT_NE(info.find("/bad%FF%20name%25\nDeletionDate="), std::string::npos) << info;
+    }
+    EXPECT_FALSE(MoveToFreedesktopTrash(place / "missing").moved);
+    if (saved.empty()) unsetenv("XDG_DATA_HOME"); else setenv("XDG_DATA_HOME", saved.c_str(), 1);
+}
+
+}  // namespace

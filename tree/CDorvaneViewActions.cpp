@@ -1,0 +1,86 @@
+// The folder tree: the folder actions (file manager, trash).
+#include <QFile>
+
+#include "platform/ui/OverrideCursor.h"
+#include "platform/ui/ProgramMessageBox.h"
+#include "resources/StringTable.h"
+#include "tree/CDorvaneDoc.h"
+#include "tree/CDorvaneView.h"
+#include "tree/TreeItemData.h"
+
+namespace {
+
+constexpr int kDeleteCaption = 32773;
+constexpr int kDeleteQuestion = 32776;
+
+QString Shown(const std::string& bytes)
+{
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+// The folder as the trash is given it: without the final "/".
+std::string WithoutFinalSlash(const std::string& path)
+{
+    return path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+}
+
+}  // namespace
+
+void CDorvaneView::OnExploreFolder()
+{
+    const TreeItemData* record = GetSelectedItemData();
+    if (!record) return;
+    // A file manager that cannot be started says so itself, if at all; the tree stays as it is.
+    if (m_openFolder)
+        m_openFolder(record->path);
+    else
+        OpenFolderInFileManager(record->path);
+}
+
+void CDorvaneView::OnDeleteFolder()
+{
+    const TreeItemData* record = GetSelectedItemData();
+    if (!record) return;
+    const std::string path = record->path;
+    const std::string folder = WithoutFinalSlash(path);
+    if (IsDriveRootOrMountPoint(folder)) {
+        ProgramMessageBox::Show(this, Shown(record->name) +
+                                          " is the root of a drive or a mount point; it is not "
+                                          "moved to the Recycle Bin.");
+        return;
+    }
+    const QString question = StringTable::Load(kDeleteQuestion).arg(Shown(record->name));
+    if (ProgramMessageBox::Show(this, question, QMessageBox::Yes | QMessageBox::No,
+                                StringTable::Load(kDeleteCaption)) != QMessageBox::Yes)
+        return;
+    OverrideCursor waitCursor(Qt::WaitCursor);
+    const TrashOutcome outcome = m_moveToTrash ? m_moveToTrash(folder) : MoveFolderToTrash(folder);
+    waitCursor.Restore();
+    if (outcome.result == TrashResult::Moved) {
+        RemoveDeletedFolder(path);
+        return;
+    }
+    // Nothing was moved: the tree and the statistics stay as they are, and the user learns why.
+    ProgramMessageBox::Show(this, "Could not move " + Shown(folder) + " to the Recycle Bin. " +
+                                      QString::fromStdString(outcome.reason));
+}
+
+void CDorvaneView::RemoveDeletedFolder(const std::string& path)
+{
+    QTreeWidgetItem* item = m_tree->FirstRootItem();
+    if (!FindItemByPath(item, path) || !ItemData(item)) return;
+    CDorvaneDoc* doc = GetDoc();
+    if (FolderStatsRef stats = LookupItemStats(ItemData(item)); stats && doc) {
+        const FolderTotals old = stats->total.Snapshot();
+        doc->RemoveFolderStats(path);
+        FolderTotals delta;
+        delta.bytes = CInt64() - old.bytes;
+        delta.allocated = CInt64() - old.allocated;
+        delta.files = 0u - old.files;  // modulo 2^32
+        delta.newest = old.newest;
+        doc->PropagateToAncestors(path, delta);
+    }
+    DeleteChildItems(item);
+    m_tree->DeleteItem(item);
+    if (doc) doc->UpdateChartViews();
+}

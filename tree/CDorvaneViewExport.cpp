@@ -1,0 +1,74 @@
+// The folder tree: export of the listed rows as tab-delimited text.
+#include <QFileDialog>
+#include <QSaveFile>
+
+#include "engine/ExportFormat.h"
+#include "platform/ui/ProgramMessageBox.h"
+#include "resources/StringTable.h"
+#include "tree/CDorvaneDoc.h"
+#include "tree/CDorvaneView.h"
+#include "tree/TreeItemData.h"
+
+namespace {
+
+constexpr int kDocumentStrings = 128;  // its fourth field is the export's file type
+constexpr int kAllFilesFilter = 61442;
+
+std::optional<std::string> AskForExportFile(QWidget* parent)
+{
+    QFileDialog dialog(parent, StringTable::AppTitle());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix("txt");
+    const QStringList fields = StringTable::Fields(kDocumentStrings);
+    const QString typeFilter = fields.size() > 3 ? fields[3] : "Tab-Delimitted Text File (*.txt)";
+    dialog.setNameFilters({typeFilter, StringTable::Load(kAllFilesFilter)});
+    // Asking before an existing file is replaced is the dialog's own behaviour.
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+}
+
+bool WriteLine(QIODevice& file, const std::string& line)
+{
+    return file.write(line.data(), static_cast<qint64>(line.size())) ==
+           static_cast<qint64>(line.size());
+}
+
+}  // namespace
+
+void CDorvaneView::OnExport()
+{
+    const std::optional<std::string> fileName =
+        m_askExportFileName ? m_askExportFileName() : AskForExportFile(this);
+    if (fileName) ExportToFile(*fileName);
+}
+
+void CDorvaneView::ExportToFile(const std::string& fileName)
+{
+    // Written beside the target and renamed over it only when complete: a failed export never
+    // leaves a half-written file in place of what was there.
+    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(fileName)));
+    const bool written = file.open(QIODevice::WriteOnly) && WriteExport(file) && file.commit();
+    if (!written) {
+        file.cancelWriting();
+        ProgramMessageBox::Show(this, "Error Exporting to " + QFile::decodeName(QByteArray::fromStdString(fileName)));
+    }
+}
+
+bool CDorvaneView::WriteExport(QIODevice& file) const
+{
+    const bool filesColumn = m_isFileCountShown && m_isFileCountShown();
+    if (!WriteLine(file, ExportHeading(ExportColumns(filesColumn))) ||
+        !WriteLine(file, ExportUnderline(filesColumn ? 3 : 2)))
+        return false;
+    // Every listed row (all its ancestors expanded), scrolled into view or not.
+    for (QTreeWidgetItem* item = m_tree->FirstRootItem(); item; item = m_tree->NextVisibleItem(item)) {
+        const TreeItemData* record = ItemData(item);
+        if (!record) continue;
+        const FolderStatsRef stats = LookupItemStats(record);
+        if (!stats) continue;
+        const FolderTotals totals = item->isExpanded() ? stats->own.Snapshot() : stats->total.Snapshot();
+        if (!WriteLine(file, ExportRow(record->path, totals, filesColumn))) return false;
+    }
+    return true;
+}

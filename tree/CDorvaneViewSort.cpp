@@ -1,0 +1,111 @@
+// The folder tree: include and exclude, and the orders of a folder's subfolders.
+#include "engine/FolderOrder.h"
+#include "tree/CDorvaneDoc.h"
+#include "tree/CDorvaneView.h"
+#include "tree/TreeItemData.h"
+
+namespace {
+
+using TotalsComparator = int (*)(const FolderTotals*, const FolderTotals*);
+
+TotalsComparator ComparatorFor(uint32_t order)
+{
+    switch (order) {
+    case SORT_FILE_SIZE: return CompareFileSize;
+    case SORT_TOTAL_SIZE: return CompareTotalSize;
+    case SORT_FILE_COUNT: return CompareFileCount;
+    case SORT_DAYS_OLD: return CompareDaysOld;
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+void CDorvaneView::SetExcluded(QTreeWidgetItem* item, bool excluded)
+{
+    TreeItemData* record = ItemData(item);
+    if (!record) return;
+    record->flags = excluded ? (record->flags | ITEM_EXCLUDED) : (record->flags & ~ITEM_EXCLUDED);
+    if (CDorvaneDoc* doc = GetDoc()) doc->UpdateChartViews();
+    // Every listed descendant follows, depth first in display order; siblings and ancestors not.
+    for (int i = 0; i < item->childCount(); ++i) SetExcluded(item->child(i), excluded);
+}
+
+void CDorvaneView::SetSortOrder(QTreeWidgetItem* item, uint32_t order)
+{
+    if (TreeItemData* record = ItemData(item)) record->SetSortOrder(order);
+}
+
+bool CDorvaneView::SortChildren(QTreeWidgetItem* item, uint32_t order)
+{
+    if (!item) item = m_tree->SelectedItem();
+    if (!item) return false;
+    SetSortOrder(item, order);
+    if (order == SORT_NAME) {
+        m_tree->SortChildren(item, [](const TreeItemPayload* a, const TreeItemPayload* b) {
+            const auto* x = static_cast<const TreeItemData*>(a);
+            const auto* y = static_cast<const TreeItemData*>(b);
+            if (!x || !y) return 0;
+            return CompareNamesNoCase(x->name, y->name);
+        });
+        return true;
+    }
+    // The other orders compare statistics, which the size chart looks up: without it the order
+    // is stored but nothing moves.
+    CDorvaneDoc* doc = GetDoc();
+    const TotalsComparator compare = ComparatorFor(order);
+    if (!doc || !doc->GetChartView() || !compare) return false;
+    m_tree->SortChildren(item, [doc, compare](const TreeItemPayload* a, const TreeItemPayload* b) {
+        const auto* x = static_cast<const TreeItemData*>(a);
+        const auto* y = static_cast<const TreeItemData*>(b);
+        FolderStatsRef sx = x ? doc->FindFolderStats(x->path) : nullptr;
+        FolderStatsRef sy = y ? doc->FindFolderStats(y->path) : nullptr;
+        if (!sx || !sy) return 0;  // a folder without statistics equals every other
+        const FolderTotals tx = sx->total.Snapshot(), ty = sy->total.Snapshot();
+        return compare(&tx, &ty);
+    });
+    return true;
+}
+
+void CDorvaneView::ApplySortOrder(QTreeWidgetItem* item)
+{
+    const TreeItemData* record = ItemData(item);
+    if (!record) return;
+    uint32_t order = record->SortOrder();
+    if (order == SORT_NONE) {
+        // Only the parent is asked, never a grandparent; a top-level item asks itself again.
+        QTreeWidgetItem* parent = item->parent();
+        const TreeItemData* parentRecord = parent ? ItemData(parent) : record;
+        order = parentRecord ? parentRecord->SortOrder() : SORT_NONE;
+    }
+    switch (order) {
+    case SORT_FILE_SIZE:
+    case SORT_FILE_COUNT:
+    case SORT_DAYS_OLD:
+    case SORT_TOTAL_SIZE: SortChildren(item, order); break;
+    default: SortChildren(item, SORT_NAME); break;
+    }
+}
+
+void CDorvaneView::SortSelected(uint32_t order)
+{
+    if (!m_tree->SelectedItem()) return;
+    SortChildren(m_tree->SelectedItem(), order);
+    if (CDorvaneDoc* doc = GetDoc()) doc->UpdateChartViews();
+}
+
+void CDorvaneView::OnIncludeInChart()
+{
+    if (QTreeWidgetItem* item = m_tree->SelectedItem()) SetExcluded(item, false);
+}
+
+void CDorvaneView::OnExcludeFromChart()
+{
+    if (QTreeWidgetItem* item = m_tree->SelectedItem()) SetExcluded(item, true);
+}
+
+void CDorvaneView::OnSortName() { SortSelected(SORT_NAME); }
+void CDorvaneView::OnSortFileSize() { SortSelected(SORT_FILE_SIZE); }
+void CDorvaneView::OnSortTotalSize() { SortSelected(SORT_TOTAL_SIZE); }
+void CDorvaneView::OnSortFileCount() { SortSelected(SORT_FILE_COUNT); }
+void CDorvaneView::OnSortDaysOld() { SortSelected(SORT_DAYS_OLD); }
