@@ -15,7 +15,7 @@
 
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
-#include "tree/PlaceholderChartView.h"
+#include "charts/CChartView.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ public:
     Bench()
     {
         view = new CDorvaneView(&window);
-        chart = new PlaceholderChartView(&window);
+        chart = new CChartView(&window);
         doc.AddView(view);
         doc.AddView(chart);
         view->m_bAutoAddDrives = false;
@@ -83,7 +83,7 @@ private:
     CDorvaneDoc doc;
     QSplitter window;
     CDorvaneView* view;
-    PlaceholderChartView* chart;
+    CChartView* chart;
     int settled = 0;
 };
 

@@ -1,6 +1,6 @@
-// Shows the folder tree over a small fixture, expanded two levels deep, beside an (empty) chart
-// pane, and saves the window as a PNG: a look at names, icons and expand buttons without a
-// display.
+// Shows the folder tree over a small fixture, expanded two levels deep, beside the size chart
+// (unscanned, so only its axis), and saves the window as a PNG: a look at names, icons and
+// expand buttons without a display.
 //
 //   kestova-tree-screenshot OUTPUT.png
 #include <QApplication>
@@ -11,7 +11,7 @@
 
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
-#include "tree/PlaceholderChartView.h"
+#include "charts/CChartView.h"
 #include "tree/TreeItemData.h"
 
 namespace {
@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     CDorvaneDoc doc;
     QSplitter window;
     auto* view = new CDorvaneView(&window);
-    auto* chart = new PlaceholderChartView(&window);
+    auto* chart = new CChartView(&window);
     doc.AddView(view);
     doc.AddView(chart);
     view->m_bAutoAddDrives = false;

@@ -2,7 +2,7 @@
 
 #include "platform/ui/CommandIds.h"
 #include "tree/CDorvaneView.h"
-#include "tree/PlaceholderChartView.h"
+#include "tree/ChartUnitTarget.h"
 #include "tree/WindowDocumentHost.h"
 
 namespace {
@@ -79,9 +79,9 @@ void CDorvaneDoc::GetSelectedFolderPath(std::string& text) const
     if (CDorvaneView* tree = GetTreeView()) tree->GetSelectedPath(text);
 }
 
-PlaceholderChartView* CDorvaneDoc::SizeChart() const
+ChartUnitTarget* CDorvaneDoc::SizeChart() const
 {
-    return qobject_cast<PlaceholderChartView*>(GetChartView());
+    return dynamic_cast<ChartUnitTarget*>(GetChartView());
 }
 
 void CDorvaneDoc::OnShowClusterOverhead()
@@ -108,16 +108,13 @@ void CDorvaneDoc::OnUpdateShowFileSizes(CommandUpdate& update)
 
 void CDorvaneDoc::SetChartUnit(uint32_t unit)
 {
-    PlaceholderChartView* chart = SizeChart();
-    if (!chart) return;
-    chart->m_unit = unit;
-    chart->update();
+    if (ChartUnitTarget* chart = SizeChart()) chart->SetChartUnit(unit);
 }
 
 void CDorvaneDoc::CheckChartUnit(CommandUpdate& update, uint32_t unit) const
 {
-    const PlaceholderChartView* chart = SizeChart();
-    update.SetCheck(chart && chart->m_unit == unit);
+    const ChartUnitTarget* chart = SizeChart();
+    update.SetCheck(chart && chart->ChartUnit() == unit);
 }
 
 void CDorvaneDoc::OnUseBytes()

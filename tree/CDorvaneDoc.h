@@ -11,7 +11,7 @@
 #include "platform/ui/Document.h"
 
 class CDorvaneView;
-class PlaceholderChartView;
+class ChartUnitTarget;
 class View;
 
 class CDorvaneDoc : public Document, public StatisticsDocument {
@@ -30,7 +30,7 @@ public:
     bool OnUpdateCommand(CommandUpdate& update) override;
 
 private:
-    PlaceholderChartView* SizeChart() const;
+    ChartUnitTarget* SizeChart() const;
     void SetChartUnit(uint32_t unit);
     void CheckChartUnit(CommandUpdate& update, uint32_t unit) const;
 

@@ -19,8 +19,31 @@
 #include "platform/ui/ProgramMessageBox.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
-#include "tree/PlaceholderChartView.h"
+#include "charts/CChartView.h"
 #include "tree/TreeItemData.h"
+
+// The size chart, counting what the tree asks of it.
+class CountingChartView : public CChartView {
+public:
+    using CChartView::CChartView;
+
+    void OnUpdate(View* sender, int hint, QObject* hintObject) override
+    {
+        ++m_updateCount;
+        CChartView::OnUpdate(sender, hint, hintObject);
+    }
+    void ScrollContents(int dx, int dy) override
+    {
+        m_scrolledPixels += dy;
+        CChartView::ScrollContents(dx, dy);
+    }
+    int UpdateCount() const { return m_updateCount; }
+    int ScrolledPixels() const { return m_scrolledPixels; }
+
+private:
+    int m_updateCount = 0;
+    int m_scrolledPixels = 0;
+};
 
 class TreeHarness : public ::testing::Test {
 protected:
@@ -40,7 +63,7 @@ protected:
         });
         splitter = new QSplitter(&frame);
         view = new CDorvaneView(splitter);
-        chart = new PlaceholderChartView(splitter);
+        chart = new CountingChartView(splitter);
         frame.setCentralWidget(splitter);
         frame.SetDocument(&doc);
         frame.Router().SetIdleInterval(0);
@@ -115,7 +138,7 @@ protected:
     Frame frame;
     QSplitter* splitter = nullptr;
     CDorvaneView* view = nullptr;
-    PlaceholderChartView* chart = nullptr;
+    CountingChartView* chart = nullptr;
     std::vector<std::string> messages;
     std::atomic<int> probed{0};
     int settled = 0;

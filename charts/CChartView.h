@@ -1,0 +1,113 @@
+#pragma once
+// The size chart, and the base of the other charts: one bar per listed row of the folder tree,
+// drawn beside the tree's row at the same height, with the row's value label to its left.
+//
+// A chart stores no statistics. It walks the tree's rows, looks each row's path up in the
+// document's table and charts what GetSeriesValue makes of the record's totals: the folder's own
+// files for an expanded row, the whole folder for a collapsed one. The bar scale is the largest
+// row total over every listed row (excluded rows left out), so scrolling never changes a bar.
+//
+// The scale is cached: it stays valid until the next update notification or until the document's
+// layout generation moves on (scan workers bump it whenever a folder is added to or removed from
+// the table; they never touch a view). Drawing reads growing records without a lock; a value read
+// halfway through a change is put right by the next repaint.
+//
+// DrawChart serves the screen and paper alike: it takes any QPainter, an area, a clip and the
+// run of rows to draw. Hit testing reads the label width and scale left by the latest drawing.
+//
+// Threading: user-interface thread only; members are touched nowhere else.
+
+#include <QRect>
+#include <cstdint>
+#include <string>
+
+#include "engine/CInt64.h"
+#include "engine/FolderStats.h"
+#include "platform/ui/View.h"
+#include "tree/ChartUnitTarget.h"
+
+class CDorvaneDoc;
+class CDorvaneView;
+class QTreeWidgetItem;
+
+class CChartView : public View, public ChartUnitTarget {
+    Q_OBJECT
+public:
+    // What one row of the chart shows.
+    struct RowStats {
+        CInt64 series0;
+        CInt64 series1;
+        bool complete = false;  // the folder's scan is done: solid bars and the unit suffix
+        bool hasLabel = false;  // the folder has a record
+        bool excluded = false;  // left out of the bar scale; "Excluded" stands for its bar
+
+        CInt64 Sum() const { return series0 + series1; }
+    };
+
+    explicit CChartView(QWidget* parent = nullptr);
+
+    // The record stored under `path`; false when the table has none.
+    bool LookupStats(const std::string& path, FolderStatsRef& stats) const;
+    // The bar-scale and label maxima over every listed row; the caller passes both as 0.
+    void ComputeScale(CDorvaneView& tree, CInt64& maxScale, CInt64& maxLabel);
+    RowStats GetRowStats(const CDorvaneView& tree, QTreeWidgetItem* item) const;
+
+    virtual void FormatValue(CInt64 value, std::string& text, uint32_t unit, bool complete) const;
+    // A colour as 0x00BBGGRR.
+    virtual uint32_t GetSeriesColor(int series) const;
+    virtual CInt64 GetSeriesValue(const FolderTotals& totals, int series) const;
+    virtual void GetUnitSuffix(uint32_t unit, std::string& text) const;
+
+    // The label column's width in the painter's current font and device.
+    int MeasureLabelColumn(QPainter& painter) const;
+    // Draws the rows from `first` (top y0, each h high) up to `last`, or as far as the clip
+    // reaches when `last` is null, into `area`; bars are inset by insetPercent of h.
+    void DrawChart(QPainter& painter, CDorvaneView& tree, const QRect& area, const QRect& clip,
+                   QTreeWidgetItem* first, QTreeWidgetItem* last, int y0, int h, int insetPercent);
+    void DrawBar(QPainter& painter, CInt64 value, int span, const QRect& barRow) const;
+    void DrawExcludedMark(QPainter& painter, const QRect& barRow) const;
+
+    // The bar's rectangle of a row, in this pane's coordinates, as hit testing sees it.
+    void GetBarRect(const CDorvaneView& tree, QTreeWidgetItem* item, const FolderStats& stats,
+                    QRect& rect) const;
+    // The folder whose bar holds the point; false where there is none.
+    bool HitTestBar(QPoint point, std::string& path, QRect& rect) const;
+    // 1 with the tooltip's text and rectangle over a bar, -1 elsewhere.
+    int OnToolHitTest(QPoint point, QString& text, QRect& rect) const;
+
+    void OnInitialUpdate() override;
+    void OnUpdate(View* sender, int hint, QObject* hintObject) override;
+    void OnPrepareDC(QPainter& painter, PrintInfo* info) override;
+    void OnDraw(QPainter& painter) override;
+
+    uint32_t ChartUnit() const override { return m_unit; }
+    void SetChartUnit(uint32_t unit) override;
+
+    uint32_t m_unit = 1024;  // bytes per displayed unit: 1, 1024 or 1048576
+    CInt64 m_maxScale;       // largest total of the rows that are not excluded
+    CInt64 m_maxLabel;       // largest total of all rows: sizes the label column
+    bool m_layoutValid = false;
+    int m_labelWidth = 0;  // device pixels, stored by every drawing
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+    CDorvaneDoc* GetDoc() const;
+    CDorvaneView* GetTree() const;
+
+private:
+    bool ScaleIsCurrent() const;
+    void WalkScale(const CDorvaneView& tree);
+    bool DrawRow(QPainter& painter, CDorvaneView& tree, QTreeWidgetItem* item, const QRect& row,
+                 const QRect& clip, int span, int inset);
+    void DrawBars(QPainter& painter, const RowStats& stats, int span, const QRect& barRow) const;
+    // Where the tree's viewport y = 0 lies in this pane: tree rows are read there and drawn here.
+    int TreeToPaneY(const CDorvaneView& tree) const;
+    static int RowsThatFit(const CDorvaneView& tree);
+
+    uint64_t m_scaleGeneration = 0;  // the document's layout generation the scale was taken at
+    QRect m_paintClip;               // the region being painted, while a paint event runs
+    bool m_bToolTips = false;        // switched on by the initial update
+};

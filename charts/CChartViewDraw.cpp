@@ -1,0 +1,177 @@
+// The size chart's drawing: labels, axis and bars of a run of rows, on screen or on paper.
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+
+#include "charts/BarLength.h"
+#include "charts/CChartView.h"
+#include "charts/ColorRef.h"
+#include "tree/CDorvaneDoc.h"
+#include "tree/CDorvaneView.h"
+
+namespace {
+
+// Rectangles here are read as the left and top edges with an exclusive right and bottom.
+int RightOf(const QRect& r)
+{
+    return r.x() + r.width();
+}
+
+int BottomOf(const QRect& r)
+{
+    return r.y() + r.height();
+}
+
+
+struct SeriesBrushes {
+    QBrush series0;
+    QBrush series1;
+};
+
+}  // namespace
+
+int CChartView::MeasureLabelColumn(QPainter& painter) const
+{
+    std::string text;
+    FormatValue(m_maxLabel, text, m_unit, true);
+    return painter.fontMetrics().horizontalAdvance(QString::fromLatin1(text.data(), text.size())) + 2;
+}
+
+void CChartView::DrawChart(QPainter& painter, CDorvaneView& tree, const QRect& area,
+                           const QRect& clip, QTreeWidgetItem* first, QTreeWidgetItem* last,
+                           int y0, int h, int insetPercent)
+{
+    CInt64 maxScale;
+    CInt64 maxLabel;
+    ComputeScale(tree, maxScale, maxLabel);
+    m_labelWidth = MeasureLabelColumn(painter);
+    const int span = area.width() - m_labelWidth - 6;
+    const int axisX = area.x() + m_labelWidth + 5;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.drawLine(axisX, area.y(), axisX, BottomOf(area) - 1);
+    if (h <= 0) {
+        painter.restore();
+        return;
+    }
+    const int inset = insetPercent * h / 100;
+    const TreeControl& control = tree.Tree();
+    QRect row(area.x(), y0, area.width(), h);
+    for (QTreeWidgetItem* item = first; item; item = control.NextVisibleItem(item)) {
+        if (!DrawRow(painter, tree, item, row, clip, span, inset)) break;
+        if (item == last) break;
+        row.translate(0, h);
+    }
+    painter.restore();
+}
+
+// False once the row lies below the clip: nothing further down needs drawing.
+bool CChartView::DrawRow(QPainter& painter, CDorvaneView& tree, QTreeWidgetItem* item,
+                         const QRect& row, const QRect& clip, int span, int inset)
+{
+    if (!row.intersects(clip)) return row.y() < BottomOf(clip);
+    const RowStats stats = GetRowStats(tree, item);
+    if (stats.hasLabel) {
+        std::string text;
+        FormatValue(stats.Sum(), text, m_unit, stats.complete);
+        // Clipped to the label column: a label wider than the column loses its left part.
+        const QRect labelBox(row.x(), row.y(), m_labelWidth, row.height());
+        painter.drawText(labelBox, Qt::AlignRight | Qt::AlignTop,
+                         QString::fromLatin1(text.data(), text.size()));
+    }
+    const QRect barRow(row.x(), row.y() + inset, row.width(), row.height() - 2 * inset);
+    if (stats.excluded)
+        DrawExcludedMark(painter, barRow);
+    else
+        DrawBars(painter, stats, span, barRow);
+    return true;
+}
+
+void CChartView::DrawBars(QPainter& painter, const RowStats& stats, int span,
+                          const QRect& barRow) const
+{
+    const bool has0 = stats.series0 > CInt64();
+    const bool has1 = stats.series1 > CInt64();
+    if (!has0 && !has1) return;
+    // Running scans draw hatched, so that a growing bar reads as not final.
+    const Qt::BrushStyle style = stats.complete ? Qt::SolidPattern : Qt::BDiagPattern;
+    const SeriesBrushes brushes{QBrush(ColorFromColorRef(GetSeriesColor(0)), style),
+                                QBrush(ColorFromColorRef(GetSeriesColor(1)), style)};
+    if (has1) {
+        // The overhead bar runs to the sum; the files' bar over it leaves the overhead showing
+        // to its right, with the files' outline between the two.
+        painter.setBrush(brushes.series1);
+        DrawBar(painter, has0 ? stats.Sum() : stats.series1, span, barRow);
+    }
+    if (has0) {
+        painter.setBrush(brushes.series0);
+        DrawBar(painter, stats.series0, span, barRow);
+    }
+}
+
+void CChartView::DrawBar(QPainter& painter, CInt64 value, int span, const QRect& barRow) const
+{
+    const int length = BarLength(value, m_maxScale, span);
+    if (length <= 0) return;
+    const int left = barRow.x() + m_labelWidth + 5;
+    const int top = barRow.y() + 1;
+    const int bottom = BottomOf(barRow) - 1;
+    // An empty bar would only retrace the axis; a narrow pane gives no span at all.
+    if (bottom <= top) return;
+    // The outline lies on the rectangle's edge pixels, right and bottom exclusive.
+    painter.drawRect(QRect(left, top, length - 1, bottom - top - 1));
+}
+
+void CChartView::DrawExcludedMark(QPainter& painter, const QRect& barRow) const
+{
+    const int left = barRow.x() + m_labelWidth + 7;
+    const QRect box(left, barRow.y(), std::max(1, RightOf(barRow) - left), barRow.height());
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QStringLiteral("Excluded"));
+}
+
+void CChartView::OnPrepareDC(QPainter& painter, PrintInfo* info)
+{
+    if (!info) {
+        // Labels in the tree's font, black, with the pane showing between hatch lines.
+        if (const CDorvaneView* tree = GetTree()) painter.setFont(tree->Tree().font());
+        QPen pen(Qt::black);
+        pen.setWidth(1);
+        pen.setCosmetic(true);
+        painter.setPen(pen);
+        painter.setBackgroundMode(Qt::TransparentMode);
+    }
+    View::OnPrepareDC(painter, info);
+}
+
+void CChartView::paintEvent(QPaintEvent* event)
+{
+    m_paintClip = event->rect();
+    View::paintEvent(event);
+    m_paintClip = QRect();
+}
+
+void CChartView::OnDraw(QPainter& painter)
+{
+    CDorvaneView* tree = GetTree();
+    if (!tree) return;
+    const QRect clip = m_paintClip.isValid() ? m_paintClip : rect();
+    QTreeWidgetItem* first = tree->Tree().FirstVisibleItem();
+    const QRect firstRow = tree->Tree().RowRect(first);
+    DrawChart(painter, *tree, rect(), clip, first, nullptr, firstRow.y() + TreeToPaneY(*tree),
+              firstRow.height(), 0);
+}
+
+void CChartView::OnUpdate(View* sender, int hint, QObject* hintObject)
+{
+    m_layoutValid = false;
+    View::OnUpdate(sender, hint, hintObject);
+}
+
+int CChartView::TreeToPaneY(const CDorvaneView& tree) const
+{
+    // The tree's rows start inside its frame; the panes share the splitter row, so mapping
+    // through the screen lands each row beside its tree row.
+    const QWidget* viewport = tree.Tree().viewport();
+    return mapFromGlobal(viewport->mapToGlobal(QPoint(0, 0))).y();
+}

@@ -1,0 +1,87 @@
+// The size chart's answers to the mouse: the bar under the pointer, its tooltip and its click.
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QToolTip>
+
+#include "charts/BarLength.h"
+#include "charts/CChartView.h"
+#include "tree/CDorvaneView.h"
+#include "tree/TreeItemData.h"
+
+void CChartView::GetBarRect(const CDorvaneView& tree, QTreeWidgetItem* item,
+                            const FolderStats& stats, QRect& rect) const
+{
+    const QRect row = tree.Tree().RowRect(item).translated(0, TreeToPaneY(tree));
+    const int span = width() - m_labelWidth - 6;
+    const FolderTotals totals = item->isExpanded() ? stats.own.Snapshot() : stats.total.Snapshot();
+    const CInt64 sum = GetSeriesValue(totals, 0) + GetSeriesValue(totals, 1);
+    // Without a scale every row with statistics answers over the whole span; excluded rows are
+    // measured as if their bar were drawn.
+    const int length = m_maxScale > CInt64() ? BarLength(sum, m_maxScale, span) : span;
+    const int left = m_labelWidth + 5;
+    const int top = row.y() + 1;
+    const int bottom = row.y() + row.height() - 1;
+    rect = QRect(left, top, std::max(0, length), std::max(0, bottom - top));
+}
+
+bool CChartView::HitTestBar(QPoint point, std::string& path, QRect& rect) const
+{
+    const CDorvaneView* tree = GetTree();
+    if (!tree) return false;
+    QTreeWidgetItem* item = tree->ItemAtRow(point.y() - TreeToPaneY(*tree));
+    const TreeItemData* record = item ? tree->ItemData(item) : nullptr;
+    if (!record) return false;
+    FolderStatsRef stats;
+    if (!LookupStats(record->path, stats)) return false;
+    QRect bar;
+    GetBarRect(*tree, item, *stats, bar);
+    if (!bar.contains(point)) return false;
+    path = record->path;
+    rect = bar;
+    return true;
+}
+
+int CChartView::OnToolHitTest(QPoint point, QString& text, QRect& rect) const
+{
+    std::string path;
+    if (!HitTestBar(point, path, rect)) return -1;
+    // Paths are bytes; only the tip shows them decoded.
+    text = QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
+    return 1;
+}
+
+void CChartView::OnInitialUpdate()
+{
+    View::OnInitialUpdate();
+    m_bToolTips = true;
+    // The tip shows even while another window is active.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+}
+
+bool CChartView::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip || !m_bToolTips) return View::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    QString text;
+    QRect rect;
+    if (OnToolHitTest(help->pos(), text, rect) == 1) {
+        // The tip stays while the pointer is over the same bar.
+        QToolTip::showText(help->globalPos(), text, this, rect);
+    } else {
+        QToolTip::hideText();
+        event->ignore();
+    }
+    return true;
+}
+
+void CChartView::mousePressEvent(QMouseEvent* event)
+{
+    View::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton) return;
+    CDorvaneView* tree = GetTree();
+    std::string path;
+    QRect rect;
+    const QPoint point = event->position().toPoint();
+    if (!tree || !HitTestBar(point, path, rect)) return;
+    tree->ToggleItemAtRow(point.y() - TreeToPaneY(*tree));
+}

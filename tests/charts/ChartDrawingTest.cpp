@@ -1,0 +1,303 @@
+// What the charts put on screen, read back pixel by pixel: bars, their colours and outlines,
+// hatching, labels, the excluded mark, and rows that stay beside their tree rows.
+#include <QPainter>
+
+#include "ChartHarness.h"
+#include "charts/BarLength.h"
+
+namespace {
+
+class ChartDrawing : public ChartHarness {
+protected:
+    void SetUp() override
+    {
+        ChartHarness::SetUp();
+        ShowWindow();
+        ExpandRoot();
+    }
+    // Geometry of the latest drawing.
+    int Axis(const CChartView* chart) const { return chart->m_labelWidth + 5; }
+    int Span(const CChartView* chart) const { return chart->width() - chart->m_labelWidth - 6; }
+    int Length(const CChartView* chart, int64_t value) const
+    {
+        return BarLength(CInt64::FromBits(value), chart->m_maxScale, Span(chart));
+    }
+    int MidY(const CChartView* chart, const std::string& name)
+    {
+        return ChartRow(chart, Folder(name)).center().y();
+    }
+    // A complete bar of one colour: outline, filling, outline, then the background.
+    static std::string SolidBar(int length, char fill)
+    {
+        return "k" + std::string(length - 2, fill) + "kw";
+    }
+};
+
+TEST_F(ChartDrawing, BarsMoveInWholePercentStepsOfTheSpan)
+{
+    struct BarCase {
+        const char* name;
+        int64_t bytes;
+        int percent;
+    };
+    const BarCase cases[] = {{"Big", 100000, 100}, {"Half", 50000, 50}, {"Third", 33333, 33},
+                             {"Tiny", 999, 0}};
+    for (const BarCase& c : cases) SetStats(c.name, Totals(c.bytes, c.bytes));
+    const QImage image = Render(sizeChart);
+    ASSERT_GT(Span(sizeChart), 100);
+    for (const BarCase& c : cases) {
+        const int length = c.percent * Span(sizeChart) / 100;
+        ASSERT_EQ(Length(sizeChart, c.bytes), length) << c.name;
+        const int y = MidY(sizeChart, c.name);
+        if (length == 0) {
+            EXPECT_EQ(Pixels(image, y, Axis(sizeChart), Axis(sizeChart) + 3), "kww") << c.name;
+            continue;
+        }
+        EXPECT_EQ(Pixels(image, y, Axis(sizeChart), Axis(sizeChart) + length + 1), SolidBar(length, 'g'))
+            << c.name;
+    }
+    // The largest bar ends one pixel short of the pane's edge.
+    EXPECT_EQ(Axis(sizeChart) + Length(sizeChart, 100000), sizeChart->width() - 1);
+}
+
+TEST_F(ChartDrawing, FilesAreGreenOverheadYellowWithTheOutlineBetween)
+{
+    SetStats("Big", Totals(60000, 100000));
+    SetStats("Half", Totals(0, 50000));
+    const QImage image = Render(sizeChart);
+    const int files = Length(sizeChart, 60000);
+    const int all = Length(sizeChart, 100000);
+    EXPECT_EQ(Pixels(image, MidY(sizeChart, "Big"), Axis(sizeChart), Axis(sizeChart) + all + 1),
+              "k" + std::string(files - 2, 'g') + "k" + std::string(all - files - 1, 'y') + "kw");
+    EXPECT_EQ(Pixels(image, MidY(sizeChart, "Half"), Axis(sizeChart), Axis(sizeChart) + all / 2 + 1),
+              SolidBar(all / 2, 'y'))
+        << "only overhead";
+}
+
+TEST_F(ChartDrawing, SparseFilesDrawNoOverheadAndNoBackwardBar)
+{
+    SetStats("Big", Totals(100000, 100000));
+    SetStats("Half", Totals(50000, 4096));
+    const QImage image = Render(sizeChart);
+    const int half = Length(sizeChart, 50000);
+    EXPECT_EQ(Pixels(image, MidY(sizeChart, "Half"), Axis(sizeChart) - 2, Axis(sizeChart) + half + 1),
+              "ww" + SolidBar(half, 'g'));
+}
+
+TEST_F(ChartDrawing, BarsOfRunningScansAreHatchedRisingToTheRight)
+{
+    SetStats("Big", Totals(100000, 100000), SCAN_RUNNING);
+    SetStats("Half", Totals(50000, 50000));
+    const QImage image = Render(sizeChart);
+    const QRect big = ChartRow(sizeChart, Folder("Big"));
+    const int left = Axis(sizeChart) + 1;
+    const int right = Axis(sizeChart) + Length(sizeChart, 100000) - 1;
+    int green = 0;
+    int gaps = 0;
+    for (int y = big.top() + 2; y < big.bottom() - 2; ++y) {
+        for (int x = left; x < right - 1; ++x) {
+            const char p = PixelLetter(image.pixel(x, y));
+            gaps += p == 'w';
+            if (p != 'g') continue;
+            ++green;
+            EXPECT_EQ(PixelLetter(image.pixel(x + 1, y - 1)), 'g') << "lines rise from lower left";
+        }
+    }
+    EXPECT_GT(green, 0);
+    EXPECT_GT(gaps, green) << "the pane shows between the hatch lines";
+    const std::string solid = Pixels(image, MidY(sizeChart, "Half"), left, Axis(sizeChart) + Length(sizeChart, 50000) - 1);
+    EXPECT_EQ(solid, std::string(solid.size(), 'g')) << "a finished scan is solid";
+}
+
+TEST_F(ChartDrawing, ExcludedRowsKeepTheirLabelAndShowTheMarkInsteadOfTheBar)
+{
+    SetStats("Big", Totals(100000, 100000));
+    SetStats("Half", Totals(500000, 500000));
+    Exclude("Half");
+    const QImage image = Render(sizeChart);
+    const QRect half = ChartRow(sizeChart, Folder("Half"));
+    const int labelEdge = sizeChart->m_labelWidth;
+    EXPECT_NE(LastInkX(image, QRect(0, half.top(), labelEdge, half.height())), -1) << "label";
+    const int markStart = FirstInkX(image, QRect(Axis(sizeChart) + 1, half.top(), 60, half.height()));
+    EXPECT_GE(markStart, labelEdge + 7);
+    EXPECT_LE(markStart, labelEdge + 9);
+    for (int y = half.top(); y <= half.bottom(); ++y) {
+        const std::string line = Pixels(image, y, Axis(sizeChart) + 1, sizeChart->width());
+        EXPECT_EQ(line.find_first_of("gyk"), std::string::npos) << "no bar, no outline, y " << y;
+    }
+    // The excluded row's label sized the column: "488 K" is wider than "98 K".
+    std::string label;
+    sizeChart->FormatValue(CInt64(500000), label, 1024, true);
+    EXPECT_EQ(sizeChart->m_labelWidth, tree().fontMetrics().horizontalAdvance(QString::fromStdString(label)) + 2);
+}
+
+TEST_F(ChartDrawing, LabelsAreRightAlignedInTheLabelColumn)
+{
+    SetStats("Big", Totals(123456789, 123456789));
+    SetStats("Half", Totals(2048, 2048));
+    SetStats("Third", Totals(60000, 60000), SCAN_RUNNING);
+    const QImage image = Render(sizeChart);
+    const int edge = sizeChart->m_labelWidth;
+    std::vector<int> ends;
+    std::vector<int> starts;
+    for (const char* name : {"Big", "Half"}) {
+        const QRect row = ChartRow(sizeChart, Folder(name));
+        const QRect column(0, row.top(), edge, row.height());
+        ends.push_back(LastInkX(image, column));
+        starts.push_back(FirstInkX(image, column));
+        // Nothing between the column and the axis.
+        EXPECT_EQ(FirstInkX(image, QRect(edge, row.top(), 5, row.height())), -1) << name;
+    }
+    EXPECT_EQ(ends[0], ends[1]) << "both end in \" K\"";
+    EXPECT_GE(ends[0], edge - 4);
+    EXPECT_LT(starts[0], starts[1]) << "the longer label reaches further left";
+    EXPECT_LE(starts[0], 3) << "the widest label fills the column";
+    const QRect unscanned = ChartRow(sizeChart, Folder("Unscanned"));
+    EXPECT_EQ(FirstInkX(image, QRect(0, unscanned.top(), sizeChart->width(), unscanned.height())),
+              Axis(sizeChart))
+        << "no label and no bar without statistics: only the axis";
+    // Black text in the tree's font, which measured the column.
+    std::string widest;
+    sizeChart->FormatValue(CInt64(123456789), widest, 1024, true);
+    EXPECT_EQ(edge, tree().fontMetrics().horizontalAdvance(QString::fromStdString(widest)) + 2);
+    const QRect big = ChartRow(sizeChart, Folder("Big"));
+    bool black = false;
+    for (int x = 0; x < edge; ++x)
+        for (int y = big.top(); y <= big.bottom(); ++y) black |= PixelLetter(image.pixel(x, y)) == 'k';
+    EXPECT_TRUE(black);
+}
+
+TEST_F(ChartDrawing, LabelsWiderThanTheColumnLoseTheirLeftPart)
+{
+    // A running label ("...") is wider than the complete one that sized the column.
+    SetStats("Big", Totals(999999999, 999999999), SCAN_RUNNING);
+    const QImage image = Render(sizeChart);
+    const QRect big = ChartRow(sizeChart, Folder("Big"));
+    EXPECT_EQ(FirstInkX(image, QRect(0, big.top(), 2, big.height())), 0) << "cut at the pane's edge";
+    EXPECT_EQ(FirstInkX(image, QRect(sizeChart->m_labelWidth, big.top(), 5, big.height())), -1);
+}
+
+TEST_F(ChartDrawing, RowsStayBesideTheirTreeRowsAfterExpandingAndScrolling)
+{
+    for (int i = 0; i < 30; ++i) {
+        std::string path = fixture / "Big/";
+        view->AddRootItem(path);
+    }
+    SetStats("Big", Totals(100000, 100000));
+    SetStats("Nest", Totals(40000, 40000), Totals(0, 0, 0));
+    SetStats("Nest/Inner", Totals(40000, 40000));
+    QTreeWidgetItem* nest = Folder("Nest");
+    nest->setExpanded(true);
+    ASSERT_TRUE(WaitFor([&] { return settled >= Root()->childCount() + 1; }));
+    tree().SetScrollRow(3);
+    QTreeWidgetItem* inner = Child(nest, "Inner");
+    ASSERT_TRUE(tree().RowRect(inner).isValid());
+    for (CChartView* chart : {sizeChart, fileChart}) {
+        const QImage image = Render(chart);
+        const QRect row = ChartRow(chart, inner);
+        const int right = Axis(chart) + 4;
+        // The bar fills the row but for a pixel at the top and bottom.
+        EXPECT_EQ(PixelLetter(image.pixel(right, row.top())), 'w') << chart->metaObject()->className();
+        EXPECT_EQ(PixelLetter(image.pixel(right, row.top() + 1)), 'k');
+        EXPECT_NE(PixelLetter(image.pixel(right, row.top() + 2)), 'w');
+        EXPECT_EQ(PixelLetter(image.pixel(right, row.bottom() - 1)), 'k');
+        EXPECT_EQ(PixelLetter(image.pixel(right, row.bottom())), 'w');
+        // The expanded Nest shows its own files only: no bar.
+        EXPECT_EQ(Pixels(image, ChartRow(chart, nest).center().y(), Axis(chart), Axis(chart) + 2), "kw");
+    }
+    // The first scrolled-in top-level Big row, far down, lines up too.
+    const int rowHeight = tree().RowRect(Root()).height();
+    QTreeWidgetItem* lastVisible = tree().itemAt(QPoint(0, tree().viewport()->height() - rowHeight));
+    ASSERT_NE(lastVisible, nullptr);
+    const QImage image = Render(sizeChart);
+    const QRect row = ChartRow(sizeChart, lastVisible);
+    EXPECT_EQ(Pixels(image, row.center().y(), Axis(sizeChart), Axis(sizeChart) + 2), "kg");
+}
+
+TEST_F(ChartDrawing, APartialRepaintDrawsOnlyTheRowsItCovers)
+{
+    SetStats("Big", Totals(100000, 100000));
+    SetStats("Half", Totals(50000, 50000));
+    SetStats("Third", Totals(33333, 33333));
+    doc.UpdateChartViews();
+    QImage image(sizeChart->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    sizeChart->OnPrepareDC(painter, nullptr);
+    const QRect half = ChartRow(sizeChart, Folder("Half"));
+    QTreeWidgetItem* first = tree().FirstVisibleItem();
+    const QRect firstRow = ChartRow(sizeChart, first);
+    sizeChart->DrawChart(painter, *view, sizeChart->rect(), half, first, nullptr, firstRow.top(),
+                         firstRow.height(), 0);
+    painter.end();
+    for (const char* name : {"Big", "Half", "Third"}) {
+        const QRect row = ChartRow(sizeChart, Folder(name));
+        const bool drawn = FirstInkX(image, QRect(0, row.top(), Axis(sizeChart), row.height())) != -1;
+        EXPECT_EQ(drawn, std::string(name) == "Half") << name;
+        EXPECT_EQ(PixelLetter(image.pixel(Axis(sizeChart) + 3, MidY(sizeChart, name))),
+                  std::string(name) == "Half" ? 'g' : 'w')
+            << name;
+    }
+}
+
+TEST_F(ChartDrawing, PaperRowsAreInsetAndStopAtTheLastRow)
+{
+    for (const char* name : {"Big", "Half", "Third", "Tiny", "Unscanned", "Left", "Nest"})
+        SetStats(name, Totals(100000, 100000));
+    doc.UpdateChartViews();
+    QImage page(400, 400, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.setPen(Qt::black);
+    // Rows of 40 pixels from y 20; the 5% inset is 2 pixels, then the bar's 1-pixel gap. The
+    // expanded root has no files of its own, so rows 1 and 2 alone have bars.
+    QTreeWidgetItem* first = Root();
+    QTreeWidgetItem* last = tree().NextVisibleItem(tree().NextVisibleItem(first));
+    sizeChart->DrawChart(painter, *view, QRect(10, 10, 380, 380), QRect(10, 10, 380, 380), first,
+                         last, 20, 40, 5);
+    painter.end();
+    const int axis = 10 + sizeChart->m_labelWidth + 5;
+    EXPECT_EQ(PixelLetter(page.pixel(axis, 10)), 'k');
+    EXPECT_EQ(PixelLetter(page.pixel(axis, 389)), 'k');
+    for (int k = 0; k < 8; ++k) {
+        const int top = 20 + 40 * k;
+        const bool drawn = k == 1 || k == 2;
+        EXPECT_EQ(PixelLetter(page.pixel(axis + 3, top + 20)), drawn ? 'g' : 'w') << k;
+        if (!drawn) continue;
+        EXPECT_EQ(PixelLetter(page.pixel(axis + 3, top + 2)), 'w') << k;
+        EXPECT_EQ(PixelLetter(page.pixel(axis + 3, top + 3)), 'k') << k;
+        EXPECT_EQ(PixelLetter(page.pixel(axis + 3, top + 36)), 'k') << k;
+        EXPECT_EQ(PixelLetter(page.pixel(axis + 3, top + 37)), 'w') << k;
+        EXPECT_EQ(PixelLetter(page.pixel(380 + 10 - 2, top + 20)), 'k') << "the bar's right edge";
+    }
+}
+
+TEST_F(ChartDrawing, ScrollingMovesThePixelsAndPaintsOnlyTheUncoveredStrip)
+{
+    for (int i = 0; i < 40; ++i) {
+        std::string path = fixture / "Big/";
+        view->AddRootItem(path);
+    }
+    SetStats("Big", Totals(100000, 100000));
+    Render(sizeChart);
+    sizeChart->repaint();
+    struct PaintSpy : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } spy;
+    sizeChart->installEventFilter(&spy);
+    tree().SetScrollRow(2);
+    ASSERT_TRUE(WaitFor([&] { return !spy.painted.isEmpty(); }));
+    QCoreApplication::processEvents();
+    sizeChart->removeEventFilter(&spy);
+    const int rowHeight = tree().RowRect(tree().FirstVisibleItem()).height();
+    const QRect strip = spy.painted.boundingRect();
+    EXPECT_EQ(strip.height(), 2 * rowHeight) << "two rows uncovered at the bottom";
+    EXPECT_EQ(strip.bottom(), sizeChart->height() - 1);
+}
+
+}  // namespace
