@@ -1,5 +1,8 @@
 #include "resources/FolderIcons.h"
 
+#include "resources/ProgramIcon.h"
+#include "resources/ResourceIds.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -77,6 +80,13 @@ QIcon MakeFolderIcon(bool open)
     return icon;
 }
 
+QIcon MakeProgramIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128}) icon.addPixmap(ProgramIcon::Draw(size));
+    return icon;
+}
+
 }  // namespace
 
 QIcon LoadProgramIcon(int id)
@@ -87,6 +97,8 @@ QIcon LoadProgramIcon(int id)
         return MakeFolderIcon(false);
     case IDI_OPEN_FOLDER:
         return MakeFolderIcon(true);
+    case Res::IDI_PROGRAM:
+        return MakeProgramIcon();
     default:
         return QIcon();
     }

@@ -1,0 +1,68 @@
+#pragma once
+// A modal dialog built from a dialog template of resources/ (its controls placed by their
+// dialog units in the application's font) with the framework's data exchange: DoDataExchange
+// moves values between members and controls, UpdateData(true) into the members, (false) back.
+//
+// The OK button (1) runs OnOK, which takes the values and ends with IDOK; the Cancel button (2),
+// Esc and the close box run OnCancel, which ends with IDCANCEL without taking them. DoModal
+// returns the code that ended the dialog, or -1 when the dialog could not be shown.
+//
+// Tests install an interceptor: DoModal then builds and initialises the dialog as usual and
+// hands it to the interceptor instead of running it, which answers by clicking its buttons.
+// Threading: user-interface thread only.
+
+#include <QDialog>
+#include <functional>
+#include <QStringList>
+#include <map>
+#include <vector>
+
+#include "platform/ui/DialogUnits.h"
+
+struct DialogTemplate;
+
+class TemplateDialog : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kNotShown = -1;
+    using Interceptor = std::function<void(TemplateDialog& dialog)>;
+
+    explicit TemplateDialog(int templateId, QWidget* parent = nullptr);
+
+    int DoModal();
+    int TemplateId() const { return m_templateId; }
+    bool IsBuilt() const { return m_built; }
+    // The control with that identifier, or null.
+    QWidget* Control(int id) const;
+    template <class T>
+    T* ControlAs(int id) const { return qobject_cast<T*>(Control(id)); }
+    // The texts of the controls in template order (statics included), for tests and screenshots.
+    QStringList ControlTexts() const;
+
+    bool UpdateData(bool saveAndValidate = true);
+    // Ends the dialog with that code (IDOK, IDCANCEL or another).
+    void EndDialog(int code);
+
+    // A null interceptor brings real modal dialogs back.
+    static void SetInterceptor(Interceptor interceptor);
+
+protected:
+    virtual void OnInitDialog();
+    virtual void DoDataExchange(bool saveAndValidate);
+    virtual void OnOK();
+    virtual void OnCancel();
+    void reject() override;
+
+    // Exchange helpers for DoDataExchange.
+    void ExchangeCheck(bool save, int id, int& value);
+
+private:
+    bool Build(const DialogTemplate& dialogTemplate);
+    void AddControls(const DialogTemplate& dialogTemplate, const DialogUnits& units);
+
+    int m_templateId;
+    int m_endCode = kNotShown;
+    bool m_built = false;
+    std::map<int, QWidget*> m_controls;
+    std::vector<QWidget*> m_ordered;
+};

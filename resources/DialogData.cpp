@@ -1,0 +1,66 @@
+// The program's dialog templates: About (100), the Startup and Cluster Sizes pages of the
+// Options sheet (106, 132) and New User Tips (155).
+#include "resources/DialogTemplate.h"
+#include "resources/ResourceIds.h"
+
+namespace {
+
+using C = DialogControl;
+using namespace Res;
+
+constexpr const char* kFace = "MS Sans Serif";
+
+constexpr C kAboutControls[] = {
+    {C::Icon, IDC_STATIC, nullptr, IDI_PROGRAM, 7, 7, 20, 20},
+    {C::CenteredStatic, IDC_APP_NAME, "Kestova", 0, 49, 7, 133, 8},
+    {C::CenteredStatic, IDC_VERSION, "Version 2.01", 0, 75, 18, 82, 8},
+    {C::DefPushButton, IDOK, "OK", 0, 100, 80, 32, 14},
+};
+
+constexpr C kStartupControls[] = {
+    {C::AutoCheckBox, IDC_AUTO_ADD_DRIVES, "Add root tree item for all drives", 0, 7, 8, 111, 10},
+    {C::AutoCheckBox, IDC_AUTO_START, "Automatically scan first drive at startup", 0, 7, 35, 136, 10},
+    {C::AutoCheckBox, IDC_IGNORE_REMOVABLE, "Don't add removeable drives", 0, 7, 22, 106, 10},
+};
+
+constexpr C kClusterSizesControls[] = {
+    {C::AutoRadioButton, IDC_USE_DRIVE_CLUSTER_SIZE, "&Use drive's own cluster size", 0, 6, 9, 103, 10},
+    {C::AutoRadioButton, IDC_USE_TARGET_CLUSTER_SIZE, "&Specify target cluster size:", 0, 6, 21, 93, 10},
+    {C::Edit, IDC_TARGET_CLUSTER_SIZE, "", 0, 106, 19, 52, 14},
+    {C::DropDownCombo, IDC_DRIVE_LIST, "", 0, 106, 37, 52, 55},
+    {C::Static, IDC_STATIC,
+     "Note: Changes in cluster sizes will only be effective on new scans.", 0, 6, 58, 149, 19},
+    {C::Static, IDC_CURRENT_DRIVES, "&Current Drives:", 0, 55, 38, 48, 8},
+};
+
+constexpr C kNewUserTipsControls[] = {
+    {C::DefPushButton, IDOK, "&Start Scan", 0, 205, 7, 50, 14},
+    {C::PushButton, IDCANCEL, "&Continue", 0, 205, 37, 50, 14},
+    {C::Bitmap, IDC_STATIC, nullptr, IDB_TIPS_TOOLBAR, 46, 73, 169, 25},
+    {C::Static, IDC_STATIC,
+     "Welcome to Kestova!  To immediately begin scanning your entire drive, just click on the "
+     "\"Start Scan\" button.",
+     0, 7, 7, 185, 26},
+    {C::Static, IDC_STATIC,
+     "Or to focus in on a specfic folder, click on \"Continue\".  You can then manually begin a "
+     "scan on any folder in the tree.  Just select the \"Start Folder Scan\" item in the Tools "
+     "menu or select the toolbar button (shown below).",
+     0, 7, 35, 192, 36},
+    {C::AutoCheckBox, IDC_SHOW_ON_STARTUP, "S&how on this dialog on startup", 0, 7, 102, 125, 12},
+};
+
+constexpr DialogTemplate kTemplates[] = {
+    {IDD_ABOUTBOX, "About Kestova", 232, 102, 8, kFace, kAboutControls},
+    {IDD_STARTUP_PAGE, "Startup", 164, 90, 8, kFace, kStartupControls},
+    {IDD_CLUSTER_SIZES_PAGE, "Cluster Sizes", 172, 124, 8, kFace, kClusterSizesControls},
+    {IDD_NEW_USER_TIPS, "New User Tips", 262, 121, 8, kFace, kNewUserTipsControls},
+};
+
+}  // namespace
+
+const DialogTemplate* DialogTemplates::Find(int id)
+{
+    for (const DialogTemplate& t : kTemplates)
+        if (t.id == id) return &t;
+    return nullptr;
+}

@@ -1,0 +1,70 @@
+// Menu 128, the main frame's menu.
+#include "platform/ui/CommandIds.h"
+#include "resources/MenuResource.h"
+#include "resources/ResourceIds.h"
+
+namespace {
+
+using E = MenuEntry;
+
+constexpr E Popup(const char* text) { return {E::Popup, 0, text, false}; }
+constexpr E End() { return {E::EndPopup, 0, nullptr, false}; }
+constexpr E Sep() { return {E::Separator, 0, nullptr, false}; }
+constexpr E Item(int id, const char* text, bool checked = false) { return {E::Item, id, text, checked}; }
+
+constexpr E kMainMenu[] = {
+    Popup("&File"),
+        Item(Cmd::ID_FILE_NEW, "&New\tCtrl+N"),
+        Item(Cmd::ID_ADD_ROOT_FOLDER, "&Add Root Folder..."),
+        Sep(),
+        Item(Cmd::ID_EXPORT, "&Export..."),
+        Sep(),
+        Item(Cmd::ID_FILE_PRINT, "&Print...\tCtrl+P"),
+        Item(Cmd::ID_FILE_PRINT_PREVIEW, "Print Pre&view"),
+        Item(Cmd::ID_FILE_PRINT_SETUP, "P&rint Setup..."),
+        Sep(),
+        Item(Cmd::ID_APP_EXIT, "E&xit"),
+    End(),
+    Popup("&View"),
+        Item(Cmd::ID_VIEW_TOOLBAR, "&Toolbar"),
+        Item(Cmd::ID_VIEW_STATUS_BAR, "&Status Bar"),
+        Sep(),
+        Item(Cmd::ID_INCLUDE_IN_CHART, "&Include in Chart"),
+        Item(Cmd::ID_EXCLUDE_FROM_CHART, "&Exclude from Chart"),
+        Sep(),
+        Item(Cmd::ID_SHOW_FILE_SIZES, "Show &File Sizes", true),
+        Item(Cmd::ID_SHOW_CLUSTER_OVERHEAD, "Show &Cluster Overhead", true),
+        Item(Cmd::ID_SHOW_FILE_COUNT, "Sho&w File Count"),
+        Item(Cmd::ID_SHOW_LATEST_FILE_DATE, "Show &Latest File Date"),
+        Sep(),
+        Popup("&Sort"),
+            Item(Cmd::ID_SORT_NAME, "&Name"),
+            Item(Cmd::ID_SORT_FILE_SIZE, "File &Size"),
+            Item(Cmd::ID_SORT_TOTAL_SIZE, "&Total Size"),
+            Item(Cmd::ID_SORT_FILE_COUNT, "Number of &Files"),
+            Item(Cmd::ID_SORT_DAYS_OLD, "&Days old"),
+        End(),
+        Sep(),
+        Item(Cmd::ID_REFRESH, "Re&fresh"),
+        Item(Cmd::ID_OPTIONS, "&Options..."),
+    End(),
+    Popup("&Tools"),
+        Item(Cmd::ID_START_FOLDER_SCAN, "&Start Folder Scan"),
+        Sep(),
+        Item(Cmd::ID_EXPLORE_FOLDER, "&Explore Folder"),
+        Item(Cmd::ID_DELETE_FOLDER, "Delete Folder..."),
+    End(),
+    Popup("&Help"),
+        Item(Cmd::ID_HELP_FINDER, "&Help Topics"),
+        Sep(),
+        Item(Cmd::ID_APP_ABOUT, "&About Kestova..."),
+    End(),
+};
+
+}  // namespace
+
+std::span<const MenuEntry> MenuResource::Load(int id)
+{
+    if (id == Res::IDR_MAINFRAME) return kMainMenu;
+    return {};
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Resource numbers of the program's menus, toolbar, accelerators, dialogs, controls, icons and
+// bitmaps. They name the same things as the command numbers and string numbers (the main frame's
+// 128 is its menu, toolbar, accelerator table, icon and title string at once), so they stay
+// stable.
+
+namespace Res {
+
+inline constexpr int IDR_MAINFRAME = 128;
+inline constexpr int IDI_PROGRAM = 128;
+
+inline constexpr int IDD_ABOUTBOX = 100;
+inline constexpr int IDD_STARTUP_PAGE = 106;
+inline constexpr int IDD_CLUSTER_SIZES_PAGE = 132;
+inline constexpr int IDD_NEW_USER_TIPS = 155;
+
+inline constexpr int IDB_SPLASH = 102;
+inline constexpr int IDB_TIPS_TOOLBAR = 158;
+
+inline constexpr int ID_INDICATOR_FOLDER = 101;
+
+// Dialog controls.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDC_STATIC = -1;
+inline constexpr int IDC_USE_DRIVE_CLUSTER_SIZE = 1002;
+inline constexpr int IDC_USE_TARGET_CLUSTER_SIZE = 1003;
+inline constexpr int IDC_TARGET_CLUSTER_SIZE = 1005;
+inline constexpr int IDC_DRIVE_LIST = 1008;
+inline constexpr int IDC_CURRENT_DRIVES = 1009;
+inline constexpr int IDC_AUTO_ADD_DRIVES = 1014;
+inline constexpr int IDC_AUTO_START = 1015;
+inline constexpr int IDC_IGNORE_REMOVABLE = 1016;
+inline constexpr int IDC_APP_NAME = 1017;
+inline constexpr int IDC_VERSION = 1021;
+inline constexpr int IDC_SHOW_ON_STARTUP = 1040;
+
+}  // namespace Res
