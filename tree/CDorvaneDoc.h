@@ -11,6 +11,7 @@
 #include "platform/ui/Document.h"
 
 class CDorvaneView;
+struct StartupOptions;
 class ChartUnitTarget;
 class View;
 
@@ -25,6 +26,10 @@ public:
     void UpdateChartViews();
     bool PrepareRescan(std::string_view path) override;
     void GetSelectedFolderPath(std::string& text) const;
+
+    // The application's start-up options, which the Options sheet's Startup page edits; none
+    // until the application hands them over (the page then edits a copy that nobody keeps).
+    StartupOptions* m_startupOptions = nullptr;
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CommandUpdate& update) override;
