@@ -1,5 +1,5 @@
-// The program's dialog templates: About (100), the Startup and Cluster Sizes pages of the
-// Options sheet (106, 132) and New User Tips (155).
+// The program's dialog templates: About (100), the Startup, Cluster Sizes and Scanning pages of
+// the Options sheet (106, 132, 140) and New User Tips (155).
 #include "resources/DialogTemplate.h"
 #include "resources/ResourceIds.h"
 
@@ -31,6 +31,24 @@ constexpr C kClusterSizesControls[] = {
     {C::Static, IDC_STATIC,
      "Note: Changes in cluster sizes will only be effective on new scans.", 0, 6, 58, 149, 19},
     {C::Static, IDC_CURRENT_DRIVES, "&Current Drives:", 0, 55, 38, 48, 8},
+    // Below the note, so that the controls above keep their places.
+    {C::AutoRadioButton, IDC_USE_ACTUAL_ALLOCATION,
+     "Use &actual allocation reported by the file system", 0, 6, 82, 200, 10},
+    {C::AutoCheckBox, IDC_COUNT_LINKS_ONCE, "Count &hard-linked files once", 0, 6, 100, 150, 10},
+};
+
+constexpr C kScanningControls[] = {
+    {C::AutoCheckBox, IDC_INCLUDE_DOT_FOLDERS, "Count &folders whose names begin with \".\"", 0,
+     7, 8, 190, 10},
+    {C::Static, IDC_STATIC,
+     "Such folders hold caches, repositories and settings. Changing this changes the totals of "
+     "new scans.",
+     0, 19, 20, 180, 18},
+    {C::Static, IDC_STATIC, "Scan threads:", 0, 7, 46, 100, 8},
+    {C::AutoRadioButton, IDC_AUTOMATIC_SCAN_THREADS,
+     "&Automatic: one per processor, one on a spinning disk", 0, 7, 58, 200, 10},
+    {C::AutoRadioButton, IDC_FIXED_SCAN_THREADS, "&Number of threads:", 0, 7, 72, 90, 10},
+    {C::SpinEdit, IDC_SCAN_THREADS, "", 0, 100, 70, 40, 14},
 };
 
 constexpr C kNewUserTipsControls[] = {
@@ -52,7 +70,8 @@ constexpr C kNewUserTipsControls[] = {
 constexpr DialogTemplate kTemplates[] = {
     {IDD_ABOUTBOX, "About Kestova", 232, 102, 8, kFace, kAboutControls},
     {IDD_STARTUP_PAGE, "Startup", 164, 90, 8, kFace, kStartupControls},
-    {IDD_CLUSTER_SIZES_PAGE, "Cluster Sizes", 172, 124, 8, kFace, kClusterSizesControls},
+    {IDD_CLUSTER_SIZES_PAGE, "Cluster Sizes", 212, 124, 8, kFace, kClusterSizesControls},
+    {IDD_SCANNING_PAGE, "Scanning", 212, 124, 8, kFace, kScanningControls},
     {IDD_NEW_USER_TIPS, "New User Tips", 262, 121, 8, kFace, kNewUserTipsControls},
 };
 

@@ -19,7 +19,8 @@ struct DialogControl {
         Icon,
         Bitmap,
         Edit,          // digits only, scrolls horizontally
-        DropDownCombo  // an edit field over a sorted list
+        DropDownCombo,  // an edit field over a sorted list
+        SpinEdit        // a whole number with up and down arrows
     };
     Kind kind;
     int id;                      // Res::IDC_STATIC for controls nobody addresses

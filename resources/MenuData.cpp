@@ -1,4 +1,4 @@
-// Menu 128, the main frame's menu.
+// Menu 128, the main frame's menu, and menu 135, the folder tree's context menu.
 #include "platform/ui/CommandIds.h"
 #include "resources/MenuResource.h"
 #include "resources/ResourceIds.h"
@@ -61,10 +61,23 @@ constexpr E kMainMenu[] = {
     End(),
 };
 
+constexpr E kTreeContextMenu[] = {
+    Popup("Tree"),
+        Item(Cmd::ID_START_FOLDER_SCAN, "&Start Folder Scan"),
+        Sep(),
+        Item(Cmd::ID_EXPLORE_FOLDER, "&Explore"),
+        Item(Cmd::ID_DELETE_FOLDER, "Delete Folder..."),
+        Sep(),
+        Item(Cmd::ID_INCLUDE_IN_CHART, "&Add to Chart"),
+        Item(Cmd::ID_EXCLUDE_FROM_CHART, "&Remove from Chart"),
+    End(),
+};
+
 }  // namespace
 
 std::span<const MenuEntry> MenuResource::Load(int id)
 {
     if (id == Res::IDR_MAINFRAME) return kMainMenu;
+    if (id == Res::IDR_TREE_CONTEXT_MENU) return kTreeContextMenu;
     return {};
 }

@@ -13,6 +13,9 @@ inline constexpr int IDD_ABOUTBOX = 100;
 inline constexpr int IDD_STARTUP_PAGE = 106;
 inline constexpr int IDD_CLUSTER_SIZES_PAGE = 132;
 inline constexpr int IDD_NEW_USER_TIPS = 155;
+inline constexpr int IDD_SCANNING_PAGE = 140;
+
+inline constexpr int IDR_TREE_CONTEXT_MENU = 135;
 
 inline constexpr int IDB_SPLASH = 102;
 inline constexpr int IDB_TIPS_TOOLBAR = 158;
@@ -34,5 +37,17 @@ inline constexpr int IDC_IGNORE_REMOVABLE = 1016;
 inline constexpr int IDC_APP_NAME = 1017;
 inline constexpr int IDC_VERSION = 1021;
 inline constexpr int IDC_SHOW_ON_STARTUP = 1040;
+inline constexpr int IDC_USE_ACTUAL_ALLOCATION = 1050;
+inline constexpr int IDC_COUNT_LINKS_ONCE = 1051;
+inline constexpr int IDC_INCLUDE_DOT_FOLDERS = 1052;
+inline constexpr int IDC_AUTOMATIC_SCAN_THREADS = 1053;
+inline constexpr int IDC_FIXED_SCAN_THREADS = 1054;
+inline constexpr int IDC_SCAN_THREADS = 1055;
+
+// Strings of the Options sheet and of the framework's data exchange.
+inline constexpr int IDS_OPTIONS = 32809;
+inline constexpr int IDS_RECALC_QUESTION = 33100;
+inline constexpr int IDS_PARSE_INT_RANGE = 61714;
+inline constexpr int IDS_PARSE_UINT = 61719;
 
 }  // namespace Res

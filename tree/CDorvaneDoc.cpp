@@ -3,6 +3,7 @@
 #include "platform/ui/CommandIds.h"
 #include "tree/CDorvaneView.h"
 #include "tree/ChartUnitTarget.h"
+#include "tree/OptionsSheetCommand.h"
 #include "tree/WindowDocumentHost.h"
 
 namespace {
@@ -36,6 +37,7 @@ const CommandTable<CDorvaneDoc>& CDorvaneDoc::Commands()
         T::OnUpdate(Cmd::ID_USE_KBYTES, &CDorvaneDoc::OnUpdateUseKBytes),
         T::On(Cmd::ID_USE_MBYTES, &CDorvaneDoc::OnUseMBytes),
         T::OnUpdate(Cmd::ID_USE_MBYTES, &CDorvaneDoc::OnUpdateUseMBytes),
+        T::On(Cmd::ID_OPTIONS, &CDorvaneDoc::OnOptions),
         T::On(Cmd::ID_RECALC_ALL, &CDorvaneDoc::OnRecalcAll),
         T::OnUpdate(Cmd::ID_RECALC_ALL, &CDorvaneDoc::OnUpdateRecalcAll),
         T::On(Cmd::ID_FILE_PRINT, &CDorvaneDoc::OnFilePrint),
@@ -145,6 +147,12 @@ void CDorvaneDoc::OnUseMBytes()
 void CDorvaneDoc::OnUpdateUseMBytes(CommandUpdate& update)
 {
     CheckChartUnit(update, 1048576);
+}
+
+void CDorvaneDoc::OnOptions()
+{
+    CDorvaneView* tree = GetTreeView();
+    OptionsSheetCommand(*this).Run(tree ? tree->window() : nullptr);
 }
 
 void CDorvaneDoc::OnRecalcAll()

@@ -49,6 +49,7 @@ private:
     void OnUpdateUseKBytes(CommandUpdate& update);
     void OnUseMBytes();
     void OnUpdateUseMBytes(CommandUpdate& update);
+    void OnOptions();
     void OnRecalcAll();
     void OnUpdateRecalcAll(CommandUpdate& update);
     void OnFilePrint();

@@ -38,6 +38,7 @@ CDorvaneView::CDorvaneView(QWidget* parent)
     connect(m_tree, &QTreeWidget::itemExpanded, this, &CDorvaneView::OnItemExpanded);
     connect(m_tree, &QTreeWidget::itemCollapsed, this, &CDorvaneView::OnItemCollapsed);
     connect(m_tree, &TreeControl::RowsScrolled, this, &CDorvaneView::ScrollChartViews);
+    InstallContextMenu();
 }
 
 CDorvaneView::~CDorvaneView()

@@ -23,6 +23,7 @@
 
 class CDorvaneDoc;
 class QIODevice;
+class QMenu;
 class ProbeResultSink;
 class TreeItemData;
 struct ChildProbeResult;
@@ -90,6 +91,16 @@ public:
     std::function<TrashOutcome(const std::string& folder)> m_moveToTrash;
     // Test seam handed to every probe worker: runs on the worker before each folder's probe.
     std::function<void(const std::string& path)> m_beforeProbeItem;
+    // Shows the context menu at a screen position and runs it to its end; tests replace it.
+    std::function<void(QMenu& menu, const QPoint& globalPos)> m_trackPopupMenu;
+
+    // The context menu: a right click selects the row under the pointer first; the menu key
+    // and Shift+F10 open it at the selected row.
+    void OnTreeRightClick(const QPoint& viewportPos, const QPoint& globalPos);
+    void OnContextMenuKey();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // A batch of probe results reached the tree (counted whether or not their items survive).
@@ -106,6 +117,8 @@ private:
     bool IncludeDotFolders() const;
     void CorrectAncestors(const std::string& path, const FolderTotals& oldTotals);
     void RelistSubfolders(QTreeWidgetItem* item);
+    void InstallContextMenu();
+    void TrackContextMenu(const QPoint& globalPos);
 
     void SortSelected(uint32_t order);
     void OnIncludeInChart();

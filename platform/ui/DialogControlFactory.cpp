@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSpinBox>
 
 #include "platform/ui/DialogUnits.h"
 #include "resources/DialogTemplate.h"
@@ -71,6 +72,7 @@ QWidget* MakeWidget(const DialogControl& c, QWidget* dialog)
     case DialogControl::Bitmap: return MakeImage(ProgramBitmaps::Load(c.image), dialog);
     case DialogControl::Edit: return MakeDigitsEdit(dialog);
     case DialogControl::DropDownCombo: return MakeSortedCombo(dialog);
+    case DialogControl::SpinEdit: return new QSpinBox(dialog);
     }
     return nullptr;
 }

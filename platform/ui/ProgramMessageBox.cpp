@@ -14,11 +14,12 @@ ProgramMessageBox::Interceptor& CurrentInterceptor()
 
 QMessageBox::StandardButton ProgramMessageBox::Show(QWidget* parent, const QString& text,
                                                     QMessageBox::StandardButtons buttons,
-                                                    const QString& caption)
+                                                    const QString& caption,
+                                                    QMessageBox::Icon icon)
 {
     const QString title = caption.isEmpty() ? StringTable::AppTitle() : caption;
     if (CurrentInterceptor()) return CurrentInterceptor()(text, title, buttons);
-    QMessageBox box(QMessageBox::NoIcon, title, text, buttons, parent);
+    QMessageBox box(icon, title, text, buttons, parent);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -17,7 +17,8 @@ public:
     // Shows the box and returns the button pressed.
     static QMessageBox::StandardButton Show(QWidget* parent, const QString& text,
                                             QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                            const QString& caption = QString());
+                                            const QString& caption = QString(),
+                                            QMessageBox::Icon icon = QMessageBox::NoIcon);
     // A null interceptor brings the real box back.
     static void SetInterceptor(Interceptor interceptor);
 };

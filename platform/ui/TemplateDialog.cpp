@@ -4,10 +4,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <optional>
 
 #include "platform/ui/DialogControlFactory.h"
+#include "platform/ui/ProgramMessageBox.h"
 #include "resources/DialogTemplate.h"
 #include "resources/ResourceIds.h"
+#include "resources/StringTable.h"
 
 namespace {
 
@@ -15,6 +21,28 @@ TemplateDialog::Interceptor& CurrentInterceptor()
 {
     static TemplateDialog::Interceptor interceptor;
     return interceptor;
+}
+
+// An exclusive radio button refuses to be unchecked directly; a group with none on (the value
+// -1) needs it all the same.
+void SetRadioChecked(QAbstractButton& button, bool checked)
+{
+    const bool exclusive = button.autoExclusive();
+    if (!checked) button.setAutoExclusive(false);
+    button.setChecked(checked);
+    button.setAutoExclusive(exclusive);
+}
+
+// The whole text as an unsigned 32-bit decimal number: digits only, nothing around them.
+std::optional<uint32_t> ParseUnsigned(const QString& text)
+{
+    if (text.isEmpty()) return std::nullopt;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9') return std::nullopt;
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok);
+    if (!ok || value > 0xFFFFFFFFull) return std::nullopt;
+    return static_cast<uint32_t>(value);
 }
 
 }  // namespace
@@ -94,8 +122,19 @@ void TemplateDialog::DoDataExchange(bool) {}
 
 bool TemplateDialog::UpdateData(bool saveAndValidate)
 {
+    m_exchangeFailed = false;
     DoDataExchange(saveAndValidate);
-    return true;
+    return !m_exchangeFailed;
+}
+
+void TemplateDialog::FailExchange(int id, const QString& message)
+{
+    m_exchangeFailed = true;
+    ProgramMessageBox::Show(this, message, QMessageBox::Ok, QString(), QMessageBox::Warning);
+    QWidget* control = Control(id);
+    if (!control) return;
+    control->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
 }
 
 void TemplateDialog::EndDialog(int code)
@@ -124,9 +163,56 @@ void TemplateDialog::reject()
 void TemplateDialog::ExchangeCheck(bool save, int id, int& value)
 {
     auto* box = ControlAs<QCheckBox>(id);
-    if (!box) return;
+    if (!box || m_exchangeFailed) return;
     if (save)
         value = box->isChecked() ? 1 : 0;
     else
         box->setChecked(value != 0);
+}
+
+void TemplateDialog::ExchangeUnsigned(bool save, int id, uint32_t& value)
+{
+    auto* edit = ControlAs<QLineEdit>(id);
+    if (!edit || m_exchangeFailed) return;
+    if (!save) {
+        edit->setText(QString::number(value));
+        return;
+    }
+    const std::optional<uint32_t> parsed = ParseUnsigned(edit->text().trimmed());
+    if (!parsed) {
+        FailExchange(id, StringTable::Load(Res::IDS_PARSE_UINT));
+        return;
+    }
+    value = *parsed;
+}
+
+void TemplateDialog::ValidateRange(bool save, int id, uint32_t value, uint32_t min, uint32_t max)
+{
+    if (!save || m_exchangeFailed || (value >= min && value <= max)) return;
+    FailExchange(id, StringTable::Load(Res::IDS_PARSE_INT_RANGE)
+                         .replace(QStringLiteral("%1"), QString::number(min))
+                         .replace(QStringLiteral("%2"), QString::number(max)));
+}
+
+void TemplateDialog::ExchangeRadio(bool save, std::initializer_list<int> ids, int& value)
+{
+    if (m_exchangeFailed) return;
+    int index = 0;
+    if (save) value = -1;
+    for (int id : ids) {
+        auto* button = ControlAs<QAbstractButton>(id);
+        if (button && save && button->isChecked()) value = index;
+        if (button && !save) SetRadioChecked(*button, index == value);
+        ++index;
+    }
+}
+
+void TemplateDialog::ExchangeSpin(bool save, int id, int& value)
+{
+    auto* spin = ControlAs<QSpinBox>(id);
+    if (!spin || m_exchangeFailed) return;
+    if (save)
+        value = spin->value();
+    else
+        spin->setValue(value);
 }

@@ -2,6 +2,8 @@
 // A modal dialog built from a dialog template of resources/ (its controls placed by their
 // dialog units in the application's font) with the framework's data exchange: DoDataExchange
 // moves values between members and controls, UpdateData(true) into the members, (false) back.
+// A value that does not pass its check shows the framework's message, puts the focus on its
+// control, skips the rest of the exchange and makes UpdateData(true) answer false.
 //
 // The OK button (1) runs OnOK, which takes the values and ends with IDOK; the Cancel button (2),
 // Esc and the close box run OnCancel, which ends with IDCANCEL without taking them. DoModal
@@ -12,8 +14,10 @@
 // Threading: user-interface thread only.
 
 #include <QDialog>
-#include <functional>
 #include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <vector>
 
@@ -53,16 +57,26 @@ protected:
     virtual void OnCancel();
     void reject() override;
 
-    // Exchange helpers for DoDataExchange.
+    // Exchange helpers for DoDataExchange; each does nothing once a check has failed.
     void ExchangeCheck(bool save, int id, int& value);
+    // An edit box holding an unsigned decimal number; saving refuses anything else.
+    void ExchangeUnsigned(bool save, int id, uint32_t& value);
+    // Saving refuses a value outside [min, max] with the range message.
+    void ValidateRange(bool save, int id, uint32_t value, uint32_t min, uint32_t max);
+    // A group of radio buttons: value is the index of the checked one, -1 for none.
+    void ExchangeRadio(bool save, std::initializer_list<int> ids, int& value);
+    void ExchangeSpin(bool save, int id, int& value);
+    bool ExchangeFailed() const { return m_exchangeFailed; }
 
 private:
     bool Build(const DialogTemplate& dialogTemplate);
+    void FailExchange(int id, const QString& message);
     void AddControls(const DialogTemplate& dialogTemplate, const DialogUnits& units);
 
     int m_templateId;
     int m_endCode = kNotShown;
     bool m_built = false;
+    bool m_exchangeFailed = false;
     std::map<int, QWidget*> m_controls;
     std::vector<QWidget*> m_ordered;
 };

@@ -1,0 +1,52 @@
+#include "platform/ui/PropertyPage.h"
+
+#include "platform/ui/PropertySheet.h"
+
+PropertyPage::PropertyPage(int templateId) : TemplateDialog(templateId)
+{
+    // A page lives inside the sheet's tab, never as a window of its own.
+    setWindowFlags(Qt::Widget);
+}
+
+void PropertyPage::Activate()
+{
+    if (m_created) return;
+    m_created = true;
+    OnInitDialog();
+}
+
+bool PropertyPage::OnKillActive()
+{
+    return UpdateData(true);
+}
+
+bool PropertyPage::OnApply()
+{
+    OnOK();
+    SetModified(false);
+    return true;
+}
+
+void PropertyPage::OnReset()
+{
+}
+
+void PropertyPage::SetModified(bool modified)
+{
+    m_modified = modified;
+    if (m_sheet) m_sheet->UpdateApplyButton();
+}
+
+void PropertyPage::OnOK()
+{
+}
+
+void PropertyPage::OnCancel()
+{
+}
+
+void PropertyPage::reject()
+{
+    // Esc inside the page cancels the whole sheet.
+    if (m_sheet) m_sheet->PressCancel();
+}

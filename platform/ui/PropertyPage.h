@@ -1,0 +1,47 @@
+#pragma once
+// One page of a PropertySheet, built from a dialog template like a dialog and shown in one of
+// the sheet's tabs.
+//
+// Call order: a page loads its controls (OnInitDialog, which exchanges data into them) the
+// first time it becomes the active page, and never before; leaving it (another tab, OK or
+// Apply) runs OnKillActive, which saves and checks the controls and may keep the user there.
+// OK and Apply then run OnApply on every page that was ever opened; a page that was never
+// opened neither loads nor saves anything. SetModified enables the sheet's Apply button.
+// Threading: user-interface thread only.
+
+#include "platform/ui/TemplateDialog.h"
+
+class PropertySheet;
+
+class PropertyPage : public TemplateDialog {
+    Q_OBJECT
+public:
+    explicit PropertyPage(int templateId);
+
+    bool IsCreated() const { return m_created; }
+    // Loads the controls the first time; the sheet calls it when the page's tab is chosen.
+    void Activate();
+    // False keeps the user on the page.
+    virtual bool OnKillActive();
+    // The page's changes take effect (OK or Apply); false stops the sheet from closing.
+    virtual bool OnApply();
+    // The sheet was cancelled.
+    virtual void OnReset();
+
+    void SetModified(bool modified = true);
+    bool IsModified() const { return m_modified; }
+
+protected:
+    // A page ends nothing itself: what it applies, it applies in OnApply.
+    void OnOK() override;
+    void OnCancel() override;
+    void reject() override;
+
+private:
+    friend class PropertySheet;
+    void SetSheet(PropertySheet* sheet) { m_sheet = sheet; }
+
+    PropertySheet* m_sheet = nullptr;
+    bool m_created = false;
+    bool m_modified = false;
+};

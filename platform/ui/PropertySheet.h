@@ -1,0 +1,64 @@
+#pragma once
+// A tabbed sheet of PropertyPages with OK, Cancel and Apply, run modally.
+//
+// OK and Apply first let the active page save and check its controls (the user stays on it when
+// they do not pass), then apply every page that was opened; OK then ends the sheet with IDOK.
+// Cancel, Esc and the close box end it with IDCANCEL. Choosing another tab is refused while
+// the active page does not pass its check. Apply is enabled while a page is modified.
+//
+// Tests install an interceptor: DoModal then opens the first page as usual and hands the sheet
+// to the interceptor, which works its controls and presses its buttons instead of a user.
+// Threading: user-interface thread only.
+
+#include <QDialog>
+#include <functional>
+#include <vector>
+
+class PropertyPage;
+class QDialogButtonBox;
+class QPushButton;
+class QTabWidget;
+
+class PropertySheet : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kNotShown = -1;
+    using Interceptor = std::function<void(PropertySheet& sheet)>;
+
+    explicit PropertySheet(const QString& caption, QWidget* parent = nullptr);
+
+    // The sheet takes the page; pages show in the order they were added.
+    void AddPage(PropertyPage* page);
+    int PageCount() const { return static_cast<int>(m_pages.size()); }
+    PropertyPage* Page(int index) const;
+    int ActiveIndex() const;
+    // False when the active page keeps the user.
+    bool SetActivePage(int index);
+
+    int DoModal();
+    void PressOk();
+    void PressCancel();
+    void PressApply();
+    QPushButton* ApplyButton() const;
+    QTabWidget* Tabs() const { return m_tabs; }
+
+    void UpdateApplyButton();
+
+    // A null interceptor brings the real modal sheet back.
+    static void SetInterceptor(Interceptor interceptor);
+
+protected:
+    void reject() override;
+
+private:
+    void OnTabChanged(int index);
+    bool ApplyAll();
+    void EndSheet(int code);
+
+    QTabWidget* m_tabs;
+    QDialogButtonBox* m_buttons;
+    std::vector<PropertyPage*> m_pages;
+    int m_activeIndex = -1;
+    bool m_revertingTab = false;
+    int m_endCode = kNotShown;
+};

@@ -1,0 +1,108 @@
+#include "tree/OptionsSheetCommand.h"
+
+#include <tuple>
+
+#include "engine/StatisticsDocument.h"
+#include "platform/fs/Volumes.h"
+#include "platform/ui/ProgramMessageBox.h"
+#include "platform/ui/PropertySheet.h"
+#include "resources/ResourceIds.h"
+#include "resources/StringTable.h"
+#include "tree/CClusterSizesPage.h"
+#include "tree/CDorvaneDoc.h"
+#include "tree/CScanningPage.h"
+#include "tree/CStartupPage.h"
+#include "tree/StartupOptions.h"
+
+namespace {
+
+constexpr uint32_t kTargetSizeNeverChosen = 0xFFFFFFFF;
+
+// The options a scan copies when it starts and that change the totals it gathers (the number
+// of threads changes only how fast it gets there).
+auto CountingOptions(const StatisticsDocument& doc)
+{
+    return std::make_tuple(doc.m_targetClusterSize, doc.m_useDriveClusterSize,
+                           doc.m_actualAllocation, doc.m_countLinksOnce, doc.m_includeDotFolders);
+}
+
+}  // namespace
+
+OptionsSheetCommand::OptionsSheetCommand(CDorvaneDoc& doc)
+    : m_currentFolderClusterSize([] { return QueryClusterSize("."); }), m_doc(doc)
+{
+}
+
+void OptionsSheetCommand::Run(QWidget* parent)
+{
+    PropertySheet sheet(StringTable::Load(Res::IDS_OPTIONS), parent);
+    ReplaceUnchosenTargetSize();
+
+    auto* cluster = new CClusterSizesPage;
+    LoadClusterPage(*cluster);
+    // Without the application's options the page edits a copy that nobody keeps.
+    StartupOptions unowned;
+    auto* startup = new CStartupPage(m_doc.m_startupOptions ? *m_doc.m_startupOptions : unowned);
+    auto* scanning = new CScanningPage;
+    LoadScanningPage(*scanning);
+    sheet.AddPage(cluster);
+    sheet.AddPage(startup);
+    sheet.AddPage(scanning);
+
+    if (sheet.DoModal() != Res::IDOK) return;
+    if (TakeOptions(*cluster, *scanning)) OfferRecalculation(parent);
+    m_doc.UpdateChartViews();
+}
+
+void OptionsSheetCommand::ReplaceUnchosenTargetSize()
+{
+    if (m_doc.m_targetClusterSize != kTargetSizeNeverChosen) return;
+    m_doc.m_targetClusterSize = m_currentFolderClusterSize().value_or(0);
+}
+
+void OptionsSheetCommand::LoadClusterPage(CClusterSizesPage& page) const
+{
+    page.m_size = m_doc.m_targetClusterSize;
+    if (m_doc.m_actualAllocation)
+        page.m_choice = CClusterSizesPage::CHOICE_ACTUAL_ALLOCATION;
+    else
+        page.m_choice = m_doc.m_useDriveClusterSize ? CClusterSizesPage::CHOICE_DRIVE_SIZE
+                                                    : CClusterSizesPage::CHOICE_TARGET_SIZE;
+    page.m_countLinksOnce = m_doc.m_countLinksOnce ? 1 : 0;
+    if (m_listDriveRoots) page.m_listDriveRoots = m_listDriveRoots;
+    if (m_clusterSizeOf) page.m_clusterSizeOf = m_clusterSizeOf;
+}
+
+void OptionsSheetCommand::LoadScanningPage(CScanningPage& page) const
+{
+    page.m_includeDotFolders = m_doc.m_includeDotFolders ? 1 : 0;
+    page.SetScanThreads(m_doc.m_scanThreads, UsableProcessors());
+}
+
+bool OptionsSheetCommand::TakeOptions(const CClusterSizesPage& cluster,
+                                      const CScanningPage& scanning)
+{
+    const auto old = CountingOptions(m_doc);
+    m_doc.m_targetClusterSize = cluster.m_size;
+    // Under the file system's allocation the drive-or-target choice does not matter; it is
+    // kept for the day the user goes back to rounding.
+    if (cluster.m_choice == CClusterSizesPage::CHOICE_ACTUAL_ALLOCATION) {
+        m_doc.m_actualAllocation = 1;
+    } else {
+        m_doc.m_actualAllocation = 0;
+        m_doc.m_useDriveClusterSize = cluster.m_choice == CClusterSizesPage::CHOICE_DRIVE_SIZE;
+    }
+    m_doc.m_countLinksOnce = cluster.m_countLinksOnce ? 1 : 0;
+    m_doc.m_includeDotFolders = scanning.m_includeDotFolders ? 1 : 0;
+    m_doc.m_scanThreads = scanning.ScanThreads();
+    return CountingOptions(m_doc) != old;
+}
+
+void OptionsSheetCommand::OfferRecalculation(QWidget* parent)
+{
+    const auto answer =
+        ProgramMessageBox::Show(parent, StringTable::Load(Res::IDS_RECALC_QUESTION),
+                                QMessageBox::Yes | QMessageBox::No, QString(),
+                                QMessageBox::Question);
+    if (answer == QMessageBox::Yes) m_doc.RecalcAll();
+}
