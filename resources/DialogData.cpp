@@ -18,19 +18,23 @@ constexpr C kAboutControls[] = {
 };
 
 constexpr C kStartupControls[] = {
-    {C::AutoCheckBox, IDC_AUTO_ADD_DRIVES, "Add root tree item for all drives", 0, 7, 8, 111, 10},
-    {C::AutoCheckBox, IDC_AUTO_START, "Automatically scan first drive at startup", 0, 7, 35, 136, 10},
-    {C::AutoCheckBox, IDC_IGNORE_REMOVABLE, "Don't add removeable drives", 0, 7, 22, 106, 10},
+    // Wider than the texts need in the original dialog font: the desktop's fonts run wider.
+    {C::AutoCheckBox, IDC_AUTO_ADD_DRIVES, "Add root tree item for all drives", 0, 7, 8, 170, 10},
+    {C::AutoCheckBox, IDC_AUTO_START, "Automatically scan first drive at startup", 0, 7, 35, 190, 10},
+    {C::AutoCheckBox, IDC_IGNORE_REMOVABLE, "Don't add removeable drives", 0, 7, 22, 170, 10},
 };
 
 constexpr C kClusterSizesControls[] = {
-    {C::AutoRadioButton, IDC_USE_DRIVE_CLUSTER_SIZE, "&Use drive's own cluster size", 0, 6, 9, 103, 10},
-    {C::AutoRadioButton, IDC_USE_TARGET_CLUSTER_SIZE, "&Specify target cluster size:", 0, 6, 21, 93, 10},
-    {C::Edit, IDC_TARGET_CLUSTER_SIZE, "", 0, 106, 19, 52, 14},
-    {C::DropDownCombo, IDC_DRIVE_LIST, "", 0, 106, 37, 52, 55},
+    // The size box, the drive list and its label sit further right than in the original
+    // dialog font, so that the radio buttons' texts fit the desktop's wider fonts; the drive
+    // list is wider for mount points longer than a drive letter.
+    {C::AutoRadioButton, IDC_USE_DRIVE_CLUSTER_SIZE, "&Use drive's own cluster size", 0, 6, 9, 124, 10},
+    {C::AutoRadioButton, IDC_USE_TARGET_CLUSTER_SIZE, "&Specify target cluster size:", 0, 6, 21, 124, 10},
+    {C::Edit, IDC_TARGET_CLUSTER_SIZE, "", 0, 132, 19, 52, 14},
+    {C::DropDownCombo, IDC_DRIVE_LIST, "", 0, 132, 37, 74, 55},
     {C::Static, IDC_STATIC,
-     "Note: Changes in cluster sizes will only be effective on new scans.", 0, 6, 58, 149, 19},
-    {C::Static, IDC_CURRENT_DRIVES, "&Current Drives:", 0, 55, 38, 48, 8},
+     "Note: Changes in cluster sizes will only be effective on new scans.", 0, 6, 58, 180, 19},
+    {C::Static, IDC_CURRENT_DRIVES, "&Current Drives:", 0, 66, 39, 64, 8},
     // Below the note, so that the controls above keep their places.
     {C::AutoRadioButton, IDC_USE_ACTUAL_ALLOCATION,
      "Use &actual allocation reported by the file system", 0, 6, 82, 200, 10},
@@ -69,7 +73,7 @@ constexpr C kNewUserTipsControls[] = {
 
 constexpr DialogTemplate kTemplates[] = {
     {IDD_ABOUTBOX, "About Kestova", 232, 102, 8, kFace, kAboutControls},
-    {IDD_STARTUP_PAGE, "Startup", 164, 90, 8, kFace, kStartupControls},
+    {IDD_STARTUP_PAGE, "Startup", 204, 90, 8, kFace, kStartupControls},
     {IDD_CLUSTER_SIZES_PAGE, "Cluster Sizes", 212, 124, 8, kFace, kClusterSizesControls},
     {IDD_SCANNING_PAGE, "Scanning", 212, 124, 8, kFace, kScanningControls},
     {IDD_NEW_USER_TIPS, "New User Tips", 262, 121, 8, kFace, kNewUserTipsControls},

@@ -1,0 +1,124 @@
+// Renders the Options sheet's pages and the folder tree's context menu to PNG files: a look at
+// the layout of the pages (nothing overlapping, no text cut off) and of the menu without a
+// display.
+//
+//   kestova-options-screenshot OUTPUT_FOLDER
+//     writes options-cluster-sizes.png, options-startup.png, options-scanning.png and
+//     context-menu.png
+#include <QApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QSplitter>
+#include <QTest>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "charts/CChartView.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/PropertyPage.h"
+#include "platform/ui/PropertySheet.h"
+#include "tree/CDorvaneDoc.h"
+#include "tree/CDorvaneView.h"
+#include "tree/OptionsSheetCommand.h"
+#include "tree/StartupOptions.h"
+
+namespace {
+
+int g_failures = 0;
+
+void Save(const QPixmap& picture, const QString& file)
+{
+    const bool saved = picture.save(file);
+    if (!saved) ++g_failures;
+    std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(file));
+}
+
+void ShootSheet(const QString& folder)
+{
+    const char* const names[] = {"options-cluster-sizes.png", "options-startup.png",
+                                 "options-scanning.png"};
+    PropertySheet::SetInterceptor([&](PropertySheet& sheet) {
+        sheet.show();
+        (void)QTest::qWaitForWindowExposed(&sheet);
+        for (int i = 0; i < sheet.PageCount() && i < 3; ++i) {
+            sheet.SetActivePage(i);
+            QCoreApplication::processEvents();
+            Save(sheet.grab(), folder + "/" + names[i]);
+        }
+        sheet.PressCancel();
+    });
+    CDorvaneDoc doc;
+    StartupOptions options;
+    doc.m_startupOptions = &options;
+    doc.m_useDriveClusterSize = 0;
+    OptionsSheetCommand command(doc);
+    command.m_listDriveRoots = [] { return std::vector<std::string>{"/", "/home/", "/boot/"}; };
+    command.Run();
+    PropertySheet::SetInterceptor(nullptr);
+}
+
+std::string MakeFixture()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestova-shot-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return {};
+    const std::string root = pattern + "/";
+    for (const char* name : {"Documents", "Music", "Pictures", "Projects"})
+        std::filesystem::create_directories(root + name);
+    return root;
+}
+
+void ShootContextMenu(const QString& folder)
+{
+    const std::string root = MakeFixture();
+    CDorvaneDoc doc;
+    Frame frame;
+    auto* splitter = new QSplitter(&frame);
+    auto* view = new CDorvaneView(splitter);
+    auto* chart = new CChartView(splitter);
+    frame.setCentralWidget(splitter);
+    frame.SetDocument(&doc);
+    doc.AddView(view);
+    doc.AddView(chart);
+    view->m_bAutoAddDrives = false;
+    doc.OnNewDocument();
+    doc.SendInitialUpdate();
+    std::string path = root;
+    view->AddRootItem(path);
+    frame.resize(460, 260);
+    splitter->setSizes({280, 180});
+    frame.show();
+    (void)QTest::qWaitForWindowExposed(&frame);
+    QTreeWidgetItem* top = view->Tree().FirstRootItem();
+    top->setExpanded(true);
+    QTest::qWait(200);
+
+    view->m_trackPopupMenu = [&](QMenu& menu, const QPoint& globalPos) {
+        menu.popup(globalPos);
+        (void)QTest::qWaitForWindowExposed(&menu);
+        QPixmap picture = frame.grab();
+        QPainter painter(&picture);
+        painter.drawPixmap(frame.mapFromGlobal(menu.pos()), menu.grab());
+        painter.end();
+        Save(picture, folder + "/context-menu.png");
+        menu.close();
+    };
+    // A right click on the second row, which is not selected.
+    QTreeWidgetItem* row = top->childCount() > 1 ? top->child(1) : top;
+    const QPoint at = view->Tree().visualItemRect(row).center();
+    view->OnTreeRightClick(at, view->Tree().viewport()->mapToGlobal(at));
+    doc.StopAndClear();
+    std::filesystem::remove_all(root);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : ".";
+    ShootSheet(folder);
+    ShootContextMenu(folder);
+    return g_failures == 0 ? 0 : 1;
+}
