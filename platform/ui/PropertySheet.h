@@ -36,6 +36,8 @@ public:
     bool SetActivePage(int index);
 
     int DoModal();
+    // IDOK or IDCANCEL once the sheet has ended, kNotShown while it runs.
+    int EndCode() const { return m_endCode; }
     void PressOk();
     void PressCancel();
     void PressApply();
