@@ -62,7 +62,7 @@ protected:
             return QMessageBox::Ok;
         });
         splitter = new QSplitter(&frame);
-        view = new CDorvaneView(splitter);
+        view = MakeView(splitter);
         chart = new CountingChartView(splitter);
         frame.setCentralWidget(splitter);
         frame.SetDocument(&doc);
@@ -89,6 +89,9 @@ protected:
         doc.StopAndClear();
         ProgramMessageBox::SetInterceptor(nullptr);
     }
+
+    // The tree view under test; a test may bring a view with update rules of its own.
+    virtual CDorvaneView* MakeView(QWidget* parent) { return new CDorvaneView(parent); }
 
     TreeControl& tree() { return view->Tree(); }
     QTreeWidgetItem* Root() { return tree().FirstRootItem(); }
