@@ -1,5 +1,7 @@
 #include "platform/ui/PropertyPage.h"
 
+#include <QKeyEvent>
+
 #include "platform/ui/PropertySheet.h"
 
 PropertyPage::PropertyPage(int templateId) : TemplateDialog(templateId)
@@ -49,4 +51,15 @@ void PropertyPage::reject()
 {
     // Esc inside the page cancels the whole sheet.
     if (m_sheet) m_sheet->PressCancel();
+}
+
+void PropertyPage::keyPressEvent(QKeyEvent* event)
+{
+    // A page has no default button of its own; Enter belongs to the sheet's OK button.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter) {
+        event->ignore();
+        return;
+    }
+    TemplateDialog::keyPressEvent(event);
 }

@@ -36,6 +36,7 @@ protected:
     void OnOK() override;
     void OnCancel() override;
     void reject() override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class PropertySheet;

@@ -513,3 +513,33 @@ TEST_F(OptionsHarness, TheScanningPageShowsTheProcessorsWhileAutomatic)
         sheet.PressCancel();
     });
 }
+
+// ---- The keyboard ----
+
+struct KeyCase {
+    const char* name;
+    Qt::Key key;
+    int endCode;
+};
+
+class SheetKeys : public OptionsHarness, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(SheetKeys, EnterInAPagePressesOkAndEscCancels)
+{
+    doc.m_targetClusterSize = 4096;
+    doc.m_useDriveClusterSize = 0;
+    const int code = RunSheet([&](PropertySheet& sheet) {
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        TypeSize("2048");
+        QTest::keyClick(SizeEdit(), GetParam().key);
+        if (sheet.EndCode() == PropertySheet::kNotShown) sheet.PressCancel();
+    });
+    EXPECT_EQ(code, GetParam().endCode);
+    EXPECT_EQ(doc.m_targetClusterSize, GetParam().endCode == Res::IDOK ? 2048u : 4096u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Key, SheetKeys,
+                         ::testing::Values(KeyCase{"Enter", Qt::Key_Return, Res::IDOK},
+                                           KeyCase{"Escape", Qt::Key_Escape, Res::IDCANCEL}),
+                         [](const auto& info) { return std::string(info.param.name); });
