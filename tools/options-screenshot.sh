@@ -6,7 +6,7 @@ set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build"
 cmake -S "$here" -B "$build" -G Ninja >/dev/null
-ninja -C "$build" kestova-options-screenshot >/dev/null
+ninja -C "$build" -j"${JOBS:-6}" kestova-options-screenshot >/dev/null
 out="${1:-$build}"
 mkdir -p "$out"
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/tools/kestova-options-screenshot" "$out"

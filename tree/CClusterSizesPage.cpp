@@ -1,6 +1,7 @@
 #include "tree/CClusterSizesPage.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -37,6 +38,9 @@ CClusterSizesPage::CClusterSizesPage()
                    Res::IDC_USE_ACTUAL_ALLOCATION})
         if (auto* radio = ControlAs<QRadioButton>(id))
             connect(radio, &QRadioButton::toggled, this, [this] { UpdateSizeControls(); });
+    // The label's mnemonic leads to the list it names (the label comes last in the template).
+    if (auto* label = ControlAs<QLabel>(Res::IDC_CURRENT_DRIVES))
+        label->setBuddy(Control(Res::IDC_DRIVE_LIST));
     // Only a choice the user makes takes a drive's size, not the filling of the list.
     if (auto* drives = ControlAs<QComboBox>(Res::IDC_DRIVE_LIST))
         connect(drives, &QComboBox::activated, this, &CClusterSizesPage::OnDriveChosen);

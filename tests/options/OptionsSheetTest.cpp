@@ -1,5 +1,6 @@
 // The Options command: the never-chosen target size, when the rescan question is asked and
 // what it starts, the pages' checks, and the pages that apply nothing unless they were opened.
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
@@ -320,6 +321,15 @@ TEST_F(OptionsHarness, TheDriveListIsSortedAndAPickedDriveGivesItsClusterSize)
         sheet.PressOk();
     });
     EXPECT_EQ(doc.m_targetClusterSize, 16384u);
+}
+
+TEST_F(OptionsHarness, TheDriveListsLabelLeadsToTheList)
+{
+    RunSheet([&](PropertySheet& sheet) {
+        auto* label = On<QLabel>(kPageClusterSizes, Res::IDC_CURRENT_DRIVES);
+        EXPECT_EQ(label->buddy(), DriveList());
+        sheet.PressCancel();
+    });
 }
 
 TEST_F(OptionsHarness, TheSizeBoxTakesDigitsOnly)
