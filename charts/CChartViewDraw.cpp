@@ -75,10 +75,14 @@ bool CChartView::DrawRow(QPainter& painter, CDorvaneView& tree, QTreeWidgetItem*
     if (stats.hasLabel) {
         std::string text;
         FormatValue(stats.Sum(), text, m_unit, stats.complete);
-        // Clipped to the label column: a label wider than the column loses its left part.
+        // Clipped to the label column and the row: a label wider than the column loses its
+        // left part, and no glyph's overhang reaches the gap before the axis.
         const QRect labelBox(row.x(), row.y(), m_labelWidth, row.height());
-        painter.drawText(labelBox, Qt::AlignRight | Qt::AlignTop,
+        painter.save();
+        painter.setClipRect(labelBox, Qt::IntersectClip);
+        painter.drawText(labelBox, Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip,
                          QString::fromLatin1(text.data(), text.size()));
+        painter.restore();
     }
     const QRect barRow(row.x(), row.y() + inset, row.width(), row.height() - 2 * inset);
     if (stats.excluded)

@@ -94,7 +94,8 @@ TEST_F(ChartDrawing, BarsOfRunningScansAreHatchedRisingToTheRight)
     const int right = Axis(sizeChart) + Length(sizeChart, 100000) - 1;
     int green = 0;
     int gaps = 0;
-    for (int y = big.top() + 2; y < big.bottom() - 2; ++y) {
+    // Inside the outline, whose top line is at row top + 1.
+    for (int y = big.top() + 3; y < big.bottom() - 2; ++y) {
         for (int x = left; x < right - 1; ++x) {
             const char p = PixelLetter(image.pixel(x, y));
             gaps += p == 'w';
@@ -121,9 +122,14 @@ TEST_F(ChartDrawing, ExcludedRowsKeepTheirLabelAndShowTheMarkInsteadOfTheBar)
     const int markStart = FirstInkX(image, QRect(Axis(sizeChart) + 1, half.top(), 60, half.height()));
     EXPECT_GE(markStart, labelEdge + 7);
     EXPECT_LE(markStart, labelEdge + 9);
+    // The mark is black text: past its end, and between the axis and it, the row stays blank
+    // where a bar (as wide as the pane, at five times the scale) and its outline would be.
+    const int markEnd = markStart + tree().fontMetrics().horizontalAdvance("Excluded") + 1;
     for (int y = half.top(); y <= half.bottom(); ++y) {
         const std::string line = Pixels(image, y, Axis(sizeChart) + 1, sizeChart->width());
-        EXPECT_EQ(line.find_first_of("gyk"), std::string::npos) << "no bar, no outline, y " << y;
+        EXPECT_EQ(line.find_first_of("gy"), std::string::npos) << "no bar, y " << y;
+        EXPECT_EQ(Pixels(image, y, Axis(sizeChart) + 1, markStart), std::string(markStart - Axis(sizeChart) - 1, 'w'));
+        EXPECT_EQ(FirstInkX(image, QRect(markEnd, y, sizeChart->width() - markEnd, 1)), -1) << "y " << y;
     }
     // The excluded row's label sized the column: "488 K" is wider than "98 K".
     std::string label;
@@ -169,7 +175,9 @@ TEST_F(ChartDrawing, LabelsAreRightAlignedInTheLabelColumn)
 
 TEST_F(ChartDrawing, LabelsWiderThanTheColumnLoseTheirLeftPart)
 {
-    // A running label ("...") is wider than the complete one that sized the column.
+    // In bytes a complete label has no suffix, so the running one ("...") is wider than the
+    // column its complete value sized.
+    sizeChart->SetChartUnit(1);
     SetStats("Big", Totals(999999999, 999999999), SCAN_RUNNING);
     const QImage image = Render(sizeChart);
     const QRect big = ChartRow(sizeChart, Folder("Big"));

@@ -86,8 +86,7 @@ TEST_F(ChartInteraction, ExcludedRowsHitAsIfTheirBarWereDrawn)
 
 TEST_F(ChartInteraction, WithoutAScaleEveryScannedRowHitsOverTheWholeSpan)
 {
-    Exclude("Big");
-    Exclude("Half");
+    for (const char* name : {"Big", "Half", "Nest"}) Exclude(name);
     Paint();
     ASSERT_EQ(sizeChart->m_maxScale.Bits(), 0u);
     const QRect big = ChartRow(sizeChart, Folder("Big"));

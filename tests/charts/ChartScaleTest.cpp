@@ -104,6 +104,10 @@ TEST_F(ChartScale, TheCacheLastsUntilAnUpdateOrANewLayoutGeneration)
 TEST_F(ChartScale, ATreeLowerThanOneRowGivesNoScaleAndTriesAgainLater)
 {
     SetStats("", Totals(900000, 1000000));
+    // A pane may be made lower than its widgets would like (a short main window).
+    tree().setMinimumHeight(1);
+    for (int i = 0; i < window.count(); ++i) window.widget(i)->setMinimumHeight(1);
+    window.setMinimumHeight(1);
     window.resize(1000, 8);
     ASSERT_TRUE(WaitFor([&] { return tree().viewport()->height() < tree().RowRect(Root()).height(); }));
     sizeChart->OnUpdate(nullptr, 0, nullptr);
@@ -123,8 +127,11 @@ TEST_F(ChartScale, TheScaleCoversRowsScrolledOutOfView)
         view->AddRootItem(path);
     }
     SetStats("Tiny", Totals(10, 100));
-    tree().SetScrollRow(20);
-    ASSERT_NE(tree().FirstVisibleItem(), Root());
+    // The tree lays out its new rows, and with them its scroll range, from the event loop.
+    ASSERT_TRUE(WaitFor([&] {
+        tree().SetScrollRow(20);
+        return tree().FirstVisibleItem() != Root();
+    }));
     doc.UpdateChartViews();
     EXPECT_EQ(Scale(sizeChart).first, 8192u) << "Big's row lies above the window";
 }
