@@ -1,7 +1,7 @@
 // How long the size chart takes beside a tree of 100,000 listed rows, each with statistics: a
 // repaint of the whole pane (60 rows high) with the scale cached, as after a scroll or a unit
-// change, and a rescale that walks every listed row, as after an expansion or a timer tick
-// during a scan. Runs on the offscreen platform; the tree's items are inserted directly (no
+// change; a rescale that walks every listed row, as after an expansion, an exclusion or a sort;
+// and the same walk once the table has changed, as on a timer tick while a scan adds folders. Runs on the offscreen platform; the tree's items are inserted directly (no
 // folders on disk), their records put into the document's table.
 //
 //   kestova-chart-bench [rows] [rounds]
@@ -78,9 +78,11 @@ public:
         return timer.nsecsElapsed() / 1e6;
     }
 
-    // A walk over every listed row for the two maxima.
-    double RescaleMs()
+    // A walk over every listed row for the two maxima; `tableChanged` as while a scan adds
+    // folders, when every row's record is looked up afresh.
+    double RescaleMs(bool tableChanged)
     {
+        if (tableChanged) doc.MarkChartLayoutsStale();
         chart->OnUpdate(nullptr, 0, nullptr);
         CInt64 maxScale;
         CInt64 maxLabel;
@@ -161,16 +163,19 @@ int main(int argc, char** argv)
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 15;
 
     Bench bench(rows);
-    bench.RescaleMs();  // warms the table and the tree's layout
+    bench.RescaleMs(true);  // warms the table and the tree's layout
     bench.RepaintMs();
-    std::vector<double> repaint, rescale;
+    std::vector<double> repaint, rescale, relook;
     for (int i = 0; i < rounds; ++i) {
-        rescale.push_back(bench.RescaleMs());
+        relook.push_back(bench.RescaleMs(true));
+        rescale.push_back(bench.RescaleMs(false));
         repaint.push_back(bench.RepaintMs());
     }
     std::printf("size chart beside %d listed rows, pane %d rows high, median of %d rounds:\n",
                 bench.ListedRows(), bench.VisibleRows(), rounds);
     std::printf("  repaint of the pane (scale cached): %8.2f ms   (target < 5 ms)\n", Median(repaint));
     std::printf("  rescale over every listed row:      %8.2f ms   (target < 50 ms)\n", Median(rescale));
+    std::printf("  ... after the table changed:        %8.2f ms   (every row looked up again)\n",
+                Median(relook));
     return 0;
 }

@@ -16,7 +16,13 @@ CChartView::CChartView(QWidget* parent) : View(parent)
 
 CDorvaneDoc* CChartView::GetDoc() const
 {
-    return dynamic_cast<CDorvaneDoc*>(GetDocument());
+    // Asked several times per row: the cast is redone only when the view's document changes.
+    Document* document = GetDocument();
+    if (document != m_docCastFrom) {
+        m_docCastFrom = document;
+        m_doc = dynamic_cast<CDorvaneDoc*>(document);
+    }
+    return m_doc;
 }
 
 CDorvaneView* CChartView::GetTree() const
@@ -38,14 +44,31 @@ bool CChartView::LookupStats(const std::string& path, FolderStatsRef& stats) con
     return stats != nullptr;
 }
 
+const FolderStats* CChartView::RowRecord(const TreeItemData& record) const
+{
+    const CDorvaneDoc* doc = GetDoc();
+    if (!doc) return nullptr;
+    // The generation is read before the lookup: an entry stored meanwhile moves it on and
+    // makes the next walk look again.
+    const uint64_t generation = doc->LayoutGeneration();
+    TreeItemData::StatsMemo& memo = record.statsMemo;
+    if (!memo.valid || memo.generation != generation) {
+        LookupStats(record.path, memo.stats);
+        memo.generation = generation;
+        memo.valid = true;
+    }
+    return memo.stats.get();
+}
+
 CChartView::RowStats CChartView::GetRowStats(const CDorvaneView& tree, QTreeWidgetItem* item) const
 {
     RowStats row;
     const TreeItemData* record = tree.ItemData(item);
     if (!record) return row;
     row.excluded = record->IsExcluded();
-    FolderStatsRef stats;
-    if (!LookupStats(record->path, stats)) return row;
+    // Held alive by the row's memo until a later generation replaces it, on this thread.
+    const FolderStats* stats = RowRecord(*record);
+    if (!stats) return row;
     // An expanded folder's subfolders have rows of their own below it.
     const FolderTotals totals = item->isExpanded() ? stats->own.Snapshot() : stats->total.Snapshot();
     row.series0 = GetSeriesValue(totals, 0);

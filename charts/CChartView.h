@@ -27,8 +27,10 @@
 #include "tree/ChartUnitTarget.h"
 
 class CDorvaneDoc;
+class Document;
 class CDorvaneView;
 class QTreeWidgetItem;
+class TreeItemData;
 
 class CChartView : public View, public ChartUnitTarget {
     Q_OBJECT
@@ -98,6 +100,8 @@ protected:
     CDorvaneView* GetTree() const;
 
 private:
+    // The row's record, looked up again only when the table has changed since the last time.
+    const FolderStats* RowRecord(const TreeItemData& record) const;
     bool ScaleIsCurrent() const;
     void WalkScale(const CDorvaneView& tree);
     bool DrawRow(QPainter& painter, CDorvaneView& tree, QTreeWidgetItem* item, const QRect& row,
@@ -107,6 +111,8 @@ private:
     int TreeToPaneY(const CDorvaneView& tree) const;
     static int RowsThatFit(const CDorvaneView& tree);
 
+    mutable Document* m_docCastFrom = nullptr;  // the document GetDoc last cast, and the result
+    mutable CDorvaneDoc* m_doc = nullptr;
     uint64_t m_scaleGeneration = 0;  // the document's layout generation the scale was taken at
     QRect m_paintClip;               // the region being painted, while a paint event runs
     bool m_bToolTips = false;        // switched on by the initial update
