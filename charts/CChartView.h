@@ -17,6 +17,7 @@
 //
 // Threading: user-interface thread only; members are touched nowhere else.
 
+#include <QBrush>
 #include <QRect>
 #include <cstdint>
 #include <string>
@@ -104,9 +105,20 @@ private:
     const FolderStats* RowRecord(const TreeItemData& record) const;
     bool ScaleIsCurrent() const;
     void WalkScale(const CDorvaneView& tree);
+    struct BarBrushes {
+        explicit BarBrushes(const CChartView& chart);
+        QBrush hatched1, solid1, hatched0, solid0;
+    };
+    // What every row of one drawing shares.
+    struct RowGeometry {
+        int span;   // the bar span W
+        int inset;  // pixels taken off the top and bottom of each row before its bar
+        const BarBrushes* brushes;
+    };
     bool DrawRow(QPainter& painter, CDorvaneView& tree, QTreeWidgetItem* item, const QRect& row,
-                 const QRect& clip, int span, int inset);
-    void DrawBars(QPainter& painter, const RowStats& stats, int span, const QRect& barRow) const;
+                 const QRect& clip, const RowGeometry& geometry);
+    void DrawBars(QPainter& painter, const RowStats& stats, const RowGeometry& geometry,
+                  const QRect& barRow) const;
     // Where the tree's viewport y = 0 lies in this pane: tree rows are read there and drawn here.
     int TreeToPaneY(const CDorvaneView& tree) const;
     static int RowsThatFit(const CDorvaneView& tree);

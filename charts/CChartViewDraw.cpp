@@ -22,13 +22,18 @@ int BottomOf(const QRect& r)
     return r.y() + r.height();
 }
 
-
-struct SeriesBrushes {
-    QBrush series0;
-    QBrush series1;
-};
-
 }  // namespace
+
+CChartView::BarBrushes::BarBrushes(const CChartView& chart)
+{
+    // Running scans draw hatched, so that a growing bar reads as not final.
+    const QColor color0 = ColorFromColorRef(chart.GetSeriesColor(0));
+    const QColor color1 = ColorFromColorRef(chart.GetSeriesColor(1));
+    hatched1 = QBrush(color1, Qt::BDiagPattern);
+    solid1 = QBrush(color1, Qt::SolidPattern);
+    hatched0 = QBrush(color0, Qt::BDiagPattern);
+    solid0 = QBrush(color0, Qt::SolidPattern);
+}
 
 int CChartView::MeasureLabelColumn(QPainter& painter) const
 {
@@ -55,11 +60,14 @@ void CChartView::DrawChart(QPainter& painter, CDorvaneView& tree, const QRect& a
         painter.restore();
         return;
     }
+    // The four brushes of this drawing, made once for all its rows.
+    const BarBrushes brushes(*this);
+    painter.setBrush(brushes.solid0);
     const int inset = insetPercent * h / 100;
     const TreeControl& control = tree.Tree();
     QRect row(area.x(), y0, area.width(), h);
     for (QTreeWidgetItem* item = first; item; item = control.NextVisibleItem(item)) {
-        if (!DrawRow(painter, tree, item, row, clip, span, inset)) break;
+        if (!DrawRow(painter, tree, item, row, clip, {span, inset, &brushes})) break;
         if (item == last) break;
         row.translate(0, h);
     }
@@ -68,8 +76,9 @@ void CChartView::DrawChart(QPainter& painter, CDorvaneView& tree, const QRect& a
 
 // False once the row lies below the clip: nothing further down needs drawing.
 bool CChartView::DrawRow(QPainter& painter, CDorvaneView& tree, QTreeWidgetItem* item,
-                         const QRect& row, const QRect& clip, int span, int inset)
+                         const QRect& row, const QRect& clip, const RowGeometry& geometry)
 {
+    const int inset = geometry.inset;
     if (!row.intersects(clip)) return row.y() < BottomOf(clip);
     const RowStats stats = GetRowStats(tree, item);
     if (stats.hasLabel) {
@@ -88,29 +97,25 @@ bool CChartView::DrawRow(QPainter& painter, CDorvaneView& tree, QTreeWidgetItem*
     if (stats.excluded)
         DrawExcludedMark(painter, barRow);
     else
-        DrawBars(painter, stats, span, barRow);
+        DrawBars(painter, stats, geometry, barRow);
     return true;
 }
 
-void CChartView::DrawBars(QPainter& painter, const RowStats& stats, int span,
+void CChartView::DrawBars(QPainter& painter, const RowStats& stats, const RowGeometry& geometry,
                           const QRect& barRow) const
 {
     const bool has0 = stats.series0 > CInt64();
     const bool has1 = stats.series1 > CInt64();
-    if (!has0 && !has1) return;
-    // Running scans draw hatched, so that a growing bar reads as not final.
-    const Qt::BrushStyle style = stats.complete ? Qt::SolidPattern : Qt::BDiagPattern;
-    const SeriesBrushes brushes{QBrush(ColorFromColorRef(GetSeriesColor(0)), style),
-                                QBrush(ColorFromColorRef(GetSeriesColor(1)), style)};
+    const BarBrushes& brushes = *geometry.brushes;
     if (has1) {
         // The overhead bar runs to the sum; the files' bar over it leaves the overhead showing
         // to its right, with the files' outline between the two.
-        painter.setBrush(brushes.series1);
-        DrawBar(painter, has0 ? stats.Sum() : stats.series1, span, barRow);
+        painter.setBrush(stats.complete ? brushes.solid1 : brushes.hatched1);
+        DrawBar(painter, has0 ? stats.Sum() : stats.series1, geometry.span, barRow);
     }
     if (has0) {
-        painter.setBrush(brushes.series0);
-        DrawBar(painter, stats.series0, span, barRow);
+        painter.setBrush(stats.complete ? brushes.solid0 : brushes.hatched0);
+        DrawBar(painter, stats.series0, geometry.span, barRow);
     }
 }
 
