@@ -1,6 +1,8 @@
 // What the charts put on screen, read back pixel by pixel: bars, their colours and outlines,
 // hatching, labels, the excluded mark, and rows that stay beside their tree rows.
 #include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
 
 #include "ChartHarness.h"
 #include "charts/BarLength.h"
@@ -306,6 +308,32 @@ TEST_F(ChartDrawing, ScrollingMovesThePixelsAndPaintsOnlyTheUncoveredStrip)
     const QRect strip = spy.painted.boundingRect();
     EXPECT_EQ(strip.height(), 2 * rowHeight) << "two rows uncovered at the bottom";
     EXPECT_EQ(strip.bottom(), sizeChart->height() - 1);
+}
+
+TEST_F(ChartDrawing, AfterScrollingThePaneShowsWhatAWholeRepaintWould)
+{
+    // Rows of different lengths, so that a pane moved by the wrong distance cannot pass.
+    for (int i = 0; i < 30; ++i) {
+        std::string path = fixture / (std::string(i % 2 ? "Half" : "Third") + "/");
+        view->AddRootItem(path);
+    }
+    SetStats("Big", Totals(100000, 100000));
+    SetStats("Half", Totals(50000, 50000));
+    SetStats("Third", Totals(20000, 20000));
+    SetStats("Tiny", Totals(70000, 90000));
+    doc.UpdateChartViews();
+    ASSERT_TRUE(WaitFor([&] { return tree().verticalScrollBar()->maximum() >= 5; }));
+    sizeChart->repaint();
+    for (int rows : {3, 2, -4}) {
+        tree().SetScrollRow(tree().ScrollRow() + rows);
+        QCoreApplication::processEvents();
+        // What the window shows now: the pane's pixels moved plus the strip painted afresh.
+        QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+        const QPoint at = sizeChart->mapTo(&window, QPoint(0, 0));
+        shown = shown.copy(QRect(at, sizeChart->size())).convertToFormat(QImage::Format_RGB32);
+        const QImage whole = sizeChart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(shown == whole) << "scrolled by " << rows << " rows";
+    }
 }
 
 }  // namespace
