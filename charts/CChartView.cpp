@@ -149,8 +149,7 @@ CInt64 CChartView::GetSeriesValue(const FolderTotals& totals, int series) const
     if (series != 1 || !doc->m_showClusterOverhead) return CInt64();
     // Sparse files take less space than their size: there is no overhead then, and a negative
     // one would draw a bar backwards and shrink the label below the files' bytes.
-    const CInt64 overhead = totals.allocated - totals.bytes;
-    return overhead > CInt64() ? overhead : CInt64();
+    return ClusterOverhead(totals);
 }
 
 void CChartView::GetUnitSuffix(uint32_t unit, std::string& text) const

@@ -37,7 +37,8 @@ int CompareFileSize(const FolderTotals* a, const FolderTotals* b)
 int CompareTotalSize(const FolderTotals* a, const FolderTotals* b)
 {
     if (!a || !b) return 0;
-    return CompareLargestFirst(a->allocated, b->allocated);
+    // File size plus overhead: the allocation, or the size where sparse files make that larger.
+    return CompareLargestFirst(a->bytes + ClusterOverhead(*a), b->bytes + ClusterOverhead(*b));
 }
 
 int CompareFileCount(const FolderTotals* a, const FolderTotals* b)

@@ -17,6 +17,15 @@ struct FolderTotals {
     bool operator==(const FolderTotals&) const = default;
 };
 
+// What the files take beyond their size. An allocation the file system reports below the size
+// (sparse or compressed files) is no overhead at all, never a negative one: the size chart, its
+// scale and labels, and the order by total size all count bytes plus this.
+inline CInt64 ClusterOverhead(const FolderTotals& t)
+{
+    const CInt64 overhead = t.allocated - t.bytes;
+    return overhead > CInt64() ? overhead : CInt64();
+}
+
 // Folding a time into `newest`: it becomes the time only when the time is newer.
 inline void FoldNewest(FileTime& newest, FileTime t)
 {
