@@ -336,4 +336,23 @@ TEST_F(ChartDrawing, AfterScrollingThePaneShowsWhatAWholeRepaintWould)
     }
 }
 
+TEST_F(ChartDrawing, APaneNarrowerThanItsLabelsDrawsNoBarsAndHitsNothing)
+{
+    SetStats("Big", Totals(123456789, 123456789));
+    SetStats("Half", Totals(50000, 60000), SCAN_RUNNING);
+    window.setSizes({200, 30, 385, 385});
+    ASSERT_LE(sizeChart->width(), 30);
+    const QImage image = Render(sizeChart);
+    ASSERT_LE(Span(sizeChart), 0) << "the labels take the whole pane";
+    for (const char* name : {"Big", "Half"}) {
+        const int y = MidY(sizeChart, name);
+        const std::string line = Pixels(image, y, 0, image.width());
+        EXPECT_EQ(line.find_first_of("gy"), std::string::npos) << name;
+        std::string path;
+        QRect rect;
+        for (int x = 0; x < sizeChart->width(); ++x)
+            EXPECT_FALSE(sizeChart->HitTestBar({x, y}, path, rect)) << name << " x " << x;
+    }
+}
+
 }  // namespace
