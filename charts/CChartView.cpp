@@ -145,10 +145,10 @@ CInt64 CChartView::GetSeriesValue(const FolderTotals& totals, int series) const
 {
     const CDorvaneDoc* doc = GetDoc();
     if (!doc) return CInt64();
-    if (series == 0) return doc->m_showFileSizes ? totals.bytes : CInt64();
+    // Never below zero: a negative size would draw no bar but a huge unsigned label, and a
+    // negative overhead (sparse files) a bar running backwards.
+    if (series == 0) return doc->m_showFileSizes ? ChartedBytes(totals) : CInt64();
     if (series != 1 || !doc->m_showClusterOverhead) return CInt64();
-    // Sparse files take less space than their size: there is no overhead then, and a negative
-    // one would draw a bar backwards and shrink the label below the files' bytes.
     return ClusterOverhead(totals);
 }
 

@@ -37,8 +37,7 @@ int CompareFileSize(const FolderTotals* a, const FolderTotals* b)
 int CompareTotalSize(const FolderTotals* a, const FolderTotals* b)
 {
     if (!a || !b) return 0;
-    // File size plus overhead: the allocation, or the size where sparse files make that larger.
-    return CompareLargestFirst(a->bytes + ClusterOverhead(*a), b->bytes + ClusterOverhead(*b));
+    return CompareLargestFirst(SizeWithOverhead(*a), SizeWithOverhead(*b));
 }
 
 int CompareFileCount(const FolderTotals* a, const FolderTotals* b)
