@@ -1,6 +1,10 @@
 // What the charts put on screen, read back pixel by pixel: bars, their colours and outlines,
 // hatching, labels, the excluded mark, and rows that stay beside their tree rows.
 #include <QPainter>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -353,6 +357,34 @@ TEST_F(ChartDrawing, APaneNarrowerThanItsLabelsDrawsNoBarsAndHitsNothing)
         for (int x = 0; x < sizeChart->width(); ++x)
             EXPECT_FALSE(sizeChart->HitTestBar({x, y}, path, rect)) << name << " x " << x;
     }
+}
+
+TEST_F(ChartDrawing, AScanCountingRealAllocationDrawsSparseFilesWithoutOverhead)
+{
+    // A 4 MiB file of holes takes (almost) nothing on disk; a small file takes a whole block.
+    const std::string sparse = PathOf("Big/holes");
+    {
+        std::ofstream(sparse, std::ios::binary).flush();
+    }
+    std::filesystem::resize_file(sparse, 4 << 20);
+    fixture.File("Half/small", 10);
+    struct stat st {};
+    ASSERT_EQ(stat(sparse.c_str(), &st), 0);
+    if (st.st_blocks * 512 >= st.st_size) GTEST_SKIP() << "this file system does not keep holes";
+    doc.m_actualAllocation = 1;
+    WorkerHandle scan = doc.StartScan(fixture.Path());
+    ASSERT_TRUE(scan.IsValid());
+    scan.Wait();
+    const QImage image = Render(sizeChart);
+    const CChartView::RowStats big = sizeChart->GetRowStats(*view, Folder("Big"));
+    EXPECT_EQ(big.series0.Bits(), uint64_t(4 << 20));
+    EXPECT_EQ(big.series1.Bits(), 0u) << "allocated below the size: no overhead";
+    EXPECT_EQ(sizeChart->m_maxScale.Bits(), uint64_t(4 << 20));
+    const int length = Length(sizeChart, 4 << 20);
+    EXPECT_EQ(Pixels(image, MidY(sizeChart, "Big"), Axis(sizeChart), Axis(sizeChart) + length + 1),
+              SolidBar(length, 'g'));
+    const CChartView::RowStats half = sizeChart->GetRowStats(*view, Folder("Half"));
+    EXPECT_GT(half.series1.Bits(), 0u) << "a whole block for 10 bytes";
 }
 
 }  // namespace
