@@ -1,8 +1,9 @@
 // How long the size chart takes beside a tree of 100,000 listed rows, each with statistics: a
 // repaint of the whole pane (60 rows high) with the scale cached, as after a scroll or a unit
 // change; a rescale that walks every listed row, as after an expansion, an exclusion or a sort;
-// and the same walk once the table has changed, as on a timer tick while a scan adds folders. Runs on the offscreen platform; the tree's items are inserted directly (no
-// folders on disk), their records put into the document's table.
+// and the same walk once the table has changed, as on a timer tick while a scan adds folders.
+// Runs on the offscreen platform; the tree's items are inserted directly (no folders on disk),
+// their records put into the document's table.
 //
 //   kestova-chart-bench [rows] [rounds]
 #include <QApplication>
@@ -55,12 +56,14 @@ public:
     {
         int rows = 0;
         const TreeControl& tree = view->Tree();
-        for (QTreeWidgetItem* item = tree.FirstRootItem(); item; item = tree.NextVisibleItem(item)) ++rows;
+        for (QTreeWidgetItem* item = tree.FirstRootItem(); item; item = tree.NextVisibleItem(item))
+            ++rows;
         return rows;
     }
     int VisibleRows() const
     {
-        return view->Tree().viewport()->height() / view->Tree().RowRect(view->Tree().FirstRootItem()).height();
+        return view->Tree().viewport()->height() /
+               view->Tree().RowRect(view->Tree().FirstRootItem()).height();
     }
 
     // The pane painted whole, into an image of its size, with the scale already cached.
@@ -110,7 +113,7 @@ private:
             std::vector<TreeControl::NewItem> children;
             for (int i = 0; i < kChildrenPerFolder && listed < rows; ++i, ++listed)
                 children.push_back(MakeItem(path + "sub" + std::to_string(i) + "/",
-                                           "sub" + std::to_string(i), false));
+                                            "sub" + std::to_string(i), false));
             Insert(folder, std::move(children));
             tree.SetExpandedOnce(folder);
             folder->setExpanded(true);
@@ -119,7 +122,8 @@ private:
         root->setExpanded(true);
     }
 
-    TreeControl::NewItem MakeItem(const std::string& path, const std::string& name, bool hasChildren)
+    TreeControl::NewItem MakeItem(const std::string& path, const std::string& name,
+                                  bool hasChildren)
     {
         auto stats = std::make_shared<FolderStats>();
         FolderTotals totals;
@@ -134,14 +138,16 @@ private:
         return {std::make_unique<TreeItemData>(name, path, 0), hasChildren};
     }
 
-    QTreeWidgetItem* InsertOne(QTreeWidgetItem* parent, const std::string& path, const std::string& name)
+    QTreeWidgetItem* InsertOne(QTreeWidgetItem* parent, const std::string& path,
+                               const std::string& name)
     {
         std::vector<TreeControl::NewItem> items;
         items.push_back(MakeItem(path, name, true));
         return Insert(parent, std::move(items)).front();
     }
 
-    std::vector<QTreeWidgetItem*> Insert(QTreeWidgetItem* parent, std::vector<TreeControl::NewItem> items)
+    std::vector<QTreeWidgetItem*> Insert(QTreeWidgetItem* parent,
+                                         std::vector<TreeControl::NewItem> items)
     {
         return view->Tree().InsertItems(parent, std::move(items));
     }
@@ -173,8 +179,10 @@ int main(int argc, char** argv)
     }
     std::printf("size chart beside %d listed rows, pane %d rows high, median of %d rounds:\n",
                 bench.ListedRows(), bench.VisibleRows(), rounds);
-    std::printf("  repaint of the pane (scale cached): %8.2f ms   (target < 5 ms)\n", Median(repaint));
-    std::printf("  rescale over every listed row:      %8.2f ms   (target < 50 ms)\n", Median(rescale));
+    std::printf("  repaint of the pane (scale cached): %8.2f ms   (target < 5 ms)\n",
+                Median(repaint));
+    std::printf("  rescale over every listed row:      %8.2f ms   (target < 50 ms)\n",
+                Median(rescale));
     std::printf("  ... after the table changed:        %8.2f ms   (every row looked up again)\n",
                 Median(relook));
     return 0;

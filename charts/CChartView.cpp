@@ -70,7 +70,8 @@ CChartView::RowStats CChartView::GetRowStats(const CDorvaneView& tree, QTreeWidg
     const FolderStats* stats = RowRecord(*record);
     if (!stats) return row;
     // An expanded folder's subfolders have rows of their own below it.
-    const FolderTotals totals = item->isExpanded() ? stats->own.Snapshot() : stats->total.Snapshot();
+    const FolderTotals totals =
+        item->isExpanded() ? stats->own.Snapshot() : stats->total.Snapshot();
     row.series0 = GetSeriesValue(totals, 0);
     row.series1 = GetSeriesValue(totals, 1);
     const uint32_t state = stats->state.load(std::memory_order_relaxed);
@@ -90,7 +91,8 @@ int CChartView::RowsThatFit(const CDorvaneView& tree)
     const TreeControl& control = tree.Tree();
     QTreeWidgetItem* sample = control.FirstVisibleItem();
     if (!sample) sample = control.FirstRootItem();
-    const int rowHeight = sample ? control.RowRect(sample).height() : control.fontMetrics().height();
+    const int rowHeight =
+        sample ? control.RowRect(sample).height() : control.fontMetrics().height();
     return rowHeight > 0 ? control.viewport()->height() / rowHeight : 0;
 }
 
@@ -113,7 +115,8 @@ void CChartView::WalkScale(const CDorvaneView& tree)
     CInt64 maxScale;
     CInt64 maxLabel;
     const TreeControl& control = tree.Tree();
-    for (QTreeWidgetItem* item = control.FirstRootItem(); item; item = control.NextVisibleItem(item)) {
+    for (QTreeWidgetItem* item = control.FirstRootItem(); item;
+         item = control.NextVisibleItem(item)) {
         const RowStats row = GetRowStats(tree, item);
         const CInt64 sum = row.Sum();
         if (!row.excluded && sum > maxScale) maxScale = sum;

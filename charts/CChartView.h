@@ -9,8 +9,10 @@
 //
 // The scale is cached: it stays valid until the next update notification or until the document's
 // layout generation moves on (scan workers bump it whenever a folder is added to or removed from
-// the table; they never touch a view). Drawing reads growing records without a lock; a value read
-// halfway through a change is put right by the next repaint.
+// the table; they never touch a view). Each row's record is remembered in its TreeItemData for
+// the same generation, so a rescale after an expansion or a sort does no table lookups. Drawing
+// reads growing records without a lock; a value read halfway through a change is put right by
+// the next repaint.
 //
 // DrawChart serves the screen and paper alike: it takes any QPainter, an area, a clip and the
 // run of rows to draw. Hit testing reads the label width and scale left by the latest drawing.

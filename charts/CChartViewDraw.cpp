@@ -39,12 +39,13 @@ int CChartView::MeasureLabelColumn(QPainter& painter) const
 {
     std::string text;
     FormatValue(m_maxLabel, text, m_unit, true);
-    return painter.fontMetrics().horizontalAdvance(QString::fromLatin1(text.data(), text.size())) + 2;
+    const QString label = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return painter.fontMetrics().horizontalAdvance(label) + 2;
 }
 
 void CChartView::DrawChart(QPainter& painter, CDorvaneView& tree, const QRect& area,
-                           const QRect& clip, QTreeWidgetItem* first, QTreeWidgetItem* last,
-                           int y0, int h, int insetPercent)
+                           const QRect& clip, QTreeWidgetItem* first, QTreeWidgetItem* last, int y0,
+                           int h, int insetPercent)
 {
     CInt64 maxScale;
     CInt64 maxLabel;
@@ -136,7 +137,8 @@ void CChartView::DrawExcludedMark(QPainter& painter, const QRect& barRow) const
 {
     const int left = barRow.x() + m_labelWidth + 7;
     const QRect box(left, barRow.y(), std::max(1, RightOf(barRow) - left), barRow.height());
-    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QStringLiteral("Excluded"));
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
+                     QStringLiteral("Excluded"));
 }
 
 void CChartView::OnPrepareDC(QPainter& painter, PrintInfo* info)

@@ -46,8 +46,8 @@ TEST_F(ChartDrawing, BarsMoveInWholePercentStepsOfTheSpan)
         int64_t bytes;
         int percent;
     };
-    const BarCase cases[] = {{"Big", 100000, 100}, {"Half", 50000, 50}, {"Third", 33333, 33},
-                             {"Tiny", 999, 0}};
+    const BarCase cases[] = {
+        {"Big", 100000, 100}, {"Half", 50000, 50}, {"Third", 33333, 33}, {"Tiny", 999, 0}};
     for (const BarCase& c : cases) SetStats(c.name, Totals(c.bytes, c.bytes));
     const QImage image = Render(sizeChart);
     ASSERT_GT(Span(sizeChart), 100);
@@ -59,7 +59,8 @@ TEST_F(ChartDrawing, BarsMoveInWholePercentStepsOfTheSpan)
             EXPECT_EQ(Pixels(image, y, Axis(sizeChart), Axis(sizeChart) + 3), "kww") << c.name;
             continue;
         }
-        EXPECT_EQ(Pixels(image, y, Axis(sizeChart), Axis(sizeChart) + length + 1), SolidBar(length, 'g'))
+        EXPECT_EQ(Pixels(image, y, Axis(sizeChart), Axis(sizeChart) + length + 1),
+                  SolidBar(length, 'g'))
             << c.name;
     }
     // The largest bar ends one pixel short of the pane's edge.
@@ -75,8 +76,9 @@ TEST_F(ChartDrawing, FilesAreGreenOverheadYellowWithTheOutlineBetween)
     const int all = Length(sizeChart, 100000);
     EXPECT_EQ(Pixels(image, MidY(sizeChart, "Big"), Axis(sizeChart), Axis(sizeChart) + all + 1),
               "k" + std::string(files - 2, 'g') + "k" + std::string(all - files - 1, 'y') + "kw");
-    EXPECT_EQ(Pixels(image, MidY(sizeChart, "Half"), Axis(sizeChart), Axis(sizeChart) + all / 2 + 1),
-              SolidBar(all / 2, 'y'))
+    EXPECT_EQ(
+        Pixels(image, MidY(sizeChart, "Half"), Axis(sizeChart), Axis(sizeChart) + all / 2 + 1),
+        SolidBar(all / 2, 'y'))
         << "only overhead";
 }
 
@@ -86,8 +88,9 @@ TEST_F(ChartDrawing, SparseFilesDrawNoOverheadAndNoBackwardBar)
     SetStats("Half", Totals(50000, 4096));
     const QImage image = Render(sizeChart);
     const int half = Length(sizeChart, 50000);
-    EXPECT_EQ(Pixels(image, MidY(sizeChart, "Half"), Axis(sizeChart) - 2, Axis(sizeChart) + half + 1),
-              "ww" + SolidBar(half, 'g'));
+    EXPECT_EQ(
+        Pixels(image, MidY(sizeChart, "Half"), Axis(sizeChart) - 2, Axis(sizeChart) + half + 1),
+        "ww" + SolidBar(half, 'g'));
 }
 
 TEST_F(ChartDrawing, BarsOfRunningScansAreHatchedRisingToTheRight)
@@ -112,7 +115,8 @@ TEST_F(ChartDrawing, BarsOfRunningScansAreHatchedRisingToTheRight)
     }
     EXPECT_GT(green, 0);
     EXPECT_GT(gaps, green) << "the pane shows between the hatch lines";
-    const std::string solid = Pixels(image, MidY(sizeChart, "Half"), left, Axis(sizeChart) + Length(sizeChart, 50000) - 1);
+    const std::string solid = Pixels(image, MidY(sizeChart, "Half"), left,
+                                     Axis(sizeChart) + Length(sizeChart, 50000) - 1);
     EXPECT_EQ(solid, std::string(solid.size(), 'g')) << "a finished scan is solid";
 }
 
@@ -125,7 +129,8 @@ TEST_F(ChartDrawing, ExcludedRowsKeepTheirLabelAndShowTheMarkInsteadOfTheBar)
     const QRect half = ChartRow(sizeChart, Folder("Half"));
     const int labelEdge = sizeChart->m_labelWidth;
     EXPECT_NE(LastInkX(image, QRect(0, half.top(), labelEdge, half.height())), -1) << "label";
-    const int markStart = FirstInkX(image, QRect(Axis(sizeChart) + 1, half.top(), 60, half.height()));
+    const int markStart =
+        FirstInkX(image, QRect(Axis(sizeChart) + 1, half.top(), 60, half.height()));
     EXPECT_GE(markStart, labelEdge + 7);
     EXPECT_LE(markStart, labelEdge + 9);
     // The mark is black text: past its end, and between the axis and it, the row stays blank
@@ -134,13 +139,16 @@ TEST_F(ChartDrawing, ExcludedRowsKeepTheirLabelAndShowTheMarkInsteadOfTheBar)
     for (int y = half.top(); y <= half.bottom(); ++y) {
         const std::string line = Pixels(image, y, Axis(sizeChart) + 1, sizeChart->width());
         EXPECT_EQ(line.find_first_of("gy"), std::string::npos) << "no bar, y " << y;
-        EXPECT_EQ(Pixels(image, y, Axis(sizeChart) + 1, markStart), std::string(markStart - Axis(sizeChart) - 1, 'w'));
-        EXPECT_EQ(FirstInkX(image, QRect(markEnd, y, sizeChart->width() - markEnd, 1)), -1) << "y " << y;
+        EXPECT_EQ(Pixels(image, y, Axis(sizeChart) + 1, markStart),
+                  std::string(markStart - Axis(sizeChart) - 1, 'w'));
+        EXPECT_EQ(FirstInkX(image, QRect(markEnd, y, sizeChart->width() - markEnd, 1)), -1)
+            << "y " << y;
     }
     // The excluded row's label sized the column: "488 K" is wider than "98 K".
     std::string label;
     sizeChart->FormatValue(CInt64(500000), label, 1024, true);
-    EXPECT_EQ(sizeChart->m_labelWidth, tree().fontMetrics().horizontalAdvance(QString::fromStdString(label)) + 2);
+    EXPECT_EQ(sizeChart->m_labelWidth,
+              tree().fontMetrics().horizontalAdvance(QString::fromStdString(label)) + 2);
 }
 
 TEST_F(ChartDrawing, LabelsAreRightAlignedInTheLabelColumn)
@@ -175,7 +183,8 @@ TEST_F(ChartDrawing, LabelsAreRightAlignedInTheLabelColumn)
     const QRect big = ChartRow(sizeChart, Folder("Big"));
     bool black = false;
     for (int x = 0; x < edge; ++x)
-        for (int y = big.top(); y <= big.bottom(); ++y) black |= PixelLetter(image.pixel(x, y)) == 'k';
+        for (int y = big.top(); y <= big.bottom(); ++y)
+            black |= PixelLetter(image.pixel(x, y)) == 'k';
     EXPECT_TRUE(black);
 }
 
@@ -187,7 +196,8 @@ TEST_F(ChartDrawing, LabelsWiderThanTheColumnLoseTheirLeftPart)
     SetStats("Big", Totals(999999999, 999999999), SCAN_RUNNING);
     const QImage image = Render(sizeChart);
     const QRect big = ChartRow(sizeChart, Folder("Big"));
-    EXPECT_EQ(FirstInkX(image, QRect(0, big.top(), 2, big.height())), 0) << "cut at the pane's edge";
+    EXPECT_EQ(FirstInkX(image, QRect(0, big.top(), 2, big.height())), 0)
+        << "cut at the pane's edge";
     EXPECT_EQ(FirstInkX(image, QRect(sizeChart->m_labelWidth, big.top(), 5, big.height())), -1);
 }
 
@@ -211,17 +221,20 @@ TEST_F(ChartDrawing, RowsStayBesideTheirTreeRowsAfterExpandingAndScrolling)
         const QRect row = ChartRow(chart, inner);
         const int right = Axis(chart) + 4;
         // The bar fills the row but for a pixel at the top and bottom.
-        EXPECT_EQ(PixelLetter(image.pixel(right, row.top())), 'w') << chart->metaObject()->className();
+        EXPECT_EQ(PixelLetter(image.pixel(right, row.top())), 'w')
+            << chart->metaObject()->className();
         EXPECT_EQ(PixelLetter(image.pixel(right, row.top() + 1)), 'k');
         EXPECT_NE(PixelLetter(image.pixel(right, row.top() + 2)), 'w');
         EXPECT_EQ(PixelLetter(image.pixel(right, row.bottom() - 1)), 'k');
         EXPECT_EQ(PixelLetter(image.pixel(right, row.bottom())), 'w');
         // The expanded Nest shows its own files only: no bar.
-        EXPECT_EQ(Pixels(image, ChartRow(chart, nest).center().y(), Axis(chart), Axis(chart) + 2), "kw");
+        EXPECT_EQ(Pixels(image, ChartRow(chart, nest).center().y(), Axis(chart), Axis(chart) + 2),
+                  "kw");
     }
     // The first scrolled-in top-level Big row, far down, lines up too.
     const int rowHeight = tree().RowRect(Root()).height();
-    QTreeWidgetItem* lastVisible = tree().itemAt(QPoint(0, tree().viewport()->height() - rowHeight));
+    QTreeWidgetItem* lastVisible =
+        tree().itemAt(QPoint(0, tree().viewport()->height() - rowHeight));
     ASSERT_NE(lastVisible, nullptr);
     const QImage image = Render(sizeChart);
     const QRect row = ChartRow(sizeChart, lastVisible);
@@ -246,7 +259,8 @@ TEST_F(ChartDrawing, APartialRepaintDrawsOnlyTheRowsItCovers)
     painter.end();
     for (const char* name : {"Big", "Half", "Third"}) {
         const QRect row = ChartRow(sizeChart, Folder(name));
-        const bool drawn = FirstInkX(image, QRect(0, row.top(), Axis(sizeChart), row.height())) != -1;
+        const bool drawn =
+            FirstInkX(image, QRect(0, row.top(), Axis(sizeChart), row.height())) != -1;
         EXPECT_EQ(drawn, std::string(name) == "Half") << name;
         EXPECT_EQ(PixelLetter(image.pixel(Axis(sizeChart) + 3, MidY(sizeChart, name))),
                   std::string(name) == "Half" ? 'g' : 'w')
@@ -299,7 +313,8 @@ TEST_F(ChartDrawing, ScrollingMovesThePixelsAndPaintsOnlyTheUncoveredStrip)
         QRegion painted;
         bool eventFilter(QObject*, QEvent* event) override
         {
-            if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(event)->region();
             return false;
         }
     } spy;

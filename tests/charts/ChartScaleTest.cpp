@@ -155,7 +155,8 @@ TEST_F(ChartScale, ATreeLowerThanOneRowGivesNoScaleAndTriesAgainLater)
     for (int i = 0; i < window.count(); ++i) window.widget(i)->setMinimumHeight(1);
     window.setMinimumHeight(1);
     window.resize(1000, 8);
-    ASSERT_TRUE(WaitFor([&] { return tree().viewport()->height() < tree().RowRect(Root()).height(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return tree().viewport()->height() < tree().RowRect(Root()).height(); }));
     sizeChart->OnUpdate(nullptr, 0, nullptr);
     EXPECT_EQ(Scale(sizeChart), Pair(0, 0));
     EXPECT_FALSE(sizeChart->m_layoutValid);

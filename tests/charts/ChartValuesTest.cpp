@@ -140,17 +140,19 @@ TEST_F(ChartValues, DaysOldCountsWholeElapsedDays)
         uint64_t newest;
         uint64_t days;
     };
-    for (const DaysCase& c : {DaysCase{"twelve_days", 1, now - 12 * kDay, 12},
-                              DaysCase{"just_under_a_day", 1, now - kDay + 1, 0},
-                              DaysCase{"exactly_a_day", 1, now - kDay, 1},
-                              DaysCase{"no_files", 0, now - 12 * kDay, 0},
-                              DaysCase{"future", 1, now + kDay, 0}}) {
-        const CInt64 days = CChartLastDate::DaysOld(Totals(1, 1, c.files, c.newest), FileTime::FromTicks(now));
+    for (const DaysCase& c :
+         {DaysCase{"twelve_days", 1, now - 12 * kDay, 12},
+          DaysCase{"just_under_a_day", 1, now - kDay + 1, 0},
+          DaysCase{"exactly_a_day", 1, now - kDay, 1}, DaysCase{"no_files", 0, now - 12 * kDay, 0},
+          DaysCase{"future", 1, now + kDay, 0}}) {
+        const CInt64 days =
+            CChartLastDate::DaysOld(Totals(1, 1, c.files, c.newest), FileTime::FromTicks(now));
         EXPECT_EQ(days.Bits(), c.days) << c.name;
     }
     // Through the chart, against the present.
     const uint64_t present = CurrentFileTime().Ticks();
-    EXPECT_EQ(dateChart->GetSeriesValue(Totals(1, 1, 2, present - 3 * kDay - kDay / 2), 0).Bits(), 3u);
+    EXPECT_EQ(dateChart->GetSeriesValue(Totals(1, 1, 2, present - 3 * kDay - kDay / 2), 0).Bits(),
+              3u);
     EXPECT_EQ(dateChart->GetSeriesValue(Totals(1, 1, 2, present - 3 * kDay), 1).Bits(), 0u);
 }
 
