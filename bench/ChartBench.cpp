@@ -1,7 +1,8 @@
 // How long the size chart takes beside a tree of 100,000 listed rows, each with statistics: a
 // repaint of the whole pane (60 rows high) with the scale cached, as after a scroll or a unit
-// change; a rescale that walks every listed row, as after an expansion, an exclusion or a sort;
-// and the same walk once the table has changed, as on a timer tick while a scan adds folders.
+// change; a rescale that walks every listed row, as after an expansion, an exclusion or a sort,
+// and the same walk once folders were added (a timer tick during a scan) or every record was
+// replaced (a rescan of everything).
 // Runs on the offscreen platform; the tree's items are inserted directly (no folders on disk),
 // their records put into the document's table.
 //
@@ -81,11 +82,16 @@ public:
         return timer.nsecsElapsed() / 1e6;
     }
 
-    // A walk over every listed row for the two maxima; `tableChanged` as while a scan adds
-    // folders, when every row's record is looked up afresh.
-    double RescaleMs(bool tableChanged)
+    enum class Records { Kept, Added, Replaced };
+
+    // A walk over every listed row for the two maxima. Kept: nothing in the table changed (an
+    // expansion, an exclusion, a sort); Added: folders were added elsewhere (a running scan);
+    // Replaced: every row's record was replaced (a rescan of everything), so every row is
+    // looked up afresh.
+    double RescaleMs(Records records)
     {
-        if (tableChanged) doc.MarkChartLayoutsStale();
+        if (records != Records::Kept) doc.MarkChartLayoutsStale();
+        if (records == Records::Replaced) ForgetRowRecords();
         chart->OnUpdate(nullptr, 0, nullptr);
         CInt64 maxScale;
         CInt64 maxLabel;
@@ -98,6 +104,14 @@ public:
     }
 
 private:
+    // As if the table had let go of every row's record: the next walk looks each one up.
+    void ForgetRowRecords()
+    {
+        const TreeControl& tree = view->Tree();
+        for (QTreeWidgetItem* item = tree.FirstRootItem(); item; item = tree.NextVisibleItem(item))
+            view->ItemData(item)->statsMemo.valid = false;
+    }
+
     // One top-level folder, expanded, with folders of kChildrenPerFolder children each,
     // expanded too, until `rows` rows are listed.
     void BuildTree(int rows)
@@ -169,21 +183,23 @@ int main(int argc, char** argv)
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 15;
 
     Bench bench(rows);
-    bench.RescaleMs(true);  // warms the table and the tree's layout
+    bench.RescaleMs(Bench::Records::Replaced);  // warms the table and the tree's layout
     bench.RepaintMs();
-    std::vector<double> repaint, rescale, relook;
+    std::vector<double> repaint, kept, added, replaced;
     for (int i = 0; i < rounds; ++i) {
-        relook.push_back(bench.RescaleMs(true));
-        rescale.push_back(bench.RescaleMs(false));
+        replaced.push_back(bench.RescaleMs(Bench::Records::Replaced));
+        added.push_back(bench.RescaleMs(Bench::Records::Added));
+        kept.push_back(bench.RescaleMs(Bench::Records::Kept));
         repaint.push_back(bench.RepaintMs());
     }
     std::printf("size chart beside %d listed rows, pane %d rows high, median of %d rounds:\n",
                 bench.ListedRows(), bench.VisibleRows(), rounds);
-    std::printf("  repaint of the pane (scale cached): %8.2f ms   (target < 5 ms)\n",
+    std::printf("  repaint of the pane (scale cached):  %8.2f ms   (target < 5 ms)\n",
                 Median(repaint));
-    std::printf("  rescale over every listed row:      %8.2f ms   (target < 50 ms)\n",
-                Median(rescale));
-    std::printf("  ... after the table changed:        %8.2f ms   (every row looked up again)\n",
-                Median(relook));
+    std::printf("  rescale over every listed row:       %8.2f ms   (target < 50 ms)\n",
+                Median(kept));
+    std::printf("  ... after folders were added:        %8.2f ms\n", Median(added));
+    std::printf("  ... after every record was replaced: %8.2f ms   (every row looked up)\n",
+                Median(replaced));
     return 0;
 }

@@ -52,7 +52,10 @@ const FolderStats* CChartView::RowRecord(const TreeItemData& record) const
     // makes the next walk look again.
     const uint64_t generation = doc->LayoutGeneration();
     TreeItemData::StatsMemo& memo = record.statsMemo;
-    if (!memo.valid || memo.generation != generation) {
+    // A record the table still holds stands for the row whatever else was added meanwhile (a
+    // scan adds folders all the time); "no record" holds only until the table changes.
+    const bool current = memo.stats ? !memo.stats->IsDetached() : memo.generation == generation;
+    if (!memo.valid || !current) {
         LookupStats(record.path, memo.stats);
         memo.generation = generation;
         memo.valid = true;

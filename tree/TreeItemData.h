@@ -43,9 +43,10 @@ public:
     uint32_t flags;
 
     // The record the charts last found under `path` (possibly none) and the document's layout
-    // generation they found it at. Every table entry added, replaced or removed moves the
-    // generation on, so the record stands for the row while the generation does; it spares the
-    // charts a table lookup per row on every rescale. User-interface thread only.
+    // generation they found it at. A record stands for the row until the table lets go of it
+    // (it is then marked detached); "none" until the generation moves on, as it does with every
+    // entry added. It spares the charts a table lookup per row on every rescale.
+    // User-interface thread only.
     struct StatsMemo {
         FolderStatsRef stats;
         uint64_t generation = 0;
