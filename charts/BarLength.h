@@ -7,8 +7,9 @@
 
 #include "engine/CInt64.h"
 
-// 0 while there is no scale, and for a value that is not positive. Rows beyond the scale (excluded ones) may run past the span; the
-// cap keeps a huge ratio from overflowing and still lies far beyond any pane.
+// 0 while there is no scale, and for a value that is not positive. Rows beyond the scale (excluded
+// ones) may run past the span; the cap keeps a huge ratio from overflowing and still lies far
+// beyond any pane.
 inline int BarLength(CInt64 value, CInt64 maxScale, int span)
 {
     if (!(maxScale > CInt64()) || !(value > CInt64()) || span <= 0) return 0;

@@ -15,7 +15,8 @@ CInt64 CChartLastDate::DaysOld(const FolderTotals& totals, FileTime now)
     if (totals.files == 0 || now.Ticks() < totals.newest.Ticks()) return CInt64();
     constexpr uint64_t kTicksPerSecond = 10000000;
     constexpr uint64_t kSecondsPerDay = 86400;
-    return CInt64::FromBits((now.Ticks() - totals.newest.Ticks()) / kTicksPerSecond / kSecondsPerDay);
+    return CInt64::FromBits((now.Ticks() - totals.newest.Ticks()) / kTicksPerSecond /
+                            kSecondsPerDay);
 }
 
 CInt64 CChartLastDate::GetSeriesValue(const FolderTotals& totals, int series) const

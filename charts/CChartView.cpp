@@ -16,7 +16,13 @@ CChartView::CChartView(QWidget* parent) : View(parent)
 
 CDorvaneDoc* CChartView::GetDoc() const
 {
-    return dynamic_cast<CDorvaneDoc*>(GetDocument());
+    // Asked several times per row: the cast is redone only when the view's document changes.
+    Document* document = GetDocument();
+    if (document != m_docCastFrom) {
+        m_docCastFrom = document;
+        m_doc = dynamic_cast<CDorvaneDoc*>(document);
+    }
+    return m_doc;
 }
 
 CDorvaneView* CChartView::GetTree() const
@@ -38,16 +44,37 @@ bool CChartView::LookupStats(const std::string& path, FolderStatsRef& stats) con
     return stats != nullptr;
 }
 
+const FolderStats* CChartView::RowRecord(const TreeItemData& record) const
+{
+    const CDorvaneDoc* doc = GetDoc();
+    if (!doc) return nullptr;
+    // The generation is read before the lookup: an entry stored meanwhile moves it on and
+    // makes the next walk look again.
+    const uint64_t generation = doc->LayoutGeneration();
+    TreeItemData::StatsMemo& memo = record.statsMemo;
+    // A record the table still holds stands for the row whatever else was added meanwhile (a
+    // scan adds folders all the time); "no record" holds only until the table changes.
+    const bool current = memo.stats ? !memo.stats->IsDetached() : memo.generation == generation;
+    if (!memo.valid || !current) {
+        LookupStats(record.path, memo.stats);
+        memo.generation = generation;
+        memo.valid = true;
+    }
+    return memo.stats.get();
+}
+
 CChartView::RowStats CChartView::GetRowStats(const CDorvaneView& tree, QTreeWidgetItem* item) const
 {
     RowStats row;
     const TreeItemData* record = tree.ItemData(item);
     if (!record) return row;
     row.excluded = record->IsExcluded();
-    FolderStatsRef stats;
-    if (!LookupStats(record->path, stats)) return row;
+    // Held alive by the row's memo until a later generation replaces it, on this thread.
+    const FolderStats* stats = RowRecord(*record);
+    if (!stats) return row;
     // An expanded folder's subfolders have rows of their own below it.
-    const FolderTotals totals = item->isExpanded() ? stats->own.Snapshot() : stats->total.Snapshot();
+    const FolderTotals totals =
+        item->isExpanded() ? stats->own.Snapshot() : stats->total.Snapshot();
     row.series0 = GetSeriesValue(totals, 0);
     row.series1 = GetSeriesValue(totals, 1);
     const uint32_t state = stats->state.load(std::memory_order_relaxed);
@@ -67,7 +94,8 @@ int CChartView::RowsThatFit(const CDorvaneView& tree)
     const TreeControl& control = tree.Tree();
     QTreeWidgetItem* sample = control.FirstVisibleItem();
     if (!sample) sample = control.FirstRootItem();
-    const int rowHeight = sample ? control.RowRect(sample).height() : control.fontMetrics().height();
+    const int rowHeight =
+        sample ? control.RowRect(sample).height() : control.fontMetrics().height();
     return rowHeight > 0 ? control.viewport()->height() / rowHeight : 0;
 }
 
@@ -90,7 +118,8 @@ void CChartView::WalkScale(const CDorvaneView& tree)
     CInt64 maxScale;
     CInt64 maxLabel;
     const TreeControl& control = tree.Tree();
-    for (QTreeWidgetItem* item = control.FirstRootItem(); item; item = control.NextVisibleItem(item)) {
+    for (QTreeWidgetItem* item = control.FirstRootItem(); item;
+         item = control.NextVisibleItem(item)) {
         const RowStats row = GetRowStats(tree, item);
         const CInt64 sum = row.Sum();
         if (!row.excluded && sum > maxScale) maxScale = sum;
@@ -122,12 +151,11 @@ CInt64 CChartView::GetSeriesValue(const FolderTotals& totals, int series) const
 {
     const CDorvaneDoc* doc = GetDoc();
     if (!doc) return CInt64();
-    if (series == 0) return doc->m_showFileSizes ? totals.bytes : CInt64();
+    // Never below zero: a negative size would draw no bar but a huge unsigned label, and a
+    // negative overhead (sparse files) a bar running backwards.
+    if (series == 0) return doc->m_showFileSizes ? ChartedBytes(totals) : CInt64();
     if (series != 1 || !doc->m_showClusterOverhead) return CInt64();
-    // Sparse files take less space than their size: there is no overhead then, and a negative
-    // one would draw a bar backwards and shrink the label below the files' bytes.
-    const CInt64 overhead = totals.allocated - totals.bytes;
-    return overhead > CInt64() ? overhead : CInt64();
+    return ClusterOverhead(totals);
 }
 
 void CChartView::GetUnitSuffix(uint32_t unit, std::string& text) const

@@ -9,14 +9,17 @@
 //
 // The scale is cached: it stays valid until the next update notification or until the document's
 // layout generation moves on (scan workers bump it whenever a folder is added to or removed from
-// the table; they never touch a view). Drawing reads growing records without a lock; a value read
-// halfway through a change is put right by the next repaint.
+// the table; they never touch a view). Each row's record is remembered in its TreeItemData for
+// the same generation, so a rescale after an expansion or a sort does no table lookups. Drawing
+// reads growing records without a lock; a value read halfway through a change is put right by
+// the next repaint.
 //
 // DrawChart serves the screen and paper alike: it takes any QPainter, an area, a clip and the
 // run of rows to draw. Hit testing reads the label width and scale left by the latest drawing.
 //
 // Threading: user-interface thread only; members are touched nowhere else.
 
+#include <QBrush>
 #include <QRect>
 #include <cstdint>
 #include <string>
@@ -27,8 +30,10 @@
 #include "tree/ChartUnitTarget.h"
 
 class CDorvaneDoc;
+class Document;
 class CDorvaneView;
 class QTreeWidgetItem;
+class TreeItemData;
 
 class CChartView : public View, public ChartUnitTarget {
     Q_OBJECT
@@ -98,15 +103,30 @@ protected:
     CDorvaneView* GetTree() const;
 
 private:
+    // The row's record, looked up again only when the table has changed since the last time.
+    const FolderStats* RowRecord(const TreeItemData& record) const;
     bool ScaleIsCurrent() const;
     void WalkScale(const CDorvaneView& tree);
+    struct BarBrushes {
+        explicit BarBrushes(const CChartView& chart);
+        QBrush hatched1, solid1, hatched0, solid0;
+    };
+    // What every row of one drawing shares.
+    struct RowGeometry {
+        int span;   // the bar span W
+        int inset;  // pixels taken off the top and bottom of each row before its bar
+        const BarBrushes* brushes;
+    };
     bool DrawRow(QPainter& painter, CDorvaneView& tree, QTreeWidgetItem* item, const QRect& row,
-                 const QRect& clip, int span, int inset);
-    void DrawBars(QPainter& painter, const RowStats& stats, int span, const QRect& barRow) const;
+                 const QRect& clip, const RowGeometry& geometry);
+    void DrawBars(QPainter& painter, const RowStats& stats, const RowGeometry& geometry,
+                  const QRect& barRow) const;
     // Where the tree's viewport y = 0 lies in this pane: tree rows are read there and drawn here.
     int TreeToPaneY(const CDorvaneView& tree) const;
     static int RowsThatFit(const CDorvaneView& tree);
 
+    mutable Document* m_docCastFrom = nullptr;  // the document GetDoc last cast, and the result
+    mutable CDorvaneDoc* m_doc = nullptr;
     uint64_t m_scaleGeneration = 0;  // the document's layout generation the scale was taken at
     QRect m_paintClip;               // the region being painted, while a paint event runs
     bool m_bToolTips = false;        // switched on by the initial update

@@ -22,24 +22,30 @@ int BottomOf(const QRect& r)
     return r.y() + r.height();
 }
 
-
-struct SeriesBrushes {
-    QBrush series0;
-    QBrush series1;
-};
-
 }  // namespace
+
+CChartView::BarBrushes::BarBrushes(const CChartView& chart)
+{
+    // Running scans draw hatched, so that a growing bar reads as not final.
+    const QColor color0 = ColorFromColorRef(chart.GetSeriesColor(0));
+    const QColor color1 = ColorFromColorRef(chart.GetSeriesColor(1));
+    hatched1 = QBrush(color1, Qt::BDiagPattern);
+    solid1 = QBrush(color1, Qt::SolidPattern);
+    hatched0 = QBrush(color0, Qt::BDiagPattern);
+    solid0 = QBrush(color0, Qt::SolidPattern);
+}
 
 int CChartView::MeasureLabelColumn(QPainter& painter) const
 {
     std::string text;
     FormatValue(m_maxLabel, text, m_unit, true);
-    return painter.fontMetrics().horizontalAdvance(QString::fromLatin1(text.data(), text.size())) + 2;
+    const QString label = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return painter.fontMetrics().horizontalAdvance(label) + 2;
 }
 
 void CChartView::DrawChart(QPainter& painter, CDorvaneView& tree, const QRect& area,
-                           const QRect& clip, QTreeWidgetItem* first, QTreeWidgetItem* last,
-                           int y0, int h, int insetPercent)
+                           const QRect& clip, QTreeWidgetItem* first, QTreeWidgetItem* last, int y0,
+                           int h, int insetPercent)
 {
     CInt64 maxScale;
     CInt64 maxLabel;
@@ -55,11 +61,14 @@ void CChartView::DrawChart(QPainter& painter, CDorvaneView& tree, const QRect& a
         painter.restore();
         return;
     }
+    // The four brushes of this drawing, made once for all its rows.
+    const BarBrushes brushes(*this);
+    painter.setBrush(brushes.solid0);
     const int inset = insetPercent * h / 100;
     const TreeControl& control = tree.Tree();
     QRect row(area.x(), y0, area.width(), h);
     for (QTreeWidgetItem* item = first; item; item = control.NextVisibleItem(item)) {
-        if (!DrawRow(painter, tree, item, row, clip, span, inset)) break;
+        if (!DrawRow(painter, tree, item, row, clip, {span, inset, &brushes})) break;
         if (item == last) break;
         row.translate(0, h);
     }
@@ -68,45 +77,46 @@ void CChartView::DrawChart(QPainter& painter, CDorvaneView& tree, const QRect& a
 
 // False once the row lies below the clip: nothing further down needs drawing.
 bool CChartView::DrawRow(QPainter& painter, CDorvaneView& tree, QTreeWidgetItem* item,
-                         const QRect& row, const QRect& clip, int span, int inset)
+                         const QRect& row, const QRect& clip, const RowGeometry& geometry)
 {
+    const int inset = geometry.inset;
     if (!row.intersects(clip)) return row.y() < BottomOf(clip);
     const RowStats stats = GetRowStats(tree, item);
     if (stats.hasLabel) {
         std::string text;
         FormatValue(stats.Sum(), text, m_unit, stats.complete);
-        // Clipped to the label column: a label wider than the column loses its left part.
+        // Clipped to the label column and the row: a label wider than the column loses its
+        // left part, and no glyph's overhang reaches the gap before the axis.
         const QRect labelBox(row.x(), row.y(), m_labelWidth, row.height());
-        painter.drawText(labelBox, Qt::AlignRight | Qt::AlignTop,
+        painter.save();
+        painter.setClipRect(labelBox, Qt::IntersectClip);
+        painter.drawText(labelBox, Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip,
                          QString::fromLatin1(text.data(), text.size()));
+        painter.restore();
     }
     const QRect barRow(row.x(), row.y() + inset, row.width(), row.height() - 2 * inset);
     if (stats.excluded)
         DrawExcludedMark(painter, barRow);
     else
-        DrawBars(painter, stats, span, barRow);
+        DrawBars(painter, stats, geometry, barRow);
     return true;
 }
 
-void CChartView::DrawBars(QPainter& painter, const RowStats& stats, int span,
+void CChartView::DrawBars(QPainter& painter, const RowStats& stats, const RowGeometry& geometry,
                           const QRect& barRow) const
 {
     const bool has0 = stats.series0 > CInt64();
     const bool has1 = stats.series1 > CInt64();
-    if (!has0 && !has1) return;
-    // Running scans draw hatched, so that a growing bar reads as not final.
-    const Qt::BrushStyle style = stats.complete ? Qt::SolidPattern : Qt::BDiagPattern;
-    const SeriesBrushes brushes{QBrush(ColorFromColorRef(GetSeriesColor(0)), style),
-                                QBrush(ColorFromColorRef(GetSeriesColor(1)), style)};
+    const BarBrushes& brushes = *geometry.brushes;
     if (has1) {
         // The overhead bar runs to the sum; the files' bar over it leaves the overhead showing
         // to its right, with the files' outline between the two.
-        painter.setBrush(brushes.series1);
-        DrawBar(painter, has0 ? stats.Sum() : stats.series1, span, barRow);
+        painter.setBrush(stats.complete ? brushes.solid1 : brushes.hatched1);
+        DrawBar(painter, has0 ? stats.Sum() : stats.series1, geometry.span, barRow);
     }
     if (has0) {
-        painter.setBrush(brushes.series0);
-        DrawBar(painter, stats.series0, span, barRow);
+        painter.setBrush(stats.complete ? brushes.solid0 : brushes.hatched0);
+        DrawBar(painter, stats.series0, geometry.span, barRow);
     }
 }
 
@@ -127,7 +137,8 @@ void CChartView::DrawExcludedMark(QPainter& painter, const QRect& barRow) const
 {
     const int left = barRow.x() + m_labelWidth + 7;
     const QRect box(left, barRow.y(), std::max(1, RightOf(barRow) - left), barRow.height());
-    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QStringLiteral("Excluded"));
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
+                     QStringLiteral("Excluded"));
 }
 
 void CChartView::OnPrepareDC(QPainter& painter, PrintInfo* info)

@@ -37,7 +37,7 @@ int CompareFileSize(const FolderTotals* a, const FolderTotals* b)
 int CompareTotalSize(const FolderTotals* a, const FolderTotals* b)
 {
     if (!a || !b) return 0;
-    return CompareLargestFirst(a->allocated, b->allocated);
+    return CompareLargestFirst(SizeWithOverhead(*a), SizeWithOverhead(*b));
 }
 
 int CompareFileCount(const FolderTotals* a, const FolderTotals* b)

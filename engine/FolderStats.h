@@ -38,6 +38,10 @@ public:
     AtomicTotals own;    // only the files directly in the folder (and its own entry's time)
     std::atomic<uint32_t> state{SCAN_RUNNING};
     std::atomic<uint32_t> isScanRoot{0};
+    // Set (with release ordering) once the table has let go of the record: replaced under its
+    // key, removed, or cleared with the table. A holder that finds it clear may go on using the
+    // record as the one stored under its key without looking the key up again.
+    std::atomic<uint32_t> detached{0};
 
     void FoldNewest(FileTime t)
     {
@@ -45,6 +49,8 @@ public:
         own.FoldNewest(t);
     }
     bool IsDone() const { return state.load(std::memory_order_relaxed) == SCAN_DONE; }
+    bool IsDetached() const { return detached.load(std::memory_order_acquire) != 0; }
+    void Detach() { detached.store(1, std::memory_order_release); }
 };
 
 using FolderStatsRef = std::shared_ptr<FolderStats>;

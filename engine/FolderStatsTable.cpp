@@ -32,6 +32,7 @@ void FolderStatsTable::Set(std::string key, FolderStatsRef record)
         auto [it, inserted] = shard.map.try_emplace(std::move(key), nullptr);
         old = std::move(it->second);
         it->second = std::move(record);
+        if (old && old != it->second) old->Detach();
     }
 }
 
@@ -44,6 +45,7 @@ bool FolderStatsTable::Remove(std::string_view key)
     if (it == shard.map.end()) return false;
     old = std::move(it->second);
     shard.map.erase(it);
+    if (old) old->Detach();
     guard.unlock();
     return true;
 }
@@ -65,6 +67,8 @@ void FolderStatsTable::Clear()
             std::unique_lock guard(shard.lock);
             old.swap(shard.map);
         }
+        for (const auto& [key, record] : old)
+            if (record) record->Detach();
     }
 }
 

@@ -6,7 +6,9 @@
 // thread's refresh and delete) take one shard exclusively for one operation, readers take it
 // shared for one lookup or visit. A lookup returns a reference that keeps the record alive, so
 // a record replaced or removed while a reader draws from it is freed only when the reader lets
-// go. Iteration order is not defined.
+// go. Every record the table lets go of (replaced, removed, cleared) is marked detached, so a
+// reader that keeps a record can tell whether it still stands for its key. Iteration order is
+// not defined.
 
 #include <array>
 #include <cstdint>

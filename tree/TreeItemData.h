@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/FolderStats.h"
 #include "platform/ui/TreeItemPayload.h"
 
 inline constexpr uint32_t ITEM_ROOT = 1u << 0;
@@ -40,4 +41,16 @@ public:
     std::string name;  // what the tree shows: a top-level item's whole path, else the folder's name
     std::string path;  // the folder's full path, ending with "/"
     uint32_t flags;
+
+    // The record the charts last found under `path` (possibly none) and the document's layout
+    // generation they found it at. A record stands for the row until the table lets go of it
+    // (it is then marked detached); "none" until the generation moves on, as it does with every
+    // entry added. It spares the charts a table lookup per row on every rescale.
+    // User-interface thread only.
+    struct StatsMemo {
+        FolderStatsRef stats;
+        uint64_t generation = 0;
+        bool valid = false;
+    };
+    mutable StatsMemo statsMemo;
 };

@@ -1,6 +1,12 @@
 // What the charts put on screen, read back pixel by pixel: bars, their colours and outlines,
 // hatching, labels, the excluded mark, and rows that stay beside their tree rows.
 #include <QPainter>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <QScreen>
+#include <QScrollBar>
 
 #include "ChartHarness.h"
 #include "charts/BarLength.h"
@@ -40,8 +46,8 @@ TEST_F(ChartDrawing, BarsMoveInWholePercentStepsOfTheSpan)
         int64_t bytes;
         int percent;
     };
-    const BarCase cases[] = {{"Big", 100000, 100}, {"Half", 50000, 50}, {"Third", 33333, 33},
-                             {"Tiny", 999, 0}};
+    const BarCase cases[] = {
+        {"Big", 100000, 100}, {"Half", 50000, 50}, {"Third", 33333, 33}, {"Tiny", 999, 0}};
     for (const BarCase& c : cases) SetStats(c.name, Totals(c.bytes, c.bytes));
     const QImage image = Render(sizeChart);
     ASSERT_GT(Span(sizeChart), 100);
@@ -53,7 +59,8 @@ TEST_F(ChartDrawing, BarsMoveInWholePercentStepsOfTheSpan)
             EXPECT_EQ(Pixels(image, y, Axis(sizeChart), Axis(sizeChart) + 3), "kww") << c.name;
             continue;
         }
-        EXPECT_EQ(Pixels(image, y, Axis(sizeChart), Axis(sizeChart) + length + 1), SolidBar(length, 'g'))
+        EXPECT_EQ(Pixels(image, y, Axis(sizeChart), Axis(sizeChart) + length + 1),
+                  SolidBar(length, 'g'))
             << c.name;
     }
     // The largest bar ends one pixel short of the pane's edge.
@@ -69,8 +76,9 @@ TEST_F(ChartDrawing, FilesAreGreenOverheadYellowWithTheOutlineBetween)
     const int all = Length(sizeChart, 100000);
     EXPECT_EQ(Pixels(image, MidY(sizeChart, "Big"), Axis(sizeChart), Axis(sizeChart) + all + 1),
               "k" + std::string(files - 2, 'g') + "k" + std::string(all - files - 1, 'y') + "kw");
-    EXPECT_EQ(Pixels(image, MidY(sizeChart, "Half"), Axis(sizeChart), Axis(sizeChart) + all / 2 + 1),
-              SolidBar(all / 2, 'y'))
+    EXPECT_EQ(
+        Pixels(image, MidY(sizeChart, "Half"), Axis(sizeChart), Axis(sizeChart) + all / 2 + 1),
+        SolidBar(all / 2, 'y'))
         << "only overhead";
 }
 
@@ -80,8 +88,9 @@ TEST_F(ChartDrawing, SparseFilesDrawNoOverheadAndNoBackwardBar)
     SetStats("Half", Totals(50000, 4096));
     const QImage image = Render(sizeChart);
     const int half = Length(sizeChart, 50000);
-    EXPECT_EQ(Pixels(image, MidY(sizeChart, "Half"), Axis(sizeChart) - 2, Axis(sizeChart) + half + 1),
-              "ww" + SolidBar(half, 'g'));
+    EXPECT_EQ(
+        Pixels(image, MidY(sizeChart, "Half"), Axis(sizeChart) - 2, Axis(sizeChart) + half + 1),
+        "ww" + SolidBar(half, 'g'));
 }
 
 TEST_F(ChartDrawing, BarsOfRunningScansAreHatchedRisingToTheRight)
@@ -94,7 +103,8 @@ TEST_F(ChartDrawing, BarsOfRunningScansAreHatchedRisingToTheRight)
     const int right = Axis(sizeChart) + Length(sizeChart, 100000) - 1;
     int green = 0;
     int gaps = 0;
-    for (int y = big.top() + 2; y < big.bottom() - 2; ++y) {
+    // Inside the outline, whose top line is at row top + 1.
+    for (int y = big.top() + 3; y < big.bottom() - 2; ++y) {
         for (int x = left; x < right - 1; ++x) {
             const char p = PixelLetter(image.pixel(x, y));
             gaps += p == 'w';
@@ -105,7 +115,8 @@ TEST_F(ChartDrawing, BarsOfRunningScansAreHatchedRisingToTheRight)
     }
     EXPECT_GT(green, 0);
     EXPECT_GT(gaps, green) << "the pane shows between the hatch lines";
-    const std::string solid = Pixels(image, MidY(sizeChart, "Half"), left, Axis(sizeChart) + Length(sizeChart, 50000) - 1);
+    const std::string solid = Pixels(image, MidY(sizeChart, "Half"), left,
+                                     Axis(sizeChart) + Length(sizeChart, 50000) - 1);
     EXPECT_EQ(solid, std::string(solid.size(), 'g')) << "a finished scan is solid";
 }
 
@@ -118,17 +129,26 @@ TEST_F(ChartDrawing, ExcludedRowsKeepTheirLabelAndShowTheMarkInsteadOfTheBar)
     const QRect half = ChartRow(sizeChart, Folder("Half"));
     const int labelEdge = sizeChart->m_labelWidth;
     EXPECT_NE(LastInkX(image, QRect(0, half.top(), labelEdge, half.height())), -1) << "label";
-    const int markStart = FirstInkX(image, QRect(Axis(sizeChart) + 1, half.top(), 60, half.height()));
+    const int markStart =
+        FirstInkX(image, QRect(Axis(sizeChart) + 1, half.top(), 60, half.height()));
     EXPECT_GE(markStart, labelEdge + 7);
     EXPECT_LE(markStart, labelEdge + 9);
+    // The mark is black text: past its end, and between the axis and it, the row stays blank
+    // where a bar (as wide as the pane, at five times the scale) and its outline would be.
+    const int markEnd = markStart + tree().fontMetrics().horizontalAdvance("Excluded") + 1;
     for (int y = half.top(); y <= half.bottom(); ++y) {
         const std::string line = Pixels(image, y, Axis(sizeChart) + 1, sizeChart->width());
-        EXPECT_EQ(line.find_first_of("gyk"), std::string::npos) << "no bar, no outline, y " << y;
+        EXPECT_EQ(line.find_first_of("gy"), std::string::npos) << "no bar, y " << y;
+        EXPECT_EQ(Pixels(image, y, Axis(sizeChart) + 1, markStart),
+                  std::string(markStart - Axis(sizeChart) - 1, 'w'));
+        EXPECT_EQ(FirstInkX(image, QRect(markEnd, y, sizeChart->width() - markEnd, 1)), -1)
+            << "y " << y;
     }
     // The excluded row's label sized the column: "488 K" is wider than "98 K".
     std::string label;
     sizeChart->FormatValue(CInt64(500000), label, 1024, true);
-    EXPECT_EQ(sizeChart->m_labelWidth, tree().fontMetrics().horizontalAdvance(QString::fromStdString(label)) + 2);
+    EXPECT_EQ(sizeChart->m_labelWidth,
+              tree().fontMetrics().horizontalAdvance(QString::fromStdString(label)) + 2);
 }
 
 TEST_F(ChartDrawing, LabelsAreRightAlignedInTheLabelColumn)
@@ -163,17 +183,21 @@ TEST_F(ChartDrawing, LabelsAreRightAlignedInTheLabelColumn)
     const QRect big = ChartRow(sizeChart, Folder("Big"));
     bool black = false;
     for (int x = 0; x < edge; ++x)
-        for (int y = big.top(); y <= big.bottom(); ++y) black |= PixelLetter(image.pixel(x, y)) == 'k';
+        for (int y = big.top(); y <= big.bottom(); ++y)
+            black |= PixelLetter(image.pixel(x, y)) == 'k';
     EXPECT_TRUE(black);
 }
 
 TEST_F(ChartDrawing, LabelsWiderThanTheColumnLoseTheirLeftPart)
 {
-    // A running label ("...") is wider than the complete one that sized the column.
+    // In bytes a complete label has no suffix, so the running one ("...") is wider than the
+    // column its complete value sized.
+    sizeChart->SetChartUnit(1);
     SetStats("Big", Totals(999999999, 999999999), SCAN_RUNNING);
     const QImage image = Render(sizeChart);
     const QRect big = ChartRow(sizeChart, Folder("Big"));
-    EXPECT_EQ(FirstInkX(image, QRect(0, big.top(), 2, big.height())), 0) << "cut at the pane's edge";
+    EXPECT_EQ(FirstInkX(image, QRect(0, big.top(), 2, big.height())), 0)
+        << "cut at the pane's edge";
     EXPECT_EQ(FirstInkX(image, QRect(sizeChart->m_labelWidth, big.top(), 5, big.height())), -1);
 }
 
@@ -197,17 +221,20 @@ TEST_F(ChartDrawing, RowsStayBesideTheirTreeRowsAfterExpandingAndScrolling)
         const QRect row = ChartRow(chart, inner);
         const int right = Axis(chart) + 4;
         // The bar fills the row but for a pixel at the top and bottom.
-        EXPECT_EQ(PixelLetter(image.pixel(right, row.top())), 'w') << chart->metaObject()->className();
+        EXPECT_EQ(PixelLetter(image.pixel(right, row.top())), 'w')
+            << chart->metaObject()->className();
         EXPECT_EQ(PixelLetter(image.pixel(right, row.top() + 1)), 'k');
         EXPECT_NE(PixelLetter(image.pixel(right, row.top() + 2)), 'w');
         EXPECT_EQ(PixelLetter(image.pixel(right, row.bottom() - 1)), 'k');
         EXPECT_EQ(PixelLetter(image.pixel(right, row.bottom())), 'w');
         // The expanded Nest shows its own files only: no bar.
-        EXPECT_EQ(Pixels(image, ChartRow(chart, nest).center().y(), Axis(chart), Axis(chart) + 2), "kw");
+        EXPECT_EQ(Pixels(image, ChartRow(chart, nest).center().y(), Axis(chart), Axis(chart) + 2),
+                  "kw");
     }
     // The first scrolled-in top-level Big row, far down, lines up too.
     const int rowHeight = tree().RowRect(Root()).height();
-    QTreeWidgetItem* lastVisible = tree().itemAt(QPoint(0, tree().viewport()->height() - rowHeight));
+    QTreeWidgetItem* lastVisible =
+        tree().itemAt(QPoint(0, tree().viewport()->height() - rowHeight));
     ASSERT_NE(lastVisible, nullptr);
     const QImage image = Render(sizeChart);
     const QRect row = ChartRow(sizeChart, lastVisible);
@@ -232,7 +259,8 @@ TEST_F(ChartDrawing, APartialRepaintDrawsOnlyTheRowsItCovers)
     painter.end();
     for (const char* name : {"Big", "Half", "Third"}) {
         const QRect row = ChartRow(sizeChart, Folder(name));
-        const bool drawn = FirstInkX(image, QRect(0, row.top(), Axis(sizeChart), row.height())) != -1;
+        const bool drawn =
+            FirstInkX(image, QRect(0, row.top(), Axis(sizeChart), row.height())) != -1;
         EXPECT_EQ(drawn, std::string(name) == "Half") << name;
         EXPECT_EQ(PixelLetter(image.pixel(Axis(sizeChart) + 3, MidY(sizeChart, name))),
                   std::string(name) == "Half" ? 'g' : 'w')
@@ -285,7 +313,8 @@ TEST_F(ChartDrawing, ScrollingMovesThePixelsAndPaintsOnlyTheUncoveredStrip)
         QRegion painted;
         bool eventFilter(QObject*, QEvent* event) override
         {
-            if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(event)->region();
             return false;
         }
     } spy;
@@ -298,6 +327,79 @@ TEST_F(ChartDrawing, ScrollingMovesThePixelsAndPaintsOnlyTheUncoveredStrip)
     const QRect strip = spy.painted.boundingRect();
     EXPECT_EQ(strip.height(), 2 * rowHeight) << "two rows uncovered at the bottom";
     EXPECT_EQ(strip.bottom(), sizeChart->height() - 1);
+}
+
+TEST_F(ChartDrawing, AfterScrollingThePaneShowsWhatAWholeRepaintWould)
+{
+    // Rows of different lengths, so that a pane moved by the wrong distance cannot pass.
+    for (int i = 0; i < 30; ++i) {
+        std::string path = fixture / (std::string(i % 2 ? "Half" : "Third") + "/");
+        view->AddRootItem(path);
+    }
+    SetStats("Big", Totals(100000, 100000));
+    SetStats("Half", Totals(50000, 50000));
+    SetStats("Third", Totals(20000, 20000));
+    SetStats("Tiny", Totals(70000, 90000));
+    doc.UpdateChartViews();
+    ASSERT_TRUE(WaitFor([&] { return tree().verticalScrollBar()->maximum() >= 5; }));
+    sizeChart->repaint();
+    for (int rows : {3, 2, -4}) {
+        tree().SetScrollRow(tree().ScrollRow() + rows);
+        QCoreApplication::processEvents();
+        // What the window shows now: the pane's pixels moved plus the strip painted afresh.
+        QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+        const QPoint at = sizeChart->mapTo(&window, QPoint(0, 0));
+        shown = shown.copy(QRect(at, sizeChart->size())).convertToFormat(QImage::Format_RGB32);
+        const QImage whole = sizeChart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(shown == whole) << "scrolled by " << rows << " rows";
+    }
+}
+
+TEST_F(ChartDrawing, APaneNarrowerThanItsLabelsDrawsNoBarsAndHitsNothing)
+{
+    SetStats("Big", Totals(123456789, 123456789));
+    SetStats("Half", Totals(50000, 60000), SCAN_RUNNING);
+    window.setSizes({200, 30, 385, 385});
+    ASSERT_LE(sizeChart->width(), 30);
+    const QImage image = Render(sizeChart);
+    ASSERT_LE(Span(sizeChart), 0) << "the labels take the whole pane";
+    for (const char* name : {"Big", "Half"}) {
+        const int y = MidY(sizeChart, name);
+        const std::string line = Pixels(image, y, 0, image.width());
+        EXPECT_EQ(line.find_first_of("gy"), std::string::npos) << name;
+        std::string path;
+        QRect rect;
+        for (int x = 0; x < sizeChart->width(); ++x)
+            EXPECT_FALSE(sizeChart->HitTestBar({x, y}, path, rect)) << name << " x " << x;
+    }
+}
+
+TEST_F(ChartDrawing, AScanCountingRealAllocationDrawsSparseFilesWithoutOverhead)
+{
+    // A 4 MiB file of holes takes (almost) nothing on disk; a small file takes a whole block.
+    const std::string sparse = PathOf("Big/holes");
+    {
+        std::ofstream(sparse, std::ios::binary).flush();
+    }
+    std::filesystem::resize_file(sparse, 4 << 20);
+    fixture.File("Half/small", 10);
+    struct stat st {};
+    ASSERT_EQ(stat(sparse.c_str(), &st), 0);
+    if (st.st_blocks * 512 >= st.st_size) GTEST_SKIP() << "this file system does not keep holes";
+    doc.m_actualAllocation = 1;
+    WorkerHandle scan = doc.StartScan(fixture.Path());
+    ASSERT_TRUE(scan.IsValid());
+    scan.Wait();
+    const QImage image = Render(sizeChart);
+    const CChartView::RowStats big = sizeChart->GetRowStats(*view, Folder("Big"));
+    EXPECT_EQ(big.series0.Bits(), uint64_t(4 << 20));
+    EXPECT_EQ(big.series1.Bits(), 0u) << "allocated below the size: no overhead";
+    EXPECT_EQ(sizeChart->m_maxScale.Bits(), uint64_t(4 << 20));
+    const int length = Length(sizeChart, 4 << 20);
+    EXPECT_EQ(Pixels(image, MidY(sizeChart, "Big"), Axis(sizeChart), Axis(sizeChart) + length + 1),
+              SolidBar(length, 'g'));
+    const CChartView::RowStats half = sizeChart->GetRowStats(*view, Folder("Half"));
+    EXPECT_GT(half.series1.Bits(), 0u) << "a whole block for 10 bytes";
 }
 
 }  // namespace

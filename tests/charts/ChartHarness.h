@@ -18,7 +18,8 @@
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
 
-inline FolderTotals Totals(int64_t bytes, int64_t allocated, uint32_t files = 1, uint64_t newest = 0)
+inline FolderTotals Totals(int64_t bytes, int64_t allocated, uint32_t files = 1,
+                           uint64_t newest = 0)
 {
     FolderTotals t;
     t.bytes = CInt64::FromBits(static_cast<uint64_t>(bytes));
@@ -30,8 +31,8 @@ inline FolderTotals Totals(int64_t bytes, int64_t allocated, uint32_t files = 1,
 
 class ChartHarness : public ::testing::Test {
 protected:
-    static constexpr const char* kFolders[] = {"Big", "Half", "Third", "Tiny", "Unscanned", "Left",
-                                               "Nest/Inner"};
+    static constexpr const char* kFolders[] = {"Big",       "Half", "Third",     "Tiny",
+                                               "Unscanned", "Left", "Nest/Inner"};
 
     void SetUp() override
     {

@@ -25,7 +25,10 @@ protected:
     void Paint() { Render(sizeChart); }
     int BarLeft() const { return sizeChart->m_labelWidth + 5; }
     int Span() const { return sizeChart->width() - sizeChart->m_labelWidth - 6; }
-    int Length(int64_t value) const { return BarLength(CInt64::FromBits(value), sizeChart->m_maxScale, Span()); }
+    int Length(int64_t value) const
+    {
+        return BarLength(CInt64::FromBits(value), sizeChart->m_maxScale, Span());
+    }
     std::string HitPath(CChartView* chart, QPoint point)
     {
         std::string path;
@@ -45,15 +48,16 @@ TEST_F(ChartInteraction, OnlyTheBarItselfIsHit)
         QPoint point;
         bool hit;
     };
-    for (const PointCase& c : {PointCase{"inside", {BarLeft() + 3, half.center().y()}, true},
-                               PointCase{"left_edge", {BarLeft(), half.center().y()}, true},
-                               PointCase{"last_pixel", {end - 1, half.center().y()}, true},
-                               PointCase{"right_of_the_end", {end, half.center().y()}, false},
-                               PointCase{"label", {sizeChart->m_labelWidth - 3, half.center().y()}, false},
-                               PointCase{"top_strip", {BarLeft() + 3, half.top()}, false},
-                               PointCase{"below_top_strip", {BarLeft() + 3, half.top() + 1}, true},
-                               PointCase{"bottom_strip", {BarLeft() + 3, half.bottom()}, false},
-                               PointCase{"above_bottom_strip", {BarLeft() + 3, half.bottom() - 1}, true}}) {
+    for (const PointCase& c :
+         {PointCase{"inside", {BarLeft() + 3, half.center().y()}, true},
+          PointCase{"left_edge", {BarLeft(), half.center().y()}, true},
+          PointCase{"last_pixel", {end - 1, half.center().y()}, true},
+          PointCase{"right_of_the_end", {end, half.center().y()}, false},
+          PointCase{"label", {sizeChart->m_labelWidth - 3, half.center().y()}, false},
+          PointCase{"top_strip", {BarLeft() + 3, half.top()}, false},
+          PointCase{"below_top_strip", {BarLeft() + 3, half.top() + 1}, true},
+          PointCase{"bottom_strip", {BarLeft() + 3, half.bottom()}, false},
+          PointCase{"above_bottom_strip", {BarLeft() + 3, half.bottom() - 1}, true}}) {
         EXPECT_EQ(HitPath(c.point), c.hit ? PathOf("Half/") : "") << c.name;
     }
     std::string path;
@@ -86,8 +90,7 @@ TEST_F(ChartInteraction, ExcludedRowsHitAsIfTheirBarWereDrawn)
 
 TEST_F(ChartInteraction, WithoutAScaleEveryScannedRowHitsOverTheWholeSpan)
 {
-    Exclude("Big");
-    Exclude("Half");
+    for (const char* name : {"Big", "Half", "Nest"}) Exclude(name);
     Paint();
     ASSERT_EQ(sizeChart->m_maxScale.Bits(), 0u);
     const QRect big = ChartRow(sizeChart, Folder("Big"));
@@ -173,7 +176,8 @@ TEST_F(ChartInteraction, ClicksOffTheBarAndOnOtherChartsDoNothing)
     QTest::mouseClick(fileChart, Qt::LeftButton, {}, QPoint(fileChart->m_labelWidth + 8, y));
     EXPECT_FALSE(half->isExpanded()) << "file-count chart";
     EXPECT_TRUE(fileChart->hasFocus()) << "the press still makes the pane active";
-    QTest::mouseClick(sizeChart, Qt::LeftButton, {}, QPoint(BarLeft() + 3, ChartRow(sizeChart, Folder("Unscanned")).center().y()));
+    QTest::mouseClick(sizeChart, Qt::LeftButton, {},
+                      QPoint(BarLeft() + 3, ChartRow(sizeChart, Folder("Unscanned")).center().y()));
     EXPECT_FALSE(Folder("Unscanned")->isExpanded()) << "no statistics";
 }
 
@@ -181,7 +185,8 @@ TEST_F(ChartInteraction, AClickOnAnExcludedFoldersHitAreaTogglesIt)
 {
     Paint();
     QTreeWidgetItem* left = Folder("Left");
-    QTest::mouseClick(sizeChart, Qt::LeftButton, {}, QPoint(BarLeft() + 30, ChartRow(sizeChart, left).center().y()));
+    QTest::mouseClick(sizeChart, Qt::LeftButton, {},
+                      QPoint(BarLeft() + 30, ChartRow(sizeChart, left).center().y()));
     EXPECT_TRUE(left->isExpanded());
 }
 

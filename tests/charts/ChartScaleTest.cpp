@@ -101,11 +101,62 @@ TEST_F(ChartScale, TheCacheLastsUntilAnUpdateOrANewLayoutGeneration)
     EXPECT_TRUE(sizeChart->m_layoutValid);
 }
 
+TEST_F(ChartScale, ARecordReplacedRemovedOrAddedIsSeenAtTheNextWalk)
+{
+    ExpandRoot();
+    SetStats("Big", Totals(8000, 8192));
+    SetStats("Half", Totals(4000, 4096));
+    EXPECT_EQ(Scale(sizeChart), Pair(8192, 8192));
+    // A rescan stores a fresh record under the same path; the old one must not be charted.
+    SetStats("Big", Totals(1000, 1024));
+    doc.UpdateChartViews();
+    EXPECT_EQ(Scale(sizeChart), Pair(4096, 4096)) << "replaced";
+    ASSERT_TRUE(doc.RemoveFolderStats(PathOf("Half/")));
+    doc.UpdateChartViews();
+    EXPECT_EQ(Scale(sizeChart), Pair(1024, 1024)) << "removed";
+    EXPECT_FALSE(sizeChart->GetRowStats(*view, Folder("Half")).hasLabel);
+    SetStats("Tiny", Totals(20000, 20480));
+    doc.UpdateChartViews();
+    EXPECT_EQ(Scale(sizeChart), Pair(20480, 20480)) << "added where there was none";
+    // Every chart sees the same records.
+    EXPECT_EQ(Scale(fileChart), Pair(1, 1));
+    doc.OnNewDocument();
+    doc.UpdateChartViews();
+    EXPECT_EQ(Scale(sizeChart), Pair(0, 0)) << "a new session has no statistics";
+}
+
+TEST_F(ChartScale, SparseFilesCountTheirBytesWithoutANegativeOverhead)
+{
+    // Allocation as the file system reports it can lie below the files' size (holes,
+    // compression): such a folder counts its bytes, so the scale, the labels and the bars agree.
+    doc.m_actualAllocation = 1;
+    ExpandRoot();
+    SetStats("Big", Totals(1000000, 8192));
+    SetStats("Half", Totals(300000, 409600));
+    const CChartView::RowStats sparse = sizeChart->GetRowStats(*view, Folder("Big"));
+    EXPECT_EQ(sparse.series0.Bits(), 1000000u);
+    EXPECT_EQ(sparse.series1.Bits(), 0u);
+    EXPECT_EQ(Scale(sizeChart), Pair(1000000, 1000000));
+    std::string label;
+    sizeChart->FormatValue(sparse.Sum(), label, sizeChart->m_unit, true);
+    EXPECT_EQ(label, "977 K");
+    // Only the overhead shown: a sparse folder has none, and no bar.
+    doc.m_showFileSizes = 0;
+    doc.UpdateChartViews();
+    EXPECT_EQ(Scale(sizeChart), Pair(409600 - 300000, 409600 - 300000));
+    EXPECT_EQ(sizeChart->GetRowStats(*view, Folder("Big")).Sum().Bits(), 0u);
+}
+
 TEST_F(ChartScale, ATreeLowerThanOneRowGivesNoScaleAndTriesAgainLater)
 {
     SetStats("", Totals(900000, 1000000));
+    // A pane may be made lower than its widgets would like (a short main window).
+    tree().setMinimumHeight(1);
+    for (int i = 0; i < window.count(); ++i) window.widget(i)->setMinimumHeight(1);
+    window.setMinimumHeight(1);
     window.resize(1000, 8);
-    ASSERT_TRUE(WaitFor([&] { return tree().viewport()->height() < tree().RowRect(Root()).height(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return tree().viewport()->height() < tree().RowRect(Root()).height(); }));
     sizeChart->OnUpdate(nullptr, 0, nullptr);
     EXPECT_EQ(Scale(sizeChart), Pair(0, 0));
     EXPECT_FALSE(sizeChart->m_layoutValid);
@@ -123,8 +174,11 @@ TEST_F(ChartScale, TheScaleCoversRowsScrolledOutOfView)
         view->AddRootItem(path);
     }
     SetStats("Tiny", Totals(10, 100));
-    tree().SetScrollRow(20);
-    ASSERT_NE(tree().FirstVisibleItem(), Root());
+    // The tree lays out its new rows, and with them its scroll range, from the event loop.
+    ASSERT_TRUE(WaitFor([&] {
+        tree().SetScrollRow(20);
+        return tree().FirstVisibleItem() != Root();
+    }));
     doc.UpdateChartViews();
     EXPECT_EQ(Scale(sizeChart).first, 8192u) << "Big's row lies above the window";
 }

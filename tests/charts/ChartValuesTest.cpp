@@ -100,12 +100,27 @@ TEST_F(ChartValues, SizeChartSeriesFollowTheDisplayOptions)
     }
 }
 
-TEST_F(ChartValues, SparseFilesHaveNoNegativeOverhead)
+TEST_F(ChartValues, SizeSeriesAreNeverNegative)
 {
-    // Files that hold holes take less space than their size.
-    const FolderTotals sparse = Totals(1000000, 8192);
-    EXPECT_EQ(sizeChart->GetSeriesValue(sparse, 0).Bits(), 1000000u);
-    EXPECT_EQ(sizeChart->GetSeriesValue(sparse, 1).Bits(), 0u);
+    struct SignCase {
+        const char* name;
+        int64_t bytes, allocated;
+        uint64_t series0, series1;
+    };
+    for (const SignCase& c : {
+             // Files that hold holes take less space than their size.
+             SignCase{"sparse", 1000000, 8192, 1000000, 0},
+             SignCase{"all_holes", 1000000, 0, 1000000, 0},
+             SignCase{"exact_fit", 8192, 8192, 8192, 0},
+             // Totals corrected below zero for a moment (a folder deleted while an ancestor's
+             // scan still adds to it).
+             SignCase{"negative_size", -5000, -8192, 0, 0},
+             SignCase{"negative_size_positive_allocation", -5000, 4096, 0, 4096},
+         }) {
+        const FolderTotals t = Totals(c.bytes, c.allocated);
+        EXPECT_EQ(sizeChart->GetSeriesValue(t, 0).Bits(), c.series0) << c.name;
+        EXPECT_EQ(sizeChart->GetSeriesValue(t, 1).Bits(), c.series1) << c.name;
+    }
 }
 
 TEST_F(ChartValues, FileCountChartsTheFilesOnly)
@@ -125,17 +140,19 @@ TEST_F(ChartValues, DaysOldCountsWholeElapsedDays)
         uint64_t newest;
         uint64_t days;
     };
-    for (const DaysCase& c : {DaysCase{"twelve_days", 1, now - 12 * kDay, 12},
-                              DaysCase{"just_under_a_day", 1, now - kDay + 1, 0},
-                              DaysCase{"exactly_a_day", 1, now - kDay, 1},
-                              DaysCase{"no_files", 0, now - 12 * kDay, 0},
-                              DaysCase{"future", 1, now + kDay, 0}}) {
-        const CInt64 days = CChartLastDate::DaysOld(Totals(1, 1, c.files, c.newest), FileTime::FromTicks(now));
+    for (const DaysCase& c :
+         {DaysCase{"twelve_days", 1, now - 12 * kDay, 12},
+          DaysCase{"just_under_a_day", 1, now - kDay + 1, 0},
+          DaysCase{"exactly_a_day", 1, now - kDay, 1}, DaysCase{"no_files", 0, now - 12 * kDay, 0},
+          DaysCase{"future", 1, now + kDay, 0}}) {
+        const CInt64 days =
+            CChartLastDate::DaysOld(Totals(1, 1, c.files, c.newest), FileTime::FromTicks(now));
         EXPECT_EQ(days.Bits(), c.days) << c.name;
     }
     // Through the chart, against the present.
     const uint64_t present = CurrentFileTime().Ticks();
-    EXPECT_EQ(dateChart->GetSeriesValue(Totals(1, 1, 2, present - 3 * kDay - kDay / 2), 0).Bits(), 3u);
+    EXPECT_EQ(dateChart->GetSeriesValue(Totals(1, 1, 2, present - 3 * kDay - kDay / 2), 0).Bits(),
+              3u);
     EXPECT_EQ(dateChart->GetSeriesValue(Totals(1, 1, 2, present - 3 * kDay), 1).Bits(), 0u);
 }
 

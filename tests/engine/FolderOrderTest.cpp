@@ -37,6 +37,11 @@ TEST(FolderOrderTest, SizeOrdersPutTheLargestFirst)
     const std::vector<Named> clusters = {{"T", Totals(10, 40960, 10)}, {"O", Totals(1000, 4096, 1)}};
     EXPECT_EQ(Order(clusters, CompareFileSize), "OT");
     EXPECT_EQ(Order(clusters, CompareTotalSize), "TO");
+    // Allocation as the file system reports it: sparse files take less than their size and
+    // count their size, as their bars do, never their allocation alone.
+    const std::vector<Named> sparse = {{"N", Totals(50000, 60000, 1)}, {"S", Totals(90000, 4096, 1)},
+                                       {"E", Totals(70000, 70000, 1)}};
+    EXPECT_EQ(Order(sparse, CompareTotalSize), "SEN");
 }
 
 TEST(FolderOrderTest, FileCountPutsTheMostFirst)

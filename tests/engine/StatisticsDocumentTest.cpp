@@ -89,6 +89,27 @@ TEST(StatisticsDocumentTest, TableChangesMarkChartLayoutsStale)
     EXPECT_GT(doc.LayoutGeneration(), set);
 }
 
+TEST(StatisticsDocumentTest, RecordsTheTableLetsGoOfAreMarkedDetached)
+{
+    // Whoever keeps a record (the charts' rows) relies on this to know it still stands for its
+    // key.
+    StatisticsDocument doc;
+    FolderStatsRef first = WithBytes(1), kept = WithBytes(2), removed = WithBytes(3),
+                   cleared = WithBytes(4);
+    doc.SetFolderStats("/a/", first);
+    doc.SetFolderStats("/a/", kept);
+    EXPECT_TRUE(first->IsDetached()) << "replaced";
+    doc.SetFolderStats("/a/", kept);
+    EXPECT_FALSE(kept->IsDetached()) << "stored again under its own key";
+    doc.SetFolderStats("/b/", removed);
+    doc.RemoveFolderStats("/b/");
+    EXPECT_TRUE(removed->IsDetached()) << "removed";
+    doc.SetFolderStats("/c/", cleared);
+    EXPECT_FALSE(cleared->IsDetached());
+    doc.StopAndClear();
+    EXPECT_TRUE(kept->IsDetached() && cleared->IsDetached()) << "cleared with the session";
+}
+
 TEST(StatisticsDocumentTest, ScansRunOneAfterAnotherAndEndDone)
 {
     TempTree a, b;
@@ -147,6 +168,8 @@ TEST(StatisticsDocumentTest, RescanOfAScanRootReplacesItsRecord)
     StatisticsDocument doc;
     doc.StartScan(tree.Key()).Wait();
     FolderStatsRef old = doc.FindFolderStats(tree.Key());
+    FolderStatsRef oldSub = doc.FindFolderStats(tree.Key() + "sub/");
+    ASSERT_TRUE(oldSub);
     tree.File("sub/g", 5);
     doc.RecalcAll();
     FolderStatsRef now;
@@ -156,6 +179,9 @@ TEST(StatisticsDocumentTest, RescanOfAScanRootReplacesItsRecord)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_NE(now, old);
+    EXPECT_TRUE(old->IsDetached());
+    EXPECT_FALSE(now->IsDetached());
+    EXPECT_TRUE(oldSub->IsDetached()) << "the subfolders get fresh records too";
     EXPECT_EQ(now->total.Snapshot().bytes.Bits(), 15u);
     EXPECT_EQ(old->total.Snapshot().bytes.Bits(), 10u);  // still readable by whoever holds it
 }
