@@ -38,7 +38,7 @@ QString CRegistryProfile::ConfigRoot()
 {
     const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
     // Relative values are to be ignored, as the base-directory rules say.
-    if (!configured.isEmpty() && QDir::isAbsolutePath(configured)) return configured;
+    if (!configured.isEmpty() && QDir::isAbsolutePath(configured)) return QDir::cleanPath(configured);
     return QDir::homePath() + QStringLiteral("/.config");
 }
 
