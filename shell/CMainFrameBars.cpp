@@ -97,6 +97,8 @@ bool CMainFrame::CreateToolBar()
         }
         QAction* action = Router().Action(id);
         action->setIcon(ToolbarImages::Load(id));
+        // Menus show their own check marks, not the button pictures.
+        action->setIconVisibleInMenu(false);
         m_toolBar->addAction(action);
     }
     addToolBar(Qt::TopToolBarArea, m_toolBar);
