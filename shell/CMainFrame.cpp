@@ -51,7 +51,9 @@ CMainFrame::CMainFrame(CKestovaApp& app) : m_app(app)
 {
     // The title carries no document name.
     setWindowTitle(StringTable::Fields(Res::IDR_MAINFRAME).value(0));
-    setWindowIcon(QIcon(ProgramIcon::Draw(32)));
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64}) icon.addPixmap(ProgramIcon::Draw(size));
+    setWindowIcon(icon);
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(kDefaultSize);
     m_helpFilePath = [] {
@@ -77,6 +79,8 @@ bool CMainFrame::Create(CDorvaneDoc& doc)
     if (!OnCreateClient(doc, ViewClass::Of<CDorvaneView>())) return false;
     if (!CreateToolBar() || !CreateStatusBar()) return false;
     connect(&m_timer, &QTimer::timeout, this, &CMainFrame::OnTimer);
+    // Precise: the tick keeps to the second instead of drifting by the coarse timer's 5 per cent.
+    m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.start(kTimerPeriod);
     m_tickLog = TickLog::FromEnvironment();
     ShowSplash(this);
