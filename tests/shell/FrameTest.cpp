@@ -251,3 +251,31 @@ TEST_F(FrameTest, ExitClosesTheFrameAndSavesTheSettings)
     EXPECT_FALSE(frame()->isVisible());
     EXPECT_EQ(Stored("Startup Options", "New User Tips"), 1);
 }
+
+TEST_F(FrameTest, CtrlSAsksOnceAndWritesAnEmptyFile)
+{
+    int asked = 0;
+    std::optional<QString> chosen;
+    doc()->m_askSaveFileName = [&] {
+        ++asked;
+        return chosen;
+    };
+    const QKeyCombination ctrlS = Qt::CTRL | Qt::Key_S;
+    EXPECT_TRUE(frame()->RunAccelerator(ctrlS)) << "cancelled";
+    EXPECT_EQ(asked, 1);
+
+    chosen = QString::fromStdString(fixture / "unwritable/session.txt");  // no such folder
+    frame()->RunAccelerator(ctrlS);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].startsWith("Could not save "));
+
+    const std::string path = fixture / "session.txt";
+    fixture.File("session.txt", 50);
+    chosen = QString::fromStdString(path);
+    frame()->RunAccelerator(ctrlS);
+    EXPECT_EQ(std::filesystem::file_size(path), 0u) << "the statistics are never saved";
+    fixture.File("session.txt", 50);
+    frame()->RunAccelerator(ctrlS);
+    EXPECT_EQ(asked, 3) << "the second save goes to the same file";
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+}
