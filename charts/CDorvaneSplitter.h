@@ -9,7 +9,7 @@
 
 class CDorvaneSplitter : public SplitterWindow {
     Q_OBJECT
-public:
+  public:
     using SplitterWindow::SplitterWindow;
 
     // A new column at `column` with a view of the class; without a document the view joins the

@@ -17,21 +17,16 @@
 
 CKestovaApp::CKestovaApp() = default;
 
-CKestovaApp::~CKestovaApp()
-{
+CKestovaApp::~CKestovaApp() {
     if (qApp) qApp->removeEventFilter(this);
     // The views go before the document they show.
     delete m_frame;
     m_document.reset();
 }
 
-CMainFrame* CKestovaApp::MainFrame() const
-{
-    return m_frame;
-}
+CMainFrame* CKestovaApp::MainFrame() const { return m_frame; }
 
-bool CKestovaApp::InitInstance(const QStringList& arguments)
-{
+bool CKestovaApp::InitInstance(const QStringList& arguments) {
     qApp->installEventFilter(this);
     const CommandLineInfo info = CommandLineInfo::Parse(arguments);
     EnableSplash(info.m_bShowSplash);
@@ -43,17 +38,16 @@ bool CKestovaApp::InitInstance(const QStringList& arguments)
     return ProcessShellCommand(info.m_folders);
 }
 
-bool CKestovaApp::ProcessShellCommand(const std::vector<std::string>& folders)
-{
+bool CKestovaApp::ProcessShellCommand(const std::vector<std::string>& folders) {
     if (!CreateDocumentAndFrame()) return false;
     m_frame->AddCommandLineFolders(folders);
     // Without a splash window there is no start-up sequence to report missing folders in.
-    if (!g_splashWindow) QTimer::singleShot(0, m_frame, [frame = m_frame] { frame->ReportMissingFolders(); });
+    if (!g_splashWindow)
+        QTimer::singleShot(0, m_frame, [frame = m_frame] { frame->ReportMissingFolders(); });
     return true;
 }
 
-bool CKestovaApp::CreateDocumentAndFrame()
-{
+bool CKestovaApp::CreateDocumentAndFrame() {
     m_host = std::make_shared<WindowDocumentHost>();
     m_document = std::make_unique<CDorvaneDoc>(m_host);
     m_document->m_startupOptions = this;
@@ -72,25 +66,21 @@ bool CKestovaApp::CreateDocumentAndFrame()
     return true;
 }
 
-bool CKestovaApp::eventFilter(QObject*, QEvent* event)
-{
+bool CKestovaApp::eventFilter(QObject*, QEvent* event) {
     if (m_benchStartup && event->type() == QEvent::Paint) ReportFirstPaint();
     return PreTranslateMessage(event);
 }
 
-bool CKestovaApp::PreTranslateMessage(QEvent* event)
-{
-    return InterceptInput(event);
-}
+bool CKestovaApp::PreTranslateMessage(QEvent* event) { return InterceptInput(event); }
 
-void CKestovaApp::ReportFirstPaint()
-{
+void CKestovaApp::ReportFirstPaint() {
     // Once the paint under way is done: the time the window first shows, for bench/startup.sh.
     m_benchStartup = false;
     QTimer::singleShot(0, this, [] {
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
-        std::printf("first-paint-ns %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        std::printf("first-paint-ns %lld\n",
+                    static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
         std::fflush(stdout);
         QCoreApplication::quit();
     });
@@ -98,8 +88,7 @@ void CKestovaApp::ReportFirstPaint()
 
 // ---- Commands ----
 
-const CommandTable<CKestovaApp>& CKestovaApp::Commands()
-{
+const CommandTable<CKestovaApp>& CKestovaApp::Commands() {
     using T = CommandTable<CKestovaApp>;
     static const T table{
         T::On(Cmd::ID_APP_ABOUT, &CKestovaApp::OnAppAbout),
@@ -111,24 +100,20 @@ const CommandTable<CKestovaApp>& CKestovaApp::Commands()
     return table;
 }
 
-bool CKestovaApp::OnCommand(int id)
-{
+bool CKestovaApp::OnCommand(int id) {
     return Commands().Execute(*this, id) || CommandTarget::OnCommand(id);
 }
 
-bool CKestovaApp::OnUpdateCommand(CommandUpdate& update)
-{
+bool CKestovaApp::OnUpdateCommand(CommandUpdate& update) {
     return Commands().Update(*this, update) || CommandTarget::OnUpdateCommand(update);
 }
 
-void CKestovaApp::OnAppAbout()
-{
+void CKestovaApp::OnAppAbout() {
     CAboutDialog about(m_frame);
     about.DoModal();
 }
 
-void CKestovaApp::OnFileNew()
-{
+void CKestovaApp::OnFileNew() {
     // The frame is made once; later New commands reset the document and refill its views.
     if (!m_document) {
         CreateDocumentAndFrame();
@@ -138,19 +123,14 @@ void CKestovaApp::OnFileNew()
     m_document->SendInitialUpdate();
 }
 
-void CKestovaApp::OnFileOpen()
-{
+void CKestovaApp::OnFileOpen() {
     // The program opens no documents: the command is always disabled, and should anything
     // reach it regardless, it does nothing.
 }
 
-void CKestovaApp::OnUpdateFileOpen(CommandUpdate& update)
-{
-    update.Enable(false);
-}
+void CKestovaApp::OnUpdateFileOpen(CommandUpdate& update) { update.Enable(false); }
 
-void CKestovaApp::OnFilePrintSetup()
-{
+void CKestovaApp::OnFilePrintSetup() {
     static QPrinter printer;
     QPageSetupDialog dialog(&printer, m_frame);
     dialog.exec();

@@ -26,7 +26,7 @@ class WindowDocumentHost;
 
 class CKestovaApp : public QObject, public CommandTarget, public StartupOptions {
     Q_OBJECT
-public:
+  public:
     CKestovaApp();
     ~CKestovaApp() override;
 
@@ -47,10 +47,10 @@ public:
     std::function<std::vector<std::string>()> m_listDriveRoots;
     std::function<void(CMainFrame&)> m_beforeInitialUpdate;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     bool ProcessShellCommand(const std::vector<std::string>& folders);
     bool CreateDocumentAndFrame();
     void OnAppAbout();

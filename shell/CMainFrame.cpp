@@ -37,8 +37,7 @@ constexpr QSize kDefaultSize{800, 600};
 
 }  // namespace
 
-CMainFrame::PaneWidths CMainFrame::ComputePaneWidths(int width)
-{
+CMainFrame::PaneWidths CMainFrame::ComputePaneWidths(int width) {
     // Integer arithmetic that truncates, so that the four widths add up to `width`.
     const int rest = width - kTreeWidth;
     const int size = (2 * rest) / 3;
@@ -47,8 +46,7 @@ CMainFrame::PaneWidths CMainFrame::ComputePaneWidths(int width)
     return {kTreeWidth, size, files, extra - files};
 }
 
-CMainFrame::CMainFrame(CKestovaApp& app) : m_app(app)
-{
+CMainFrame::CMainFrame(CKestovaApp& app) : m_app(app) {
     // The title carries no document name.
     setWindowTitle(StringTable::Fields(Res::IDR_MAINFRAME).value(0));
     QIcon icon;
@@ -57,7 +55,8 @@ CMainFrame::CMainFrame(CKestovaApp& app) : m_app(app)
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(kDefaultSize);
     m_helpFilePath = [] {
-        return QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/kestova/index.html");
+        return QCoreApplication::applicationDirPath() +
+               QStringLiteral("/../share/doc/kestova/index.html");
     };
     BuildMenu();
     BuildAccelerators();
@@ -65,13 +64,9 @@ CMainFrame::CMainFrame(CKestovaApp& app) : m_app(app)
 
 CMainFrame::~CMainFrame() = default;
 
-CDorvaneDoc* CMainFrame::GetDoc() const
-{
-    return dynamic_cast<CDorvaneDoc*>(GetActiveDocument());
-}
+CDorvaneDoc* CMainFrame::GetDoc() const { return dynamic_cast<CDorvaneDoc*>(GetActiveDocument()); }
 
-bool CMainFrame::Create(CDorvaneDoc& doc)
-{
+bool CMainFrame::Create(CDorvaneDoc& doc) {
     SetDocument(&doc);
     LoadSettings();
     m_fileMenuBaseCount = FileMenu() ? static_cast<int>(FileMenu()->actions().size()) : 0;
@@ -87,8 +82,7 @@ bool CMainFrame::Create(CDorvaneDoc& doc)
     return true;
 }
 
-bool CMainFrame::OnCreateClient(CDorvaneDoc& doc, const ViewClass& treeClass)
-{
+bool CMainFrame::OnCreateClient(CDorvaneDoc& doc, const ViewClass& treeClass) {
     const PaneWidths widths = ComputePaneWidths(width());
     m_splitter = new CDorvaneSplitter(this);
     m_splitter->CreateStatic(1, 4);
@@ -109,8 +103,7 @@ bool CMainFrame::OnCreateClient(CDorvaneDoc& doc, const ViewClass& treeClass)
     return true;
 }
 
-void CMainFrame::ShowFrame()
-{
+void CMainFrame::ShowFrame() {
     if (m_placement.IsMinimized())
         showMinimized();
     else
@@ -119,8 +112,7 @@ void CMainFrame::ShowFrame()
 
 // ---- The progress tick ----
 
-void CMainFrame::OnTimer()
-{
+void CMainFrame::OnTimer() {
     if (m_tickLog) m_tickLog->Tick();
     CDorvaneDoc* doc = GetDoc();
     if (g_statsChanged.load(std::memory_order_relaxed)) {
@@ -134,8 +126,7 @@ void CMainFrame::OnTimer()
     if (wasScanning && m_tickLog && m_tickLog->ExitWhenReady()) close();
 }
 
-void CMainFrame::ShowScanProgress()
-{
+void CMainFrame::ShowScanProgress() {
     const CDorvaneDoc* doc = GetDoc();
     const unsigned count = doc ? doc->GetFolderCount() : 0;
     m_messagePane->setText(QStringLiteral("Scanning Folders...%1").arg(count));
@@ -143,30 +134,26 @@ void CMainFrame::ShowScanProgress()
     m_scanMessageShown = 1;
 }
 
-void CMainFrame::ShowReady()
-{
+void CMainFrame::ShowReady() {
     if (m_scanMessageShown != 1) return;
     m_messagePane->setText(StringTable::Load(57345));
     m_messagePane->repaint();
     m_scanMessageShown = 0;
 }
 
-QString CMainFrame::StatusPaneText(int pane) const
-{
+QString CMainFrame::StatusPaneText(int pane) const {
     const QLabel* label = pane == 0 ? m_messagePane : pane == 1 ? m_folderPane : nullptr;
     return label ? label->text() : QString();
 }
 
-void CMainFrame::UpdateStatusPanes()
-{
+void CMainFrame::UpdateStatusPanes() {
     if (!m_folderPane || !m_statusBar->isVisible()) return;
     const CommandUpdate update = Router().QueryState(Res::ID_INDICATOR_FOLDER);
     m_folderPane->setEnabled(update.IsEnabled());
     if (update.Text()) m_folderPane->setText(*update.Text());
 }
 
-void CMainFrame::OnUpdateFolderPane(CommandUpdate& update)
-{
+void CMainFrame::OnUpdateFolderPane(CommandUpdate& update) {
     update.Enable(true);
     std::string path;
     if (const CDorvaneDoc* doc = GetDoc()) doc->GetSelectedFolderPath(path);
@@ -175,8 +162,7 @@ void CMainFrame::OnUpdateFolderPane(CommandUpdate& update)
 
 // ---- Commands ----
 
-const CommandTable<CMainFrame>& CMainFrame::Commands()
-{
+const CommandTable<CMainFrame>& CMainFrame::Commands() {
     using T = CommandTable<CMainFrame>;
     static const T table{
         T::On(Cmd::ID_SHOW_FILE_COUNT, &CMainFrame::OnShowFileCount),
@@ -186,7 +172,8 @@ const CommandTable<CMainFrame>& CMainFrame::Commands()
         T::On(Cmd::ID_ADD_ROOT_FOLDER, &CMainFrame::OnAddRootFolder),
         T::OnUpdate(Cmd::ID_ADD_ROOT_FOLDER, &CMainFrame::OnUpdateAlwaysEnabled),
         T::OnUpdate(Res::ID_INDICATOR_FOLDER, &CMainFrame::OnUpdateFolderPane),
-        T::OnRange(Cmd::ID_RECENT_FOLDER_FIRST, Cmd::ID_RECENT_FOLDER_LAST, &CMainFrame::OnRecentFolder),
+        T::OnRange(Cmd::ID_RECENT_FOLDER_FIRST, Cmd::ID_RECENT_FOLDER_LAST,
+                   &CMainFrame::OnRecentFolder),
         T::OnUpdateRange(Cmd::ID_RECENT_FOLDER_FIRST, Cmd::ID_RECENT_FOLDER_LAST,
                          &CMainFrame::OnUpdateAlwaysEnabled),
         T::On(Cmd::ID_HELP_FINDER, &CMainFrame::ShowHelp),
@@ -205,58 +192,37 @@ const CommandTable<CMainFrame>& CMainFrame::Commands()
     return table;
 }
 
-bool CMainFrame::OnCommand(int id)
-{
-    return Commands().Execute(*this, id) || Frame::OnCommand(id);
-}
+bool CMainFrame::OnCommand(int id) { return Commands().Execute(*this, id) || Frame::OnCommand(id); }
 
-bool CMainFrame::OnUpdateCommand(CommandUpdate& update)
-{
+bool CMainFrame::OnUpdateCommand(CommandUpdate& update) {
     return Commands().Update(*this, update) || Frame::OnUpdateCommand(update);
 }
 
-void CMainFrame::OnUpdateAlwaysEnabled(CommandUpdate& update)
-{
-    update.Enable(true);
-}
+void CMainFrame::OnUpdateAlwaysEnabled(CommandUpdate& update) { update.Enable(true); }
 
-void CMainFrame::OnViewToolBar()
-{
-    m_toolBar->setVisible(!m_toolBar->isVisible());
-}
+void CMainFrame::OnViewToolBar() { m_toolBar->setVisible(!m_toolBar->isVisible()); }
 
-void CMainFrame::OnUpdateViewToolBar(CommandUpdate& update)
-{
+void CMainFrame::OnUpdateViewToolBar(CommandUpdate& update) {
     update.SetCheck(m_toolBar && m_toolBar->isVisibleTo(this));
 }
 
-void CMainFrame::OnViewStatusBar()
-{
-    m_statusBar->setVisible(!m_statusBar->isVisible());
-}
+void CMainFrame::OnViewStatusBar() { m_statusBar->setVisible(!m_statusBar->isVisible()); }
 
-void CMainFrame::OnUpdateViewStatusBar(CommandUpdate& update)
-{
+void CMainFrame::OnUpdateViewStatusBar(CommandUpdate& update) {
     update.SetCheck(m_statusBar && m_statusBar->isVisibleTo(this));
 }
 
-void CMainFrame::OnAppExit()
-{
-    close();
-}
+void CMainFrame::OnAppExit() { close(); }
 
-void CMainFrame::OnNextPane()
-{
+void CMainFrame::OnNextPane() {
     if (m_splitter) m_splitter->ActivateNext(false);
 }
 
-void CMainFrame::OnPrevPane()
-{
+void CMainFrame::OnPrevPane() {
     if (m_splitter) m_splitter->ActivateNext(true);
 }
 
-void CMainFrame::ShowHelp()
-{
+void CMainFrame::ShowHelp() {
     const QString manual = m_helpFilePath ? m_helpFilePath() : QString();
     if (!manual.isEmpty() && QFileInfo(manual).isFile() &&
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(manual).absoluteFilePath())))
@@ -266,8 +232,7 @@ void CMainFrame::ShowHelp()
 
 // ---- Closing ----
 
-bool CMainFrame::DestroyWindow()
-{
+bool CMainFrame::DestroyWindow() {
     if (!m_settingsSaved) {
         SaveSettings();
         m_settingsSaved = true;
@@ -277,8 +242,7 @@ bool CMainFrame::DestroyWindow()
     return true;
 }
 
-void CMainFrame::closeEvent(QCloseEvent* event)
-{
+void CMainFrame::closeEvent(QCloseEvent* event) {
     DestroyWindow();
     event->accept();
 }

@@ -33,7 +33,7 @@ class TickLog;
 
 class CMainFrame : public Frame {
     Q_OBJECT
-public:
+  public:
     // Pane widths at creation for a client area `width` wide: tree, size, files, days old.
     struct PaneWidths {
         int tree, size, files, daysOld;
@@ -104,10 +104,10 @@ public:
     std::function<std::optional<std::string>()> m_browseForFolder;
     std::function<QString()> m_helpFilePath;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     bool OnCreateClient(CDorvaneDoc& doc, const ViewClass& treeClass);
     void BuildMenu();
     QMenu* AddPopup(QMenu* parent, const QString& text);

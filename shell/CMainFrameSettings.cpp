@@ -14,20 +14,18 @@ namespace {
 const QString kWindowPosition = QStringLiteral("Window Position");
 const QString kStartupOptions = QStringLiteral("Startup Options");
 // The placement's fields as the settings name them, in the order they are read and written.
-const QString kPlacementNames[] = {"Left", "Top", "Right", "Bottom", "showcmd",
-                                   "flags", "minx", "miny", "maxx", "maxy"};
+const QString kPlacementNames[] = {"Left",  "Top",  "Right", "Bottom", "showcmd",
+                                   "flags", "minx", "miny",  "maxx",   "maxy"};
 
 }  // namespace
 
-void CMainFrame::LoadSettings()
-{
+void CMainFrame::LoadSettings() {
     LoadWindowPlacement();
     LoadRecentFolders();
     LoadStartupOptions();
 }
 
-void CMainFrame::SaveSettings()
-{
+void CMainFrame::SaveSettings() {
     SaveWindowPlacement();
     SaveRecentFolders();
     SaveStartupOptions();
@@ -35,8 +33,7 @@ void CMainFrame::SaveSettings()
 
 // ---- Window placement ----
 
-WindowPlacement CMainFrame::GetWindowPlacement() const
-{
+WindowPlacement CMainFrame::GetWindowPlacement() const {
     WindowPlacement placement = m_placement;
     QRect normal = normalGeometry();
     if (normal.isEmpty()) normal = geometry();
@@ -47,7 +44,8 @@ WindowPlacement CMainFrame::GetWindowPlacement() const
     placement.flags &= ~WindowPlacement::WPF_RESTORETOMAXIMIZED;
     if (isMinimized()) {
         placement.showCmd = WindowPlacement::SW_SHOWMINIMIZED;
-        if (windowState() & Qt::WindowMaximized) placement.flags |= WindowPlacement::WPF_RESTORETOMAXIMIZED;
+        if (windowState() & Qt::WindowMaximized)
+            placement.flags |= WindowPlacement::WPF_RESTORETOMAXIMIZED;
     } else if (isMaximized()) {
         placement.showCmd = WindowPlacement::SW_SHOWMAXIMIZED;
     } else if (isVisible() || !m_placement.IsMinimized()) {
@@ -56,8 +54,7 @@ WindowPlacement CMainFrame::GetWindowPlacement() const
     return placement;
 }
 
-void CMainFrame::SetWindowPlacement(const WindowPlacement& placement)
-{
+void CMainFrame::SetWindowPlacement(const WindowPlacement& placement) {
     m_placement = placement;
     if (placement.right > placement.left && placement.bottom > placement.top)
         setGeometry(placement.left, placement.top, placement.right - placement.left,
@@ -71,8 +68,7 @@ void CMainFrame::SetWindowPlacement(const WindowPlacement& placement)
         showNormal();
 }
 
-void CMainFrame::LoadWindowPlacement()
-{
+void CMainFrame::LoadWindowPlacement() {
     const WindowPlacement current = GetWindowPlacement();
     WindowPlacement read = current;
     const auto fields = read.Fields();
@@ -86,8 +82,7 @@ void CMainFrame::LoadWindowPlacement()
     SetWindowPlacement(read);
 }
 
-void CMainFrame::SaveWindowPlacement()
-{
+void CMainFrame::SaveWindowPlacement() {
     WindowPlacement placement = GetWindowPlacement();
     const auto fields = placement.Fields();
     for (size_t i = 0; i < fields.size(); ++i)
@@ -96,18 +91,17 @@ void CMainFrame::SaveWindowPlacement()
 
 // ---- Start-up options ----
 
-void CMainFrame::LoadStartupOptions()
-{
+void CMainFrame::LoadStartupOptions() {
     const CRegistryProfile& profile = m_app.m_profile;
     m_app.m_bAutoStart = profile.ReadInt(kStartupOptions, "AutoStart", m_app.m_bAutoStart);
-    m_app.m_bAutoAddDrives = profile.ReadInt(kStartupOptions, "Auto Add Drives", m_app.m_bAutoAddDrives);
+    m_app.m_bAutoAddDrives =
+        profile.ReadInt(kStartupOptions, "Auto Add Drives", m_app.m_bAutoAddDrives);
     m_app.m_bIgnoreRemovable =
         profile.ReadInt(kStartupOptions, "Ignore Removeable", m_app.m_bIgnoreRemovable);
     m_app.m_bNewUserTips = profile.ReadInt(kStartupOptions, "New User Tips", m_app.m_bNewUserTips);
 }
 
-void CMainFrame::SaveStartupOptions()
-{
+void CMainFrame::SaveStartupOptions() {
     const CRegistryProfile& profile = m_app.m_profile;
     profile.WriteInt(kStartupOptions, "AutoStart", m_app.m_bAutoStart);
     profile.WriteInt(kStartupOptions, "Auto Add Drives", m_app.m_bAutoAddDrives);
@@ -117,8 +111,7 @@ void CMainFrame::SaveStartupOptions()
 
 // ---- Start-up sequence ----
 
-void CMainFrame::RunStartupSequence()
-{
+void CMainFrame::RunStartupSequence() {
     ReportMissingFolders();
     if (m_scanFirstCommandLineFolder) {
         m_scanFirstCommandLineFolder = false;
@@ -140,14 +133,12 @@ void CMainFrame::RunStartupSequence()
     }
 }
 
-void CMainFrame::ScanFirstRootItem()
-{
+void CMainFrame::ScanFirstRootItem() {
     CDorvaneDoc* doc = GetDoc();
     if (CDorvaneView* tree = doc ? doc->GetTreeView() : nullptr) tree->ScanFirstRoot();
 }
 
-void CMainFrame::AddCommandLineFolders(const std::vector<std::string>& folders)
-{
+void CMainFrame::AddCommandLineFolders(const std::vector<std::string>& folders) {
     CDorvaneDoc* doc = GetDoc();
     CDorvaneView* tree = doc ? doc->GetTreeView() : nullptr;
     if (!tree) return;
@@ -165,8 +156,7 @@ void CMainFrame::AddCommandLineFolders(const std::vector<std::string>& folders)
     }
 }
 
-void CMainFrame::ReportMissingFolders()
-{
+void CMainFrame::ReportMissingFolders() {
     if (m_missingFolders.empty()) return;
     QString text = m_missingFolders.size() == 1 ? QStringLiteral("This folder does not exist:\n")
                                                 : QStringLiteral("These folders do not exist:\n");

@@ -9,12 +9,12 @@
 
 class CNewUserTipsDialog : public TemplateDialog {
     Q_OBJECT
-public:
+  public:
     explicit CNewUserTipsDialog(QWidget* parent = nullptr);
 
     int m_bShowOnStartup = 0;
 
-protected:
+  protected:
     void DoDataExchange(bool saveAndValidate) override;
     void OnCancel() override;
 };

@@ -18,7 +18,7 @@
 class QSettings;
 
 class CRegistryProfile {
-public:
+  public:
     void SetAppName(const QString& name);
     // Call after SetAppName: the profile's name becomes the application's.
     void SetCompanyKey(const QString& key);
@@ -44,7 +44,7 @@ public:
     const QString& CompanyKey() const { return m_companyKey; }
     const QString& ProfileName() const { return m_profileName; }
 
-private:
+  private:
     QString KeyFolder() const;
 
     QString m_appName;

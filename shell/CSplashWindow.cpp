@@ -1,11 +1,11 @@
 #include "shell/CSplashWindow.h"
 
 #include <QEvent>
-#include <QMouseEvent>
-#include <algorithm>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 
 #include "resources/ProgramBitmaps.h"
 #include "resources/ResourceIds.h"
@@ -17,29 +17,26 @@ int CSplashWindow::s_displayMilliseconds = 1500;
 
 namespace {
 
-bool IsClosingInput(const QEvent* event)
-{
+bool IsClosingInput(const QEvent* event) {
     switch (event->type()) {
-    case QEvent::KeyPress:  // with or without Alt
-        return true;
-    case QEvent::MouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonPress: {
-        const Qt::MouseButton button = static_cast<const QMouseEvent*>(event)->button();
-        return button == Qt::LeftButton || button == Qt::RightButton || button == Qt::MiddleButton;
-    }
-    default: return false;
+        case QEvent::KeyPress:  // with or without Alt
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonPress: {
+            const Qt::MouseButton button = static_cast<const QMouseEvent*>(event)->button();
+            return button == Qt::LeftButton || button == Qt::RightButton ||
+                   button == Qt::MiddleButton;
+        }
+        default:
+            return false;
     }
 }
 
 }  // namespace
 
-void EnableSplash(bool enabled)
-{
-    g_splashEnabled = enabled ? 1 : 0;
-}
+void EnableSplash(bool enabled) { g_splashEnabled = enabled ? 1 : 0; }
 
-void ShowSplash(QWidget* parent)
-{
+void ShowSplash(QWidget* parent) {
     if (!g_splashEnabled || g_splashWindow) return;
     g_splashWindow = new CSplashWindow;
     if (!g_splashWindow->Create(parent)) {
@@ -49,8 +46,7 @@ void ShowSplash(QWidget* parent)
     g_splashWindow->repaint();
 }
 
-bool InterceptInput(QEvent* event)
-{
+bool InterceptInput(QEvent* event) {
     if (!g_splashWindow) return false;
     if (event->type() == QEvent::ShortcutOverride) {
         // Claimed, so that no accelerator fires; the key press that follows ends the splash.
@@ -62,8 +58,7 @@ bool InterceptInput(QEvent* event)
     return true;
 }
 
-void HideSplash()
-{
+void HideSplash() {
     CSplashWindow* splash = g_splashWindow;
     if (!splash) return;
     QPointer<QWidget> owner = splash->Owner();
@@ -76,13 +71,11 @@ void HideSplash()
     QTimer::singleShot(0, frame, [frame] { frame->RunStartupSequence(); });
 }
 
-CSplashWindow::~CSplashWindow()
-{
+CSplashWindow::~CSplashWindow() {
     if (g_splashWindow == this) g_splashWindow = nullptr;
 }
 
-bool CSplashWindow::Create(QWidget* owner)
-{
+bool CSplashWindow::Create(QWidget* owner) {
     m_bitmap = ProgramBitmaps::Load(Res::IDB_SPLASH);
     if (m_bitmap.isNull()) return false;
     m_owner = owner;
@@ -98,8 +91,7 @@ bool CSplashWindow::Create(QWidget* owner)
     return true;
 }
 
-void CSplashWindow::CenterWindow()
-{
+void CSplashWindow::CenterWindow() {
     // Over the main window when it shows and is not minimised, else over the screen; always
     // inside the screen's work area.
     const bool overOwner = m_owner && m_owner->isVisible() && !m_owner->isMinimized();
@@ -108,21 +100,21 @@ void CSplashWindow::CenterWindow()
     const QPoint centre = overOwner ? m_owner->frameGeometry().center() : work.center();
     QRect placed(QPoint(0, 0), size());
     placed.moveCenter(centre);
-    placed.moveLeft(std::clamp(placed.left(), work.left(), std::max(work.left(), work.right() - width() + 1)));
-    placed.moveTop(std::clamp(placed.top(), work.top(), std::max(work.top(), work.bottom() - height() + 1)));
+    placed.moveLeft(
+        std::clamp(placed.left(), work.left(), std::max(work.left(), work.right() - width() + 1)));
+    placed.moveTop(
+        std::clamp(placed.top(), work.top(), std::max(work.top(), work.bottom() - height() + 1)));
     move(placed.topLeft());
 }
 
-void CSplashWindow::DestroyWindow()
-{
+void CSplashWindow::DestroyWindow() {
     m_timer.stop();
     hide();
     if (g_splashWindow == this) g_splashWindow = nullptr;
     deleteLater();
 }
 
-void CSplashWindow::paintEvent(QPaintEvent*)
-{
+void CSplashWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_bitmap);
 }

@@ -17,7 +17,7 @@ class QEvent;
 
 class CSplashWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     // How long the picture stays without input; tests that must not race it lengthen it.
     static int s_displayMilliseconds;
 
@@ -29,10 +29,10 @@ public:
     // Closes the window; the object deletes itself once the event loop runs again.
     void DestroyWindow();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void CenterWindow();
 
     QPixmap m_bitmap;

@@ -9,14 +9,14 @@
 #include <memory>
 
 class TickLog {
-public:
+  public:
     // None unless the environment asks for it.
     static std::unique_ptr<TickLog> FromEnvironment();
 
     void Tick();
     bool ExitWhenReady() const { return m_exitWhenReady; }
 
-private:
+  private:
     QFile m_file;
     QElapsedTimer m_clock;
     bool m_exitWhenReady = false;

@@ -4,6 +4,9 @@
 // open menus are popup windows, taken from the screen.
 //
 //   kestova-shell-screenshot OUTPUT-FOLDER
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -15,8 +18,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include "charts/CDorvaneSplitter.h"
 #include "engine/FolderStats.h"
@@ -40,22 +41,25 @@ struct FixtureFile {
 };
 
 const FixtureFile kFiles[] = {
-    {"Documents/Letters/letter", 3000, 12, 40},   {"Documents/Taxes 2023/return", 90000, 3, 300},
-    {"Documents/notes", 700, 25, 2},             {"Music/Jazz/track", 400000, 8, 800},
-    {"Music/Rock/track", 350000, 5, 120},         {"Pictures/Holidays/photo", 250000, 6, 15},
-    {"Projects/kestova/src/file", 1500, 60, 0},   {"Projects/kestova/notes", 5000, 2, 5},
-    {"Projects/website/page", 9000, 14, 60},      {"Videos/clip", 1200000, 2, 1500},
+    {"Documents/Letters/letter", 3000, 12, 40},
+    {"Documents/Taxes 2023/return", 90000, 3, 300},
+    {"Documents/notes", 700, 25, 2},
+    {"Music/Jazz/track", 400000, 8, 800},
+    {"Music/Rock/track", 350000, 5, 120},
+    {"Pictures/Holidays/photo", 250000, 6, 15},
+    {"Projects/kestova/src/file", 1500, 60, 0},
+    {"Projects/kestova/notes", 5000, 2, 5},
+    {"Projects/website/page", 9000, 14, 60},
+    {"Videos/clip", 1200000, 2, 1500},
 };
 
-void SetAge(const std::string& path, int daysOld)
-{
+void SetAge(const std::string& path, int daysOld) {
     const timespec when{std::time(nullptr) - daysOld * 86400L - 3600, 0};
     const timespec times[2] = {when, when};
     utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
-std::string MakeFixture()
-{
+std::string MakeFixture() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kestova-home-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return {};
     const std::string root = pattern + "/";
@@ -75,8 +79,7 @@ std::string MakeFixture()
     return root;
 }
 
-void Settle(int rounds = 20)
-{
+void Settle(int rounds = 20) {
     for (int i = 0; i < rounds; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         std::timespec pause{0, 10'000'000};
@@ -84,20 +87,17 @@ void Settle(int rounds = 20)
     }
 }
 
-bool SaveScreen(const QString& file)
-{
+bool SaveScreen(const QString& file) {
     Settle();
     return QGuiApplication::primaryScreen()->grabWindow(0).save(file);
 }
 
-bool SaveWidget(QWidget* widget, const QString& file)
-{
+bool SaveWidget(QWidget* widget, const QString& file) {
     Settle();
     return widget->grab().save(file);
 }
 
-void ExpandTwoLevels(CDorvaneView& tree)
-{
+void ExpandTwoLevels(CDorvaneView& tree) {
     QTreeWidgetItem* top = tree.Tree().FirstRootItem();
     if (!top) return;
     top->setExpanded(true);
@@ -111,8 +111,7 @@ void ExpandTwoLevels(CDorvaneView& tree)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication qtApp(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(out);
@@ -123,13 +122,15 @@ int main(int argc, char** argv)
 
     int failures = 0;
     auto check = [&](bool saved, const QString& name) {
-        std::printf("%s %s/%s\n", saved ? "saved" : "could not save", qPrintable(out), qPrintable(name));
+        std::printf("%s %s/%s\n", saved ? "saved" : "could not save", qPrintable(out),
+                    qPrintable(name));
         if (!saved) ++failures;
     };
     // Dialogs are shown, pictured and closed as the user would close them.
     TemplateDialog::SetInterceptor([&](TemplateDialog& dialog) {
         dialog.show();
-        const QString name = dialog.TemplateId() == Res::IDD_ABOUTBOX ? "about.png" : "new-user-tips.png";
+        const QString name =
+            dialog.TemplateId() == Res::IDD_ABOUTBOX ? "about.png" : "new-user-tips.png";
         check(SaveWidget(&dialog, out + "/" + name), name);
         dialog.EndDialog(Res::IDCANCEL);
         dialog.hide();
@@ -169,8 +170,9 @@ int main(int argc, char** argv)
         frame.menuBar()->setActiveAction(popups[1]);
         Settle();
         for (QAction* action : view->actions())
-            if (action->menu()) view->setActiveAction(action), action->menu()->popup(
-                view->mapToGlobal(view->actionGeometry(action).topRight()));
+            if (action->menu())
+                view->setActiveAction(action), action->menu()->popup(view->mapToGlobal(
+                                                   view->actionGeometry(action).topRight()));
         check(SaveScreen(out + "/menu-view-sort.png"), "menu-view-sort.png");
         view->hide();
     }

@@ -4,8 +4,7 @@
 #include "ShellHarness.h"
 #include "shell/CommandLineInfo.h"
 
-TEST(CommandLineInfoTest, SwitchesAndFolders)
-{
+TEST(CommandLineInfoTest, SwitchesAndFolders) {
     struct Case {
         const char* name;
         QStringList arguments;
@@ -33,8 +32,7 @@ TEST(CommandLineInfoTest, SwitchesAndFolders)
 
 class CommandLineTest : public ShellHarness {};
 
-TEST_F(CommandLineTest, EmbeddingStartsWithoutSplashAndWithoutTheSequence)
-{
+TEST_F(CommandLineTest, EmbeddingStartsWithoutSplashAndWithoutTheSequence) {
     for (const char* switchText : {"/Embedding", "-automation"}) {
         SCOPED_TRACE(switchText);
         // Both the dialog and the automatic scan would otherwise follow the splash.
@@ -50,8 +48,7 @@ TEST_F(CommandLineTest, EmbeddingStartsWithoutSplashAndWithoutTheSequence)
     }
 }
 
-TEST_F(CommandLineTest, FoldersAreAddedAndTheFirstIsScannedInsteadOfTheSequence)
-{
+TEST_F(CommandLineTest, FoldersAreAddedAndTheFirstIsScannedInsteadOfTheSequence) {
     const std::string missing = fixture / "Missing";
     Start({QString::fromStdString(fixture / "Beta"), QString::fromStdString(missing),
            QString::fromStdString(fixture / "Alpha")});
@@ -69,8 +66,7 @@ TEST_F(CommandLineTest, FoldersAreAddedAndTheFirstIsScannedInsteadOfTheSequence)
     EXPECT_EQ(doc()->FindFolderStats(fixture.Path()), nullptr) << "the drive is not scanned";
 }
 
-TEST_F(CommandLineTest, MissingFoldersAreReportedAtOnceWithoutSplash)
-{
+TEST_F(CommandLineTest, MissingFoldersAreReportedAtOnceWithoutSplash) {
     Start({"-Embedding", QString::fromStdString(fixture / "Missing")});
     QCoreApplication::processEvents();
     EXPECT_EQ(messages.size(), 1u);

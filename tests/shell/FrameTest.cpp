@@ -15,9 +15,8 @@
 namespace {
 
 class FrameTest : public ShellHarness {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ShellHarness::SetUp();
         g_statsChanged.store(0);
         Start({"-Embedding"});
@@ -26,8 +25,7 @@ protected:
     bool Checked(int id) { return frame()->Router().QueryState(id).IsChecked(); }
 
     // One line per menu entry: nesting by indentation, "-" for a separator, "[x]" when checked.
-    static void Describe(const QMenu* menu, const QString& indent, QStringList& lines)
-    {
+    static void Describe(const QMenu* menu, const QString& indent, QStringList& lines) {
         for (const QAction* action : menu->actions()) {
             if (action->isSeparator()) {
                 lines << indent + "-";
@@ -41,29 +39,59 @@ protected:
 
 }  // namespace
 
-TEST_F(FrameTest, TheMenuIsMenu128)
-{
+TEST_F(FrameTest, TheMenuIsMenu128) {
     QStringList lines;
     for (const QMenu* popup : frame()->Popups()) {
         lines << popup->title();
         Describe(popup, "  ", lines);
     }
     const QStringList expected = {
-        "&File", "  &New\tCtrl+N", "  &Add Root Folder...", "  -", "  &Export...", "  -",
-        "  &Print...\tCtrl+P", "  Print Pre&view", "  P&rint Setup...", "  -", "  E&xit",
-        "&View", "  &Toolbar", "  &Status Bar", "  -", "  &Include in Chart",
-        "  &Exclude from Chart", "  -", "  Show &File Sizes [x]", "  Show &Cluster Overhead [x]",
-        "  Sho&w File Count", "  Show &Latest File Date", "  -", "  &Sort", "    &Name",
-        "    File &Size", "    &Total Size", "    Number of &Files", "    &Days old", "  -",
-        "  Re&fresh", "  &Options...",
-        "&Tools", "  &Start Folder Scan", "  -", "  &Explore Folder", "  Delete Folder...",
-        "&Help", "  &Help Topics", "  -", "  &About Kestova...",
+        "&File",
+        "  &New\tCtrl+N",
+        "  &Add Root Folder...",
+        "  -",
+        "  &Export...",
+        "  -",
+        "  &Print...\tCtrl+P",
+        "  Print Pre&view",
+        "  P&rint Setup...",
+        "  -",
+        "  E&xit",
+        "&View",
+        "  &Toolbar",
+        "  &Status Bar",
+        "  -",
+        "  &Include in Chart",
+        "  &Exclude from Chart",
+        "  -",
+        "  Show &File Sizes [x]",
+        "  Show &Cluster Overhead [x]",
+        "  Sho&w File Count",
+        "  Show &Latest File Date",
+        "  -",
+        "  &Sort",
+        "    &Name",
+        "    File &Size",
+        "    &Total Size",
+        "    Number of &Files",
+        "    &Days old",
+        "  -",
+        "  Re&fresh",
+        "  &Options...",
+        "&Tools",
+        "  &Start Folder Scan",
+        "  -",
+        "  &Explore Folder",
+        "  Delete Folder...",
+        "&Help",
+        "  &Help Topics",
+        "  -",
+        "  &About Kestova...",
     };
     EXPECT_EQ(lines, expected);
 }
 
-TEST_F(FrameTest, TheToolbarHasEighteenButtonsAndSevenSeparatorsWithTheirTips)
-{
+TEST_F(FrameTest, TheToolbarHasEighteenButtonsAndSevenSeparatorsWithTheirTips) {
     int buttons = 0, separators = 0;
     for (const QAction* action : frame()->ToolBar()->actions()) {
         if (action->isSeparator()) {
@@ -76,28 +104,26 @@ TEST_F(FrameTest, TheToolbarHasEighteenButtonsAndSevenSeparatorsWithTheirTips)
     }
     EXPECT_EQ(buttons, 18);
     EXPECT_EQ(separators, 7);
-    EXPECT_EQ(frame()->Router().Action(Cmd::ID_SHOW_FILE_COUNT)->toolTip(), "Chart number of files");
-    EXPECT_EQ(frame()->Router().Action(Cmd::ID_USE_KBYTES)->statusTip(), "Display file sizes in kilobytes");
+    EXPECT_EQ(frame()->Router().Action(Cmd::ID_SHOW_FILE_COUNT)->toolTip(),
+              "Chart number of files");
+    EXPECT_EQ(frame()->Router().Action(Cmd::ID_USE_KBYTES)->statusTip(),
+              "Display file sizes in kilobytes");
 }
 
-TEST_F(FrameTest, TheTitleIsTheBareProgramName)
-{
-    EXPECT_EQ(frame()->windowTitle(), "Kestova");
-}
+TEST_F(FrameTest, TheTitleIsTheBareProgramName) { EXPECT_EQ(frame()->windowTitle(), "Kestova"); }
 
-TEST_F(FrameTest, TheFolderPaneIs400PixelsAndShowsTheSelectedFolder)
-{
+TEST_F(FrameTest, TheFolderPaneIs400PixelsAndShowsTheSelectedFolder) {
     const auto* pane = frame()->statusBar()->findChild<QLabel*>("folderPane");
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->width(), 400);
     EXPECT_EQ(frame()->StatusPaneText(1), "");
     EXPECT_EQ(frame()->StatusPaneText(0), "Ready");
     tree()->Tree().SelectItem(tree()->Tree().FirstRootItem());
-    EXPECT_TRUE(WaitFor([&] { return frame()->StatusPaneText(1) == QString::fromStdString(fixture.Path()); }));
+    EXPECT_TRUE(WaitFor(
+        [&] { return frame()->StatusPaneText(1) == QString::fromStdString(fixture.Path()); }));
 }
 
-TEST_F(FrameTest, TheProgressTickShowsTheFolderCountThenReadyOnce)
-{
+TEST_F(FrameTest, TheProgressTickShowsTheFolderCountThenReadyOnce) {
     auto* chart = qobject_cast<CChartView*>(frame()->Splitter()->GetPane(0, 1));
     ASSERT_NE(chart, nullptr);
     for (const char* folder : {"Alpha/", "Beta/", "Alpha/Inner/"})
@@ -120,11 +146,11 @@ TEST_F(FrameTest, TheProgressTickShowsTheFolderCountThenReadyOnce)
     auto* pane = frame()->statusBar()->findChild<QLabel*>("messagePane");
     pane->setText("a prompt");
     frame()->OnTimer();
-    EXPECT_EQ(frame()->StatusPaneText(0), "a prompt") << "a tick with Ready already shown changes nothing";
+    EXPECT_EQ(frame()->StatusPaneText(0), "a prompt")
+        << "a tick with Ready already shown changes nothing";
 }
 
-TEST_F(FrameTest, AcceleratorsRunOnlyEnabledCommands)
-{
+TEST_F(FrameTest, AcceleratorsRunOnlyEnabledCommands) {
     struct Case {
         QKeyCombination key;
         int id;
@@ -154,8 +180,7 @@ TEST_F(FrameTest, AcceleratorsRunOnlyEnabledCommands)
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(FrameTest, F6MovesThroughThePanes)
-{
+TEST_F(FrameTest, F6MovesThroughThePanes) {
     View* treePane = frame()->Splitter()->GetPane(0, 0);
     View* sizePane = frame()->Splitter()->GetPane(0, 1);
     frame()->SetActiveView(treePane);
@@ -167,11 +192,16 @@ TEST_F(FrameTest, F6MovesThroughThePanes)
     EXPECT_EQ(frame()->GetActiveView(), sizePane);
 }
 
-TEST_F(FrameTest, TreeCommandsAreOffWhileAChartPaneIsActive)
-{
-    const int treeCommands[] = {Cmd::ID_START_FOLDER_SCAN, Cmd::ID_REFRESH, Cmd::ID_INCLUDE_IN_CHART,
-                                Cmd::ID_EXCLUDE_FROM_CHART, Cmd::ID_SORT_NAME, Cmd::ID_SORT_DAYS_OLD,
-                                Cmd::ID_EXPORT, Cmd::ID_EXPLORE_FOLDER, Cmd::ID_DELETE_FOLDER};
+TEST_F(FrameTest, TreeCommandsAreOffWhileAChartPaneIsActive) {
+    const int treeCommands[] = {Cmd::ID_START_FOLDER_SCAN,
+                                Cmd::ID_REFRESH,
+                                Cmd::ID_INCLUDE_IN_CHART,
+                                Cmd::ID_EXCLUDE_FROM_CHART,
+                                Cmd::ID_SORT_NAME,
+                                Cmd::ID_SORT_DAYS_OLD,
+                                Cmd::ID_EXPORT,
+                                Cmd::ID_EXPLORE_FOLDER,
+                                Cmd::ID_DELETE_FOLDER};
     frame()->SetActiveView(frame()->Splitter()->GetPane(0, 0));
     for (int id : treeCommands) EXPECT_TRUE(Enabled(id)) << id;
     frame()->SetActiveView(frame()->Splitter()->GetPane(0, 1));
@@ -182,18 +212,15 @@ TEST_F(FrameTest, TreeCommandsAreOffWhileAChartPaneIsActive)
         EXPECT_TRUE(Enabled(id)) << id;
 }
 
-TEST_F(FrameTest, PaneWidthsAtCreation)
-{
+TEST_F(FrameTest, PaneWidthsAtCreation) {
     struct Case {
         int width;
         CMainFrame::PaneWidths widths;
     };
     const Case cases[] = {
-        {800, {130, 446, 112, 112}},
-        {1000, {130, 580, 145, 145}},
-        {131, {130, 0, 0, 1}},
-        {134, {130, 2, 1, 1}},
-        {100, {130, -20, -5, -5}},  // narrower than the tree: truncation toward zero
+        {800, {130, 446, 112, 112}}, {1000, {130, 580, 145, 145}}, {131, {130, 0, 0, 1}},
+        {134, {130, 2, 1, 1}},       {100, {130, -20, -5, -5}},  // narrower than the tree:
+                                                                 // truncation toward zero
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
@@ -210,8 +237,7 @@ TEST_F(FrameTest, PaneWidthsAtCreation)
     EXPECT_EQ(frame()->Splitter()->IdealWidth(1), 446);
 }
 
-TEST_F(FrameTest, AboutShowsDialog100)
-{
+TEST_F(FrameTest, AboutShowsDialog100) {
     frame()->Router().Execute(Cmd::ID_APP_ABOUT);
     EXPECT_EQ(dialogs, std::vector<int>{Res::IDD_ABOUTBOX});
     TemplateDialog about(Res::IDD_ABOUTBOX);
@@ -220,8 +246,7 @@ TEST_F(FrameTest, AboutShowsDialog100)
     EXPECT_EQ(about.ControlTexts(), QStringList({"", "Kestova", "Version 2.01", "OK"}));
 }
 
-TEST_F(FrameTest, HelpWithoutAManualSaysSo)
-{
+TEST_F(FrameTest, HelpWithoutAManualSaysSo) {
     frame()->m_helpFilePath = [this] { return QString::fromStdString(fixture / "no-manual.html"); };
     for (int id : {Cmd::ID_HELP_FINDER, Cmd::ID_HELP, Cmd::ID_CONTEXT_HELP}) {
         messages.clear();
@@ -232,8 +257,7 @@ TEST_F(FrameTest, HelpWithoutAManualSaysSo)
     }
 }
 
-TEST_F(FrameTest, ToolbarAndStatusBarToggleWithTheirCheckMarks)
-{
+TEST_F(FrameTest, ToolbarAndStatusBarToggleWithTheirCheckMarks) {
     frame()->show();
     EXPECT_TRUE(Checked(Cmd::ID_VIEW_TOOLBAR));
     EXPECT_TRUE(Checked(Cmd::ID_VIEW_STATUS_BAR));
@@ -244,16 +268,14 @@ TEST_F(FrameTest, ToolbarAndStatusBarToggleWithTheirCheckMarks)
     EXPECT_FALSE(Checked(Cmd::ID_VIEW_STATUS_BAR));
 }
 
-TEST_F(FrameTest, ExitClosesTheFrameAndSavesTheSettings)
-{
+TEST_F(FrameTest, ExitClosesTheFrameAndSavesTheSettings) {
     frame()->show();
     frame()->Router().Execute(Cmd::ID_APP_EXIT);
     EXPECT_FALSE(frame()->isVisible());
     EXPECT_EQ(Stored("Startup Options", "New User Tips"), 1);
 }
 
-TEST_F(FrameTest, CtrlSAsksOnceAndWritesAnEmptyFile)
-{
+TEST_F(FrameTest, CtrlSAsksOnceAndWritesAnEmptyFile) {
     int asked = 0;
     std::optional<QString> chosen;
     doc()->m_askSaveFileName = [&] {

@@ -16,6 +16,7 @@
 
 #include "EventWait.h"
 #include "TempFolder.h"
+#include "charts/CDorvaneSplitter.h"
 #include "engine/FolderStats.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "platform/ui/TemplateDialog.h"
@@ -26,15 +27,20 @@
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
-#include "charts/CDorvaneSplitter.h"
 
 // What a test's stand-in for the user does with a dialog 155 or 100 when it opens.
-enum class DialogAnswer { StartScan, Continue, Escape, ClearBoxThenContinue, ClearBoxThenEscape, ClearBoxThenStartScan };
+enum class DialogAnswer {
+    StartScan,
+    Continue,
+    Escape,
+    ClearBoxThenContinue,
+    ClearBoxThenEscape,
+    ClearBoxThenStartScan
+};
 
 class ShellHarness : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         fixture.Folder("Alpha/Inner");
         fixture.Folder("Beta");
         fixture.File("file.txt", 1000);
@@ -50,8 +56,7 @@ protected:
         });
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         Stop(false);
         TemplateDialog::SetInterceptor(nullptr);
         ProgramMessageBox::SetInterceptor(nullptr);
@@ -60,32 +65,28 @@ protected:
     }
 
     // Starts the program with the arguments (no program name).
-    void Start(const QStringList& arguments = {})
-    {
+    void Start(const QStringList& arguments = {}) {
         app = std::make_unique<CKestovaApp>();
         app->m_listDriveRoots = [this] { return drives; };
         ASSERT_TRUE(app->InitInstance(arguments));
         frame()->Router().SetIdleInterval(0);
     }
     // Ends the program; `close` closes the frame first, as "E&xit" does (the settings are saved).
-    void Stop(bool close = true)
-    {
+    void Stop(bool close = true) {
         if (!app) return;
         if (close && frame()) frame()->close();
         if (doc()) doc()->StopAndClear();
         app.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    void Restart(const QStringList& arguments = {})
-    {
+    void Restart(const QStringList& arguments = {}) {
         Stop(true);
         Start(arguments);
     }
 
     // Closes the splash window with a key press, as a user would, and lets the start-up
     // sequence that follows run.
-    void CloseSplashWithKey(QWidget* target = nullptr)
-    {
+    void CloseSplashWithKey(QWidget* target = nullptr) {
         ASSERT_NE(g_splashWindow, nullptr);
         QTest::keyClick(target ? target : frame(), Qt::Key_Space);
         QCoreApplication::processEvents();
@@ -96,25 +97,21 @@ protected:
     CDorvaneDoc* doc() const { return app ? app->Document() : nullptr; }
     CDorvaneView* tree() const { return doc() ? doc()->GetTreeView() : nullptr; }
 
-    CRegistryProfile Profile() const
-    {
+    CRegistryProfile Profile() const {
         CRegistryProfile profile;
         profile.SetAppName("Kestova");
         profile.SetCompanyKey("");
         return profile;
     }
-    int Stored(const char* section, const char* entry, int missing = -12345) const
-    {
+    int Stored(const char* section, const char* entry, int missing = -12345) const {
         return Profile().ReadInt(section, entry, missing);
     }
-    void Store(const char* section, const char* entry, int value) const
-    {
+    void Store(const char* section, const char* entry, int value) const {
         ASSERT_TRUE(Profile().WriteInt(section, entry, value));
     }
 
     // Waits for the scan of `path` to finish; false if none ran.
-    bool WaitForScanOf(const std::string& path)
-    {
+    bool WaitForScanOf(const std::string& path) {
         return WaitFor([&] {
             FolderStatsRef stats = doc()->FindFolderStats(path);
             return stats && stats->state.load() == SCAN_DONE;
@@ -122,8 +119,7 @@ protected:
     }
     size_t Workers() const { return doc() ? doc()->RegisteredWorkerCount() : 0; }
 
-    void Answer(TemplateDialog& dialog)
-    {
+    void Answer(TemplateDialog& dialog) {
         dialogs.push_back(dialog.TemplateId());
         auto* box = dialog.ControlAs<QCheckBox>(Res::IDC_SHOW_ON_STARTUP);
         boxTickedWhenShown.push_back(box && box->isChecked());
@@ -136,18 +132,18 @@ protected:
                            answer == DialogAnswer::ClearBoxThenStartScan;
         if (clear && box) box->setChecked(false);
         switch (answer) {
-        case DialogAnswer::StartScan:
-        case DialogAnswer::ClearBoxThenStartScan:
-            static_cast<QAbstractButton*>(dialog.Control(Res::IDOK))->click();
-            break;
-        case DialogAnswer::Continue:
-        case DialogAnswer::ClearBoxThenContinue:
-            static_cast<QAbstractButton*>(dialog.Control(Res::IDCANCEL))->click();
-            break;
-        case DialogAnswer::Escape:
-        case DialogAnswer::ClearBoxThenEscape:
-            static_cast<QDialog&>(dialog).reject();  // Esc and the close box
-            break;
+            case DialogAnswer::StartScan:
+            case DialogAnswer::ClearBoxThenStartScan:
+                static_cast<QAbstractButton*>(dialog.Control(Res::IDOK))->click();
+                break;
+            case DialogAnswer::Continue:
+            case DialogAnswer::ClearBoxThenContinue:
+                static_cast<QAbstractButton*>(dialog.Control(Res::IDCANCEL))->click();
+                break;
+            case DialogAnswer::Escape:
+            case DialogAnswer::ClearBoxThenEscape:
+                static_cast<QDialog&>(dialog).reject();  // Esc and the close box
+                break;
         }
     }
 

@@ -7,8 +7,8 @@ namespace {
 
 struct StartupCase {
     const char* name;
-    int storedTips;      // -1: nothing stored (a first start)
-    int storedAutoStart; // -1: nothing stored
+    int storedTips;       // -1: nothing stored (a first start)
+    int storedAutoStart;  // -1: nothing stored
     DialogAnswer answer;
     bool dialogShown;
     bool scanned;
@@ -27,12 +27,12 @@ const StartupCase kStartupCases[] = {
     {"TipsOffAutoStartOff", 0, 0, DialogAnswer::StartScan, false, false, 0},
 };
 
-class StartupSequenceTest : public ShellHarness, public ::testing::WithParamInterface<StartupCase> {};
+class StartupSequenceTest : public ShellHarness,
+                            public ::testing::WithParamInterface<StartupCase> {};
 
 }  // namespace
 
-TEST_P(StartupSequenceTest, DialogAndScanFollowTheStoredOptions)
-{
+TEST_P(StartupSequenceTest, DialogAndScanFollowTheStoredOptions) {
     const StartupCase& c = GetParam();
     if (c.storedTips >= 0) Store("Startup Options", "New User Tips", c.storedTips);
     if (c.storedAutoStart >= 0) Store("Startup Options", "AutoStart", c.storedAutoStart);
@@ -49,7 +49,8 @@ TEST_P(StartupSequenceTest, DialogAndScanFollowTheStoredOptions)
     if (c.scanned) {
         EXPECT_TRUE(WaitForScanOf(fixture.Path()));
         ASSERT_NE(tree()->GetSelectedItemData(), nullptr);
-        EXPECT_EQ(tree()->GetSelectedItemData()->path, fixture.Path()) << "the first item is selected";
+        EXPECT_EQ(tree()->GetSelectedItemData()->path, fixture.Path())
+            << "the first item is selected";
     } else {
         EXPECT_EQ(Workers(), 0u) << "no scan was started";
     }
@@ -62,8 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupSequenceTest, ::testing::ValuesIn(kStartu
 
 class StartupWithoutRootsTest : public ShellHarness {};
 
-TEST_F(StartupWithoutRootsTest, StartScanWithNoTopLevelItemScansNothing)
-{
+TEST_F(StartupWithoutRootsTest, StartScanWithNoTopLevelItemScansNothing) {
     // Drives off and no folder added: the tree is empty, so there is nothing to scan.
     Store("Startup Options", "Auto Add Drives", 0);
     answer = DialogAnswer::StartScan;
@@ -74,8 +74,7 @@ TEST_F(StartupWithoutRootsTest, StartScanWithNoTopLevelItemScansNothing)
     EXPECT_EQ(Workers(), 0u);
 }
 
-TEST_F(StartupWithoutRootsTest, AutoStartWithNoTopLevelItemScansNothing)
-{
+TEST_F(StartupWithoutRootsTest, AutoStartWithNoTopLevelItemScansNothing) {
     Store("Startup Options", "Auto Add Drives", 0);
     Store("Startup Options", "New User Tips", 0);
     Store("Startup Options", "AutoStart", 1);
