@@ -169,10 +169,11 @@ int main(int argc, char** argv) {
     if (QMenu* view = popups.size() > 1 ? popups[1]->menu() : nullptr) {
         frame.menuBar()->setActiveAction(popups[1]);
         Settle();
-        for (QAction* action : view->actions())
-            if (action->menu())
-                view->setActiveAction(action), action->menu()->popup(view->mapToGlobal(
-                                                   view->actionGeometry(action).topRight()));
+        for (QAction* action : view->actions()) {
+            if (!action->menu()) continue;
+            view->setActiveAction(action);
+            action->menu()->popup(view->mapToGlobal(view->actionGeometry(action).topRight()));
+        }
         check(SaveScreen(out + "/menu-view-sort.png"), "menu-view-sort.png");
         view->hide();
     }
