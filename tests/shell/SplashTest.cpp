@@ -118,3 +118,29 @@ TEST_F(SplashTest, TheTimerClosesTheSplashWithoutInput) {
     EXPECT_TRUE(WaitFor([this] { return !dialogs.empty(); }));
     EXPECT_EQ(dialogs, std::vector<int>{Res::IDD_NEW_USER_TIPS});
 }
+
+TEST_F(SplashTest, TitleBarPressesCloseTheSplashOtherButtonsDoNot)
+{
+    struct Case {
+        const char* name;
+        QEvent::Type type;
+        Qt::MouseButton button;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"title bar, left", QEvent::NonClientAreaMouseButtonPress, Qt::LeftButton, true},
+        {"title bar, right", QEvent::NonClientAreaMouseButtonPress, Qt::RightButton, true},
+        {"title bar, middle", QEvent::NonClientAreaMouseButtonPress, Qt::MiddleButton, true},
+        {"back button", QEvent::MouseButtonPress, Qt::BackButton, false},
+        {"title bar release", QEvent::NonClientAreaMouseButtonRelease, Qt::LeftButton, false},
+        {"double click", QEvent::MouseButtonDblClick, Qt::LeftButton, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        QMouseEvent event(c.type, QPointF(5, 5), QPointF(5, 5), c.button, c.button, Qt::NoModifier);
+        QApplication::sendEvent(frame(), &event);
+        EXPECT_EQ(g_splashWindow == nullptr, c.closes);
+        Stop(false);
+    }
+}
