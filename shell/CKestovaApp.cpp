@@ -130,8 +130,10 @@ void CKestovaApp::OnFileOpen() {
 
 void CKestovaApp::OnUpdateFileOpen(CommandUpdate& update) { update.Enable(false); }
 
-void CKestovaApp::OnFilePrintSetup() {
-    static QPrinter printer;
-    QPageSetupDialog dialog(&printer, m_frame);
+void CKestovaApp::OnFilePrintSetup()
+{
+    // One printer for the run, so that the choice lasts until the program ends.
+    if (!m_printer) m_printer = std::make_unique<QPrinter>();
+    QPageSetupDialog dialog(m_printer.get(), m_frame);
     dialog.exec();
 }

@@ -20,6 +20,7 @@
 #include "tree/StartupOptions.h"
 
 class CDorvaneDoc;
+class QPrinter;
 class CMainFrame;
 class CDorvaneView;
 class WindowDocumentHost;
@@ -65,4 +66,5 @@ class CKestovaApp : public QObject, public CommandTarget, public StartupOptions 
     std::unique_ptr<CDorvaneDoc> m_document;
     CMainFrame* m_frame = nullptr;
     bool m_benchStartup = false;
+    std::unique_ptr<QPrinter> m_printer;
 };

@@ -54,6 +54,7 @@ CMainFrame::CMainFrame(CKestovaApp& app) : m_app(app) {
     setWindowIcon(icon);
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(kDefaultSize);
+    m_openDocument = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     m_helpFilePath = [] {
         return QCoreApplication::applicationDirPath() +
                QStringLiteral("/../share/doc/kestova/index.html");
@@ -222,10 +223,12 @@ void CMainFrame::OnPrevPane() {
     if (m_splitter) m_splitter->ActivateNext(true);
 }
 
-void CMainFrame::ShowHelp() {
-    const QString manual = m_helpFilePath ? m_helpFilePath() : QString();
-    if (!manual.isEmpty() && QFileInfo(manual).isFile() &&
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(manual).absoluteFilePath())))
+void CMainFrame::ShowHelp()
+{
+    // The installed manual, else a plain word that there is none: never a silent failure.
+    const QFileInfo manual(m_helpFilePath ? m_helpFilePath() : QString());
+    if (manual.isFile() && m_openDocument &&
+        m_openDocument(QUrl::fromLocalFile(manual.absoluteFilePath())))
         return;
     ProgramMessageBox::Show(this, QStringLiteral("No help is installed for Kestova."));
 }

@@ -29,6 +29,7 @@ class QLabel;
 class QMenu;
 class QStatusBar;
 class QToolBar;
+class QUrl;
 class TickLog;
 
 class CMainFrame : public Frame {
@@ -100,9 +101,11 @@ class CMainFrame : public Frame {
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CommandUpdate& update) override;
 
-    // Seams: the folder browser (nothing when cancelled) and the help file's location.
+    // Seams: the folder browser (nothing when cancelled), the manual's location and the desktop's
+    // opener of documents.
     std::function<std::optional<std::string>()> m_browseForFolder;
     std::function<QString()> m_helpFilePath;
+    std::function<bool(const QUrl&)> m_openDocument;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

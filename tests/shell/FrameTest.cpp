@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QUrl>
 
 #include "ShellHarness.h"
 #include "charts/CChartView.h"
@@ -300,4 +301,23 @@ TEST_F(FrameTest, CtrlSAsksOnceAndWritesAnEmptyFile) {
     frame()->RunAccelerator(ctrlS);
     EXPECT_EQ(asked, 3) << "the second save goes to the same file";
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
+}
+
+TEST_F(FrameTest, HelpOpensTheInstalledManual)
+{
+    fixture.File("index.html", 10);
+    frame()->m_helpFilePath = [this] { return QString::fromStdString(fixture / "index.html"); };
+    std::vector<QUrl> opened;
+    frame()->m_openDocument = [&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    };
+    frame()->Router().Execute(Cmd::ID_HELP_FINDER);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toLocalFile().toStdString(), fixture / "index.html");
+    EXPECT_TRUE(messages.empty());
+    // A desktop that cannot open it: the message after all.
+    frame()->m_openDocument = [](const QUrl&) { return false; };
+    frame()->Router().Execute(Cmd::ID_HELP_FINDER);
+    EXPECT_EQ(messages.size(), 1u);
 }
