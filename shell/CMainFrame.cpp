@@ -241,6 +241,8 @@ bool CMainFrame::DestroyWindow() {
         m_settingsSaved = true;
     }
     m_timer.stop();
+    // Closed before the splash went: it goes with the frame, and no start-up sequence follows.
+    if (g_splashWindow && g_splashWindow->Owner() == this) g_splashWindow->DestroyWindow();
     hide();
     return true;
 }

@@ -144,3 +144,12 @@ TEST_F(SplashTest, TitleBarPressesCloseTheSplashOtherButtonsDoNot)
         Stop(false);
     }
 }
+
+TEST_F(SplashTest, ClosingTheFrameWhileTheSplashShowsEndsBothWithoutTheSequence)
+{
+    Start();
+    frame()->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g_splashWindow, nullptr);
+    EXPECT_TRUE(dialogs.empty());
+}
