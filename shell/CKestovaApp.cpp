@@ -17,16 +17,21 @@
 
 CKestovaApp::CKestovaApp() = default;
 
-CKestovaApp::~CKestovaApp() {
+CKestovaApp::~CKestovaApp()
+{
     if (qApp) qApp->removeEventFilter(this);
     // The views go before the document they show.
     delete m_frame;
     m_document.reset();
 }
 
-CMainFrame* CKestovaApp::MainFrame() const { return m_frame; }
+CMainFrame* CKestovaApp::MainFrame() const
+{
+    return m_frame;
+}
 
-bool CKestovaApp::InitInstance(const QStringList& arguments) {
+bool CKestovaApp::InitInstance(const QStringList& arguments)
+{
     qApp->installEventFilter(this);
     const CommandLineInfo info = CommandLineInfo::Parse(arguments);
     EnableSplash(info.m_bShowSplash);
@@ -38,7 +43,8 @@ bool CKestovaApp::InitInstance(const QStringList& arguments) {
     return ProcessShellCommand(info.m_folders);
 }
 
-bool CKestovaApp::ProcessShellCommand(const std::vector<std::string>& folders) {
+bool CKestovaApp::ProcessShellCommand(const std::vector<std::string>& folders)
+{
     if (!CreateDocumentAndFrame()) return false;
     m_frame->AddCommandLineFolders(folders);
     // Without a splash window there is no start-up sequence to report missing folders in.
@@ -47,7 +53,8 @@ bool CKestovaApp::ProcessShellCommand(const std::vector<std::string>& folders) {
     return true;
 }
 
-bool CKestovaApp::CreateDocumentAndFrame() {
+bool CKestovaApp::CreateDocumentAndFrame()
+{
     m_host = std::make_shared<WindowDocumentHost>();
     m_document = std::make_unique<CDorvaneDoc>(m_host);
     m_document->m_startupOptions = this;
@@ -66,14 +73,19 @@ bool CKestovaApp::CreateDocumentAndFrame() {
     return true;
 }
 
-bool CKestovaApp::eventFilter(QObject*, QEvent* event) {
+bool CKestovaApp::eventFilter(QObject*, QEvent* event)
+{
     if (m_benchStartup && event->type() == QEvent::Paint) ReportFirstPaint();
     return PreTranslateMessage(event);
 }
 
-bool CKestovaApp::PreTranslateMessage(QEvent* event) { return InterceptInput(event); }
+bool CKestovaApp::PreTranslateMessage(QEvent* event)
+{
+    return InterceptInput(event);
+}
 
-void CKestovaApp::ReportFirstPaint() {
+void CKestovaApp::ReportFirstPaint()
+{
     // Once the paint under way is done: the time the window first shows, for bench/startup.sh.
     m_benchStartup = false;
     QTimer::singleShot(0, this, [] {
@@ -88,7 +100,8 @@ void CKestovaApp::ReportFirstPaint() {
 
 // ---- Commands ----
 
-const CommandTable<CKestovaApp>& CKestovaApp::Commands() {
+const CommandTable<CKestovaApp>& CKestovaApp::Commands()
+{
     using T = CommandTable<CKestovaApp>;
     static const T table{
         T::On(Cmd::ID_APP_ABOUT, &CKestovaApp::OnAppAbout),
@@ -100,20 +113,24 @@ const CommandTable<CKestovaApp>& CKestovaApp::Commands() {
     return table;
 }
 
-bool CKestovaApp::OnCommand(int id) {
+bool CKestovaApp::OnCommand(int id)
+{
     return Commands().Execute(*this, id) || CommandTarget::OnCommand(id);
 }
 
-bool CKestovaApp::OnUpdateCommand(CommandUpdate& update) {
+bool CKestovaApp::OnUpdateCommand(CommandUpdate& update)
+{
     return Commands().Update(*this, update) || CommandTarget::OnUpdateCommand(update);
 }
 
-void CKestovaApp::OnAppAbout() {
+void CKestovaApp::OnAppAbout()
+{
     CAboutDialog about(m_frame);
     about.DoModal();
 }
 
-void CKestovaApp::OnFileNew() {
+void CKestovaApp::OnFileNew()
+{
     // The frame is made once; later New commands reset the document and refill its views.
     if (!m_document) {
         CreateDocumentAndFrame();
@@ -123,12 +140,16 @@ void CKestovaApp::OnFileNew() {
     m_document->SendInitialUpdate();
 }
 
-void CKestovaApp::OnFileOpen() {
+void CKestovaApp::OnFileOpen()
+{
     // The program opens no documents: the command is always disabled, and should anything
     // reach it regardless, it does nothing.
 }
 
-void CKestovaApp::OnUpdateFileOpen(CommandUpdate& update) { update.Enable(false); }
+void CKestovaApp::OnUpdateFileOpen(CommandUpdate& update)
+{
+    update.Enable(false);
+}
 
 void CKestovaApp::OnFilePrintSetup()
 {

@@ -37,7 +37,8 @@ constexpr QSize kDefaultSize{800, 600};
 
 }  // namespace
 
-CMainFrame::PaneWidths CMainFrame::ComputePaneWidths(int width) {
+CMainFrame::PaneWidths CMainFrame::ComputePaneWidths(int width)
+{
     // Integer arithmetic that truncates, so that the four widths add up to `width`.
     const int rest = width - kTreeWidth;
     const int size = (2 * rest) / 3;
@@ -46,7 +47,8 @@ CMainFrame::PaneWidths CMainFrame::ComputePaneWidths(int width) {
     return {kTreeWidth, size, files, extra - files};
 }
 
-CMainFrame::CMainFrame(CKestovaApp& app) : m_app(app) {
+CMainFrame::CMainFrame(CKestovaApp& app) : m_app(app)
+{
     // The title carries no document name.
     setWindowTitle(StringTable::Fields(Res::IDR_MAINFRAME).value(0));
     QIcon icon;
@@ -65,9 +67,13 @@ CMainFrame::CMainFrame(CKestovaApp& app) : m_app(app) {
 
 CMainFrame::~CMainFrame() = default;
 
-CDorvaneDoc* CMainFrame::GetDoc() const { return dynamic_cast<CDorvaneDoc*>(GetActiveDocument()); }
+CDorvaneDoc* CMainFrame::GetDoc() const
+{
+    return dynamic_cast<CDorvaneDoc*>(GetActiveDocument());
+}
 
-bool CMainFrame::Create(CDorvaneDoc& doc) {
+bool CMainFrame::Create(CDorvaneDoc& doc)
+{
     SetDocument(&doc);
     LoadSettings();
     m_fileMenuBaseCount = FileMenu() ? static_cast<int>(FileMenu()->actions().size()) : 0;
@@ -83,7 +89,8 @@ bool CMainFrame::Create(CDorvaneDoc& doc) {
     return true;
 }
 
-bool CMainFrame::OnCreateClient(CDorvaneDoc& doc, const ViewClass& treeClass) {
+bool CMainFrame::OnCreateClient(CDorvaneDoc& doc, const ViewClass& treeClass)
+{
     const PaneWidths widths = ComputePaneWidths(width());
     m_splitter = new CDorvaneSplitter(this);
     m_splitter->CreateStatic(1, 4);
@@ -104,7 +111,8 @@ bool CMainFrame::OnCreateClient(CDorvaneDoc& doc, const ViewClass& treeClass) {
     return true;
 }
 
-void CMainFrame::ShowFrame() {
+void CMainFrame::ShowFrame()
+{
     if (m_placement.IsMinimized())
         showMinimized();
     else
@@ -113,7 +121,8 @@ void CMainFrame::ShowFrame() {
 
 // ---- The progress tick ----
 
-void CMainFrame::OnTimer() {
+void CMainFrame::OnTimer()
+{
     if (m_tickLog) m_tickLog->Tick();
     CDorvaneDoc* doc = GetDoc();
     if (g_statsChanged.load(std::memory_order_relaxed)) {
@@ -127,7 +136,8 @@ void CMainFrame::OnTimer() {
     if (wasScanning && m_tickLog && m_tickLog->ExitWhenReady()) close();
 }
 
-void CMainFrame::ShowScanProgress() {
+void CMainFrame::ShowScanProgress()
+{
     const CDorvaneDoc* doc = GetDoc();
     const unsigned count = doc ? doc->GetFolderCount() : 0;
     m_messagePane->setText(QStringLiteral("Scanning Folders...%1").arg(count));
@@ -135,26 +145,30 @@ void CMainFrame::ShowScanProgress() {
     m_scanMessageShown = 1;
 }
 
-void CMainFrame::ShowReady() {
+void CMainFrame::ShowReady()
+{
     if (m_scanMessageShown != 1) return;
     m_messagePane->setText(StringTable::Load(57345));
     m_messagePane->repaint();
     m_scanMessageShown = 0;
 }
 
-QString CMainFrame::StatusPaneText(int pane) const {
+QString CMainFrame::StatusPaneText(int pane) const
+{
     const QLabel* label = pane == 0 ? m_messagePane : pane == 1 ? m_folderPane : nullptr;
     return label ? label->text() : QString();
 }
 
-void CMainFrame::UpdateStatusPanes() {
+void CMainFrame::UpdateStatusPanes()
+{
     if (!m_folderPane || !m_statusBar->isVisible()) return;
     const CommandUpdate update = Router().QueryState(Res::ID_INDICATOR_FOLDER);
     m_folderPane->setEnabled(update.IsEnabled());
     if (update.Text()) m_folderPane->setText(*update.Text());
 }
 
-void CMainFrame::OnUpdateFolderPane(CommandUpdate& update) {
+void CMainFrame::OnUpdateFolderPane(CommandUpdate& update)
+{
     update.Enable(true);
     std::string path;
     if (const CDorvaneDoc* doc = GetDoc()) doc->GetSelectedFolderPath(path);
@@ -163,7 +177,8 @@ void CMainFrame::OnUpdateFolderPane(CommandUpdate& update) {
 
 // ---- Commands ----
 
-const CommandTable<CMainFrame>& CMainFrame::Commands() {
+const CommandTable<CMainFrame>& CMainFrame::Commands()
+{
     using T = CommandTable<CMainFrame>;
     static const T table{
         T::On(Cmd::ID_SHOW_FILE_COUNT, &CMainFrame::OnShowFileCount),
@@ -193,33 +208,53 @@ const CommandTable<CMainFrame>& CMainFrame::Commands() {
     return table;
 }
 
-bool CMainFrame::OnCommand(int id) { return Commands().Execute(*this, id) || Frame::OnCommand(id); }
+bool CMainFrame::OnCommand(int id)
+{
+    return Commands().Execute(*this, id) || Frame::OnCommand(id);
+}
 
-bool CMainFrame::OnUpdateCommand(CommandUpdate& update) {
+bool CMainFrame::OnUpdateCommand(CommandUpdate& update)
+{
     return Commands().Update(*this, update) || Frame::OnUpdateCommand(update);
 }
 
-void CMainFrame::OnUpdateAlwaysEnabled(CommandUpdate& update) { update.Enable(true); }
+void CMainFrame::OnUpdateAlwaysEnabled(CommandUpdate& update)
+{
+    update.Enable(true);
+}
 
-void CMainFrame::OnViewToolBar() { m_toolBar->setVisible(!m_toolBar->isVisible()); }
+void CMainFrame::OnViewToolBar()
+{
+    m_toolBar->setVisible(!m_toolBar->isVisible());
+}
 
-void CMainFrame::OnUpdateViewToolBar(CommandUpdate& update) {
+void CMainFrame::OnUpdateViewToolBar(CommandUpdate& update)
+{
     update.SetCheck(m_toolBar && m_toolBar->isVisibleTo(this));
 }
 
-void CMainFrame::OnViewStatusBar() { m_statusBar->setVisible(!m_statusBar->isVisible()); }
+void CMainFrame::OnViewStatusBar()
+{
+    m_statusBar->setVisible(!m_statusBar->isVisible());
+}
 
-void CMainFrame::OnUpdateViewStatusBar(CommandUpdate& update) {
+void CMainFrame::OnUpdateViewStatusBar(CommandUpdate& update)
+{
     update.SetCheck(m_statusBar && m_statusBar->isVisibleTo(this));
 }
 
-void CMainFrame::OnAppExit() { close(); }
+void CMainFrame::OnAppExit()
+{
+    close();
+}
 
-void CMainFrame::OnNextPane() {
+void CMainFrame::OnNextPane()
+{
     if (m_splitter) m_splitter->ActivateNext(false);
 }
 
-void CMainFrame::OnPrevPane() {
+void CMainFrame::OnPrevPane()
+{
     if (m_splitter) m_splitter->ActivateNext(true);
 }
 
@@ -235,7 +270,8 @@ void CMainFrame::ShowHelp()
 
 // ---- Closing ----
 
-bool CMainFrame::DestroyWindow() {
+bool CMainFrame::DestroyWindow()
+{
     if (!m_settingsSaved) {
         SaveSettings();
         m_settingsSaved = true;
@@ -247,7 +283,8 @@ bool CMainFrame::DestroyWindow() {
     return true;
 }
 
-void CMainFrame::closeEvent(QCloseEvent* event) {
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
     DestroyWindow();
     event->accept();
 }

@@ -21,14 +21,16 @@ constexpr int kStatusIdlePeriod = 250;
 
 }  // namespace
 
-QMenu* CMainFrame::AddPopup(QMenu* parent, const QString& text) {
+QMenu* CMainFrame::AddPopup(QMenu* parent, const QString& text)
+{
     QMenu* popup = parent ? parent->addMenu(text) : menuBar()->addMenu(text);
     Router().WatchMenu(popup);
     if (!parent) m_popups.push_back(popup);
     return popup;
 }
 
-void CMainFrame::BuildMenu() {
+void CMainFrame::BuildMenu()
+{
     std::vector<QMenu*> open;  // the popups being filled, innermost last
     for (const MenuEntry& entry : MenuResource::Load(Res::IDR_MAINFRAME)) {
         QMenu* current = open.empty() ? nullptr : open.back();
@@ -57,7 +59,8 @@ void CMainFrame::BuildMenu() {
     }
 }
 
-void CMainFrame::BuildAccelerators() {
+void CMainFrame::BuildAccelerators()
+{
     for (const AcceleratorEntry& entry : AcceleratorResource::Load(Res::IDR_MAINFRAME)) {
         auto* shortcut = new QShortcut(QKeySequence(entry.key), this);
         shortcut->setContext(Qt::WindowShortcut);
@@ -66,7 +69,8 @@ void CMainFrame::BuildAccelerators() {
     }
 }
 
-bool CMainFrame::RunAccelerator(QKeyCombination key) {
+bool CMainFrame::RunAccelerator(QKeyCombination key)
+{
     for (const AcceleratorEntry& entry : AcceleratorResource::Load(Res::IDR_MAINFRAME)) {
         if (entry.key != key) continue;
         // A key does what its command's menu item would: nothing while the command is off.
@@ -76,9 +80,13 @@ bool CMainFrame::RunAccelerator(QKeyCombination key) {
     return false;
 }
 
-QMenu* CMainFrame::FileMenu() const { return m_popups.empty() ? nullptr : m_popups.front(); }
+QMenu* CMainFrame::FileMenu() const
+{
+    return m_popups.empty() ? nullptr : m_popups.front();
+}
 
-bool CMainFrame::CreateToolBar() {
+bool CMainFrame::CreateToolBar()
+{
     const auto buttons = ToolbarResource::Load(Res::IDR_MAINFRAME);
     if (buttons.empty()) return false;
     m_toolBar = new QToolBar(QStringLiteral("Toolbar"), this);
@@ -101,7 +109,8 @@ bool CMainFrame::CreateToolBar() {
     return true;
 }
 
-bool CMainFrame::CreateStatusBar() {
+bool CMainFrame::CreateStatusBar()
+{
     const QString idle = StringTable::Load(57345);
     const QString folderIndicator = StringTable::Load(Res::ID_INDICATOR_FOLDER);
     if (idle.isEmpty() || folderIndicator.isEmpty()) return false;

@@ -15,7 +15,8 @@ constexpr QSize kNewChartSize{20, 0};
 
 }  // namespace
 
-int CMainFrame::FindChartPane(const QString& className) const {
+int CMainFrame::FindChartPane(const QString& className) const
+{
     if (!m_splitter) return -1;
     for (int column = 0; column < m_splitter->GetColumnCount(); ++column) {
         const View* pane = m_splitter->GetPane(0, column);
@@ -24,9 +25,13 @@ int CMainFrame::FindChartPane(const QString& className) const {
     return -1;
 }
 
-bool CMainFrame::IsFileCountShown() const { return FindChartPane(kFileCountClass) != -1; }
+bool CMainFrame::IsFileCountShown() const
+{
+    return FindChartPane(kFileCountClass) != -1;
+}
 
-void CMainFrame::ToggleChart(const QString& className, const ViewClass& viewClass) {
+void CMainFrame::ToggleChart(const QString& className, const ViewClass& viewClass)
+{
     const int column = FindChartPane(className);
     if (column == -1)
         m_splitter->AppendColumn(0, m_splitter->GetColumnCount(), viewClass, kNewChartSize,
@@ -35,19 +40,23 @@ void CMainFrame::ToggleChart(const QString& className, const ViewClass& viewClas
         m_splitter->RemoveColumn(column);
 }
 
-void CMainFrame::OnShowFileCount() {
+void CMainFrame::OnShowFileCount()
+{
     ToggleChart(kFileCountClass, ViewClass::Of<CChartFileCount>());
 }
 
-void CMainFrame::OnShowLatestFileDate() {
+void CMainFrame::OnShowLatestFileDate()
+{
     ToggleChart(kLastDateClass, ViewClass::Of<CChartLastDate>());
 }
 
-void CMainFrame::OnUpdateShowFileCount(CommandUpdate& update) {
+void CMainFrame::OnUpdateShowFileCount(CommandUpdate& update)
+{
     // Column 0 always holds the tree: a chart found beyond it is present.
     update.SetCheck(FindChartPane(kFileCountClass) > 0);
 }
 
-void CMainFrame::OnUpdateShowLatestFileDate(CommandUpdate& update) {
+void CMainFrame::OnUpdateShowLatestFileDate(CommandUpdate& update)
+{
     update.SetCheck(FindChartPane(kLastDateClass) > 0);
 }

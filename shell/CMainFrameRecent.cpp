@@ -17,7 +17,8 @@ constexpr int kMaxLoaded = 10;
 // Additions keep one fewer than a load may bring.
 constexpr size_t kMaxAfterAddition = 9;
 
-std::optional<std::string> BrowseForFolder(QWidget* owner) {
+std::optional<std::string> BrowseForFolder(QWidget* owner)
+{
     const QString folder = QFileDialog::getExistingDirectory(
         owner, QStringLiteral("Select a Folder to Add at the Root Level"), QString(),
         QFileDialog::ShowDirsOnly);
@@ -27,7 +28,8 @@ std::optional<std::string> BrowseForFolder(QWidget* owner) {
 
 }  // namespace
 
-void CMainFrame::OnAddRootFolder() {
+void CMainFrame::OnAddRootFolder()
+{
     const std::optional<std::string> folder =
         m_browseForFolder ? m_browseForFolder() : BrowseForFolder(this);
     if (!folder || folder->empty()) return;
@@ -40,7 +42,8 @@ void CMainFrame::OnAddRootFolder() {
     AddRecentFolder(*folder);
 }
 
-void CMainFrame::OnRecentFolder(int id) {
+void CMainFrame::OnRecentFolder(int id)
+{
     CDorvaneDoc* doc = GetDoc();
     CDorvaneView* tree = doc ? doc->GetTreeView() : nullptr;
     const size_t index = static_cast<size_t>(id - Cmd::ID_RECENT_FOLDER_FIRST);
@@ -49,14 +52,16 @@ void CMainFrame::OnRecentFolder(int id) {
     tree->AddRootItem(m_recentFolders[index]);
 }
 
-void CMainFrame::AddRecentFolder(const std::string& path) {
+void CMainFrame::AddRecentFolder(const std::string& path)
+{
     std::erase(m_recentFolders, path);
     m_recentFolders.insert(m_recentFolders.begin(), path);
     if (m_recentFolders.size() > kMaxAfterAddition) m_recentFolders.resize(kMaxAfterAddition);
     RebuildRecentFolderMenu();
 }
 
-void CMainFrame::RebuildRecentFolderMenu() {
+void CMainFrame::RebuildRecentFolderMenu()
+{
     QMenu* file = FileMenu();
     if (!file) return;
     QList<QAction*> actions = file->actions();
@@ -76,7 +81,8 @@ void CMainFrame::RebuildRecentFolderMenu() {
     }
 }
 
-void CMainFrame::LoadRecentFolders() {
+void CMainFrame::LoadRecentFolders()
+{
     for (int i = 1; i <= kMaxLoaded; ++i) {
         std::string folder = m_app.m_profile.ReadString(kLastFoldersAdded, QString::number(i), "");
         if (folder.empty()) return;
@@ -84,7 +90,8 @@ void CMainFrame::LoadRecentFolders() {
     }
 }
 
-void CMainFrame::SaveRecentFolders() {
+void CMainFrame::SaveRecentFolders()
+{
     // Values numbered beyond the list stay as they are.
     for (size_t i = 0; i < m_recentFolders.size(); ++i)
         m_app.m_profile.WriteString(kLastFoldersAdded, QString::number(i + 1), m_recentFolders[i]);

@@ -19,13 +19,15 @@ const QString kPlacementNames[] = {"Left",  "Top",  "Right", "Bottom", "showcmd"
 
 }  // namespace
 
-void CMainFrame::LoadSettings() {
+void CMainFrame::LoadSettings()
+{
     LoadWindowPlacement();
     LoadRecentFolders();
     LoadStartupOptions();
 }
 
-void CMainFrame::SaveSettings() {
+void CMainFrame::SaveSettings()
+{
     SaveWindowPlacement();
     SaveRecentFolders();
     SaveStartupOptions();
@@ -33,7 +35,8 @@ void CMainFrame::SaveSettings() {
 
 // ---- Window placement ----
 
-WindowPlacement CMainFrame::GetWindowPlacement() const {
+WindowPlacement CMainFrame::GetWindowPlacement() const
+{
     WindowPlacement placement = m_placement;
     QRect normal = normalGeometry();
     if (normal.isEmpty()) normal = geometry();
@@ -54,7 +57,8 @@ WindowPlacement CMainFrame::GetWindowPlacement() const {
     return placement;
 }
 
-void CMainFrame::SetWindowPlacement(const WindowPlacement& placement) {
+void CMainFrame::SetWindowPlacement(const WindowPlacement& placement)
+{
     m_placement = placement;
     if (placement.right > placement.left && placement.bottom > placement.top)
         setGeometry(placement.left, placement.top, placement.right - placement.left,
@@ -68,7 +72,8 @@ void CMainFrame::SetWindowPlacement(const WindowPlacement& placement) {
         showNormal();
 }
 
-void CMainFrame::LoadWindowPlacement() {
+void CMainFrame::LoadWindowPlacement()
+{
     const WindowPlacement current = GetWindowPlacement();
     WindowPlacement read = current;
     const auto fields = read.Fields();
@@ -82,7 +87,8 @@ void CMainFrame::LoadWindowPlacement() {
     SetWindowPlacement(read);
 }
 
-void CMainFrame::SaveWindowPlacement() {
+void CMainFrame::SaveWindowPlacement()
+{
     WindowPlacement placement = GetWindowPlacement();
     const auto fields = placement.Fields();
     for (size_t i = 0; i < fields.size(); ++i)
@@ -91,7 +97,8 @@ void CMainFrame::SaveWindowPlacement() {
 
 // ---- Start-up options ----
 
-void CMainFrame::LoadStartupOptions() {
+void CMainFrame::LoadStartupOptions()
+{
     const CRegistryProfile& profile = m_app.m_profile;
     m_app.m_bAutoStart = profile.ReadInt(kStartupOptions, "AutoStart", m_app.m_bAutoStart);
     m_app.m_bAutoAddDrives =
@@ -101,7 +108,8 @@ void CMainFrame::LoadStartupOptions() {
     m_app.m_bNewUserTips = profile.ReadInt(kStartupOptions, "New User Tips", m_app.m_bNewUserTips);
 }
 
-void CMainFrame::SaveStartupOptions() {
+void CMainFrame::SaveStartupOptions()
+{
     const CRegistryProfile& profile = m_app.m_profile;
     profile.WriteInt(kStartupOptions, "AutoStart", m_app.m_bAutoStart);
     profile.WriteInt(kStartupOptions, "Auto Add Drives", m_app.m_bAutoAddDrives);
@@ -111,7 +119,9 @@ void CMainFrame::SaveStartupOptions() {
 
 // ---- Start-up sequence ----
 
-void CMainFrame::RunStartupSequence() {
+void CMainFrame::RunStartupSequence()
+{
+    if (m_settingsSaved) return;  // the frame has been closed meanwhile
     ReportMissingFolders();
     if (m_scanFirstCommandLineFolder) {
         m_scanFirstCommandLineFolder = false;
@@ -133,12 +143,14 @@ void CMainFrame::RunStartupSequence() {
     }
 }
 
-void CMainFrame::ScanFirstRootItem() {
+void CMainFrame::ScanFirstRootItem()
+{
     CDorvaneDoc* doc = GetDoc();
     if (CDorvaneView* tree = doc ? doc->GetTreeView() : nullptr) tree->ScanFirstRoot();
 }
 
-void CMainFrame::AddCommandLineFolders(const std::vector<std::string>& folders) {
+void CMainFrame::AddCommandLineFolders(const std::vector<std::string>& folders)
+{
     CDorvaneDoc* doc = GetDoc();
     CDorvaneView* tree = doc ? doc->GetTreeView() : nullptr;
     if (!tree) return;
@@ -156,7 +168,8 @@ void CMainFrame::AddCommandLineFolders(const std::vector<std::string>& folders) 
     }
 }
 
-void CMainFrame::ReportMissingFolders() {
+void CMainFrame::ReportMissingFolders()
+{
     if (m_missingFolders.empty()) return;
     QString text = m_missingFolders.size() == 1 ? QStringLiteral("This folder does not exist:\n")
                                                 : QStringLiteral("These folders do not exist:\n");

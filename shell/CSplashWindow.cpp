@@ -17,7 +17,8 @@ int CSplashWindow::s_displayMilliseconds = 1500;
 
 namespace {
 
-bool IsClosingInput(const QEvent* event) {
+bool IsClosingInput(const QEvent* event)
+{
     switch (event->type()) {
         case QEvent::KeyPress:  // with or without Alt
             return true;
@@ -34,9 +35,13 @@ bool IsClosingInput(const QEvent* event) {
 
 }  // namespace
 
-void EnableSplash(bool enabled) { g_splashEnabled = enabled ? 1 : 0; }
+void EnableSplash(bool enabled)
+{
+    g_splashEnabled = enabled ? 1 : 0;
+}
 
-void ShowSplash(QWidget* parent) {
+void ShowSplash(QWidget* parent)
+{
     if (!g_splashEnabled || g_splashWindow) return;
     g_splashWindow = new CSplashWindow;
     if (!g_splashWindow->Create(parent)) {
@@ -46,7 +51,8 @@ void ShowSplash(QWidget* parent) {
     g_splashWindow->repaint();
 }
 
-bool InterceptInput(QEvent* event) {
+bool InterceptInput(QEvent* event)
+{
     if (!g_splashWindow) return false;
     if (event->type() == QEvent::ShortcutOverride) {
         // Claimed, so that no accelerator fires; the key press that follows ends the splash.
@@ -58,7 +64,8 @@ bool InterceptInput(QEvent* event) {
     return true;
 }
 
-void HideSplash() {
+void HideSplash()
+{
     CSplashWindow* splash = g_splashWindow;
     if (!splash) return;
     QPointer<QWidget> owner = splash->Owner();
@@ -71,11 +78,13 @@ void HideSplash() {
     QTimer::singleShot(0, frame, [frame] { frame->RunStartupSequence(); });
 }
 
-CSplashWindow::~CSplashWindow() {
+CSplashWindow::~CSplashWindow()
+{
     if (g_splashWindow == this) g_splashWindow = nullptr;
 }
 
-bool CSplashWindow::Create(QWidget* owner) {
+bool CSplashWindow::Create(QWidget* owner)
+{
     m_bitmap = ProgramBitmaps::Load(Res::IDB_SPLASH);
     if (m_bitmap.isNull()) return false;
     m_owner = owner;
@@ -91,7 +100,8 @@ bool CSplashWindow::Create(QWidget* owner) {
     return true;
 }
 
-void CSplashWindow::CenterWindow() {
+void CSplashWindow::CenterWindow()
+{
     // Over the main window when it shows and is not minimised, else over the screen; always
     // inside the screen's work area.
     const bool overOwner = m_owner && m_owner->isVisible() && !m_owner->isMinimized();
@@ -107,14 +117,16 @@ void CSplashWindow::CenterWindow() {
     move(placed.topLeft());
 }
 
-void CSplashWindow::DestroyWindow() {
+void CSplashWindow::DestroyWindow()
+{
     m_timer.stop();
     hide();
     if (g_splashWindow == this) g_splashWindow = nullptr;
     deleteLater();
 }
 
-void CSplashWindow::paintEvent(QPaintEvent*) {
+void CSplashWindow::paintEvent(QPaintEvent*)
+{
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_bitmap);
 }

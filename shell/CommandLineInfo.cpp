@@ -4,14 +4,16 @@
 
 namespace {
 
-bool IsSplashSwitch(const QString& argument) {
+bool IsSplashSwitch(const QString& argument)
+{
     if (argument.size() < 2 || (argument[0] != '/' && argument[0] != '-')) return false;
     const QString name = argument.mid(1);
     return name.compare(QLatin1String("Embedding"), Qt::CaseInsensitive) == 0 ||
            name.compare(QLatin1String("Automation"), Qt::CaseInsensitive) == 0;
 }
 
-std::string AbsoluteFolder(const QString& argument) {
+std::string AbsoluteFolder(const QString& argument)
+{
     // Bytes as the shell gave them, made absolute without resolving links.
     const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(argument));
     return absolute.toLocal8Bit().toStdString();
@@ -19,7 +21,8 @@ std::string AbsoluteFolder(const QString& argument) {
 
 }  // namespace
 
-CommandLineInfo CommandLineInfo::Parse(const QStringList& arguments) {
+CommandLineInfo CommandLineInfo::Parse(const QStringList& arguments)
+{
     CommandLineInfo info;
     for (const QString& argument : arguments) {
         if (IsSplashSwitch(argument)) {

@@ -1,6 +1,7 @@
 #include "shell/TickLog.h"
 
-std::unique_ptr<TickLog> TickLog::FromEnvironment() {
+std::unique_ptr<TickLog> TickLog::FromEnvironment()
+{
     const QString path = qEnvironmentVariable("KESTOVA_TICK_LOG");
     const bool exitWhenReady = qEnvironmentVariableIsSet("KESTOVA_EXIT_WHEN_READY");
     if (path.isEmpty() && !exitWhenReady) return nullptr;
@@ -14,7 +15,8 @@ std::unique_ptr<TickLog> TickLog::FromEnvironment() {
     return log;
 }
 
-void TickLog::Tick() {
+void TickLog::Tick()
+{
     if (!m_file.isOpen()) return;
     if (m_clock.isValid()) {
         m_file.write(QByteArray::number(m_clock.nsecsElapsed() / 1e6, 'f', 3) + '\n');

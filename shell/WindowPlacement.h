@@ -22,10 +22,12 @@ struct WindowPlacement {
     int32_t minX = -1, minY = -1, maxX = -1, maxY = -1;
 
     // The ten fields in the order of their settings names.
-    std::array<int32_t*, 10> Fields() {
+    std::array<int32_t*, 10> Fields()
+    {
         return {&left, &top, &right, &bottom, &showCmd, &flags, &minX, &minY, &maxX, &maxY};
     }
-    bool IsMinimized() const {
+    bool IsMinimized() const
+    {
         return showCmd == SW_SHOWMINIMIZED || showCmd == SW_MINIMIZE ||
                showCmd == SW_SHOWMINNOACTIVE;
     }

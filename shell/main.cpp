@@ -4,7 +4,8 @@
 
 #include "shell/CKestovaApp.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestova"));
     QApplication::setApplicationVersion(QStringLiteral("2.01"));

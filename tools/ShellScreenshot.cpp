@@ -53,13 +53,15 @@ const FixtureFile kFiles[] = {
     {"Videos/clip", 1200000, 2, 1500},
 };
 
-void SetAge(const std::string& path, int daysOld) {
+void SetAge(const std::string& path, int daysOld)
+{
     const timespec when{std::time(nullptr) - daysOld * 86400L - 3600, 0};
     const timespec times[2] = {when, when};
     utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
-std::string MakeFixture() {
+std::string MakeFixture()
+{
     std::string pattern = (std::filesystem::temp_directory_path() / "kestova-home-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return {};
     const std::string root = pattern + "/";
@@ -79,7 +81,8 @@ std::string MakeFixture() {
     return root;
 }
 
-void Settle(int rounds = 20) {
+void Settle(int rounds = 20)
+{
     for (int i = 0; i < rounds; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         std::timespec pause{0, 10'000'000};
@@ -87,17 +90,20 @@ void Settle(int rounds = 20) {
     }
 }
 
-bool SaveScreen(const QString& file) {
+bool SaveScreen(const QString& file)
+{
     Settle();
     return QGuiApplication::primaryScreen()->grabWindow(0).save(file);
 }
 
-bool SaveWidget(QWidget* widget, const QString& file) {
+bool SaveWidget(QWidget* widget, const QString& file)
+{
     Settle();
     return widget->grab().save(file);
 }
 
-void ExpandTwoLevels(CDorvaneView& tree) {
+void ExpandTwoLevels(CDorvaneView& tree)
+{
     QTreeWidgetItem* top = tree.Tree().FirstRootItem();
     if (!top) return;
     top->setExpanded(true);
@@ -111,7 +117,8 @@ void ExpandTwoLevels(CDorvaneView& tree) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QApplication qtApp(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(out);

@@ -11,14 +11,16 @@ namespace {
 
 class ChartColumnsTest : public ShellHarness {
   protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ShellHarness::SetUp();
         Start({"-Embedding"});
         frame()->resize(1000, 600);
         frame()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame()));
     }
-    QStringList Columns() const {
+    QStringList Columns() const
+    {
         QStringList names;
         CDorvaneSplitter* splitter = frame()->Splitter();
         for (int i = 0; i < splitter->GetColumnCount(); ++i)
@@ -27,14 +29,16 @@ class ChartColumnsTest : public ShellHarness {
     }
     bool Checked(int id) { return frame()->Router().QueryState(id).IsChecked(); }
     void Run(int id) { frame()->Router().Execute(id); }
-    bool ExportHasFilesColumn() {
+    bool ExportHasFilesColumn()
+    {
         return tree()->m_isFileCountShown && tree()->m_isFileCountShown();
     }
 };
 
 }  // namespace
 
-TEST_F(ChartColumnsTest, StartsWithTheTreeAndTheSizeChartOnly) {
+TEST_F(ChartColumnsTest, StartsWithTheTreeAndTheSizeChartOnly)
+{
     EXPECT_EQ(Columns(), QStringList({"CDorvaneView", "CChartView"}));
     EXPECT_FALSE(Checked(Cmd::ID_SHOW_FILE_COUNT));
     EXPECT_FALSE(Checked(Cmd::ID_SHOW_LATEST_FILE_DATE));
@@ -43,7 +47,8 @@ TEST_F(ChartColumnsTest, StartsWithTheTreeAndTheSizeChartOnly) {
     EXPECT_EQ(doc()->Views().size(), 2u) << "the removed charts left the document";
 }
 
-TEST_F(ChartColumnsTest, ChartsAreAddedToTheRightAndRemovedInAnyOrder) {
+TEST_F(ChartColumnsTest, ChartsAreAddedToTheRightAndRemovedInAnyOrder)
+{
     struct Step {
         int command;
         QStringList columns;
@@ -81,7 +86,8 @@ TEST_F(ChartColumnsTest, ChartsAreAddedToTheRightAndRemovedInAnyOrder) {
     }
 }
 
-TEST_F(ChartColumnsTest, TheNewChartFillsTheRestAndTheOneBeforeFallsBackToItsRequestedWidth) {
+TEST_F(ChartColumnsTest, TheNewChartFillsTheRestAndTheOneBeforeFallsBackToItsRequestedWidth)
+{
     CDorvaneSplitter* splitter = frame()->Splitter();
     const int total = splitter->width();
     const int handle = splitter->handleWidth();
@@ -98,7 +104,8 @@ TEST_F(ChartColumnsTest, TheNewChartFillsTheRestAndTheOneBeforeFallsBackToItsReq
     EXPECT_EQ(sizes[3], total - sizes[0] - sizes[1] - sizes[2] - 3 * handle);
 }
 
-TEST_F(ChartColumnsTest, SwitchingOffTheActiveChartActivatesThePaneToItsRight) {
+TEST_F(ChartColumnsTest, SwitchingOffTheActiveChartActivatesThePaneToItsRight)
+{
     Run(Cmd::ID_SHOW_FILE_COUNT);
     Run(Cmd::ID_SHOW_LATEST_FILE_DATE);
     CDorvaneSplitter* splitter = frame()->Splitter();
@@ -110,7 +117,8 @@ TEST_F(ChartColumnsTest, SwitchingOffTheActiveChartActivatesThePaneToItsRight) {
     EXPECT_EQ(frame()->GetActiveView(), splitter->GetPane(0, 0));
 }
 
-TEST_F(ChartColumnsTest, ASwitchedOnChartIsFreshAndReady) {
+TEST_F(ChartColumnsTest, ASwitchedOnChartIsFreshAndReady)
+{
     Run(Cmd::ID_SHOW_FILE_COUNT);
     auto* chart = qobject_cast<CChartView*>(frame()->Splitter()->GetPane(0, 2));
     ASSERT_NE(chart, nullptr);
@@ -119,7 +127,8 @@ TEST_F(ChartColumnsTest, ASwitchedOnChartIsFreshAndReady) {
     EXPECT_TRUE(chart->testAttribute(Qt::WA_AlwaysShowToolTips)) << "its initial update ran";
 }
 
-TEST_F(ChartColumnsTest, NoCommandSwitchesTheSizeChartOff) {
+TEST_F(ChartColumnsTest, NoCommandSwitchesTheSizeChartOff)
+{
     for (int id : {Cmd::ID_SHOW_FILE_COUNT, Cmd::ID_SHOW_LATEST_FILE_DATE}) {
         Run(id);
         Run(id);

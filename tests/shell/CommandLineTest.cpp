@@ -4,7 +4,8 @@
 #include "ShellHarness.h"
 #include "shell/CommandLineInfo.h"
 
-TEST(CommandLineInfoTest, SwitchesAndFolders) {
+TEST(CommandLineInfoTest, SwitchesAndFolders)
+{
     struct Case {
         const char* name;
         QStringList arguments;
@@ -32,7 +33,8 @@ TEST(CommandLineInfoTest, SwitchesAndFolders) {
 
 class CommandLineTest : public ShellHarness {};
 
-TEST_F(CommandLineTest, EmbeddingStartsWithoutSplashAndWithoutTheSequence) {
+TEST_F(CommandLineTest, EmbeddingStartsWithoutSplashAndWithoutTheSequence)
+{
     for (const char* switchText : {"/Embedding", "-automation"}) {
         SCOPED_TRACE(switchText);
         // Both the dialog and the automatic scan would otherwise follow the splash.
@@ -48,7 +50,8 @@ TEST_F(CommandLineTest, EmbeddingStartsWithoutSplashAndWithoutTheSequence) {
     }
 }
 
-TEST_F(CommandLineTest, FoldersAreAddedAndTheFirstIsScannedInsteadOfTheSequence) {
+TEST_F(CommandLineTest, FoldersAreAddedAndTheFirstIsScannedInsteadOfTheSequence)
+{
     const std::string missing = fixture / "Missing";
     Start({QString::fromStdString(fixture / "Beta"), QString::fromStdString(missing),
            QString::fromStdString(fixture / "Alpha")});
@@ -66,7 +69,8 @@ TEST_F(CommandLineTest, FoldersAreAddedAndTheFirstIsScannedInsteadOfTheSequence)
     EXPECT_EQ(doc()->FindFolderStats(fixture.Path()), nullptr) << "the drive is not scanned";
 }
 
-TEST_F(CommandLineTest, MissingFoldersAreReportedAtOnceWithoutSplash) {
+TEST_F(CommandLineTest, MissingFoldersAreReportedAtOnceWithoutSplash)
+{
     Start({"-Embedding", QString::fromStdString(fixture / "Missing")});
     QCoreApplication::processEvents();
     EXPECT_EQ(messages.size(), 1u);

@@ -17,7 +17,8 @@ namespace {
 
 class FrameTest : public ShellHarness {
   protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ShellHarness::SetUp();
         g_statsChanged.store(0);
         Start({"-Embedding"});
@@ -26,7 +27,8 @@ class FrameTest : public ShellHarness {
     bool Checked(int id) { return frame()->Router().QueryState(id).IsChecked(); }
 
     // One line per menu entry: nesting by indentation, "-" for a separator, "[x]" when checked.
-    static void Describe(const QMenu* menu, const QString& indent, QStringList& lines) {
+    static void Describe(const QMenu* menu, const QString& indent, QStringList& lines)
+    {
         for (const QAction* action : menu->actions()) {
             if (action->isSeparator()) {
                 lines << indent + "-";
@@ -40,7 +42,8 @@ class FrameTest : public ShellHarness {
 
 }  // namespace
 
-TEST_F(FrameTest, TheMenuIsMenu128) {
+TEST_F(FrameTest, TheMenuIsMenu128)
+{
     QStringList lines;
     for (const QMenu* popup : frame()->Popups()) {
         lines << popup->title();
@@ -92,7 +95,8 @@ TEST_F(FrameTest, TheMenuIsMenu128) {
     EXPECT_EQ(lines, expected);
 }
 
-TEST_F(FrameTest, TheToolbarHasEighteenButtonsAndSevenSeparatorsWithTheirTips) {
+TEST_F(FrameTest, TheToolbarHasEighteenButtonsAndSevenSeparatorsWithTheirTips)
+{
     int buttons = 0, separators = 0;
     for (const QAction* action : frame()->ToolBar()->actions()) {
         if (action->isSeparator()) {
@@ -111,9 +115,13 @@ TEST_F(FrameTest, TheToolbarHasEighteenButtonsAndSevenSeparatorsWithTheirTips) {
               "Display file sizes in kilobytes");
 }
 
-TEST_F(FrameTest, TheTitleIsTheBareProgramName) { EXPECT_EQ(frame()->windowTitle(), "Kestova"); }
+TEST_F(FrameTest, TheTitleIsTheBareProgramName)
+{
+    EXPECT_EQ(frame()->windowTitle(), "Kestova");
+}
 
-TEST_F(FrameTest, TheFolderPaneIs400PixelsAndShowsTheSelectedFolder) {
+TEST_F(FrameTest, TheFolderPaneIs400PixelsAndShowsTheSelectedFolder)
+{
     const auto* pane = frame()->statusBar()->findChild<QLabel*>("folderPane");
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->width(), 400);
@@ -124,7 +132,8 @@ TEST_F(FrameTest, TheFolderPaneIs400PixelsAndShowsTheSelectedFolder) {
         [&] { return frame()->StatusPaneText(1) == QString::fromStdString(fixture.Path()); }));
 }
 
-TEST_F(FrameTest, TheProgressTickShowsTheFolderCountThenReadyOnce) {
+TEST_F(FrameTest, TheProgressTickShowsTheFolderCountThenReadyOnce)
+{
     auto* chart = qobject_cast<CChartView*>(frame()->Splitter()->GetPane(0, 1));
     ASSERT_NE(chart, nullptr);
     for (const char* folder : {"Alpha/", "Beta/", "Alpha/Inner/"})
@@ -151,7 +160,8 @@ TEST_F(FrameTest, TheProgressTickShowsTheFolderCountThenReadyOnce) {
         << "a tick with Ready already shown changes nothing";
 }
 
-TEST_F(FrameTest, AcceleratorsRunOnlyEnabledCommands) {
+TEST_F(FrameTest, AcceleratorsRunOnlyEnabledCommands)
+{
     struct Case {
         QKeyCombination key;
         int id;
@@ -181,7 +191,8 @@ TEST_F(FrameTest, AcceleratorsRunOnlyEnabledCommands) {
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(FrameTest, F6MovesThroughThePanes) {
+TEST_F(FrameTest, F6MovesThroughThePanes)
+{
     View* treePane = frame()->Splitter()->GetPane(0, 0);
     View* sizePane = frame()->Splitter()->GetPane(0, 1);
     frame()->SetActiveView(treePane);
@@ -193,7 +204,8 @@ TEST_F(FrameTest, F6MovesThroughThePanes) {
     EXPECT_EQ(frame()->GetActiveView(), sizePane);
 }
 
-TEST_F(FrameTest, TreeCommandsAreOffWhileAChartPaneIsActive) {
+TEST_F(FrameTest, TreeCommandsAreOffWhileAChartPaneIsActive)
+{
     const int treeCommands[] = {Cmd::ID_START_FOLDER_SCAN,
                                 Cmd::ID_REFRESH,
                                 Cmd::ID_INCLUDE_IN_CHART,
@@ -213,7 +225,8 @@ TEST_F(FrameTest, TreeCommandsAreOffWhileAChartPaneIsActive) {
         EXPECT_TRUE(Enabled(id)) << id;
 }
 
-TEST_F(FrameTest, PaneWidthsAtCreation) {
+TEST_F(FrameTest, PaneWidthsAtCreation)
+{
     struct Case {
         int width;
         CMainFrame::PaneWidths widths;
@@ -238,7 +251,8 @@ TEST_F(FrameTest, PaneWidthsAtCreation) {
     EXPECT_EQ(frame()->Splitter()->IdealWidth(1), 446);
 }
 
-TEST_F(FrameTest, AboutShowsDialog100) {
+TEST_F(FrameTest, AboutShowsDialog100)
+{
     frame()->Router().Execute(Cmd::ID_APP_ABOUT);
     EXPECT_EQ(dialogs, std::vector<int>{Res::IDD_ABOUTBOX});
     TemplateDialog about(Res::IDD_ABOUTBOX);
@@ -247,7 +261,8 @@ TEST_F(FrameTest, AboutShowsDialog100) {
     EXPECT_EQ(about.ControlTexts(), QStringList({"", "Kestova", "Version 2.01", "OK"}));
 }
 
-TEST_F(FrameTest, HelpWithoutAManualSaysSo) {
+TEST_F(FrameTest, HelpWithoutAManualSaysSo)
+{
     frame()->m_helpFilePath = [this] { return QString::fromStdString(fixture / "no-manual.html"); };
     for (int id : {Cmd::ID_HELP_FINDER, Cmd::ID_HELP, Cmd::ID_CONTEXT_HELP}) {
         messages.clear();
@@ -258,7 +273,8 @@ TEST_F(FrameTest, HelpWithoutAManualSaysSo) {
     }
 }
 
-TEST_F(FrameTest, ToolbarAndStatusBarToggleWithTheirCheckMarks) {
+TEST_F(FrameTest, ToolbarAndStatusBarToggleWithTheirCheckMarks)
+{
     frame()->show();
     EXPECT_TRUE(Checked(Cmd::ID_VIEW_TOOLBAR));
     EXPECT_TRUE(Checked(Cmd::ID_VIEW_STATUS_BAR));
@@ -269,14 +285,16 @@ TEST_F(FrameTest, ToolbarAndStatusBarToggleWithTheirCheckMarks) {
     EXPECT_FALSE(Checked(Cmd::ID_VIEW_STATUS_BAR));
 }
 
-TEST_F(FrameTest, ExitClosesTheFrameAndSavesTheSettings) {
+TEST_F(FrameTest, ExitClosesTheFrameAndSavesTheSettings)
+{
     frame()->show();
     frame()->Router().Execute(Cmd::ID_APP_EXIT);
     EXPECT_FALSE(frame()->isVisible());
     EXPECT_EQ(Stored("Startup Options", "New User Tips"), 1);
 }
 
-TEST_F(FrameTest, CtrlSAsksOnceAndWritesAnEmptyFile) {
+TEST_F(FrameTest, CtrlSAsksOnceAndWritesAnEmptyFile)
+{
     int asked = 0;
     std::optional<QString> chosen;
     doc()->m_askSaveFileName = [&] {

@@ -11,28 +11,34 @@ namespace {
 
 class RecentFoldersTest : public ShellHarness {
   protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ShellHarness::SetUp();
         arguments = {"-Embedding"};
     }
-    void StartWithBrowser() {
+    void StartWithBrowser()
+    {
         Start(arguments);
         frame()->m_browseForFolder = [this]() -> std::optional<std::string> {
             return browserAnswer;
         };
     }
-    void AddThroughBrowser(const std::optional<std::string>& folder) {
+    void AddThroughBrowser(const std::optional<std::string>& folder)
+    {
         browserAnswer = folder;
         frame()->Router().Execute(Cmd::ID_ADD_ROOT_FOLDER);
     }
-    void StoreList(const std::vector<std::pair<int, std::string>>& values) {
+    void StoreList(const std::vector<std::pair<int, std::string>>& values)
+    {
         for (const auto& [number, path] : values)
             ASSERT_TRUE(Profile().WriteString("Last Folders Added", QString::number(number), path));
     }
-    std::string StoredEntry(int number) {
+    std::string StoredEntry(int number)
+    {
         return Profile().ReadString("Last Folders Added", QString::number(number), "<none>");
     }
-    QStringList MenuTail() {
+    QStringList MenuTail()
+    {
         QStringList texts;
         const QList<QAction*> actions = frame()->FileMenu()->actions();
         for (qsizetype i = actions.indexOf(frame()->Router().Action(Cmd::ID_APP_EXIT)) + 1;
@@ -40,13 +46,15 @@ class RecentFoldersTest : public ShellHarness {
             texts << (actions[i]->isSeparator() ? "-" : actions[i]->text());
         return texts;
     }
-    std::vector<std::string> TopLevelPaths() {
+    std::vector<std::string> TopLevelPaths()
+    {
         std::vector<std::string> paths;
         for (int i = 0; i < tree()->Tree().topLevelItemCount(); ++i)
             paths.push_back(tree()->ItemData(tree()->Tree().topLevelItem(i))->path);
         return paths;
     }
-    static std::vector<std::string> Numbered(int first, int last) {
+    static std::vector<std::string> Numbered(int first, int last)
+    {
         std::vector<std::string> folders;
         for (int i = first; i <= last; ++i) folders.push_back("/data/f" + std::to_string(i));
         return folders;
@@ -58,13 +66,15 @@ class RecentFoldersTest : public ShellHarness {
 
 }  // namespace
 
-TEST_F(RecentFoldersTest, AnEmptyListLeavesExitLast) {
+TEST_F(RecentFoldersTest, AnEmptyListLeavesExitLast)
+{
     StartWithBrowser();
     EXPECT_TRUE(MenuTail().isEmpty());
     EXPECT_TRUE(frame()->Router().QueryState(Cmd::ID_ADD_ROOT_FOLDER).IsEnabled());
 }
 
-TEST_F(RecentFoldersTest, AddingPutsTheFolderInTheTreeAndAtTheFrontOfTheMenu) {
+TEST_F(RecentFoldersTest, AddingPutsTheFolderInTheTreeAndAtTheFrontOfTheMenu)
+{
     StartWithBrowser();
     const std::string alpha = fixture / "Alpha", beta = fixture / "Beta";
     AddThroughBrowser(alpha);
@@ -79,14 +89,16 @@ TEST_F(RecentFoldersTest, AddingPutsTheFolderInTheTreeAndAtTheFrontOfTheMenu) {
     EXPECT_TRUE(frame()->Router().QueryState(Cmd::ID_RECENT_FOLDER_FIRST + 1).IsEnabled());
 }
 
-TEST_F(RecentFoldersTest, CancellingTheBrowserChangesNothing) {
+TEST_F(RecentFoldersTest, CancellingTheBrowserChangesNothing)
+{
     StartWithBrowser();
     AddThroughBrowser(std::nullopt);
     EXPECT_EQ(TopLevelPaths().size(), 1u);
     EXPECT_TRUE(frame()->RecentFolders().empty());
 }
 
-TEST_F(RecentFoldersTest, TheRootKeepsItsSlashAFolderHasNone) {
+TEST_F(RecentFoldersTest, TheRootKeepsItsSlashAFolderHasNone)
+{
     StartWithBrowser();
     AddThroughBrowser("/");
     AddThroughBrowser(fixture / "Alpha");
@@ -96,7 +108,8 @@ TEST_F(RecentFoldersTest, TheRootKeepsItsSlashAFolderHasNone) {
     EXPECT_EQ(StoredEntry(2), "/");
 }
 
-TEST_F(RecentFoldersTest, AdditionsKeepNine) {
+TEST_F(RecentFoldersTest, AdditionsKeepNine)
+{
     StartWithBrowser();
     for (const std::string& folder : Numbered(1, 9)) AddThroughBrowser(folder);
     ASSERT_EQ(frame()->RecentFolders().size(), 9u);
@@ -107,7 +120,8 @@ TEST_F(RecentFoldersTest, AdditionsKeepNine) {
     EXPECT_EQ(MenuTail().size(), 10) << "a separator and nine items";
 }
 
-TEST_F(RecentFoldersTest, TenStoredLoadTenAndTheTenthComesBackAfterASave) {
+TEST_F(RecentFoldersTest, TenStoredLoadTenAndTheTenthComesBackAfterASave)
+{
     std::vector<std::pair<int, std::string>> stored;
     for (int i = 1; i <= 10; ++i) stored.push_back({i, "/data/f" + std::to_string(i)});
     StoreList(stored);
@@ -129,13 +143,15 @@ TEST_F(RecentFoldersTest, TenStoredLoadTenAndTheTenthComesBackAfterASave) {
     EXPECT_EQ(frame()->RecentFolders().back(), "/data/f10") << "and is loaded again";
 }
 
-TEST_F(RecentFoldersTest, AGapEndsTheList) {
+TEST_F(RecentFoldersTest, AGapEndsTheList)
+{
     StoreList({{1, "/data/a"}, {2, "/data/b"}, {4, "/data/d"}});
     StartWithBrowser();
     EXPECT_EQ(frame()->RecentFolders(), (std::vector<std::string>{"/data/a", "/data/b"}));
 }
 
-TEST_F(RecentFoldersTest, ReAddingFromTheMenuGivesTheEntryASlashForGood) {
+TEST_F(RecentFoldersTest, ReAddingFromTheMenuGivesTheEntryASlashForGood)
+{
     const std::string alpha = fixture / "Alpha";
     StoreList({{1, alpha}});
     StartWithBrowser();

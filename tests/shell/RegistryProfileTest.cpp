@@ -13,7 +13,8 @@ namespace {
 
 class RegistryProfileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
         profile.SetAppName("Kestova");
         profile.SetCompanyKey("");
@@ -26,7 +27,8 @@ class RegistryProfileTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(RegistryProfileTest, TheProgramsKeyIsAFileInTheConfigurationFolder) {
+TEST_F(RegistryProfileTest, TheProgramsKeyIsAFileInTheConfigurationFolder)
+{
     EXPECT_EQ(profile.ProfileName(), "Kestova");
     EXPECT_EQ(profile.FilePath().toStdString(), config / "Kestova/Kestova.ini");
     CRegistryProfile company;
@@ -35,7 +37,8 @@ TEST_F(RegistryProfileTest, TheProgramsKeyIsAFileInTheConfigurationFolder) {
     EXPECT_EQ(company.FilePath().toStdString(), config / "Maker/Tool.ini");
 }
 
-TEST_F(RegistryProfileTest, NumbersRoundTrip) {
+TEST_F(RegistryProfileTest, NumbersRoundTrip)
+{
     for (const int32_t value : {0, 1, -1, -32000, 2147483647, -2147483647 - 1}) {
         SCOPED_TRACE(value);
         ASSERT_TRUE(profile.WriteInt("Window Position", "Left", value));
@@ -43,7 +46,8 @@ TEST_F(RegistryProfileTest, NumbersRoundTrip) {
     }
 }
 
-TEST_F(RegistryProfileTest, StringsRoundTripAsBytes) {
+TEST_F(RegistryProfileTest, StringsRoundTripAsBytes)
+{
     const std::string cases[] = {"/home/user/Data",
                                  "/",
                                  "/tmp/caf\xc3\xa9",
@@ -57,7 +61,8 @@ TEST_F(RegistryProfileTest, StringsRoundTripAsBytes) {
     }
 }
 
-TEST_F(RegistryProfileTest, MissingAndUnreadableValuesGiveTheDefault) {
+TEST_F(RegistryProfileTest, MissingAndUnreadableValuesGiveTheDefault)
+{
     EXPECT_EQ(profile.ReadInt("Startup Options", "AutoStart", 5), 5);
     EXPECT_EQ(profile.ReadString("Last Folders Added", "3", "none"), "none");
     // Values another program (or a hand) put there that are not 32-bit numbers.
@@ -69,14 +74,16 @@ TEST_F(RegistryProfileTest, MissingAndUnreadableValuesGiveTheDefault) {
     EXPECT_EQ(profile.ReadInt("Startup Options", "New User Tips", 1), 1);
 }
 
-TEST_F(RegistryProfileTest, SectionsKeepTheirOwnValues) {
+TEST_F(RegistryProfileTest, SectionsKeepTheirOwnValues)
+{
     ASSERT_TRUE(profile.WriteInt("Window Position", "flags", 2));
     ASSERT_TRUE(profile.WriteInt("Startup Options", "flags", 3));
     EXPECT_EQ(profile.ReadInt("Window Position", "flags", 0), 2);
     EXPECT_EQ(profile.ReadInt("Startup Options", "flags", 0), 3);
 }
 
-TEST_F(RegistryProfileTest, EveryCallSeesTheFileAsItIsNow) {
+TEST_F(RegistryProfileTest, EveryCallSeesTheFileAsItIsNow)
+{
     ASSERT_TRUE(profile.WriteInt("Startup Options", "AutoStart", 1));
     // Another writer changes the file between two calls.
     CRegistryProfile other;
@@ -90,7 +97,8 @@ TEST_F(RegistryProfileTest, EveryCallSeesTheFileAsItIsNow) {
     EXPECT_TRUE(file.readAll().contains("AutoStart=0"));
 }
 
-TEST_F(RegistryProfileTest, AStoreThatCannotBeMadeFailsWritesAndReadsDefaults) {
+TEST_F(RegistryProfileTest, AStoreThatCannotBeMadeFailsWritesAndReadsDefaults)
+{
     // The configuration folder is a file: no folder can be made below it.
     config.File("not-a-folder", 1);
     setenv("XDG_CONFIG_HOME", (config / "not-a-folder").c_str(), 1);
@@ -101,14 +109,16 @@ TEST_F(RegistryProfileTest, AStoreThatCannotBeMadeFailsWritesAndReadsDefaults) {
     EXPECT_EQ(profile.ReadString("Last Folders Added", "1", "d"), "d");
 }
 
-TEST_F(RegistryProfileTest, AFileThatCannotBeReplacedFailsTheWrite) {
+TEST_F(RegistryProfileTest, AFileThatCannotBeReplacedFailsTheWrite)
+{
     // The settings file's name is taken by a folder, so the new file cannot be put in place.
     config.Folder("Kestova/Kestova.ini");
     EXPECT_FALSE(profile.WriteInt("Startup Options", "AutoStart", 1));
     EXPECT_EQ(profile.ReadInt("Startup Options", "AutoStart", 4), 4);
 }
 
-TEST_F(RegistryProfileTest, ARelativeConfigurationHomeIsIgnored) {
+TEST_F(RegistryProfileTest, ARelativeConfigurationHomeIsIgnored)
+{
     setenv("XDG_CONFIG_HOME", "relative/config", 1);
     EXPECT_TRUE(CRegistryProfile::ConfigRoot().endsWith("/.config"));
 }

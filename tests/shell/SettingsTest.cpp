@@ -8,12 +8,14 @@ namespace {
 
 class SettingsTest : public ShellHarness {
   protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ShellHarness::SetUp();
         // No splash, no sequence: these tests look at settings only.
         arguments = {"-Embedding"};
     }
-    QRect StoredRect() const {
+    QRect StoredRect() const
+    {
         const int left = Stored("Window Position", "Left"), top = Stored("Window Position", "Top");
         return QRect(left, top, Stored("Window Position", "Right") - left,
                      Stored("Window Position", "Bottom") - top);
@@ -23,7 +25,8 @@ class SettingsTest : public ShellHarness {
 
 }  // namespace
 
-TEST_F(SettingsTest, AFirstStartKeepsTheDefaultPlacementAndWritesAllTenValues) {
+TEST_F(SettingsTest, AFirstStartKeepsTheDefaultPlacementAndWritesAllTenValues)
+{
     Start(arguments);
     const QSize defaultSize = frame()->size();
     EXPECT_FALSE(frame()->isMaximized());
@@ -35,7 +38,8 @@ TEST_F(SettingsTest, AFirstStartKeepsTheDefaultPlacementAndWritesAllTenValues) {
     EXPECT_EQ(Stored("Window Position", "showcmd"), WindowPlacement::SW_SHOWNORMAL);
 }
 
-TEST_F(SettingsTest, PlacementWrittenAtExitIsRestoredAtTheNextStart) {
+TEST_F(SettingsTest, PlacementWrittenAtExitIsRestoredAtTheNextStart)
+{
     Start(arguments);
     frame()->setGeometry(40, 60, 700, 500);
     Restart(arguments);
@@ -44,14 +48,16 @@ TEST_F(SettingsTest, PlacementWrittenAtExitIsRestoredAtTheNextStart) {
     EXPECT_EQ(StoredRect(), QRect(40, 60, 700, 500));
 }
 
-TEST_F(SettingsTest, NegativeCoordinatesRoundTrip) {
+TEST_F(SettingsTest, NegativeCoordinatesRoundTrip)
+{
     Start(arguments);
     frame()->setGeometry(-30, -20, 640, 480);
     Restart(arguments);
     EXPECT_EQ(frame()->geometry(), QRect(-30, -20, 640, 480));
 }
 
-TEST_F(SettingsTest, AMaximisedCloseRestoresNothing) {
+TEST_F(SettingsTest, AMaximisedCloseRestoresNothing)
+{
     Start(arguments);
     const QSize defaultSize = frame()->size();
     frame()->setGeometry(40, 60, 700, 500);
@@ -63,7 +69,8 @@ TEST_F(SettingsTest, AMaximisedCloseRestoresNothing) {
     EXPECT_EQ(frame()->size(), defaultSize) << "not at the stored normal rectangle";
 }
 
-TEST_F(SettingsTest, AMinimisedCloseIsRestoredMinimised) {
+TEST_F(SettingsTest, AMinimisedCloseIsRestoredMinimised)
+{
     Start(arguments);
     frame()->setGeometry(40, 60, 700, 500);
     frame()->showMinimized();
@@ -74,7 +81,8 @@ TEST_F(SettingsTest, AMinimisedCloseIsRestoredMinimised) {
     EXPECT_EQ(frame()->geometry(), QRect(40, 60, 700, 500));
 }
 
-TEST_F(SettingsTest, MissingPlacementValuesKeepTheFramesOwn) {
+TEST_F(SettingsTest, MissingPlacementValuesKeepTheFramesOwn)
+{
     // The rectangle alone: the show state and the rest are the window's own (shown normally).
     Store("Window Position", "Left", 100);
     Store("Window Position", "Top", 80);
@@ -86,7 +94,8 @@ TEST_F(SettingsTest, MissingPlacementValuesKeepTheFramesOwn) {
     EXPECT_EQ(Stored("Window Position", "showcmd"), -12345) << "nothing written before exit";
 }
 
-TEST_F(SettingsTest, StoredValuesEqualToTheWindowsOwnChangeNothing) {
+TEST_F(SettingsTest, StoredValuesEqualToTheWindowsOwnChangeNothing)
+{
     Start(arguments);
     const QSize defaultSize = frame()->size();
     Stop(false);
@@ -96,7 +105,8 @@ TEST_F(SettingsTest, StoredValuesEqualToTheWindowsOwnChangeNothing) {
     EXPECT_EQ(frame()->size(), defaultSize);
 }
 
-TEST_F(SettingsTest, StartupOptionsRoundTripAndDriveOptionsReachTheTree) {
+TEST_F(SettingsTest, StartupOptionsRoundTripAndDriveOptionsReachTheTree)
+{
     Start(arguments);
     EXPECT_EQ(app->m_bNewUserTips, 1);
     EXPECT_EQ(app->m_bAutoAddDrives, 1);
@@ -124,7 +134,8 @@ TEST_F(SettingsTest, StartupOptionsRoundTripAndDriveOptionsReachTheTree) {
     EXPECT_EQ(tree()->Tree().topLevelItemCount(), 1);
 }
 
-TEST_F(SettingsTest, AnUnwritableStoreIsNoCrash) {
+TEST_F(SettingsTest, AnUnwritableStoreIsNoCrash)
+{
     config.File("file", 1);
     setenv("XDG_CONFIG_HOME", (config / "file").c_str(), 1);
     Start(arguments);
@@ -133,7 +144,8 @@ TEST_F(SettingsTest, AnUnwritableStoreIsNoCrash) {
     SUCCEED() << "closing with a store that cannot be written ends normally";
 }
 
-TEST_F(SettingsTest, ARunThatEndsWithoutClosingTheFrameWritesNothing) {
+TEST_F(SettingsTest, ARunThatEndsWithoutClosingTheFrameWritesNothing)
+{
     Start(arguments);
     Stop(false);
     EXPECT_EQ(Stored("Window Position", "Left"), -12345);

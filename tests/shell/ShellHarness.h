@@ -40,7 +40,8 @@ enum class DialogAnswer {
 
 class ShellHarness : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         fixture.Folder("Alpha/Inner");
         fixture.Folder("Beta");
         fixture.File("file.txt", 1000);
@@ -56,7 +57,8 @@ class ShellHarness : public ::testing::Test {
         });
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         Stop(false);
         TemplateDialog::SetInterceptor(nullptr);
         ProgramMessageBox::SetInterceptor(nullptr);
@@ -65,28 +67,32 @@ class ShellHarness : public ::testing::Test {
     }
 
     // Starts the program with the arguments (no program name).
-    void Start(const QStringList& arguments = {}) {
+    void Start(const QStringList& arguments = {})
+    {
         app = std::make_unique<CKestovaApp>();
         app->m_listDriveRoots = [this] { return drives; };
         ASSERT_TRUE(app->InitInstance(arguments));
         frame()->Router().SetIdleInterval(0);
     }
     // Ends the program; `close` closes the frame first, as "E&xit" does (the settings are saved).
-    void Stop(bool close = true) {
+    void Stop(bool close = true)
+    {
         if (!app) return;
         if (close && frame()) frame()->close();
         if (doc()) doc()->StopAndClear();
         app.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    void Restart(const QStringList& arguments = {}) {
+    void Restart(const QStringList& arguments = {})
+    {
         Stop(true);
         Start(arguments);
     }
 
     // Closes the splash window with a key press, as a user would, and lets the start-up
     // sequence that follows run.
-    void CloseSplashWithKey(QWidget* target = nullptr) {
+    void CloseSplashWithKey(QWidget* target = nullptr)
+    {
         ASSERT_NE(g_splashWindow, nullptr);
         QTest::keyClick(target ? target : frame(), Qt::Key_Space);
         QCoreApplication::processEvents();
@@ -97,21 +103,25 @@ class ShellHarness : public ::testing::Test {
     CDorvaneDoc* doc() const { return app ? app->Document() : nullptr; }
     CDorvaneView* tree() const { return doc() ? doc()->GetTreeView() : nullptr; }
 
-    CRegistryProfile Profile() const {
+    CRegistryProfile Profile() const
+    {
         CRegistryProfile profile;
         profile.SetAppName("Kestova");
         profile.SetCompanyKey("");
         return profile;
     }
-    int Stored(const char* section, const char* entry, int missing = -12345) const {
+    int Stored(const char* section, const char* entry, int missing = -12345) const
+    {
         return Profile().ReadInt(section, entry, missing);
     }
-    void Store(const char* section, const char* entry, int value) const {
+    void Store(const char* section, const char* entry, int value) const
+    {
         ASSERT_TRUE(Profile().WriteInt(section, entry, value));
     }
 
     // Waits for the scan of `path` to finish; false if none ran.
-    bool WaitForScanOf(const std::string& path) {
+    bool WaitForScanOf(const std::string& path)
+    {
         return WaitFor([&] {
             FolderStatsRef stats = doc()->FindFolderStats(path);
             return stats && stats->state.load() == SCAN_DONE;
@@ -119,7 +129,8 @@ class ShellHarness : public ::testing::Test {
     }
     size_t Workers() const { return doc() ? doc()->RegisteredWorkerCount() : 0; }
 
-    void Answer(TemplateDialog& dialog) {
+    void Answer(TemplateDialog& dialog)
+    {
         dialogs.push_back(dialog.TemplateId());
         auto* box = dialog.ControlAs<QCheckBox>(Res::IDC_SHOW_ON_STARTUP);
         boxTickedWhenShown.push_back(box && box->isChecked());

@@ -7,7 +7,8 @@
 
 class SplashTest : public ShellHarness {
   protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ShellHarness::SetUp();
         // The sequence after the splash: the dialog only, answered with "&Continue".
         answer = DialogAnswer::Continue;
@@ -15,7 +16,8 @@ class SplashTest : public ShellHarness {
     QTreeWidgetItem* FirstItem() { return tree()->Tree().FirstRootItem(); }
 };
 
-TEST_F(SplashTest, ShowsTheSplashPictureCentredOnTheWorkAreaWhileTheFrameIsHidden) {
+TEST_F(SplashTest, ShowsTheSplashPictureCentredOnTheWorkAreaWhileTheFrameIsHidden)
+{
     Start();
     ASSERT_NE(g_splashWindow, nullptr);
     EXPECT_EQ(g_splashWindow->size(), QSize(520, 317));
@@ -25,7 +27,8 @@ TEST_F(SplashTest, ShowsTheSplashPictureCentredOnTheWorkAreaWhileTheFrameIsHidde
     EXPECT_LE((g_splashWindow->geometry().center() - centre).manhattanLength(), 1);
 }
 
-TEST_F(SplashTest, KeyPressClosesTheSplashIsSwallowedAndStartsTheSequence) {
+TEST_F(SplashTest, KeyPressClosesTheSplashIsSwallowedAndStartsTheSequence)
+{
     Start();
     tree()->Tree().SelectItem(FirstItem());
     CloseSplashWithKey(&tree()->Tree());
@@ -36,7 +39,8 @@ TEST_F(SplashTest, KeyPressClosesTheSplashIsSwallowedAndStartsTheSequence) {
     EXPECT_TRUE(FirstItem()->isExpanded());
 }
 
-TEST_F(SplashTest, EachClosingPressEndsTheSplashAndReachesNothingElse) {
+TEST_F(SplashTest, EachClosingPressEndsTheSplashAndReachesNothingElse)
+{
     struct PressCase {
         const char* name;
         Qt::MouseButton button;  // Qt::NoButton: the key Right, with or without Alt
@@ -79,7 +83,8 @@ TEST_F(SplashTest, EachClosingPressEndsTheSplashAndReachesNothingElse) {
     }
 }
 
-TEST_F(SplashTest, MouseMovesAndKeyReleasesLeaveTheSplash) {
+TEST_F(SplashTest, MouseMovesAndKeyReleasesLeaveTheSplash)
+{
     Start();
     QTest::mouseMove(frame(), QPoint(50, 50));
     QTest::mouseMove(g_splashWindow, QPoint(10, 10));
@@ -90,7 +95,8 @@ TEST_F(SplashTest, MouseMovesAndKeyReleasesLeaveTheSplash) {
     EXPECT_TRUE(dialogs.empty());
 }
 
-TEST_F(SplashTest, ShortcutsDoNotFireWhileTheSplashShows) {
+TEST_F(SplashTest, ShortcutsDoNotFireWhileTheSplashShows)
+{
     Start();
     frame()->activateWindow();
     const int columns = frame()->Splitter()->GetColumnCount();
@@ -103,7 +109,8 @@ TEST_F(SplashTest, ShortcutsDoNotFireWhileTheSplashShows) {
     EXPECT_EQ(frame()->Splitter()->GetColumnCount(), columns);
 }
 
-TEST_F(SplashTest, ClickOnTheSplashItselfClosesIt) {
+TEST_F(SplashTest, ClickOnTheSplashItselfClosesIt)
+{
     Start();
     QTest::mouseClick(g_splashWindow, Qt::LeftButton, {}, QPoint(100, 100));
     QCoreApplication::processEvents();
@@ -111,7 +118,8 @@ TEST_F(SplashTest, ClickOnTheSplashItselfClosesIt) {
     EXPECT_EQ(dialogs.size(), 1u);
 }
 
-TEST_F(SplashTest, TheTimerClosesTheSplashWithoutInput) {
+TEST_F(SplashTest, TheTimerClosesTheSplashWithoutInput)
+{
     CSplashWindow::s_displayMilliseconds = 1;
     Start();
     EXPECT_TRUE(WaitFor([] { return g_splashWindow == nullptr; }));

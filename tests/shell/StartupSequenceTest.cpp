@@ -32,7 +32,8 @@ class StartupSequenceTest : public ShellHarness,
 
 }  // namespace
 
-TEST_P(StartupSequenceTest, DialogAndScanFollowTheStoredOptions) {
+TEST_P(StartupSequenceTest, DialogAndScanFollowTheStoredOptions)
+{
     const StartupCase& c = GetParam();
     if (c.storedTips >= 0) Store("Startup Options", "New User Tips", c.storedTips);
     if (c.storedAutoStart >= 0) Store("Startup Options", "AutoStart", c.storedAutoStart);
@@ -63,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupSequenceTest, ::testing::ValuesIn(kStartu
 
 class StartupWithoutRootsTest : public ShellHarness {};
 
-TEST_F(StartupWithoutRootsTest, StartScanWithNoTopLevelItemScansNothing) {
+TEST_F(StartupWithoutRootsTest, StartScanWithNoTopLevelItemScansNothing)
+{
     // Drives off and no folder added: the tree is empty, so there is nothing to scan.
     Store("Startup Options", "Auto Add Drives", 0);
     answer = DialogAnswer::StartScan;
@@ -74,7 +76,8 @@ TEST_F(StartupWithoutRootsTest, StartScanWithNoTopLevelItemScansNothing) {
     EXPECT_EQ(Workers(), 0u);
 }
 
-TEST_F(StartupWithoutRootsTest, AutoStartWithNoTopLevelItemScansNothing) {
+TEST_F(StartupWithoutRootsTest, AutoStartWithNoTopLevelItemScansNothing)
+{
     Store("Startup Options", "Auto Add Drives", 0);
     Store("Startup Options", "New User Tips", 0);
     Store("Startup Options", "AutoStart", 1);
