@@ -30,6 +30,7 @@ class QMenu;
 class QStatusBar;
 class QToolBar;
 class QUrl;
+class QTreeWidgetItem;
 class TickLog;
 
 class CMainFrame : public Frame {
@@ -121,6 +122,8 @@ class CMainFrame : public Frame {
     void ToggleChart(const QString& className, const ViewClass& viewClass);
     void ActivatePane(bool previous);
     void ShowHelp();
+    // Benchmarks only: opens the item and its subfolders `levels` deep.
+    void ExpandLevels(QTreeWidgetItem* item, int levels);
     CDorvaneDoc* GetDoc() const;
 
     void OnUpdateShowFileCount(CommandUpdate& update);

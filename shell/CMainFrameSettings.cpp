@@ -1,4 +1,6 @@
 // The main frame's settings (window placement, start-up options) and the start-up sequence.
+#include <QTreeWidgetItem>
+
 #include "platform/ui/CommandIds.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "resources/ResourceIds.h"
@@ -8,6 +10,7 @@
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/FolderAttributes.h"
+#include "shell/TickLog.h"
 
 namespace {
 
@@ -131,6 +134,7 @@ void CMainFrame::RunStartupSequence()
         if (!item) return;
         tree->Tree().SelectItem(item);
         tree->OnCommand(Cmd::ID_START_FOLDER_SCAN);
+        if (m_tickLog) ExpandLevels(item, m_tickLog->ExpandLevels());
         return;
     }
     if (m_app.m_bNewUserTips) {
@@ -177,4 +181,11 @@ void CMainFrame::ReportMissingFolders()
         text += '\n' + QString::fromLocal8Bit(folder.data(), static_cast<qsizetype>(folder.size()));
     m_missingFolders.clear();
     ProgramMessageBox::Show(this, text);
+}
+
+void CMainFrame::ExpandLevels(QTreeWidgetItem* item, int levels)
+{
+    if (!item || levels <= 0) return;
+    item->setExpanded(true);  // lists the subfolders the first time
+    for (int i = 0; i < item->childCount(); ++i) ExpandLevels(item->child(i), levels - 1);
 }

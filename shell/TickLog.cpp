@@ -4,9 +4,11 @@ std::unique_ptr<TickLog> TickLog::FromEnvironment()
 {
     const QString path = qEnvironmentVariable("KESTOVA_TICK_LOG");
     const bool exitWhenReady = qEnvironmentVariableIsSet("KESTOVA_EXIT_WHEN_READY");
-    if (path.isEmpty() && !exitWhenReady) return nullptr;
+    const int expandLevels = qEnvironmentVariableIntValue("KESTOVA_BENCH_EXPAND");
+    if (path.isEmpty() && !exitWhenReady && expandLevels <= 0) return nullptr;
     auto log = std::make_unique<TickLog>();
     log->m_exitWhenReady = exitWhenReady;
+    log->m_expandLevels = expandLevels;
     if (!path.isEmpty()) {
         log->m_file.setFileName(path);
         if (!log->m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
