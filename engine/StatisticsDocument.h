@@ -38,6 +38,8 @@ public:
     // Starts one scan worker; an invalid handle when no thread could be started.
     WorkerHandle StartScan(std::string_view path);
     void AddWorkerHandle(WorkerHandle handle);
+    // Workers (scans and probes) registered since the last reset, ended or not.
+    size_t RegisteredWorkerCount() const { return m_workerHandles.size(); }
     void RecalcAll();
     // Stops and waits for every registered worker (at most m_resetWait), then empties the table.
     void StopAndClear();

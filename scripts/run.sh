@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Builds Kestova and runs kestova-scan on a folder (default: your home folder).
-# Usage: scripts/run.sh [kestova-scan options] [FOLDER]
+# Builds Kestova and opens its window, with any folders given put at the top of the folder tree
+# (the first is scanned when the splash picture closes).
+# Usage: scripts/run.sh [FOLDER...]
+#        scripts/run.sh --scan [kestova-scan options] [FOLDER]   (the scanner without a window;
+#                                                                 default: your home folder)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh" build
 build="$top/build/release"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target kestova-scan
-[[ $# -gt 0 ]] || set -- --depth 1 "$HOME"
-exec "$build/cli/kestova-scan" "$@"
+if [[ ${1:-} == --scan ]]; then
+  shift
+  cmake --build "$build" --target kestova-scan
+  [[ $# -gt 0 ]] || set -- --depth 1 "$HOME"
+  exec "$build/cli/kestova-scan" "$@"
+fi
+cmake --build "$build" --target kestova
+exec "$build/shell/kestova" "$@"

@@ -9,6 +9,7 @@
 #include "tree/CDorvaneDoc.h"
 #include "tree/FolderAttributes.h"
 #include "tree/ProbeResultSink.h"
+#include "tree/StartupOptions.h"
 #include "tree/TreeItemData.h"
 
 CDorvaneView::CDorvaneView(QWidget* parent)
@@ -81,9 +82,15 @@ void CDorvaneView::OnDraw(QPainter&)
 
 void CDorvaneView::AddDriveRoots()
 {
-    if (!m_bAutoAddDrives || !m_listDriveRoots) return;
+    // The application's start-up options decide once it has handed them to the document; they
+    // may have changed since the last listing (the Options sheet edits them).
+    const CDorvaneDoc* doc = GetDoc();
+    const StartupOptions* options = doc ? doc->m_startupOptions : nullptr;
+    const bool autoAddDrives = options ? options->m_bAutoAddDrives != 0 : m_bAutoAddDrives;
+    const bool ignoreRemovable = options ? options->m_bIgnoreRemovable != 0 : m_bIgnoreRemovable;
+    if (!autoAddDrives || !m_listDriveRoots) return;
     for (std::string root : m_listDriveRoots()) {
-        if (m_bIgnoreRemovable && m_isRemovableDrive && m_isRemovableDrive(root)) continue;
+        if (ignoreRemovable && m_isRemovableDrive && m_isRemovableDrive(root)) continue;
         AddRootItem(root);
     }
 }

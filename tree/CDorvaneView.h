@@ -76,7 +76,7 @@ public:
     TreeItemData* ItemData(const QTreeWidgetItem* item) const;
     CDorvaneDoc* GetDoc() const;
 
-    // Start-up options of the drive list.
+    // Start-up options of the drive list, used while the document has no StartupOptions.
     bool m_bAutoAddDrives = true;
     bool m_bIgnoreRemovable = true;
     // Where the drive list comes from (the mount table, unless a test says otherwise).

@@ -5,8 +5,12 @@
 // The document does not own its views: they are widgets owned by their parents, and a view
 // leaves its document's list when it is destroyed. Threading: user-interface thread only.
 
+#include <QIODevice>
 #include <QObject>
+#include <QString>
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/CommandTarget.h"
@@ -31,6 +35,21 @@ public:
     // Every view gets its OnInitialUpdate, as after the document was created or reset.
     void SendInitialUpdate();
 
+    // The standard save command (57603): the first save asks for a file name with the document
+    // template's filter (string 128), later ones write to the same file. What is written is
+    // what Serialize writes; a file that cannot be written is reported in a message box.
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(CommandUpdate& update) override;
+    bool DoSave(const QString& fileName);
+    virtual void Serialize(QIODevice& file);
+    const QString& GetPathName() const { return m_pathName; }
+    // The save dialog; tests replace it. Nothing when the user cancels.
+    std::function<std::optional<QString>()> m_askSaveFileName;
+
 private:
+    void OnFileSave();
+    std::optional<QString> AskSaveFileName() const;
+
     std::vector<View*> m_views;
+    QString m_pathName;
 };

@@ -1,0 +1,5 @@
+#include "shell/CAboutDialog.h"
+
+#include "resources/ResourceIds.h"
+
+CAboutDialog::CAboutDialog(QWidget* parent) : TemplateDialog(Res::IDD_ABOUTBOX, parent) {}

@@ -1,0 +1,10 @@
+#pragma once
+// The About box (dialog 100): the program's icon, name and version, and an OK button.
+
+#include "platform/ui/TemplateDialog.h"
+
+class CAboutDialog : public TemplateDialog {
+    Q_OBJECT
+  public:
+    explicit CAboutDialog(QWidget* parent = nullptr);
+};

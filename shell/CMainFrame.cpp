@@ -1,0 +1,290 @@
+// The main frame: creation, the pane layout, the progress tick, the frame's commands, closing.
+#include "shell/CMainFrame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+
+#include "charts/CChartFileCount.h"
+#include "charts/CChartLastDate.h"
+#include "charts/CChartView.h"
+#include "charts/CDorvaneSplitter.h"
+#include "engine/ScanFlags.h"
+#include "platform/ui/CommandIds.h"
+#include "platform/ui/ProgramMessageBox.h"
+#include "resources/ProgramIcon.h"
+#include "resources/ResourceIds.h"
+#include "resources/StringTable.h"
+#include "shell/CKestovaApp.h"
+#include "shell/CSplashWindow.h"
+#include "shell/TickLog.h"
+#include "tree/CDorvaneDoc.h"
+#include "tree/CDorvaneView.h"
+
+namespace {
+
+constexpr int kTimerPeriod = 1000;
+constexpr int kTreeWidth = 130;
+constexpr int kMinimumFileCountWidth = 20;
+// Where the window opens when no placement is stored.
+constexpr QSize kDefaultSize{800, 600};
+
+}  // namespace
+
+CMainFrame::PaneWidths CMainFrame::ComputePaneWidths(int width)
+{
+    // Integer arithmetic that truncates, so that the four widths add up to `width`.
+    const int rest = width - kTreeWidth;
+    const int size = (2 * rest) / 3;
+    const int extra = rest - size;
+    const int files = extra / 2;
+    return {kTreeWidth, size, files, extra - files};
+}
+
+CMainFrame::CMainFrame(CKestovaApp& app) : m_app(app)
+{
+    // The title carries no document name.
+    setWindowTitle(StringTable::Fields(Res::IDR_MAINFRAME).value(0));
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64}) icon.addPixmap(ProgramIcon::Draw(size));
+    setWindowIcon(icon);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    resize(kDefaultSize);
+    m_openDocument = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    m_helpFilePath = [] {
+        return QCoreApplication::applicationDirPath() +
+               QStringLiteral("/../share/doc/kestova/index.html");
+    };
+    BuildMenu();
+    BuildAccelerators();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+CDorvaneDoc* CMainFrame::GetDoc() const
+{
+    return dynamic_cast<CDorvaneDoc*>(GetActiveDocument());
+}
+
+bool CMainFrame::Create(CDorvaneDoc& doc)
+{
+    SetDocument(&doc);
+    LoadSettings();
+    m_fileMenuBaseCount = FileMenu() ? static_cast<int>(FileMenu()->actions().size()) : 0;
+    RebuildRecentFolderMenu();
+    if (!OnCreateClient(doc, ViewClass::Of<CDorvaneView>())) return false;
+    if (!CreateToolBar() || !CreateStatusBar()) return false;
+    connect(&m_timer, &QTimer::timeout, this, &CMainFrame::OnTimer);
+    // Precise: the tick keeps to the second instead of drifting by the coarse timer's 5 per cent.
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.start(kTimerPeriod);
+    m_tickLog = TickLog::FromEnvironment();
+    ShowSplash(this);
+    return true;
+}
+
+bool CMainFrame::OnCreateClient(CDorvaneDoc& doc, const ViewClass& treeClass)
+{
+    const PaneWidths widths = ComputePaneWidths(width());
+    m_splitter = new CDorvaneSplitter(this);
+    m_splitter->CreateStatic(1, 4);
+    setCentralWidget(m_splitter);
+    m_splitter->CreateView(0, 0, treeClass, QSize(widths.tree, 0), &doc);
+    m_splitter->CreateView(0, 1, ViewClass::Of<CChartView>(), QSize(widths.size, 0), &doc);
+    m_splitter->CreateView(0, 2, ViewClass::Of<CChartFileCount>(), QSize(widths.files, 0), &doc);
+    m_splitter->CreateView(0, 3, ViewClass::Of<CChartLastDate>(), QSize(widths.daysOld, 0), &doc);
+    m_splitter->SetColumnInfo(2, widths.files, kMinimumFileCountWidth);
+    if (auto* tree = qobject_cast<CDorvaneView*>(m_splitter->GetPane(0, 0))) {
+        // The export's Files column follows the file-count pane.
+        tree->m_isFileCountShown = [this] { return IsFileCountShown(); };
+        if (m_app.m_listDriveRoots) tree->m_listDriveRoots = m_app.m_listDriveRoots;
+        SetActiveView(tree);
+    }
+    OnShowFileCount();
+    OnShowLatestFileDate();
+    return true;
+}
+
+void CMainFrame::ShowFrame()
+{
+    if (m_placement.IsMinimized())
+        showMinimized();
+    else
+        show();
+}
+
+// ---- The progress tick ----
+
+void CMainFrame::OnTimer()
+{
+    if (m_tickLog) m_tickLog->Tick();
+    CDorvaneDoc* doc = GetDoc();
+    if (g_statsChanged.load(std::memory_order_relaxed)) {
+        if (doc) doc->UpdateChartViews();
+        g_statsChanged.store(0, std::memory_order_relaxed);
+        ShowScanProgress();
+        return;
+    }
+    const bool wasScanning = m_scanMessageShown == 1;
+    ShowReady();
+    if (wasScanning && m_tickLog && m_tickLog->ExitWhenReady()) close();
+}
+
+void CMainFrame::ShowScanProgress()
+{
+    const CDorvaneDoc* doc = GetDoc();
+    const unsigned count = doc ? doc->GetFolderCount() : 0;
+    m_messagePane->setText(QStringLiteral("Scanning Folders...%1").arg(count));
+    m_messagePane->repaint();
+    m_scanMessageShown = 1;
+}
+
+void CMainFrame::ShowReady()
+{
+    if (m_scanMessageShown != 1) return;
+    m_messagePane->setText(StringTable::Load(57345));
+    m_messagePane->repaint();
+    m_scanMessageShown = 0;
+}
+
+QString CMainFrame::StatusPaneText(int pane) const
+{
+    const QLabel* label = pane == 0 ? m_messagePane : pane == 1 ? m_folderPane : nullptr;
+    return label ? label->text() : QString();
+}
+
+void CMainFrame::UpdateStatusPanes()
+{
+    if (!m_folderPane || !m_statusBar->isVisible()) return;
+    const CommandUpdate update = Router().QueryState(Res::ID_INDICATOR_FOLDER);
+    m_folderPane->setEnabled(update.IsEnabled());
+    if (update.Text()) m_folderPane->setText(*update.Text());
+}
+
+void CMainFrame::OnUpdateFolderPane(CommandUpdate& update)
+{
+    update.Enable(true);
+    std::string path;
+    if (const CDorvaneDoc* doc = GetDoc()) doc->GetSelectedFolderPath(path);
+    update.SetText(QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+// ---- Commands ----
+
+const CommandTable<CMainFrame>& CMainFrame::Commands()
+{
+    using T = CommandTable<CMainFrame>;
+    static const T table{
+        T::On(Cmd::ID_SHOW_FILE_COUNT, &CMainFrame::OnShowFileCount),
+        T::OnUpdate(Cmd::ID_SHOW_FILE_COUNT, &CMainFrame::OnUpdateShowFileCount),
+        T::On(Cmd::ID_SHOW_LATEST_FILE_DATE, &CMainFrame::OnShowLatestFileDate),
+        T::OnUpdate(Cmd::ID_SHOW_LATEST_FILE_DATE, &CMainFrame::OnUpdateShowLatestFileDate),
+        T::On(Cmd::ID_ADD_ROOT_FOLDER, &CMainFrame::OnAddRootFolder),
+        T::OnUpdate(Cmd::ID_ADD_ROOT_FOLDER, &CMainFrame::OnUpdateAlwaysEnabled),
+        T::OnUpdate(Res::ID_INDICATOR_FOLDER, &CMainFrame::OnUpdateFolderPane),
+        T::OnRange(Cmd::ID_RECENT_FOLDER_FIRST, Cmd::ID_RECENT_FOLDER_LAST,
+                   &CMainFrame::OnRecentFolder),
+        T::OnUpdateRange(Cmd::ID_RECENT_FOLDER_FIRST, Cmd::ID_RECENT_FOLDER_LAST,
+                         &CMainFrame::OnUpdateAlwaysEnabled),
+        T::On(Cmd::ID_HELP_FINDER, &CMainFrame::ShowHelp),
+        T::On(Cmd::ID_DEFAULT_HELP, &CMainFrame::ShowHelp),
+        T::On(Cmd::ID_HELP, &CMainFrame::ShowHelp),
+        T::On(Cmd::ID_CONTEXT_HELP, &CMainFrame::ShowHelp),
+        // The framework's own frame commands.
+        T::On(Cmd::ID_VIEW_TOOLBAR, &CMainFrame::OnViewToolBar),
+        T::OnUpdate(Cmd::ID_VIEW_TOOLBAR, &CMainFrame::OnUpdateViewToolBar),
+        T::On(Cmd::ID_VIEW_STATUS_BAR, &CMainFrame::OnViewStatusBar),
+        T::OnUpdate(Cmd::ID_VIEW_STATUS_BAR, &CMainFrame::OnUpdateViewStatusBar),
+        T::On(Cmd::ID_APP_EXIT, &CMainFrame::OnAppExit),
+        T::On(Cmd::ID_NEXT_PANE, &CMainFrame::OnNextPane),
+        T::On(Cmd::ID_PREV_PANE, &CMainFrame::OnPrevPane),
+    };
+    return table;
+}
+
+bool CMainFrame::OnCommand(int id)
+{
+    return Commands().Execute(*this, id) || Frame::OnCommand(id);
+}
+
+bool CMainFrame::OnUpdateCommand(CommandUpdate& update)
+{
+    return Commands().Update(*this, update) || Frame::OnUpdateCommand(update);
+}
+
+void CMainFrame::OnUpdateAlwaysEnabled(CommandUpdate& update)
+{
+    update.Enable(true);
+}
+
+void CMainFrame::OnViewToolBar()
+{
+    m_toolBar->setVisible(!m_toolBar->isVisible());
+}
+
+void CMainFrame::OnUpdateViewToolBar(CommandUpdate& update)
+{
+    update.SetCheck(m_toolBar && m_toolBar->isVisibleTo(this));
+}
+
+void CMainFrame::OnViewStatusBar()
+{
+    m_statusBar->setVisible(!m_statusBar->isVisible());
+}
+
+void CMainFrame::OnUpdateViewStatusBar(CommandUpdate& update)
+{
+    update.SetCheck(m_statusBar && m_statusBar->isVisibleTo(this));
+}
+
+void CMainFrame::OnAppExit()
+{
+    close();
+}
+
+void CMainFrame::OnNextPane()
+{
+    if (m_splitter) m_splitter->ActivateNext(false);
+}
+
+void CMainFrame::OnPrevPane()
+{
+    if (m_splitter) m_splitter->ActivateNext(true);
+}
+
+void CMainFrame::ShowHelp()
+{
+    // The installed manual, else a plain word that there is none: never a silent failure.
+    const QFileInfo manual(m_helpFilePath ? m_helpFilePath() : QString());
+    if (manual.isFile() && m_openDocument &&
+        m_openDocument(QUrl::fromLocalFile(manual.absoluteFilePath())))
+        return;
+    ProgramMessageBox::Show(this, QStringLiteral("No help is installed for Kestova."));
+}
+
+// ---- Closing ----
+
+bool CMainFrame::DestroyWindow()
+{
+    if (!m_settingsSaved) {
+        SaveSettings();
+        m_settingsSaved = true;
+    }
+    m_timer.stop();
+    // Closed before the splash went: it goes with the frame, and no start-up sequence follows.
+    if (g_splashWindow && g_splashWindow->Owner() == this) g_splashWindow->DestroyWindow();
+    hide();
+    return true;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    DestroyWindow();
+    event->accept();
+}

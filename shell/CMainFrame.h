@@ -1,0 +1,161 @@
+#pragma once
+// The program's main window: menu 128, accelerators 128, toolbar 128 and a two-pane status bar
+// around a splitter that holds the folder tree, the size chart and the extra charts.
+//
+// Call order: construct (menu and accelerators), Create (settings read, panes, bars, timer,
+// splash), then the views' initial update and ShowFrame. The frame is created once per run.
+// Closing it saves the settings (DestroyWindow) before any window goes.
+//
+// Once a second the frame looks whether a scan changed the statistics (g_statsChanged); if so it
+// redraws the chart panes and shows how many folders have statistics, else it puts "Ready"
+// back once. Threading: user-interface thread only.
+
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Frame.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewClass.h"
+#include "shell/WindowPlacement.h"
+
+class CDorvaneDoc;
+class CDorvaneSplitter;
+class CKestovaApp;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QToolBar;
+class QUrl;
+class QTreeWidgetItem;
+class TickLog;
+
+class CMainFrame : public Frame {
+    Q_OBJECT
+  public:
+    // Pane widths at creation for a client area `width` wide: tree, size, files, days old.
+    struct PaneWidths {
+        int tree, size, files, daysOld;
+    };
+    static PaneWidths ComputePaneWidths(int width);
+
+    explicit CMainFrame(CKestovaApp& app);
+    ~CMainFrame() override;
+
+    // The window's creation; false aborts it (a bar could not be made).
+    bool Create(CDorvaneDoc& doc);
+    // Shows the frame as the stored placement says (minimised when it was closed minimised).
+    void ShowFrame();
+    // Saves the settings and closes the window; what closing the frame always runs.
+    bool DestroyWindow();
+
+    // Settings.
+    void LoadSettings();
+    void SaveSettings();
+    void LoadWindowPlacement();
+    void SaveWindowPlacement();
+    void LoadStartupOptions();
+    void SaveStartupOptions();
+    WindowPlacement GetWindowPlacement() const;
+    void SetWindowPlacement(const WindowPlacement& placement);
+
+    // Start-up.
+    void RunStartupSequence();
+    void ScanFirstRootItem();
+    // Folders from the command line: added as top-level items; the first is scanned instead of
+    // the start-up sequence. Those that do not exist are reported once.
+    void AddCommandLineFolders(const std::vector<std::string>& folders);
+    void ReportMissingFolders();
+
+    // Progress.
+    void OnTimer();
+    void ShowScanProgress();
+    void ShowReady();
+    // Pane 0 (messages) or 1 (the selected folder).
+    QString StatusPaneText(int pane) const;
+
+    // Chart columns.
+    int FindChartPane(const QString& className) const;
+    bool IsFileCountShown() const;
+    void OnShowFileCount();
+    void OnShowLatestFileDate();
+    CDorvaneSplitter* Splitter() const { return m_splitter; }
+
+    // Root folders and the list of recent additions, newest first.
+    void OnAddRootFolder();
+    void OnRecentFolder(int id);
+    void AddRecentFolder(const std::string& path);
+    void RebuildRecentFolderMenu();
+    void LoadRecentFolders();
+    void SaveRecentFolders();
+    const std::vector<std::string>& RecentFolders() const { return m_recentFolders; }
+    QMenu* FileMenu() const;
+    const std::vector<QMenu*>& Popups() const { return m_popups; }
+    QToolBar* ToolBar() const { return m_toolBar; }
+
+    // Runs the command of an accelerator key when the command is enabled; false otherwise.
+    bool RunAccelerator(QKeyCombination key);
+
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(CommandUpdate& update) override;
+
+    // Seams: the folder browser (nothing when cancelled), the manual's location and the desktop's
+    // opener of documents.
+    std::function<std::optional<std::string>()> m_browseForFolder;
+    std::function<QString()> m_helpFilePath;
+    std::function<bool(const QUrl&)> m_openDocument;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    bool OnCreateClient(CDorvaneDoc& doc, const ViewClass& treeClass);
+    void BuildMenu();
+    QMenu* AddPopup(QMenu* parent, const QString& text);
+    void BuildAccelerators();
+    bool CreateToolBar();
+    bool CreateStatusBar();
+    void UpdateStatusPanes();
+    void ToggleChart(const QString& className, const ViewClass& viewClass);
+    void ActivatePane(bool previous);
+    void ShowHelp();
+    // Benchmarks only: opens the item and its subfolders `levels` deep.
+    void ExpandLevels(QTreeWidgetItem* item, int levels);
+    CDorvaneDoc* GetDoc() const;
+
+    void OnUpdateShowFileCount(CommandUpdate& update);
+    void OnUpdateShowLatestFileDate(CommandUpdate& update);
+    void OnUpdateAlwaysEnabled(CommandUpdate& update);
+    void OnUpdateFolderPane(CommandUpdate& update);
+    void OnViewToolBar();
+    void OnUpdateViewToolBar(CommandUpdate& update);
+    void OnViewStatusBar();
+    void OnUpdateViewStatusBar(CommandUpdate& update);
+    void OnAppExit();
+    void OnNextPane();
+    void OnPrevPane();
+    static const CommandTable<CMainFrame>& Commands();
+
+    CKestovaApp& m_app;
+    CDorvaneSplitter* m_splitter = nullptr;
+    int m_scanMessageShown = 0;
+    std::vector<std::string> m_recentFolders;
+    int m_fileMenuBaseCount = 0;
+    QStatusBar* m_statusBar = nullptr;
+    QToolBar* m_toolBar = nullptr;
+
+    std::vector<QMenu*> m_popups;  // the menu bar's popups, in order (File first)
+    QLabel* m_messagePane = nullptr;
+    QLabel* m_folderPane = nullptr;
+    QTimer m_timer;
+    QTimer m_statusIdle;
+    WindowPlacement m_placement;  // what GetWindowPlacement cannot read from the window
+    bool m_settingsSaved = false;
+    bool m_scanFirstCommandLineFolder = false;
+    uint64_t m_firstCommandLineItem = 0;
+    std::vector<std::string> m_missingFolders;
+    std::unique_ptr<TickLog> m_tickLog;
+};

@@ -1,0 +1,98 @@
+// Root folders: "&Add Root Folder...", the list of recent additions and its File menu items.
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+#include <algorithm>
+
+#include "platform/ui/CommandIds.h"
+#include "shell/CKestovaApp.h"
+#include "shell/CMainFrame.h"
+#include "tree/CDorvaneDoc.h"
+#include "tree/CDorvaneView.h"
+
+namespace {
+
+const QString kLastFoldersAdded = QStringLiteral("Last Folders Added");
+constexpr int kMaxLoaded = 10;
+// Additions keep one fewer than a load may bring.
+constexpr size_t kMaxAfterAddition = 9;
+
+std::optional<std::string> BrowseForFolder(QWidget* owner)
+{
+    const QString folder = QFileDialog::getExistingDirectory(
+        owner, QStringLiteral("Select a Folder to Add at the Root Level"), QString(),
+        QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty()) return std::nullopt;
+    return folder.toLocal8Bit().toStdString();
+}
+
+}  // namespace
+
+void CMainFrame::OnAddRootFolder()
+{
+    const std::optional<std::string> folder =
+        m_browseForFolder ? m_browseForFolder() : BrowseForFolder(this);
+    if (!folder || folder->empty()) return;
+    CDorvaneDoc* doc = GetDoc();
+    CDorvaneView* tree = doc ? doc->GetTreeView() : nullptr;
+    if (!tree) return;
+    // The tree adds a slash to its own copy; the list keeps the folder as the browser gave it.
+    std::string copy = *folder;
+    tree->AddRootItem(copy);
+    AddRecentFolder(*folder);
+}
+
+void CMainFrame::OnRecentFolder(int id)
+{
+    CDorvaneDoc* doc = GetDoc();
+    CDorvaneView* tree = doc ? doc->GetTreeView() : nullptr;
+    const size_t index = static_cast<size_t>(id - Cmd::ID_RECENT_FOLDER_FIRST);
+    if (!tree || index >= m_recentFolders.size()) return;
+    // The entry itself: it keeps the slash the tree adds, from now on.
+    tree->AddRootItem(m_recentFolders[index]);
+}
+
+void CMainFrame::AddRecentFolder(const std::string& path)
+{
+    std::erase(m_recentFolders, path);
+    m_recentFolders.insert(m_recentFolders.begin(), path);
+    if (m_recentFolders.size() > kMaxAfterAddition) m_recentFolders.resize(kMaxAfterAddition);
+    RebuildRecentFolderMenu();
+}
+
+void CMainFrame::RebuildRecentFolderMenu()
+{
+    QMenu* file = FileMenu();
+    if (!file) return;
+    QList<QAction*> actions = file->actions();
+    for (qsizetype i = actions.size() - 1; i >= m_fileMenuBaseCount; --i) {
+        file->removeAction(actions[i]);
+        // Separators belong to the menu; command actions to the router, which reuses them.
+        if (actions[i]->isSeparator()) delete actions[i];
+    }
+    if (m_recentFolders.empty()) return;
+    file->addSeparator();
+    for (size_t i = 0; i < m_recentFolders.size(); ++i) {
+        const std::string& folder = m_recentFolders[i];
+        QAction* action = Router().Action(Cmd::ID_RECENT_FOLDER_FIRST + static_cast<int>(i));
+        action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(
+            QString::fromLocal8Bit(folder.data(), static_cast<qsizetype>(folder.size()))));
+        file->addAction(action);
+    }
+}
+
+void CMainFrame::LoadRecentFolders()
+{
+    for (int i = 1; i <= kMaxLoaded; ++i) {
+        std::string folder = m_app.m_profile.ReadString(kLastFoldersAdded, QString::number(i), "");
+        if (folder.empty()) return;
+        m_recentFolders.push_back(std::move(folder));
+    }
+}
+
+void CMainFrame::SaveRecentFolders()
+{
+    // Values numbered beyond the list stay as they are.
+    for (size_t i = 0; i < m_recentFolders.size(); ++i)
+        m_app.m_profile.WriteString(kLastFoldersAdded, QString::number(i + 1), m_recentFolders[i]);
+}

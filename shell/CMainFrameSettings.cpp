@@ -1,0 +1,191 @@
+// The main frame's settings (window placement, start-up options) and the start-up sequence.
+#include <QTreeWidgetItem>
+
+#include "platform/ui/CommandIds.h"
+#include "platform/ui/ProgramMessageBox.h"
+#include "resources/ResourceIds.h"
+#include "shell/CKestovaApp.h"
+#include "shell/CMainFrame.h"
+#include "shell/CNewUserTipsDialog.h"
+#include "tree/CDorvaneDoc.h"
+#include "tree/CDorvaneView.h"
+#include "tree/FolderAttributes.h"
+#include "shell/TickLog.h"
+
+namespace {
+
+const QString kWindowPosition = QStringLiteral("Window Position");
+const QString kStartupOptions = QStringLiteral("Startup Options");
+// The placement's fields as the settings name them, in the order they are read and written.
+const QString kPlacementNames[] = {"Left",  "Top",  "Right", "Bottom", "showcmd",
+                                   "flags", "minx", "miny",  "maxx",   "maxy"};
+
+}  // namespace
+
+void CMainFrame::LoadSettings()
+{
+    LoadWindowPlacement();
+    LoadRecentFolders();
+    LoadStartupOptions();
+}
+
+void CMainFrame::SaveSettings()
+{
+    SaveWindowPlacement();
+    SaveRecentFolders();
+    SaveStartupOptions();
+}
+
+// ---- Window placement ----
+
+WindowPlacement CMainFrame::GetWindowPlacement() const
+{
+    WindowPlacement placement = m_placement;
+    QRect normal = normalGeometry();
+    if (normal.isEmpty()) normal = geometry();
+    placement.left = normal.left();
+    placement.top = normal.top();
+    placement.right = normal.left() + normal.width();
+    placement.bottom = normal.top() + normal.height();
+    placement.flags &= ~WindowPlacement::WPF_RESTORETOMAXIMIZED;
+    if (isMinimized()) {
+        placement.showCmd = WindowPlacement::SW_SHOWMINIMIZED;
+        if (windowState() & Qt::WindowMaximized)
+            placement.flags |= WindowPlacement::WPF_RESTORETOMAXIMIZED;
+    } else if (isMaximized()) {
+        placement.showCmd = WindowPlacement::SW_SHOWMAXIMIZED;
+    } else if (isVisible() || !m_placement.IsMinimized()) {
+        placement.showCmd = WindowPlacement::SW_SHOWNORMAL;
+    }
+    return placement;
+}
+
+void CMainFrame::SetWindowPlacement(const WindowPlacement& placement)
+{
+    m_placement = placement;
+    if (placement.right > placement.left && placement.bottom > placement.top)
+        setGeometry(placement.left, placement.top, placement.right - placement.left,
+                    placement.bottom - placement.top);
+    if (!isVisible()) return;  // ShowFrame gives the show state
+    if (placement.IsMinimized())
+        showMinimized();
+    else if (placement.showCmd == WindowPlacement::SW_SHOWMAXIMIZED)
+        showMaximized();
+    else
+        showNormal();
+}
+
+void CMainFrame::LoadWindowPlacement()
+{
+    const WindowPlacement current = GetWindowPlacement();
+    WindowPlacement read = current;
+    const auto fields = read.Fields();
+    for (size_t i = 0; i < fields.size(); ++i)
+        *fields[i] = m_app.m_profile.ReadInt(kWindowPosition, kPlacementNames[i], *fields[i]);
+    // A window closed maximised opens where and as the desktop puts a new one.
+    if (read.showCmd == WindowPlacement::SW_SHOWMAXIMIZED) return;
+    // Nothing stored: setting the window's own placement would only pin it where it is, and
+    // the desktop would no longer place it.
+    if (read == current) return;
+    SetWindowPlacement(read);
+}
+
+void CMainFrame::SaveWindowPlacement()
+{
+    WindowPlacement placement = GetWindowPlacement();
+    const auto fields = placement.Fields();
+    for (size_t i = 0; i < fields.size(); ++i)
+        m_app.m_profile.WriteInt(kWindowPosition, kPlacementNames[i], *fields[i]);
+}
+
+// ---- Start-up options ----
+
+void CMainFrame::LoadStartupOptions()
+{
+    const CRegistryProfile& profile = m_app.m_profile;
+    m_app.m_bAutoStart = profile.ReadInt(kStartupOptions, "AutoStart", m_app.m_bAutoStart);
+    m_app.m_bAutoAddDrives =
+        profile.ReadInt(kStartupOptions, "Auto Add Drives", m_app.m_bAutoAddDrives);
+    m_app.m_bIgnoreRemovable =
+        profile.ReadInt(kStartupOptions, "Ignore Removeable", m_app.m_bIgnoreRemovable);
+    m_app.m_bNewUserTips = profile.ReadInt(kStartupOptions, "New User Tips", m_app.m_bNewUserTips);
+}
+
+void CMainFrame::SaveStartupOptions()
+{
+    const CRegistryProfile& profile = m_app.m_profile;
+    profile.WriteInt(kStartupOptions, "AutoStart", m_app.m_bAutoStart);
+    profile.WriteInt(kStartupOptions, "Auto Add Drives", m_app.m_bAutoAddDrives);
+    profile.WriteInt(kStartupOptions, "Ignore Removeable", m_app.m_bIgnoreRemovable);
+    profile.WriteInt(kStartupOptions, "New User Tips", m_app.m_bNewUserTips);
+}
+
+// ---- Start-up sequence ----
+
+void CMainFrame::RunStartupSequence()
+{
+    if (m_settingsSaved) return;  // the frame has been closed meanwhile
+    ReportMissingFolders();
+    if (m_scanFirstCommandLineFolder) {
+        m_scanFirstCommandLineFolder = false;
+        CDorvaneDoc* doc = GetDoc();
+        CDorvaneView* tree = doc ? doc->GetTreeView() : nullptr;
+        QTreeWidgetItem* item = tree ? tree->Tree().FindById(m_firstCommandLineItem) : nullptr;
+        if (!item) return;
+        tree->Tree().SelectItem(item);
+        tree->OnCommand(Cmd::ID_START_FOLDER_SCAN);
+        if (m_tickLog) ExpandLevels(item, m_tickLog->ExpandLevels());
+        return;
+    }
+    if (m_app.m_bNewUserTips) {
+        CNewUserTipsDialog dialog(this);
+        dialog.m_bShowOnStartup = 1;
+        if (dialog.DoModal() == Res::IDOK) ScanFirstRootItem();
+        m_app.m_bNewUserTips = dialog.m_bShowOnStartup;
+    } else if (m_app.m_bAutoStart) {
+        ScanFirstRootItem();
+    }
+}
+
+void CMainFrame::ScanFirstRootItem()
+{
+    CDorvaneDoc* doc = GetDoc();
+    if (CDorvaneView* tree = doc ? doc->GetTreeView() : nullptr) tree->ScanFirstRoot();
+}
+
+void CMainFrame::AddCommandLineFolders(const std::vector<std::string>& folders)
+{
+    CDorvaneDoc* doc = GetDoc();
+    CDorvaneView* tree = doc ? doc->GetTreeView() : nullptr;
+    if (!tree) return;
+    for (const std::string& folder : folders) {
+        if (!IsExistingFolder(folder)) {
+            m_missingFolders.push_back(folder);
+            continue;
+        }
+        std::string path = folder;
+        tree->AddRootItem(path);
+        if (m_scanFirstCommandLineFolder) continue;
+        const int count = tree->Tree().topLevelItemCount();
+        m_firstCommandLineItem = tree->Tree().IdOf(tree->Tree().topLevelItem(count - 1));
+        m_scanFirstCommandLineFolder = true;
+    }
+}
+
+void CMainFrame::ReportMissingFolders()
+{
+    if (m_missingFolders.empty()) return;
+    QString text = m_missingFolders.size() == 1 ? QStringLiteral("This folder does not exist:\n")
+                                                : QStringLiteral("These folders do not exist:\n");
+    for (const std::string& folder : m_missingFolders)
+        text += '\n' + QString::fromLocal8Bit(folder.data(), static_cast<qsizetype>(folder.size()));
+    m_missingFolders.clear();
+    ProgramMessageBox::Show(this, text);
+}
+
+void CMainFrame::ExpandLevels(QTreeWidgetItem* item, int levels)
+{
+    if (!item || levels <= 0) return;
+    item->setExpanded(true);  // lists the subfolders the first time
+    for (int i = 0; i < item->childCount(); ++i) ExpandLevels(item->child(i), levels - 1);
+}

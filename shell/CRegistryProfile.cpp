@@ -1,0 +1,119 @@
+#include "shell/CRegistryProfile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <limits>
+
+namespace {
+
+// A stored number counts when it fits in 32 bits, signed or not (negative coordinates are
+// written as themselves, large flags may come back as their unsigned value).
+bool FitsIn32Bits(qlonglong value)
+{
+    return value >= std::numeric_limits<int32_t>::min() &&
+           value <= static_cast<qlonglong>(std::numeric_limits<uint32_t>::max());
+}
+
+bool IsValidUtf8(const std::string& bytes)
+{
+    const QByteArray raw = QByteArray::fromStdString(bytes);
+    return QString::fromUtf8(raw).toUtf8() == raw;
+}
+
+}  // namespace
+
+void CRegistryProfile::SetAppName(const QString& name)
+{
+    m_appName = name;
+}
+
+void CRegistryProfile::SetCompanyKey(const QString& key)
+{
+    m_companyKey = key;
+    m_profileName = m_appName;
+}
+
+QString CRegistryProfile::ConfigRoot()
+{
+    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
+    // Relative values are to be ignored, as the base-directory rules say.
+    if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
+        return QDir::cleanPath(configured);
+    return QDir::homePath() + QStringLiteral("/.config");
+}
+
+QString CRegistryProfile::KeyFolder() const
+{
+    const QString group = m_companyKey.isEmpty() ? m_profileName : m_companyKey;
+    return ConfigRoot() + '/' + group;
+}
+
+QString CRegistryProfile::FilePath() const
+{
+    return KeyFolder() + '/' + m_profileName + QStringLiteral(".ini");
+}
+
+std::unique_ptr<QSettings> CRegistryProfile::OpenAppKey() const
+{
+    if (m_profileName.isEmpty()) return nullptr;
+    const QString folder = KeyFolder();
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) return nullptr;
+    return std::make_unique<QSettings>(FilePath(), QSettings::IniFormat);
+}
+
+std::unique_ptr<QSettings> CRegistryProfile::OpenSectionKey(const QString& section) const
+{
+    std::unique_ptr<QSettings> key = OpenAppKey();
+    if (key) key->beginGroup(section);
+    return key;
+}
+
+int32_t CRegistryProfile::ReadInt(const QString& section, const QString& entry,
+                                  int32_t defaultValue) const
+{
+    const std::unique_ptr<QSettings> key = OpenSectionKey(section);
+    if (!key) return defaultValue;
+    const QVariant value = key->value(entry);
+    bool ok = false;
+    const qlonglong number = value.toLongLong(&ok);
+    if (!value.isValid() || !ok || !FitsIn32Bits(number)) return defaultValue;
+    return static_cast<int32_t>(static_cast<uint32_t>(number));
+}
+
+bool CRegistryProfile::WriteInt(const QString& section, const QString& entry, int32_t value) const
+{
+    const std::unique_ptr<QSettings> key = OpenSectionKey(section);
+    if (!key) return false;
+    key->setValue(entry, value);
+    key->sync();
+    return key->status() == QSettings::NoError;
+}
+
+std::string CRegistryProfile::ReadString(const QString& section, const QString& entry,
+                                         const std::string& defaultValue) const
+{
+    const std::unique_ptr<QSettings> key = OpenSectionKey(section);
+    if (!key) return defaultValue;
+    const QVariant value = key->value(entry);
+    if (!value.isValid()) return defaultValue;
+    std::string text = value.typeId() == QMetaType::QByteArray ? value.toByteArray().toStdString()
+                                                               : value.toString().toStdString();
+    // A stored NUL ends the string, as the text it stands for would.
+    const size_t nul = text.find('\0');
+    if (nul != std::string::npos) text.resize(nul);
+    return text;
+}
+
+bool CRegistryProfile::WriteString(const QString& section, const QString& entry,
+                                   const std::string& value) const
+{
+    const std::unique_ptr<QSettings> key = OpenSectionKey(section);
+    if (!key) return false;
+    if (IsValidUtf8(value))
+        key->setValue(entry, QString::fromStdString(value));
+    else
+        key->setValue(entry, QByteArray::fromStdString(value));
+    key->sync();
+    return key->status() == QSettings::NoError;
+}

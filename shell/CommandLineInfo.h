@@ -1,0 +1,22 @@
+#pragma once
+// What the command line asks of a start:
+//   kestova [/Embedding | -Automation] [FOLDER...]
+// The switches "Embedding" and "Automation" (after "/" or "-", in any case) start without the
+// splash picture and so without the start-up sequence. Every other argument that does not begin
+// with "-" is a folder to put at the tree's top level; the first of them is scanned when the
+// splash picture closes. Other "-" options are ignored, except the hidden --bench-startup.
+
+#include <QStringList>
+#include <string>
+#include <vector>
+
+struct CommandLineInfo {
+    bool m_bShowSplash = true;
+    // Absolute paths, in the order given.
+    std::vector<std::string> m_folders;
+    // Print the time of the first paint and quit (bench/startup.sh).
+    bool m_bBenchStartup = false;
+
+    // `arguments` without the program's name.
+    static CommandLineInfo Parse(const QStringList& arguments);
+};

@@ -1,0 +1,78 @@
+// The command line: the switches that start without a splash, and folders to add and scan.
+#include <gtest/gtest.h>
+
+#include "ShellHarness.h"
+#include "shell/CommandLineInfo.h"
+
+TEST(CommandLineInfoTest, SwitchesAndFolders)
+{
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        bool showSplash;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {"nothing", {}, true, {}},
+        {"slash Embedding", {"/Embedding"}, false, {}},
+        {"dash embedding", {"-embedding"}, false, {}},
+        {"slash AUTOMATION", {"/AUTOMATION"}, false, {}},
+        {"dash Automation", {"-Automation"}, false, {}},
+        {"longer word is a folder", {"/Embeddings"}, true, {"/Embeddings"}},
+        {"other options are ignored", {"-x", "--bench-startup"}, true, {}},
+        {"folders in order", {"/tmp/b", "/tmp/a/../c/"}, true, {"/tmp/b", "/tmp/c"}},
+        {"switch among folders", {"/data", "-Embedding"}, false, {"/data"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandLineInfo info = CommandLineInfo::Parse(c.arguments);
+        EXPECT_EQ(info.m_bShowSplash, c.showSplash);
+        EXPECT_EQ(info.m_folders, c.folders);
+    }
+}
+
+class CommandLineTest : public ShellHarness {};
+
+TEST_F(CommandLineTest, EmbeddingStartsWithoutSplashAndWithoutTheSequence)
+{
+    for (const char* switchText : {"/Embedding", "-automation"}) {
+        SCOPED_TRACE(switchText);
+        // Both the dialog and the automatic scan would otherwise follow the splash.
+        Store("Startup Options", "New User Tips", 1);
+        Store("Startup Options", "AutoStart", 1);
+        Start({switchText});
+        EXPECT_EQ(g_splashWindow, nullptr);
+        QTest::keyClick(frame(), Qt::Key_Space);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_TRUE(dialogs.empty());
+        EXPECT_EQ(Workers(), 0u);
+        Stop();
+    }
+}
+
+TEST_F(CommandLineTest, FoldersAreAddedAndTheFirstIsScannedInsteadOfTheSequence)
+{
+    const std::string missing = fixture / "Missing";
+    Start({QString::fromStdString(fixture / "Beta"), QString::fromStdString(missing),
+           QString::fromStdString(fixture / "Alpha")});
+    TreeControl& control = tree()->Tree();
+    ASSERT_EQ(control.topLevelItemCount(), 3) << "the drive, then Beta and Alpha";
+    EXPECT_EQ(tree()->ItemData(control.topLevelItem(1))->path, fixture / "Beta/");
+    EXPECT_EQ(tree()->ItemData(control.topLevelItem(2))->path, fixture / "Alpha/");
+    EXPECT_TRUE(messages.empty()) << "reported when the splash has gone, not over it";
+
+    CloseSplashWithKey();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains(QString::fromStdString(missing))) << messages[0].toStdString();
+    EXPECT_TRUE(dialogs.empty()) << "no New User Tips";
+    EXPECT_TRUE(WaitForScanOf(fixture / "Beta/"));
+    EXPECT_EQ(doc()->FindFolderStats(fixture.Path()), nullptr) << "the drive is not scanned";
+}
+
+TEST_F(CommandLineTest, MissingFoldersAreReportedAtOnceWithoutSplash)
+{
+    Start({"-Embedding", QString::fromStdString(fixture / "Missing")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(Workers(), 0u);
+}

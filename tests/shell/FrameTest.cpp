@@ -1,0 +1,341 @@
+// The main frame: its menu, bars, accelerators, progress tick, panes and frame commands.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+
+#include "ShellHarness.h"
+#include "charts/CChartView.h"
+#include "charts/CDorvaneSplitter.h"
+#include "engine/ScanFlags.h"
+#include "platform/ui/CommandIds.h"
+
+namespace {
+
+class FrameTest : public ShellHarness {
+  protected:
+    void SetUp() override
+    {
+        ShellHarness::SetUp();
+        g_statsChanged.store(0);
+        Start({"-Embedding"});
+    }
+    bool Enabled(int id) { return frame()->Router().QueryState(id).IsEnabled(); }
+    bool Checked(int id) { return frame()->Router().QueryState(id).IsChecked(); }
+
+    // One line per menu entry: nesting by indentation, "-" for a separator, "[x]" when checked.
+    static void Describe(const QMenu* menu, const QString& indent, QStringList& lines)
+    {
+        for (const QAction* action : menu->actions()) {
+            if (action->isSeparator()) {
+                lines << indent + "-";
+                continue;
+            }
+            lines << indent + action->text() + (action->isChecked() ? " [x]" : "");
+            if (action->menu()) Describe(action->menu(), indent + "  ", lines);
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(FrameTest, TheMenuIsMenu128)
+{
+    QStringList lines;
+    for (const QMenu* popup : frame()->Popups()) {
+        lines << popup->title();
+        Describe(popup, "  ", lines);
+    }
+    const QStringList expected = {
+        "&File",
+        "  &New\tCtrl+N",
+        "  &Add Root Folder...",
+        "  -",
+        "  &Export...",
+        "  -",
+        "  &Print...\tCtrl+P",
+        "  Print Pre&view",
+        "  P&rint Setup...",
+        "  -",
+        "  E&xit",
+        "&View",
+        "  &Toolbar",
+        "  &Status Bar",
+        "  -",
+        "  &Include in Chart",
+        "  &Exclude from Chart",
+        "  -",
+        "  Show &File Sizes [x]",
+        "  Show &Cluster Overhead [x]",
+        "  Sho&w File Count",
+        "  Show &Latest File Date",
+        "  -",
+        "  &Sort",
+        "    &Name",
+        "    File &Size",
+        "    &Total Size",
+        "    Number of &Files",
+        "    &Days old",
+        "  -",
+        "  Re&fresh",
+        "  &Options...",
+        "&Tools",
+        "  &Start Folder Scan",
+        "  -",
+        "  &Explore Folder",
+        "  Delete Folder...",
+        "&Help",
+        "  &Help Topics",
+        "  -",
+        "  &About Kestova...",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(FrameTest, TheToolbarHasEighteenButtonsAndSevenSeparatorsWithTheirTips)
+{
+    int buttons = 0, separators = 0;
+    for (const QAction* action : frame()->ToolBar()->actions()) {
+        if (action->isSeparator()) {
+            ++separators;
+            continue;
+        }
+        ++buttons;
+        EXPECT_FALSE(action->icon().isNull()) << action->toolTip().toStdString();
+        EXPECT_FALSE(action->toolTip().isEmpty());
+    }
+    EXPECT_EQ(buttons, 18);
+    EXPECT_EQ(separators, 7);
+    EXPECT_EQ(frame()->Router().Action(Cmd::ID_SHOW_FILE_COUNT)->toolTip(),
+              "Chart number of files");
+    EXPECT_EQ(frame()->Router().Action(Cmd::ID_USE_KBYTES)->statusTip(),
+              "Display file sizes in kilobytes");
+}
+
+TEST_F(FrameTest, TheTitleIsTheBareProgramName)
+{
+    EXPECT_EQ(frame()->windowTitle(), "Kestova");
+}
+
+TEST_F(FrameTest, TheFolderPaneIs400PixelsAndShowsTheSelectedFolder)
+{
+    const auto* pane = frame()->statusBar()->findChild<QLabel*>("folderPane");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->width(), 400);
+    EXPECT_EQ(frame()->StatusPaneText(1), "");
+    EXPECT_EQ(frame()->StatusPaneText(0), "Ready");
+    tree()->Tree().SelectItem(tree()->Tree().FirstRootItem());
+    EXPECT_TRUE(WaitFor(
+        [&] { return frame()->StatusPaneText(1) == QString::fromStdString(fixture.Path()); }));
+}
+
+TEST_F(FrameTest, TheProgressTickShowsTheFolderCountThenReadyOnce)
+{
+    auto* chart = qobject_cast<CChartView*>(frame()->Splitter()->GetPane(0, 1));
+    ASSERT_NE(chart, nullptr);
+    for (const char* folder : {"Alpha/", "Beta/", "Alpha/Inner/"})
+        doc()->SetFolderStats(fixture / folder, std::make_shared<FolderStats>());
+
+    chart->m_layoutValid = true;
+    g_statsChanged.store(1);
+    frame()->OnTimer();
+    EXPECT_EQ(frame()->StatusPaneText(0), "Scanning Folders...3");
+    EXPECT_EQ(g_statsChanged.load(), 0u) << "the tick clears the flag";
+    EXPECT_FALSE(chart->m_layoutValid) << "the charts were told to catch up";
+
+    doc()->SetFolderStats(fixture.Path(), std::make_shared<FolderStats>());
+    g_statsChanged.store(1);
+    frame()->OnTimer();
+    EXPECT_EQ(frame()->StatusPaneText(0), "Scanning Folders...4") << "every folder with statistics";
+
+    frame()->OnTimer();
+    EXPECT_EQ(frame()->StatusPaneText(0), "Ready") << "the first tick without a change";
+    auto* pane = frame()->statusBar()->findChild<QLabel*>("messagePane");
+    pane->setText("a prompt");
+    frame()->OnTimer();
+    EXPECT_EQ(frame()->StatusPaneText(0), "a prompt")
+        << "a tick with Ready already shown changes nothing";
+}
+
+TEST_F(FrameTest, AcceleratorsRunOnlyEnabledCommands)
+{
+    struct Case {
+        QKeyCombination key;
+        int id;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {Qt::CTRL | Qt::Key_N, Cmd::ID_FILE_NEW, true},
+        {Qt::CTRL | Qt::Key_O, Cmd::ID_FILE_OPEN, false},
+        {Qt::CTRL | Qt::Key_Z, Cmd::ID_EDIT_UNDO, false},
+        {Qt::CTRL | Qt::Key_X, Cmd::ID_EDIT_CUT, false},
+        {Qt::CTRL | Qt::Key_C, Cmd::ID_EDIT_COPY, false},
+        {Qt::SHIFT | Qt::Key_Insert, Cmd::ID_EDIT_PASTE, false},
+        {QKeyCombination(Qt::Key_F6), Cmd::ID_NEXT_PANE, true},
+        {Qt::SHIFT | Qt::Key_F6, Cmd::ID_PREV_PANE, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(Enabled(c.id), c.enabled);
+        if (!c.enabled) {
+            EXPECT_FALSE(frame()->RunAccelerator(c.key));
+        }
+    }
+    // Ctrl+O as a real key press: the open command stays off and nothing opens.
+    frame()->show();
+    QTest::keyClick(frame(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(FrameTest, F6MovesThroughThePanes)
+{
+    View* treePane = frame()->Splitter()->GetPane(0, 0);
+    View* sizePane = frame()->Splitter()->GetPane(0, 1);
+    frame()->SetActiveView(treePane);
+    EXPECT_TRUE(frame()->RunAccelerator(QKeyCombination(Qt::Key_F6)));
+    EXPECT_EQ(frame()->GetActiveView(), sizePane);
+    EXPECT_TRUE(frame()->RunAccelerator(QKeyCombination(Qt::Key_F6)));
+    EXPECT_EQ(frame()->GetActiveView(), treePane) << "round to the first pane";
+    EXPECT_TRUE(frame()->RunAccelerator(Qt::SHIFT | Qt::Key_F6));
+    EXPECT_EQ(frame()->GetActiveView(), sizePane);
+}
+
+TEST_F(FrameTest, TreeCommandsAreOffWhileAChartPaneIsActive)
+{
+    const int treeCommands[] = {Cmd::ID_START_FOLDER_SCAN,
+                                Cmd::ID_REFRESH,
+                                Cmd::ID_INCLUDE_IN_CHART,
+                                Cmd::ID_EXCLUDE_FROM_CHART,
+                                Cmd::ID_SORT_NAME,
+                                Cmd::ID_SORT_DAYS_OLD,
+                                Cmd::ID_EXPORT,
+                                Cmd::ID_EXPLORE_FOLDER,
+                                Cmd::ID_DELETE_FOLDER};
+    frame()->SetActiveView(frame()->Splitter()->GetPane(0, 0));
+    for (int id : treeCommands) EXPECT_TRUE(Enabled(id)) << id;
+    frame()->SetActiveView(frame()->Splitter()->GetPane(0, 1));
+    for (int id : treeCommands) EXPECT_FALSE(Enabled(id)) << id;
+    // The frame's and the document's commands stay.
+    for (int id : {Cmd::ID_SHOW_FILE_COUNT, Cmd::ID_SHOW_LATEST_FILE_DATE, Cmd::ID_ADD_ROOT_FOLDER,
+                   Cmd::ID_SHOW_FILE_SIZES, Cmd::ID_APP_ABOUT, Cmd::ID_FILE_NEW})
+        EXPECT_TRUE(Enabled(id)) << id;
+}
+
+TEST_F(FrameTest, PaneWidthsAtCreation)
+{
+    struct Case {
+        int width;
+        CMainFrame::PaneWidths widths;
+    };
+    const Case cases[] = {
+        {800, {130, 446, 112, 112}}, {1000, {130, 580, 145, 145}}, {131, {130, 0, 0, 1}},
+        {134, {130, 2, 1, 1}},       {100, {130, -20, -5, -5}},  // narrower than the tree:
+                                                                 // truncation toward zero
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const CMainFrame::PaneWidths w = CMainFrame::ComputePaneWidths(c.width);
+        EXPECT_EQ(w.tree, c.widths.tree);
+        EXPECT_EQ(w.size, c.widths.size);
+        EXPECT_EQ(w.files, c.widths.files);
+        EXPECT_EQ(w.daysOld, c.widths.daysOld);
+        EXPECT_EQ(w.tree + w.size + w.files + w.daysOld, c.width);
+    }
+    // The window opened 800 wide: the tree and the size chart keep their ideal widths.
+    EXPECT_EQ(frame()->width(), 800);
+    EXPECT_EQ(frame()->Splitter()->IdealWidth(0), 130);
+    EXPECT_EQ(frame()->Splitter()->IdealWidth(1), 446);
+}
+
+TEST_F(FrameTest, AboutShowsDialog100)
+{
+    frame()->Router().Execute(Cmd::ID_APP_ABOUT);
+    EXPECT_EQ(dialogs, std::vector<int>{Res::IDD_ABOUTBOX});
+    TemplateDialog about(Res::IDD_ABOUTBOX);
+    EXPECT_EQ(about.windowTitle(), "About Kestova");
+    // The icon first, a label without text.
+    EXPECT_EQ(about.ControlTexts(), QStringList({"", "Kestova", "Version 2.01", "OK"}));
+}
+
+TEST_F(FrameTest, HelpWithoutAManualSaysSo)
+{
+    frame()->m_helpFilePath = [this] { return QString::fromStdString(fixture / "no-manual.html"); };
+    for (int id : {Cmd::ID_HELP_FINDER, Cmd::ID_HELP, Cmd::ID_CONTEXT_HELP}) {
+        messages.clear();
+        EXPECT_TRUE(Enabled(id));
+        frame()->Router().Execute(id);
+        ASSERT_EQ(messages.size(), 1u) << id;
+        EXPECT_EQ(messages[0], "No help is installed for Kestova.");
+    }
+}
+
+TEST_F(FrameTest, ToolbarAndStatusBarToggleWithTheirCheckMarks)
+{
+    frame()->show();
+    EXPECT_TRUE(Checked(Cmd::ID_VIEW_TOOLBAR));
+    EXPECT_TRUE(Checked(Cmd::ID_VIEW_STATUS_BAR));
+    frame()->Router().Execute(Cmd::ID_VIEW_TOOLBAR);
+    frame()->Router().Execute(Cmd::ID_VIEW_STATUS_BAR);
+    EXPECT_FALSE(frame()->ToolBar()->isVisible());
+    EXPECT_FALSE(Checked(Cmd::ID_VIEW_TOOLBAR));
+    EXPECT_FALSE(Checked(Cmd::ID_VIEW_STATUS_BAR));
+}
+
+TEST_F(FrameTest, ExitClosesTheFrameAndSavesTheSettings)
+{
+    frame()->show();
+    frame()->Router().Execute(Cmd::ID_APP_EXIT);
+    EXPECT_FALSE(frame()->isVisible());
+    EXPECT_EQ(Stored("Startup Options", "New User Tips"), 1);
+}
+
+TEST_F(FrameTest, CtrlSAsksOnceAndWritesAnEmptyFile)
+{
+    int asked = 0;
+    std::optional<QString> chosen;
+    doc()->m_askSaveFileName = [&] {
+        ++asked;
+        return chosen;
+    };
+    const QKeyCombination ctrlS = Qt::CTRL | Qt::Key_S;
+    EXPECT_TRUE(frame()->RunAccelerator(ctrlS)) << "cancelled";
+    EXPECT_EQ(asked, 1);
+
+    chosen = QString::fromStdString(fixture / "unwritable/session.txt");  // no such folder
+    frame()->RunAccelerator(ctrlS);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].startsWith("Could not save "));
+
+    const std::string path = fixture / "session.txt";
+    fixture.File("session.txt", 50);
+    chosen = QString::fromStdString(path);
+    frame()->RunAccelerator(ctrlS);
+    EXPECT_EQ(std::filesystem::file_size(path), 0u) << "the statistics are never saved";
+    fixture.File("session.txt", 50);
+    frame()->RunAccelerator(ctrlS);
+    EXPECT_EQ(asked, 3) << "the second save goes to the same file";
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+}
+
+TEST_F(FrameTest, HelpOpensTheInstalledManual)
+{
+    fixture.File("index.html", 10);
+    frame()->m_helpFilePath = [this] { return QString::fromStdString(fixture / "index.html"); };
+    std::vector<QUrl> opened;
+    frame()->m_openDocument = [&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    };
+    frame()->Router().Execute(Cmd::ID_HELP_FINDER);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toLocalFile().toStdString(), fixture / "index.html");
+    EXPECT_TRUE(messages.empty());
+    // A desktop that cannot open it: the message after all.
+    frame()->m_openDocument = [](const QUrl&) { return false; };
+    frame()->Router().Execute(Cmd::ID_HELP_FINDER);
+    EXPECT_EQ(messages.size(), 1u);
+}

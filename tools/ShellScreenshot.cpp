@@ -1,0 +1,194 @@
+// Runs the whole program over a scanned fixture folder and saves pictures of it as a user sees
+// it: the main window (tree open two levels, all three charts), the splash picture, the About
+// box, New User Tips and every menu of the menu bar opened. Run under a real X server (Xvfb):
+// open menus are popup windows, taken from the screen.
+//
+//   kestova-shell-screenshot OUTPUT-FOLDER
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "charts/CDorvaneSplitter.h"
+#include "engine/FolderStats.h"
+#include "platform/ui/CommandIds.h"
+#include "platform/ui/TemplateDialog.h"
+#include "resources/ResourceIds.h"
+#include "shell/CKestovaApp.h"
+#include "shell/CMainFrame.h"
+#include "shell/CSplashWindow.h"
+#include "tree/CDorvaneDoc.h"
+#include "tree/CDorvaneView.h"
+#include "tree/TreeItemData.h"
+
+namespace {
+
+struct FixtureFile {
+    const char* path;
+    size_t bytes;
+    int count;
+    int daysOld;
+};
+
+const FixtureFile kFiles[] = {
+    {"Documents/Letters/letter", 3000, 12, 40},
+    {"Documents/Taxes 2023/return", 90000, 3, 300},
+    {"Documents/notes", 700, 25, 2},
+    {"Music/Jazz/track", 400000, 8, 800},
+    {"Music/Rock/track", 350000, 5, 120},
+    {"Pictures/Holidays/photo", 250000, 6, 15},
+    {"Projects/kestova/src/file", 1500, 60, 0},
+    {"Projects/kestova/notes", 5000, 2, 5},
+    {"Projects/website/page", 9000, 14, 60},
+    {"Videos/clip", 1200000, 2, 1500},
+};
+
+void SetAge(const std::string& path, int daysOld)
+{
+    const timespec when{std::time(nullptr) - daysOld * 86400L - 3600, 0};
+    const timespec times[2] = {when, when};
+    utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+std::string MakeFixture()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestova-home-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return {};
+    const std::string root = pattern + "/";
+    for (const FixtureFile& file : kFiles) {
+        const std::filesystem::path path = root + file.path;
+        std::filesystem::create_directories(path.parent_path());
+        for (int i = 0; i < file.count; ++i) {
+            const std::string name = path.string() + std::to_string(i);
+            std::ofstream(name, std::ios::binary) << std::string(file.bytes, 'x');
+            SetAge(name, file.daysOld);
+        }
+    }
+    std::vector<std::string> folders;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_directory()) folders.push_back(entry.path().string());
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) SetAge(*it, 2000);
+    return root;
+}
+
+void Settle(int rounds = 20)
+{
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::timespec pause{0, 10'000'000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+bool SaveScreen(const QString& file)
+{
+    Settle();
+    return QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+}
+
+bool SaveWidget(QWidget* widget, const QString& file)
+{
+    Settle();
+    return widget->grab().save(file);
+}
+
+void ExpandTwoLevels(CDorvaneView& tree)
+{
+    QTreeWidgetItem* top = tree.Tree().FirstRootItem();
+    if (!top) return;
+    top->setExpanded(true);
+    Settle();
+    for (int i = 0; i < top->childCount(); ++i) {
+        const std::string& name = tree.ItemData(top->child(i))->name;
+        if (name == "Documents" || name == "Projects") top->child(i)->setExpanded(true);
+    }
+    Settle();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication qtApp(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    QDir().mkpath(out);
+    const std::string root = MakeFixture();
+    const std::string config = root + ".config";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    CSplashWindow::s_displayMilliseconds = 600000;
+
+    int failures = 0;
+    auto check = [&](bool saved, const QString& name) {
+        std::printf("%s %s/%s\n", saved ? "saved" : "could not save", qPrintable(out),
+                    qPrintable(name));
+        if (!saved) ++failures;
+    };
+    // Dialogs are shown, pictured and closed as the user would close them.
+    TemplateDialog::SetInterceptor([&](TemplateDialog& dialog) {
+        dialog.show();
+        const QString name =
+            dialog.TemplateId() == Res::IDD_ABOUTBOX ? "about.png" : "new-user-tips.png";
+        check(SaveWidget(&dialog, out + "/" + name), name);
+        dialog.EndDialog(Res::IDCANCEL);
+        dialog.hide();
+    });
+
+    CKestovaApp app;
+    app.m_listDriveRoots = [&root] { return std::vector<std::string>{root}; };
+    if (!app.InitInstance(QStringList())) return 1;
+    CMainFrame& frame = *app.MainFrame();
+    frame.setGeometry(0, 0, 1280, 800);
+    check(SaveScreen(out + "/splash.png"), "splash.png");
+    HideSplash();  // New User Tips follows
+    Settle();
+
+    CDorvaneView& tree = *app.Document()->GetTreeView();
+    tree.ScanFirstRoot();
+    while (!app.Document()->FindFolderStats(root) ||
+           app.Document()->FindFolderStats(root)->state.load() != SCAN_DONE)
+        Settle(1);
+    ExpandTwoLevels(tree);
+    frame.Router().Execute(Cmd::ID_SHOW_FILE_COUNT);
+    frame.Router().Execute(Cmd::ID_SHOW_LATEST_FILE_DATE);
+    tree.Tree().SelectItem(tree.Tree().FirstRootItem());
+    frame.OnTimer();
+    app.Document()->UpdateChartViews();
+    check(SaveWidget(&frame, out + "/main-window.png"), "main-window.png");
+
+    const QList<QAction*> popups = frame.menuBar()->actions();
+    for (int i = 0; i < popups.size(); ++i) {
+        frame.menuBar()->setActiveAction(popups[i]);
+        const QString name = QStringLiteral("menu-%1.png").arg(i + 1);
+        check(SaveScreen(out + "/" + name), name);
+        if (popups[i]->menu()) popups[i]->menu()->hide();
+    }
+    // The Sort popup inside View.
+    if (QMenu* view = popups.size() > 1 ? popups[1]->menu() : nullptr) {
+        frame.menuBar()->setActiveAction(popups[1]);
+        Settle();
+        for (QAction* action : view->actions()) {
+            if (!action->menu()) continue;
+            view->setActiveAction(action);
+            action->menu()->popup(view->mapToGlobal(view->actionGeometry(action).topRight()));
+        }
+        check(SaveScreen(out + "/menu-view-sort.png"), "menu-view-sort.png");
+        view->hide();
+    }
+    frame.menuBar()->setActiveAction(nullptr);
+    frame.Router().Execute(Cmd::ID_APP_ABOUT);
+
+    TemplateDialog::SetInterceptor(nullptr);
+    frame.close();
+    std::filesystem::remove_all(root);
+    return failures == 0 ? 0 : 1;
+}
