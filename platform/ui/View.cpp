@@ -1,8 +1,12 @@
 #include "platform/ui/View.h"
 
 #include <QPainter>
+#include <QPrinter>
+#include <algorithm>
 
+#include "platform/ui/ApplicationPrinter.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/PrintJob.h"
 
 View::View(QWidget* parent) : QWidget(parent) {}
 
@@ -38,6 +42,33 @@ void View::OnPrint(QPainter& painter, PrintInfo&)
 }
 
 void View::OnEndPrinting(QPainter&, PrintInfo&) {}
+
+bool View::DoPreparePrinting(PrintInfo& info)
+{
+    if (info.preview || info.direct || !info.printer) return true;
+    QPrinter& printer = *info.printer;
+    if (!ApplicationPrinter::Instance().AskPrintDialog(printer, window())) return false;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        info.minPage = printer.fromPage();
+        info.maxPage = std::max(printer.fromPage(), printer.toPage());
+    }
+    return true;
+}
+
+void View::OnFilePrint()
+{
+    PrintJob::Print(*this, ApplicationPrinter::Instance().Printer(), false);
+}
+
+void View::OnFilePrintDirect()
+{
+    PrintJob::Print(*this, ApplicationPrinter::Instance().Printer(), true);
+}
+
+void View::OnFilePrintPreview()
+{
+    PrintJob::Preview(*this, ApplicationPrinter::Instance().Printer());
+}
 
 void View::ScrollContents(int dx, int dy)
 {

@@ -1,0 +1,92 @@
+#include "platform/ui/ApplicationPrinter.h"
+
+#include <QApplication>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include "platform/ui/CommandIds.h"
+
+namespace {
+
+bool ExecPrintDialog(QPrinter& printer, QWidget* parent)
+{
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool ExecPageSetupDialog(QPrinter& printer, QWidget* parent)
+{
+    QPageSetupDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void ExecPreviewDialog(QPrinter& printer, QWidget* parent, const ApplicationPrinter::PaintPages& paint)
+{
+    QPrintPreviewDialog dialog(&printer, parent);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&paint](QPrinter* target) { paint(target); });
+    dialog.exec();
+}
+
+}  // namespace
+
+ApplicationPrinter::ApplicationPrinter()
+    : m_printDialog(ExecPrintDialog),
+      m_pageSetupDialog(ExecPageSetupDialog),
+      m_previewDialog(ExecPreviewDialog)
+{
+}
+
+ApplicationPrinter& ApplicationPrinter::Instance()
+{
+    static ApplicationPrinter instance;
+    return instance;
+}
+
+QPrinter& ApplicationPrinter::Printer()
+{
+    if (!m_printer) {
+        // Printing needs the application object, and its print plugins go with it: the printer
+        // must not outlive it.
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        qAddPostRoutine(&ApplicationPrinter::DeletePrinter);
+    }
+    return *m_printer;
+}
+
+void ApplicationPrinter::DeletePrinter()
+{
+    Instance().m_printer.reset();
+}
+
+bool ApplicationPrinter::AskPrintDialog(QPrinter& printer, QWidget* parent) const
+{
+    return m_printDialog && m_printDialog(printer, parent);
+}
+
+bool ApplicationPrinter::RunPrintSetup(QWidget* parent)
+{
+    return m_pageSetupDialog && m_pageSetupDialog(Printer(), parent);
+}
+
+void ApplicationPrinter::ShowPreview(QPrinter& printer, QWidget* parent, const PaintPages& paint) const
+{
+    if (m_previewDialog) m_previewDialog(printer, parent, paint);
+}
+
+bool ApplicationPrinter::OnCommand(int id)
+{
+    if (id != Cmd::ID_FILE_PRINT_SETUP) return false;
+    RunPrintSetup(QApplication::activeWindow());
+    return true;
+}
+
+bool ApplicationPrinter::OnUpdateCommand(CommandUpdate& update)
+{
+    if (update.Id() != Cmd::ID_FILE_PRINT_SETUP) return false;
+    update.MarkHandled();
+    update.Enable(true);
+    return true;
+}
