@@ -6,7 +6,6 @@
 // text line high each, with the bars inset by 5% of the line. Every page holds the same number
 // of rows, so page p starts (p - 1) pages' worth of rows after the first.
 #include <QPainter>
-#include <QRegion>
 #include <algorithm>
 
 #include "tree/CDorvaneDoc.h"
@@ -109,15 +108,19 @@ void CDorvaneView::OnPrint(QPainter& painter, PrintInfo& info)
     const QRect box(page.x() + m_marginX, page.y() + m_marginY, page.width() - 2 * m_marginX,
                     page.height() - 2 * m_marginY);
     const int divider = std::min(box.x() + m_printNameWidth, (box.x() + RightOf(box)) / 2);
+    painter.save();
+    // Crisp like the chart's axis: a smoothed one-pixel line prints as a grey smear.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.drawLine(divider, box.y(), divider, BottomOf(box) - 1);
+    painter.restore();
 
     QTreeWidgetItem* first = m_tree->FirstRootItem();
     const int skip = PrintRowsPerPage(box.height(), h) * (info.currentPage - 1);
     for (int i = 0; i < skip && first; ++i) first = m_tree->NextVisibleItem(first);
 
     painter.save();
-    painter.setClipRegion(QRegion(page).subtracted(
-        QRegion(divider, box.y(), RightOf(box) - divider, box.height())));
+    // Names are cut at the divider; a long one must not reach into the margin beyond the chart.
+    painter.setClipRect(QRect(page.x(), page.y(), divider - page.x(), page.height()));
     QTreeWidgetItem* last = PrintRowsOnPage(first, box, h, painter);
     painter.restore();
 

@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr int kPrinterDotsPerInch = 300;
+
 bool ExecPrintDialog(QPrinter& printer, QWidget* parent)
 {
     QPrintDialog dialog(&printer, parent);
@@ -51,6 +53,10 @@ QPrinter& ApplicationPrinter::Printer()
         // Printing needs the application object, and its print plugins go with it: the printer
         // must not outlive it.
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        // Views draw paper in device pixels as they draw the screen: one-pixel lines, gaps of a
+        // few pixels, eight-pixel hatching. At a laser printer's 300 dots per inch these still
+        // show; at the PDF engine's 1200 the hatching fades to a tint and labels touch the axis.
+        m_printer->setResolution(kPrinterDotsPerInch);
         qAddPostRoutine(&ApplicationPrinter::DeletePrinter);
     }
     return *m_printer;
