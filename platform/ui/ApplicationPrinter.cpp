@@ -32,6 +32,22 @@ void ExecPreviewDialog(QPrinter& printer, QWidget* parent, const ApplicationPrin
     dialog.exec();
 }
 
+// What a print job reads from the printer: where it goes, the paper and how it is laid out.
+void CopySettings(const QPrinter& from, QPrinter& to)
+{
+    to.setOutputFormat(from.outputFormat());
+    if (from.outputFormat() == QPrinter::NativeFormat) to.setPrinterName(from.printerName());
+    to.setOutputFileName(from.outputFileName());
+    to.setResolution(from.resolution());
+    to.setPageLayout(from.pageLayout());
+    to.setColorMode(from.colorMode());
+    to.setDuplex(from.duplex());
+    to.setCopyCount(from.copyCount());
+    to.setCollateCopies(from.collateCopies());
+    to.setFullPage(from.fullPage());
+    to.setDocName(from.docName());
+}
+
 }  // namespace
 
 ApplicationPrinter::ApplicationPrinter()
@@ -77,9 +93,16 @@ bool ApplicationPrinter::RunPrintSetup(QWidget* parent)
     return m_pageSetupDialog && m_pageSetupDialog(Printer(), parent);
 }
 
-void ApplicationPrinter::ShowPreview(QPrinter& printer, QWidget* parent, const PaintPages& paint) const
+void ApplicationPrinter::ShowPreview(QWidget* parent, const PaintPages& paint)
 {
-    if (m_previewDialog) m_previewDialog(printer, parent, paint);
+    if (!m_previewDialog) return;
+    // A printer keeps the pages of its latest preview until it previews again, so a job without
+    // pages would show the pages of the one before: each preview gets a printer of its own.
+    QPrinter preview(QPrinter::HighResolution);
+    CopySettings(Printer(), preview);
+    m_previewDialog(preview, parent, paint);
+    // The preview's own page setup and print buttons change its printer; the program keeps that.
+    CopySettings(preview, Printer());
 }
 
 bool ApplicationPrinter::OnCommand(int id)

@@ -31,8 +31,9 @@ public:
     bool AskPrintDialog(QPrinter& printer, QWidget* parent) const;
     // The page setup dialog (paper, orientation, margins) on the program's printer.
     bool RunPrintSetup(QWidget* parent);
-    // The preview window; it calls `paint` whenever it needs the pages.
-    void ShowPreview(QPrinter& printer, QWidget* parent, const PaintPages& paint) const;
+    // The preview window, on a printer with the program's settings; it calls `paint` whenever
+    // it needs the pages.
+    void ShowPreview(QWidget* parent, const PaintPages& paint);
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CommandUpdate& update) override;

@@ -52,15 +52,14 @@ bool PrintJob::Print(View& view, QPrinter& printer, bool direct)
     return RunPages(view, printer, info) >= 0;
 }
 
-void PrintJob::Preview(View& view, QPrinter& printer)
+void PrintJob::Preview(View& view)
 {
     PrintInfo prepared;
-    prepared.printer = &printer;
     prepared.preview = true;
     if (!view.OnPreparePrinting(prepared)) return;
     // The preview draws its pages again whenever its page setup changes; each drawing is a
     // whole job of its own, from the same preparation.
-    ApplicationPrinter::Instance().ShowPreview(printer, view.window(), [&view, prepared](QPrinter* target) {
+    ApplicationPrinter::Instance().ShowPreview(view.window(), [&view, prepared](QPrinter* target) {
         PrintInfo info = prepared;
         info.printer = target;
         RunPages(view, *target, info);

@@ -25,7 +25,7 @@ public:
     // cancelled or the printer could not be opened.
     static bool Print(View& view, QPrinter& printer, bool direct);
     // Prepares the job and shows the preview, which draws the pages through RunPages.
-    static void Preview(View& view, QPrinter& printer);
+    static void Preview(View& view);
     // Begin printing, the pages, end printing, on `printer` with `info` as prepared. Returns the
     // number of pages printed, or -1 when the printer could not be opened.
     static int RunPages(View& view, QPrinter& printer, PrintInfo& info);

@@ -67,7 +67,7 @@ void View::OnFilePrintDirect()
 
 void View::OnFilePrintPreview()
 {
-    PrintJob::Preview(*this, ApplicationPrinter::Instance().Printer());
+    PrintJob::Preview(*this);
 }
 
 void View::ScrollContents(int dx, int dy)
