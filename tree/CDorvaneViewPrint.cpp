@@ -105,8 +105,10 @@ void CDorvaneView::OnPrint(QPainter& painter, PrintInfo& info)
     painter.setFont(*m_printFont);
     const int h = painter.fontMetrics().height();
     const QRect& page = info.drawArea;
+    // On paper too low for a line between the margins, the one row of each page runs into the
+    // bottom margin.
     const QRect box(page.x() + m_marginX, page.y() + m_marginY, page.width() - 2 * m_marginX,
-                    page.height() - 2 * m_marginY);
+                    std::max(page.height() - 2 * m_marginY, h));
     const int divider = std::min(box.x() + m_printNameWidth, (box.x() + RightOf(box)) / 2);
     painter.save();
     // Crisp like the chart's axis: a smoothed one-pixel line prints as a grey smear.

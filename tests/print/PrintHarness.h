@@ -7,6 +7,7 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QPageLayout>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -59,6 +60,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
 
         QPrinter& printer = Printer();
+        savedLayout = printer.pageLayout();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(PdfPath()));
         printer.setPrintRange(QPrinter::AllPages);
@@ -66,7 +68,11 @@ protected:
         dialogs.accept = true;
     }
 
-    void TearDown() override { doc.StopAndClear(); }
+    void TearDown() override
+    {
+        Printer().setPageLayout(savedLayout);
+        doc.StopAndClear();
+    }
 
     static QPrinter& Printer() { return ApplicationPrinter::Instance().Printer(); }
     std::string PdfPath() const { return output / "pages.pdf"; }
@@ -174,6 +180,7 @@ protected:
         return (PrintableArea().y() + printerY) * dpi / Printer().logicalDpiY();
     }
 
+    QPageLayout savedLayout;
     TempFolder fixture;
     TempFolder output;
     PrinterDialogStub dialogs;

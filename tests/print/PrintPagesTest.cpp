@@ -103,6 +103,27 @@ TEST_F(PrintPages, ChosenPageRangePrintsThosePagesOnly)
     EXPECT_EQ(FolderNamesIn(pages[0]).front(), FolderName(RowsPerPage() - 1));
 }
 
+TEST_F(PrintPages, PaperTooLowForALineStillPrintsEveryRowOnePerPage)
+{
+    REQUIRE_POPPLER();
+    MakeTree(5);
+    // An inch of margins leaves no room for a line on a label 30 mm high.
+    ASSERT_TRUE(Printer().setPageSize(QPageSize(QSizeF(100, 30), QPageSize::Millimeter)));
+    ASSERT_LE(RowsPerPage(), 0);
+    ASSERT_TRUE(frame.Router().Execute(Cmd::ID_FILE_PRINT));
+    const std::vector<std::string> pages = PageTexts();
+    ASSERT_EQ(pages.size(), 6u);
+    EXPECT_TRUE(FolderNamesIn(pages[0]).empty()) << "the root's page";
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(FolderNamesIn(pages[i + 1]), std::vector<std::string>{FolderName(i)});
+        // Squeezed onto a narrow label, the text tool may drop the space before the unit.
+        std::string page = pages[i + 1];
+        std::erase(page, ' ');
+        EXPECT_NE(page.find("Folder00" + std::to_string(i) + std::to_string(i + 1) + "K"), std::string::npos)
+            << "its label: " << pages[i + 1];
+    }
+}
+
 TEST_F(PrintPages, CancelledPrintDialogPrintsNothing)
 {
     MakeTree(5);
