@@ -3,10 +3,14 @@
 // printed pages without a printer. One folder is shown as still being scanned (hatched bars and
 // "..." labels), one as excluded, and one nested name is far wider than half the page.
 //
-//   kestova-print-pages OUTPUT.pdf
+// With a second argument it also opens File > Print Preview, saves the preview window as a PNG
+// and closes it: the real preview dialog drawing the same pages.
+//
+//   kestova-print-pages OUTPUT.pdf [PREVIEW.png]
 #include <QApplication>
 #include <QPrinter>
 #include <QSplitter>
+#include <QTimer>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +102,18 @@ public:
     int settled = 0;
 };
 
+// Opens the preview as the menu command does and saves it once it has drawn its pages.
+void SavePreview(CDorvaneView& view, const QString& picture)
+{
+    QTimer::singleShot(1500, &view, [picture] {
+        if (QWidget* preview = QApplication::activeModalWidget()) {
+            preview->grab().save(picture);
+            preview->close();
+        }
+    });
+    view.OnFilePrintPreview();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -122,6 +138,7 @@ int main(int argc, char** argv)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(output);
     window.view->OnFilePrintDirect();
+    if (argc > 2) SavePreview(*window.view, QString::fromLocal8Bit(argv[2]));
 
     std::filesystem::remove_all(root);
     const bool saved = std::filesystem::exists(output.toStdString());
