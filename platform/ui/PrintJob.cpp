@@ -43,13 +43,13 @@ bool PreparePage(View& view, QPainter& painter, PrintInfo& info, const QRect& ar
 
 }  // namespace
 
-bool PrintJob::Print(View& view, QPrinter& printer, bool direct)
+PrintJob::Result PrintJob::Print(View& view, QPrinter& printer, bool direct)
 {
     PrintInfo info;
     info.printer = &printer;
     info.direct = direct;
-    if (!view.OnPreparePrinting(info)) return false;
-    return RunPages(view, printer, info) >= 0;
+    if (!view.OnPreparePrinting(info)) return Result::Cancelled;
+    return RunPages(view, printer, info) >= 0 ? Result::Printed : Result::Failed;
 }
 
 void PrintJob::Preview(View& view)

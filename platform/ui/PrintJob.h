@@ -21,9 +21,11 @@ struct PrintInfo;
 
 class PrintJob {
 public:
-    // Prepares the job and prints its pages on `printer`; false when the preparation was
-    // cancelled or the printer could not be opened.
-    static bool Print(View& view, QPrinter& printer, bool direct);
+    enum class Result { Printed, Cancelled, Failed };
+
+    // Prepares the job and prints its pages on `printer`. Failed: the printer could not be
+    // opened (an output file that cannot be written, a printer gone).
+    static Result Print(View& view, QPrinter& printer, bool direct);
     // Prepares the job and shows the preview, which draws the pages through RunPages.
     static void Preview(View& view);
     // Begin printing, the pages, end printing, on `printer` with `info` as prepared. Returns the

@@ -7,6 +7,7 @@
 #include "platform/ui/ApplicationPrinter.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/PrintJob.h"
+#include "platform/ui/ProgramMessageBox.h"
 
 View::View(QWidget* parent) : QWidget(parent) {}
 
@@ -57,12 +58,20 @@ bool View::DoPreparePrinting(PrintInfo& info)
 
 void View::OnFilePrint()
 {
-    PrintJob::Print(*this, ApplicationPrinter::Instance().Printer(), false);
+    PrintOn(false);
 }
 
 void View::OnFilePrintDirect()
 {
-    PrintJob::Print(*this, ApplicationPrinter::Instance().Printer(), true);
+    PrintOn(true);
+}
+
+void View::PrintOn(bool direct)
+{
+    const PrintJob::Result result = PrintJob::Print(*this, ApplicationPrinter::Instance().Printer(), direct);
+    // A job that never started must not pass for one that printed.
+    if (result == PrintJob::Result::Failed)
+        ProgramMessageBox::Show(window(), QStringLiteral("Failed to start print job."));
 }
 
 void View::OnFilePrintPreview()

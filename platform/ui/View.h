@@ -52,6 +52,7 @@ protected:
 
 private:
     friend class Document;
+    void PrintOn(bool direct);
     void SetDocument(Document* document) { m_document = document; }
     void DetachDocument() { m_document = nullptr; }
 

@@ -53,6 +53,19 @@ TEST_F(PrintCommands, PrintWithoutDialogPrintsAtOnce)
     EXPECT_TRUE(std::filesystem::exists(PdfPath()));
 }
 
+TEST_F(PrintCommands, APrinterThatCannotStartSaysSoAndAFinishedJobSaysNothing)
+{
+    MakeTree(3);
+    ASSERT_TRUE(frame.Router().Execute(Cmd::ID_FILE_PRINT));
+    EXPECT_TRUE(messages.empty());
+    Printer().setOutputFileName(QString::fromStdString(output / "missing-folder/pages.pdf"));
+    ASSERT_TRUE(frame.Router().Execute(Cmd::ID_FILE_PRINT));
+    EXPECT_EQ(messages, std::vector<std::string>{"Failed to start print job."});
+    dialogs.accept = false;
+    ASSERT_TRUE(frame.Router().Execute(Cmd::ID_FILE_PRINT));
+    EXPECT_EQ(messages.size(), 1u) << "cancelling is no failure";
+}
+
 TEST_F(PrintCommands, PrintingLeavesTheChartToMeasureItsLabelsOnScreenAgain)
 {
     MakeTree(3);

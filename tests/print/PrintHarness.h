@@ -24,6 +24,7 @@
 #include "charts/CChartFileCount.h"
 #include "charts/CChartView.h"
 #include "platform/ui/Frame.h"
+#include "platform/ui/ProgramMessageBox.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
@@ -54,6 +55,10 @@ protected:
                          [this](int count) { settled += count; });
         doc.OnNewDocument();
         doc.SendInitialUpdate();
+        ProgramMessageBox::SetInterceptor([this](const QString& text, const QString&, auto) {
+            messages.push_back(text.toStdString());
+            return QMessageBox::Ok;
+        });
         frame.SetActiveView(view);
         frame.resize(900, 600);
         frame.show();
@@ -71,6 +76,7 @@ protected:
     void TearDown() override
     {
         Printer().setPageLayout(savedLayout);
+        ProgramMessageBox::SetInterceptor(nullptr);
         doc.StopAndClear();
     }
 
@@ -190,6 +196,7 @@ protected:
     CChartView* sizeChart = nullptr;
     CChartView* fileChart = nullptr;
     int settled = 0;
+    std::vector<std::string> messages;
 };
 
 inline bool IsDark(QRgb p)
