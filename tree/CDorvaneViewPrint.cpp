@@ -50,7 +50,8 @@ int CDorvaneView::GetItemLevel(const QTreeWidgetItem* item) const
 bool CDorvaneView::OnPreparePrinting(PrintInfo& info)
 {
     m_printRowCount = 0;
-    for (QTreeWidgetItem* item = m_tree->FirstRootItem(); item; item = m_tree->NextVisibleItem(item))
+    for (QTreeWidgetItem* item = m_tree->FirstRootItem(); item;
+         item = m_tree->NextVisibleItem(item))
         ++m_printRowCount;
     return DoPreparePrinting(info);
 }
@@ -65,10 +66,12 @@ void CDorvaneView::OnBeginPrinting(QPainter& painter, PrintInfo&)
     const QFontMetrics metrics = painter.fontMetrics();
     const int h = metrics.height();
     int widest = 0;
-    for (QTreeWidgetItem* item = m_tree->FirstRootItem(); item; item = m_tree->NextVisibleItem(item)) {
+    for (QTreeWidgetItem* item = m_tree->FirstRootItem(); item;
+         item = m_tree->NextVisibleItem(item)) {
         const TreeItemData* record = ItemData(item);
         if (!record) continue;
-        widest = std::max(widest, GetItemLevel(item) * h + metrics.horizontalAdvance(DisplayName(*record)));
+        const int indent = GetItemLevel(item) * h;
+        widest = std::max(widest, indent + metrics.horizontalAdvance(DisplayName(*record)));
     }
     m_printNameWidth = widest + kNameColumnPad;
     painter.setFont(previous);
@@ -126,7 +129,8 @@ void CDorvaneView::OnPrint(QPainter& painter, PrintInfo& info)
     QTreeWidgetItem* last = PrintRowsOnPage(first, box, h, painter);
     painter.restore();
 
-    const QRect chart(divider + kChartGap, box.y(), RightOf(box) - divider - kChartGap, box.height());
+    const int chartLeft = divider + kChartGap;
+    const QRect chart(chartLeft, box.y(), RightOf(box) - chartLeft, box.height());
     PrintChartColumn(painter, chart, first, last, h);
     painter.setFont(previous);
 }
@@ -154,7 +158,8 @@ void CDorvaneView::PrintChartColumn(QPainter& painter, const QRect& chart, QTree
     CDorvaneDoc* doc = GetDoc();
     auto* sizeChart = doc ? dynamic_cast<PrintableChart*>(doc->GetChartView()) : nullptr;
     if (!sizeChart || !first) return;
-    sizeChart->DrawChart(painter, *this, chart, chart, first, last, chart.y(), h, kPaperInsetPercent);
+    sizeChart->DrawChart(painter, *this, chart, chart, first, last, chart.y(), h,
+                         kPaperInsetPercent);
 }
 
 void CDorvaneView::OnEndPrinting(QPainter&, PrintInfo&)

@@ -24,7 +24,8 @@ bool ExecPageSetupDialog(QPrinter& printer, QWidget* parent)
     return dialog.exec() == QDialog::Accepted;
 }
 
-void ExecPreviewDialog(QPrinter& printer, QWidget* parent, const ApplicationPrinter::PaintPages& paint)
+void ExecPreviewDialog(QPrinter& printer, QWidget* parent,
+                       const ApplicationPrinter::PaintPages& paint)
 {
     QPrintPreviewDialog dialog(&printer, parent);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,

@@ -22,7 +22,8 @@ public:
     using PaintPages = std::function<void(QPrinter* printer)>;
     // True when the user confirmed the dialog.
     using AskPrinter = std::function<bool(QPrinter& printer, QWidget* parent)>;
-    using ShowPages = std::function<void(QPrinter& printer, QWidget* parent, const PaintPages& paint)>;
+    using ShowPages =
+        std::function<void(QPrinter& printer, QWidget* parent, const PaintPages& paint)>;
 
     static ApplicationPrinter& Instance();
 

@@ -68,7 +68,8 @@ void View::OnFilePrintDirect()
 
 void View::PrintOn(bool direct)
 {
-    const PrintJob::Result result = PrintJob::Print(*this, ApplicationPrinter::Instance().Printer(), direct);
+    QPrinter& printer = ApplicationPrinter::Instance().Printer();
+    const PrintJob::Result result = PrintJob::Print(*this, printer, direct);
     // A job that never started must not pass for one that printed.
     if (result == PrintJob::Result::Failed)
         ProgramMessageBox::Show(window(), QStringLiteral("Failed to start print job."));

@@ -41,7 +41,8 @@ TEST_P(PrintCommandsByPane, PreviewOnlyFromTheTreePrintAndSetupFromEveryPane)
 }
 
 INSTANTIATE_TEST_SUITE_P(Panes, PrintCommandsByPane,
-                         ::testing::Values(PaneCase{"tree", 0, true}, PaneCase{"sizeChart", 1, false},
+                         ::testing::Values(PaneCase{"tree", 0, true},
+                                           PaneCase{"sizeChart", 1, false},
                                            PaneCase{"fileCountChart", 2, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -172,8 +172,9 @@ protected:
     QImage RenderPage(int page, int dpi) const
     {
         const QString base = QString::fromStdString(output / ("page" + std::to_string(page)));
-        Run("pdftoppm", {"-png", "-r", QString::number(dpi), "-f", QString::number(page), "-l",
-                         QString::number(page), "-singlefile", QString::fromStdString(PdfPath()), base});
+        const QString number = QString::number(page);
+        Run("pdftoppm", {"-png", "-r", QString::number(dpi), "-f", number, "-l", number,
+                         "-singlefile", QString::fromStdString(PdfPath()), base});
         return QImage(base + ".png").convertToFormat(QImage::Format_RGB32);
     }
     // From the printer's pixels to the rendered page's: the printable area is offset on the sheet.

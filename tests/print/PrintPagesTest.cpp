@@ -64,7 +64,9 @@ TEST_F(PrintPages, TwoHundredRowsSplitIntoFullPagesWithoutLosingOrRepeatingARow)
         all.insert(all.end(), names.begin(), names.end());
     }
     EXPECT_EQ(all, FolderNames(199));
-    EXPECT_EQ(static_cast<int>(FolderNamesIn(pages.back()).size()), 200 - perPage * (static_cast<int>(pages.size()) - 1));
+    const int fullPages = static_cast<int>(pages.size()) - 1;
+    EXPECT_EQ(static_cast<int>(FolderNamesIn(pages.back()).size()), 200 - perPage * fullPages)
+        << "the last page holds the rest";
 }
 
 TEST_F(PrintPages, PreviewShowsAsManyPagesAsPrinting)
@@ -119,8 +121,8 @@ TEST_F(PrintPages, PaperTooLowForALineStillPrintsEveryRowOnePerPage)
         // Squeezed onto a narrow label, the text tool may drop the space before the unit.
         std::string page = pages[i + 1];
         std::erase(page, ' ');
-        EXPECT_NE(page.find("Folder00" + std::to_string(i) + std::to_string(i + 1) + "K"), std::string::npos)
-            << "its label: " << pages[i + 1];
+        const std::string nameAndLabel = FolderName(i) + std::to_string(i + 1) + "K";
+        EXPECT_NE(page.find(nameAndLabel), std::string::npos) << "its label: " << pages[i + 1];
     }
 }
 
@@ -200,8 +202,10 @@ TEST_F(PrintPages, BarsOfFoldersBeingScannedAreHatchedAndStayInsideTheChartColum
     const int width = solid.back() - solid.front() + 1;
     EXPECT_GT(static_cast<int>(solid.size()), width * 95 / 100) << "a done folder's bar is solid";
     ASSERT_FALSE(hatched.empty());
-    EXPECT_LT(static_cast<int>(hatched.size()), width * 60 / 100) << "a running folder's bar is hatched";
-    // The full bar ends at the column's right edge, inside the margin, and starts right of the names.
+    EXPECT_LT(static_cast<int>(hatched.size()), width * 60 / 100)
+        << "a running folder's bar is hatched";
+    // The full bar ends at the column's right edge, inside the margin, and starts right of the
+    // names.
     EXPECT_LT(solid.back(), ToRenderX(right, dpi));
     EXPECT_GE(solid.back(), ToRenderX(right, dpi) - 6) << "behind the bar's outline";
     EXPECT_GT(solid.front(), page.width() / 4);
@@ -233,7 +237,8 @@ TEST_F(PrintPages, ANameWiderThanHalfThePageIsCutAtTheDividerInTheMiddle)
             if (IsWhite(page.pixel(x, y))) return false;
         return true;
     };
-    EXPECT_TRUE(isVerticalLine(divider) || isVerticalLine(divider - 1) || isVerticalLine(divider + 1))
+    EXPECT_TRUE(isVerticalLine(divider - 1) || isVerticalLine(divider) ||
+                isVerticalLine(divider + 1))
         << "the divider stands in the middle of the page";
     int stray = 0;
     for (int x = divider + 2; x < page.width(); ++x) {
