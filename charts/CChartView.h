@@ -28,6 +28,7 @@
 #include "engine/FolderStats.h"
 #include "platform/ui/View.h"
 #include "tree/ChartUnitTarget.h"
+#include "tree/PrintableChart.h"
 
 class CDorvaneDoc;
 class Document;
@@ -35,7 +36,7 @@ class CDorvaneView;
 class QTreeWidgetItem;
 class TreeItemData;
 
-class CChartView : public View, public ChartUnitTarget {
+class CChartView : public View, public ChartUnitTarget, public PrintableChart {
     Q_OBJECT
 public:
     // What one row of the chart shows.
@@ -68,7 +69,8 @@ public:
     // Draws the rows from `first` (top y0, each h high) up to `last`, or as far as the clip
     // reaches when `last` is null, into `area`; bars are inset by insetPercent of h.
     void DrawChart(QPainter& painter, CDorvaneView& tree, const QRect& area, const QRect& clip,
-                   QTreeWidgetItem* first, QTreeWidgetItem* last, int y0, int h, int insetPercent);
+                   QTreeWidgetItem* first, QTreeWidgetItem* last, int y0, int h,
+                   int insetPercent) override;
     void DrawBar(QPainter& painter, CInt64 value, int span, const QRect& barRow) const;
     void DrawExcludedMark(QPainter& painter, const QRect& barRow) const;
 
@@ -84,6 +86,8 @@ public:
     void OnUpdate(View* sender, int hint, QObject* hintObject) override;
     void OnPrepareDC(QPainter& painter, PrintInfo* info) override;
     void OnDraw(QPainter& painter) override;
+    // Print Preview is off while a chart pane is active; Print goes on to the document.
+    bool OnUpdateCommand(CommandUpdate& update) override;
 
     uint32_t ChartUnit() const override { return m_unit; }
     void SetChartUnit(uint32_t unit) override;

@@ -5,6 +5,7 @@
 
 #include "charts/BarLength.h"
 #include "charts/CChartView.h"
+#include "platform/ui/CommandIds.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
 
@@ -84,4 +85,12 @@ void CChartView::mousePressEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     if (!tree || !HitTestBar(point, path, rect)) return;
     tree->ToggleItemAtRow(point.y() - TreeToPaneY(*tree));
+}
+
+bool CChartView::OnUpdateCommand(CommandUpdate& update)
+{
+    if (update.Id() != Cmd::ID_FILE_PRINT_PREVIEW) return View::OnUpdateCommand(update);
+    update.MarkHandled();
+    update.Enable(false);
+    return true;
 }

@@ -168,5 +168,7 @@ void CDorvaneDoc::OnUpdateRecalcAll(CommandUpdate& update)
 
 void CDorvaneDoc::OnFilePrint()
 {
-    // Printing is done from the tree pane; from a chart pane the command ends here, unused.
+    // The command reaches the document while a chart pane is active. The printout is the same
+    // whichever pane asked: the tree with the size chart beside it.
+    if (CDorvaneView* tree = GetTreeView()) tree->OnFilePrint();
 }

@@ -39,6 +39,16 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CommandUpdate& update) override;
 
+    // Printing: the listed rows as indented names, with the size chart's labels and bars for the
+    // same rows beside them, one text line per row, as many pages as the rows need.
+    bool OnPreparePrinting(PrintInfo& info) override;
+    void OnBeginPrinting(QPainter& painter, PrintInfo& info) override;
+    void OnPrepareDC(QPainter& painter, PrintInfo* info) override;
+    void OnPrint(QPainter& painter, PrintInfo& info) override;
+    void OnEndPrinting(QPainter& painter, PrintInfo& info) override;
+    // The item's nesting level: 0 for a top-level item.
+    int GetItemLevel(const QTreeWidgetItem* item) const;
+
     bool AddRootItem(std::string& path);
     void AddDriveRoots();
     void InsertSubfolderItems(QTreeWidgetItem* item, const TreeItemData& record, bool probeNow,
@@ -136,7 +146,22 @@ private:
     void OnUpdateTreeCommand(CommandUpdate& update);
     static const CommandTable<CDorvaneView>& Commands();
 
+    // Rows per page at line height h, never fewer than one, so that no row is ever lost.
+    int PrintRowsPerPage(int pageHeight, int h) const;
+    int PrintPageCount(const PrintInfo& info, int h) const;
+    QTreeWidgetItem* PrintRowsOnPage(QTreeWidgetItem* first, const QRect& names, int h,
+                                     QPainter& painter) const;
+    void PrintChartColumn(QPainter& painter, const QRect& chart, QTreeWidgetItem* first,
+                          QTreeWidgetItem* last, int h);
+
     TreeControl* m_tree;
+    // Printing, between begin and end printing (m_printRowCount from preparing the job).
+    int m_printRowCount = 0;
+    std::optional<QFont> m_printFont;
+    QFont m_savedFont;
+    int m_printNameWidth = 0;  // printer pixels: the widest indented name plus 10
+    int m_marginX = 0;         // printer pixels: half an inch at each side
+    int m_marginY = 0;         // printer pixels: half an inch at top and bottom
     QFont m_font;
     std::vector<QIcon> m_imageList;
     QIcon m_closedIcon;

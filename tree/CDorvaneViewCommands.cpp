@@ -32,6 +32,9 @@ const CommandTable<CDorvaneView>& CDorvaneView::Commands()
         T::On(Cmd::ID_EXPORT, &CDorvaneView::OnExport),
         T::On(Cmd::ID_EXPLORE_FOLDER, &CDorvaneView::OnExploreFolder),
         T::On(Cmd::ID_DELETE_FOLDER, &CDorvaneView::OnDeleteFolder),
+        T::On(Cmd::ID_FILE_PRINT, &CDorvaneView::OnFilePrint),
+        T::On(Cmd::ID_FILE_PRINT_DIRECT, &CDorvaneView::OnFilePrintDirect),
+        T::On(Cmd::ID_FILE_PRINT_PREVIEW, &CDorvaneView::OnFilePrintPreview),
         // One rule for all the tree's commands: enabled whenever the tree is the active view.
         T::OnUpdate(Cmd::ID_INCLUDE_IN_CHART, &CDorvaneView::OnUpdateTreeCommand),
         T::OnUpdate(Cmd::ID_EXCLUDE_FROM_CHART, &CDorvaneView::OnUpdateTreeCommand),

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <algorithm>
 
+#include "platform/ui/ApplicationPrinter.h"
 #include "platform/ui/CommandTarget.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Frame.h"
@@ -36,6 +37,8 @@ std::vector<CommandTarget*> CommandRouter::Route() const
     AddOnce(route, m_frame.GetActiveDocument());
     AddOnce(route, &m_frame);
     AddOnce(route, m_application);
+    // The framework's own application-wide command (Print Setup) comes after the program's.
+    AddOnce(route, &ApplicationPrinter::Instance());
     return route;
 }
 

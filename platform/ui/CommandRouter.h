@@ -1,6 +1,6 @@
 #pragma once
 // Carries commands and their update passes along the route: the active view, its document, the
-// frame, then the application object. A command that no object on the route handles is shown
+// frame, the application object, then the program's printer (for Print Setup). A command that no object on the route handles is shown
 // disabled.
 //
 // One QAction per command number, made on first request; menus and toolbars share it. Actions

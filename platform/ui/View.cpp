@@ -1,8 +1,13 @@
 #include "platform/ui/View.h"
 
 #include <QPainter>
+#include <QPrinter>
+#include <algorithm>
 
+#include "platform/ui/ApplicationPrinter.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/PrintJob.h"
+#include "platform/ui/ProgramMessageBox.h"
 
 View::View(QWidget* parent) : QWidget(parent) {}
 
@@ -38,6 +43,42 @@ void View::OnPrint(QPainter& painter, PrintInfo&)
 }
 
 void View::OnEndPrinting(QPainter&, PrintInfo&) {}
+
+bool View::DoPreparePrinting(PrintInfo& info)
+{
+    if (info.preview || info.direct || !info.printer) return true;
+    QPrinter& printer = *info.printer;
+    if (!ApplicationPrinter::Instance().AskPrintDialog(printer, window())) return false;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        info.minPage = printer.fromPage();
+        info.maxPage = std::max(printer.fromPage(), printer.toPage());
+    }
+    return true;
+}
+
+void View::OnFilePrint()
+{
+    PrintOn(false);
+}
+
+void View::OnFilePrintDirect()
+{
+    PrintOn(true);
+}
+
+void View::PrintOn(bool direct)
+{
+    QPrinter& printer = ApplicationPrinter::Instance().Printer();
+    const PrintJob::Result result = PrintJob::Print(*this, printer, direct);
+    // A job that never started must not pass for one that printed.
+    if (result == PrintJob::Result::Failed)
+        ProgramMessageBox::Show(window(), QStringLiteral("Failed to start print job."));
+}
+
+void View::OnFilePrintPreview()
+{
+    PrintJob::Preview(*this);
+}
 
 void View::ScrollContents(int dx, int dy)
 {

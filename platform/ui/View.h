@@ -33,14 +33,26 @@ public:
     virtual void OnPrint(QPainter& painter, PrintInfo& info);
     virtual void OnEndPrinting(QPainter& painter, PrintInfo& info);
 
+    // The framework's print commands, for a view's command table: the print dialog then the
+    // pages, the pages on the current printer without a dialog, and the preview window. All
+    // three use the program's printer (ApplicationPrinter).
+    void OnFilePrint();
+    void OnFilePrintDirect();
+    void OnFilePrintPreview();
+
     // Shifts the view's contents by the given pixels (what is uncovered gets repainted).
     virtual void ScrollContents(int dx, int dy);
 
 protected:
+    // The standard preparation for OnPreparePrinting: the print dialog, unless printing directly
+    // or previewing, with the chosen page range taken into `info`. False when the user cancels.
+    bool DoPreparePrinting(PrintInfo& info);
+
     void paintEvent(QPaintEvent* event) override;
 
 private:
     friend class Document;
+    void PrintOn(bool direct);
     void SetDocument(Document* document) { m_document = document; }
     void DetachDocument() { m_document = nullptr; }
 

@@ -89,6 +89,8 @@ TEST_F(TreeCommands, RecalcAllStaysDisabledAndPrintEndsAtTheDocument)
     frame.SetActiveView(chart);
     EXPECT_TRUE(frame.Router().QueryState(Cmd::ID_FILE_PRINT).IsEnabled());
     EXPECT_TRUE(frame.Router().Execute(Cmd::ID_FILE_PRINT));
+    // The document hands the command to the tree, which prints as from its own pane.
+    EXPECT_EQ(printDialogs.printDialogs, 1);
 }
 
 TEST_F(TreeCommands, ExpandingAndCollapsingUpdateTheChartsOnly)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "EventWait.h"
+#include "PrinterDialogStub.h"
 #include "TempFolder.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/ProgramMessageBox.h"
@@ -137,6 +138,7 @@ protected:
     }
 
     TempFolder fixture;
+    PrinterDialogStub printDialogs;  // print commands ask it, and it cancels
     CDorvaneDoc doc;
     Frame frame;
     QSplitter* splitter = nullptr;
