@@ -1,12 +1,11 @@
 #include "shell/CKestovaApp.h"
 
 #include <QApplication>
-#include <QPageSetupDialog>
-#include <QPrinter>
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
 
+#include "platform/ui/ApplicationPrinter.h"
 #include "platform/ui/CommandIds.h"
 #include "shell/CAboutDialog.h"
 #include "shell/CMainFrame.h"
@@ -153,8 +152,7 @@ void CKestovaApp::OnUpdateFileOpen(CommandUpdate& update)
 
 void CKestovaApp::OnFilePrintSetup()
 {
-    // One printer for the run, so that the choice lasts until the program ends.
-    if (!m_printer) m_printer = std::make_unique<QPrinter>();
-    QPageSetupDialog dialog(m_printer.get(), m_frame);
-    dialog.exec();
+    // The program keeps one printer for the run, shared with every print job and preview, so
+    // that the choice lasts until the program ends.
+    ApplicationPrinter::Instance().RunPrintSetup(m_frame);
 }

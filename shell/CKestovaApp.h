@@ -20,7 +20,6 @@
 #include "tree/StartupOptions.h"
 
 class CDorvaneDoc;
-class QPrinter;
 class CMainFrame;
 class CDorvaneView;
 class WindowDocumentHost;
@@ -66,5 +65,4 @@ class CKestovaApp : public QObject, public CommandTarget, public StartupOptions 
     std::unique_ptr<CDorvaneDoc> m_document;
     CMainFrame* m_frame = nullptr;
     bool m_benchStartup = false;
-    std::unique_ptr<QPrinter> m_printer;
 };

@@ -7,6 +7,7 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include "PrinterDialogStub.h"
 #include "ShellHarness.h"
 #include "charts/CChartView.h"
 #include "charts/CDorvaneSplitter.h"
@@ -271,6 +272,19 @@ TEST_F(FrameTest, HelpWithoutAManualSaysSo)
         ASSERT_EQ(messages.size(), 1u) << id;
         EXPECT_EQ(messages[0], "No help is installed for Kestova.");
     }
+}
+
+TEST_F(FrameTest, PrintSetupChangesThePrinterThatPrintJobsUse)
+{
+    PrinterDialogStub stub;
+    QPrinter* shown = nullptr;
+    ApplicationPrinter::Instance().m_pageSetupDialog = [&](QPrinter& printer, QWidget*) {
+        shown = &printer;
+        return true;
+    };
+    EXPECT_TRUE(Enabled(Cmd::ID_FILE_PRINT_SETUP));
+    ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_FILE_PRINT_SETUP));
+    EXPECT_EQ(shown, &ApplicationPrinter::Instance().Printer());
 }
 
 TEST_F(FrameTest, ToolbarAndStatusBarToggleWithTheirCheckMarks)
