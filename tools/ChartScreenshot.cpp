@@ -3,21 +3,17 @@
 // display. One folder is shown as still being scanned (hatched bars) and one as excluded.
 //
 //   kestova-chart-screenshot OUTPUT.png
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QApplication>
-#include <QSplitter>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <fcntl.h>
-#include <sys/stat.h>
 
-#include "charts/CChartFileCount.h"
-#include "charts/CChartLastDate.h"
-#include "charts/CChartView.h"
-#include "tree/CDorvaneDoc.h"
-#include "tree/CDorvaneView.h"
+#include "FixtureWindow.h"
 #include "tree/TreeItemData.h"
 
 namespace {
@@ -32,15 +28,19 @@ struct FixtureFile {
 // Sizes chosen so that some folders have much cluster overhead (many small files) and some
 // little (a few large ones).
 const FixtureFile kFiles[] = {
-    {"Documents/Letters/letter", 3000, 12, 40},   {"Documents/Taxes 2023/return", 90000, 3, 300},
-    {"Documents/notes", 700, 25, 2},             {"Music/Jazz/track", 400000, 8, 800},
-    {"Music/Rock/track", 350000, 5, 120},         {"Pictures/photo", 250000, 6, 15},
-    {"Projects/kestova/src/file", 1500, 60, 0},   {"Projects/kestova/notes", 5000, 2, 5},
-    {"Projects/website/page", 9000, 14, 60},      {"Videos/clip", 1200000, 2, 1500},
+    {"Documents/Letters/letter", 3000, 12, 40},
+    {"Documents/Taxes 2023/return", 90000, 3, 300},
+    {"Documents/notes", 700, 25, 2},
+    {"Music/Jazz/track", 400000, 8, 800},
+    {"Music/Rock/track", 350000, 5, 120},
+    {"Pictures/photo", 250000, 6, 15},
+    {"Projects/kestova/src/file", 1500, 60, 0},
+    {"Projects/kestova/notes", 5000, 2, 5},
+    {"Projects/website/page", 9000, 14, 60},
+    {"Videos/clip", 1200000, 2, 1500},
 };
 
-void SetAge(const std::string& path, int daysOld)
-{
+void SetAge(const std::string& path, int daysOld) {
     const timespec when{std::time(nullptr) - daysOld * 86400L - 3600, 0};
     const timespec times[2] = {when, when};
     utimensat(AT_FDCWD, path.c_str(), times, 0);
@@ -48,8 +48,7 @@ void SetAge(const std::string& path, int daysOld)
 
 // A folder's own entry counts toward its newest time: folders get the age of their oldest file,
 // children before parents, so the writes of the fixture itself do not make everything new.
-void AgeFolders(const std::string& root)
-{
+void AgeFolders(const std::string& root) {
     std::vector<std::string> folders;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
         if (entry.is_directory()) folders.push_back(entry.path().string());
@@ -57,8 +56,7 @@ void AgeFolders(const std::string& root)
     SetAge(root, 2000);
 }
 
-std::string MakeFixture()
-{
+std::string MakeFixture() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kestova-shot-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return {};
     const std::string root = pattern + "/";
@@ -76,67 +74,21 @@ std::string MakeFixture()
     return root;
 }
 
-QTreeWidgetItem* ChildNamed(CDorvaneView& view, QTreeWidgetItem* parent, const std::string& name)
-{
+QTreeWidgetItem* ChildNamed(CDorvaneView& view, QTreeWidgetItem* parent, const std::string& name) {
     for (int i = 0; parent && i < parent->childCount(); ++i)
         if (view.ItemData(parent->child(i))->name == name) return parent->child(i);
     return nullptr;
 }
 
-class Window {
-public:
-    explicit Window(const std::string& root)
-    {
-        view = new CDorvaneView(&splitter);
-        for (CChartView* chart : {new CChartView(&splitter), static_cast<CChartView*>(new CChartFileCount(&splitter)),
-                                  static_cast<CChartView*>(new CChartLastDate(&splitter))})
-            charts.push_back(chart);
-        doc.AddView(view);
-        for (CChartView* chart : charts) doc.AddView(chart);
-        view->m_bAutoAddDrives = false;
-        QObject::connect(view, &CDorvaneView::ChildIndicatorsSettled, view,
-                         [this](int count) { settled += count; });
-        doc.OnNewDocument();
-        doc.SendInitialUpdate();
-        std::string path = root;
-        view->AddRootItem(path);
-        splitter.resize(1100, 700);
-        splitter.setSizes({300, 260, 260, 260});
-        splitter.show();
-    }
-
-    void Scan(const std::string& root)
-    {
-        WorkerHandle handle = doc.StartScan(root);
-        if (handle.IsValid()) handle.Wait();
-    }
-
-    void Expand(QTreeWidgetItem* item)
-    {
-        if (!item) return;
-        const int before = settled;
-        item->setExpanded(true);
-        while (settled - before < item->childCount())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-
-    CDorvaneDoc doc;
-    QSplitter splitter;
-    CDorvaneView* view;
-    std::vector<CChartView*> charts;
-    int settled = 0;
-};
-
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : "charts.png";
     const std::string root = MakeFixture();
 
-    Window window(root);
+    FixtureWindow window(root, FixtureWindow::Charts::All, {300, 260, 260, 260});
     window.Scan(root);
     CDorvaneView& view = *window.view;
     QTreeWidgetItem* top = view.Tree().FirstRootItem();
@@ -144,9 +96,11 @@ int main(int argc, char** argv)
     QTreeWidgetItem* projects = ChildNamed(view, top, "Projects");
     window.Expand(ChildNamed(view, top, "Documents"));
     window.Expand(projects);
-    if (QTreeWidgetItem* videos = ChildNamed(view, top, "Videos")) view.ItemData(videos)->flags |= ITEM_EXCLUDED;
+    if (QTreeWidgetItem* videos = ChildNamed(view, top, "Videos"))
+        view.ItemData(videos)->flags |= ITEM_EXCLUDED;
     // As if the scan of this folder were still going.
-    if (FolderStatsRef music = window.doc.FindFolderStats(root + "Music/")) music->state = SCAN_RUNNING;
+    if (FolderStatsRef music = window.doc.FindFolderStats(root + "Music/"))
+        music->state = SCAN_RUNNING;
     view.Tree().SelectItem(projects);
     window.doc.UpdateChartViews();
     QCoreApplication::processEvents();

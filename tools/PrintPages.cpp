@@ -9,17 +9,14 @@
 //   kestova-print-pages OUTPUT.pdf [PREVIEW.png]
 #include <QApplication>
 #include <QPrinter>
-#include <QSplitter>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "charts/CChartView.h"
+#include "FixtureWindow.h"
 #include "platform/ui/ApplicationPrinter.h"
-#include "tree/CDorvaneDoc.h"
-#include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
 
 namespace {
@@ -27,16 +24,16 @@ namespace {
 const char* const kLongName =
     "A folder whose name is much longer than half of the printed page could ever hold";
 
-void WriteFiles(const std::filesystem::path& folder, int count, size_t bytes)
-{
+void WriteFiles(const std::filesystem::path& folder, int count, size_t bytes) {
     std::filesystem::create_directories(folder);
     for (int i = 0; i < count; ++i)
-        std::ofstream(folder / ("file" + std::to_string(i)), std::ios::binary) << std::string(bytes, 'x');
+        std::ofstream(folder / ("file" + std::to_string(i)), std::ios::binary)
+            << std::string(bytes, 'x');
 }
 
-std::string MakeFixture()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestova-print-XXXXXX").string();
+std::string MakeFixture() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "kestova-print-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return {};
     const std::filesystem::path root = pattern;
     WriteFiles(root / "Documents/Letters", 12, 3000);
@@ -49,62 +46,14 @@ std::string MakeFixture()
     for (int month = 0; month < 72; ++month) {
         char name[16];
         std::snprintf(name, sizeof name, "%04d-%02d", 2019 + month / 12, month % 12 + 1);
-        WriteFiles(root / "Photos" / name, 1 + month % 5, 20000 + 7000 * static_cast<size_t>(month % 13));
+        WriteFiles(root / "Photos" / name, 1 + month % 5,
+                   20000 + 7000 * static_cast<size_t>(month % 13));
     }
     return root.string() + "/";
 }
 
-class Window {
-public:
-    explicit Window(const std::string& root)
-    {
-        view = new CDorvaneView(&splitter);
-        chart = new CChartView(&splitter);
-        doc.AddView(view);
-        doc.AddView(chart);
-        view->m_bAutoAddDrives = false;
-        QObject::connect(view, &CDorvaneView::ChildIndicatorsSettled, view,
-                         [this](int count) { settled += count; });
-        doc.OnNewDocument();
-        doc.SendInitialUpdate();
-        std::string path = root;
-        view->AddRootItem(path);
-        splitter.resize(900, 700);
-        splitter.show();
-    }
-
-    void Scan(const std::string& root)
-    {
-        WorkerHandle handle = doc.StartScan(root);
-        if (handle.IsValid()) handle.Wait();
-    }
-
-    void ExpandAll(QTreeWidgetItem* item)
-    {
-        if (!item) return;
-        const int before = settled;
-        item->setExpanded(true);
-        while (settled - before < item->childCount())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        for (int i = 0; i < item->childCount(); ++i) ExpandAll(item->child(i));
-    }
-
-    QTreeWidgetItem* Find(const std::string& path)
-    {
-        QTreeWidgetItem* item = view->Tree().FirstRootItem();
-        return view->FindItemByPath(item, path) ? item : nullptr;
-    }
-
-    CDorvaneDoc doc;
-    QSplitter splitter;
-    CDorvaneView* view;
-    CChartView* chart;
-    int settled = 0;
-};
-
 // Opens the preview as the menu command does and saves it once it has drawn its pages.
-void SavePreview(CDorvaneView& view, const QString& picture)
-{
+void SavePreview(CDorvaneView& view, const QString& picture) {
     QTimer::singleShot(1500, &view, [picture] {
         if (QWidget* preview = QApplication::activeModalWidget()) {
             preview->grab().save(picture);
@@ -116,18 +65,18 @@ void SavePreview(CDorvaneView& view, const QString& picture)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : "pages.pdf";
     const std::string root = MakeFixture();
 
-    Window window(root);
+    FixtureWindow window(root, FixtureWindow::Charts::SizeOnly, {450, 450});
     window.Scan(root);
     window.ExpandAll(window.view->Tree().FirstRootItem());
     // As if the scan of this folder were still going, and one folder left out of the scale.
-    if (FolderStatsRef music = window.doc.FindFolderStats(root + "Music/")) music->state = SCAN_RUNNING;
+    if (FolderStatsRef music = window.doc.FindFolderStats(root + "Music/"))
+        music->state = SCAN_RUNNING;
     if (QTreeWidgetItem* music = window.Find(root + "Music/")) music->setExpanded(false);
     if (QTreeWidgetItem* videos = window.Find(root + "Videos/"))
         window.view->ItemData(videos)->flags |= ITEM_EXCLUDED;
