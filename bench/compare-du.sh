@@ -11,8 +11,8 @@ source "$(dirname "$0")/lib.sh"
 runs=${1:-5}
 build_release
 
-for spec in "small 10000 100000" "large 100000 1000000"; do
-  read -r name folders files <<<"$spec"
+for tree_args in "small 10000 100000" "large 100000 1000000"; do
+  read -r name folders files <<<"$tree_args"
   dir=$(tree "$name" "$folders" "$files")
   tools=(kestova du)
   [[ -n "$FLOOR" ]] && tools+=(floor)

@@ -1,5 +1,5 @@
 #pragma once
-// Moving a file or folder to the desktop's trash, as the freedesktop.org trash specification
+// Moving a file or folder to the desktop's trash, as freedesktop.org's trash standard
 // lays it out: the home trash ($XDG_DATA_HOME/Trash) for items on the home trash's file
 // system, else the trash at the top of the item's own file system ($topdir/.Trash/$uid or
 // $topdir/.Trash-$uid). The item is renamed into the trash's "files" folder, never copied, so
