@@ -160,6 +160,10 @@ private:
     std::optional<QFont> m_printFont;
     QFont m_savedFont;
     int m_printNameWidth = 0;  // printer pixels: the widest indented name plus 10
+    // Where the page after the latest printed one starts, so that a job walks the rows once
+    // instead of counting down from the first row for every page.
+    QTreeWidgetItem* m_printNextRow = nullptr;
+    int m_printNextPage = 0;
     int m_marginX = 0;         // printer pixels: half an inch at each side
     int m_marginY = 0;         // printer pixels: half an inch at top and bottom
     QFont m_font;

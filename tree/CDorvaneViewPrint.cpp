@@ -61,6 +61,8 @@ void CDorvaneView::OnBeginPrinting(QPainter& painter, PrintInfo&)
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(kPrintPointSize);
     m_printFont = font;
+    m_printNextRow = nullptr;
+    m_printNextPage = 0;
     const QFont previous = painter.font();
     painter.setFont(*m_printFont);
     const QFontMetrics metrics = painter.fontMetrics();
@@ -119,15 +121,21 @@ void CDorvaneView::OnPrint(QPainter& painter, PrintInfo& info)
     painter.drawLine(divider, box.y(), divider, BottomOf(box) - 1);
     painter.restore();
 
-    QTreeWidgetItem* first = m_tree->FirstRootItem();
-    const int skip = PrintRowsPerPage(box.height(), h) * (info.currentPage - 1);
-    for (int i = 0; i < skip && first; ++i) first = m_tree->NextVisibleItem(first);
+    QTreeWidgetItem* first = m_printNextRow;
+    if (info.currentPage != m_printNextPage) {
+        // Every page holds the same number of rows, so page p starts (p - 1) pages down.
+        first = m_tree->FirstRootItem();
+        const int skip = PrintRowsPerPage(box.height(), h) * (info.currentPage - 1);
+        for (int i = 0; i < skip && first; ++i) first = m_tree->NextVisibleItem(first);
+    }
 
     painter.save();
     // Names are cut at the divider; a long one must not reach into the margin beyond the chart.
     painter.setClipRect(QRect(page.x(), page.y(), divider - page.x(), page.height()));
     QTreeWidgetItem* last = PrintRowsOnPage(first, box, h, painter);
     painter.restore();
+    m_printNextRow = last ? m_tree->NextVisibleItem(last) : nullptr;
+    m_printNextPage = info.currentPage + 1;
 
     const int chartLeft = divider + kChartGap;
     const QRect chart(chartLeft, box.y(), RightOf(box) - chartLeft, box.height());
@@ -165,6 +173,8 @@ void CDorvaneView::PrintChartColumn(QPainter& painter, const QRect& chart, QTree
 void CDorvaneView::OnEndPrinting(QPainter&, PrintInfo&)
 {
     m_printFont.reset();
+    m_printNextRow = nullptr;
+    m_printNextPage = 0;
     // The chart kept the printer's label width; its next drawing on screen measures it again,
     // and until then its bars would be hit-tested at the printer's width.
     if (CDorvaneDoc* doc = GetDoc())

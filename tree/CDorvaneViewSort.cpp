@@ -1,4 +1,6 @@
 // The folder tree: include and exclude, and the orders of a folder's subfolders.
+#include <unordered_map>
+
 #include "engine/FolderOrder.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
@@ -55,15 +57,25 @@ bool CDorvaneView::SortChildren(QTreeWidgetItem* item, uint32_t order)
     CDorvaneDoc* doc = GetDoc();
     const TotalsComparator compare = ComparatorFor(order);
     if (!doc || !doc->GetChartView() || !compare) return false;
-    m_tree->SortChildren(item, [doc, compare](const TreeItemPayload* a, const TreeItemPayload* b) {
-        const auto* x = static_cast<const TreeItemData*>(a);
-        const auto* y = static_cast<const TreeItemData*>(b);
-        FolderStatsRef sx = x ? doc->FindFolderStats(x->path) : nullptr;
-        FolderStatsRef sy = y ? doc->FindFolderStats(y->path) : nullptr;
-        if (!sx || !sy) return 0;  // a folder without statistics equals every other
-        const FolderTotals tx = sx->total.Snapshot(), ty = sy->total.Snapshot();
-        return compare(&tx, &ty);
-    });
+    // One look-up and one snapshot per child, not two per comparison: the sort then costs
+    // N log N comparisons of plain values, and a folder still being scanned compares with the
+    // same totals throughout.
+    std::unordered_map<const TreeItemData*, FolderTotals> totals;
+    totals.reserve(static_cast<size_t>(item->childCount()));
+    for (int i = 0; i < item->childCount(); ++i) {
+        const TreeItemData* child = ItemData(item->child(i));
+        if (!child) continue;
+        if (FolderStatsRef stats = doc->FindFolderStats(child->path))
+            totals.emplace(child, stats->total.Snapshot());
+    }
+    m_tree->SortChildren(item,
+                         [&totals, compare](const TreeItemPayload* a, const TreeItemPayload* b) {
+                             const auto x = totals.find(static_cast<const TreeItemData*>(a));
+                             const auto y = totals.find(static_cast<const TreeItemData*>(b));
+                             // A folder without statistics equals every other.
+                             if (x == totals.end() || y == totals.end()) return 0;
+                             return compare(&x->second, &y->second);
+                         });
     return true;
 }
 
