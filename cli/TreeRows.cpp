@@ -47,8 +47,8 @@ public:
             m_out << ExportHeading({"Path", "Size", "Allocated", "Files", "Newest"})
                   << ExportUnderline(5);
         } else {
-            m_out << ExportHeading(ExportColumns(m_format.filesColumn))
-                  << ExportUnderline(m_format.filesColumn ? 3 : 2);
+            const auto columns = ExportColumns(m_format.filesColumn);
+            m_out << ExportHeading(columns) << ExportUnderline(columns.size());
         }
     }
 

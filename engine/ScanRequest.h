@@ -11,6 +11,9 @@
 #include "engine/FolderScanner.h"
 #include "engine/ScanSession.h"
 
+// The target cluster size of a user who never chose one: a scan then asks the drive.
+inline constexpr uint32_t kClusterSizeNeverChosen = 0xFFFFFFFF;
+
 struct ScanRequest {
     ScanSessionRef session;
     std::shared_ptr<DocumentHost> host;  // may be null

@@ -13,7 +13,7 @@ void ScanThreadProc(std::unique_ptr<ScanRequest> request)
     if (!request->useDriveClusterSize || clusterSize == 0)
         clusterSize = request->targetClusterSize;
     // A target of 0, or one never chosen, would make no sense as a divisor: 0 scans unrounded.
-    if (clusterSize == 0xFFFFFFFF) clusterSize = GetClusterSize(request->path);
+    if (clusterSize == kClusterSizeNeverChosen) clusterSize = GetClusterSize(request->path);
 
     auto record = std::make_shared<FolderStats>();
     record->isScanRoot.store(1, std::memory_order_relaxed);

@@ -58,8 +58,8 @@ public:
     // Display options read by the charts.
     uint32_t m_showClusterOverhead = 1;
     uint32_t m_showFileSizes = 1;
-    // Cluster options copied into each scan when it starts; 0xFFFFFFFF: never chosen.
-    uint32_t m_targetClusterSize = 0xFFFFFFFF;
+    // Cluster options copied into each scan when it starts.
+    uint32_t m_targetClusterSize = kClusterSizeNeverChosen;
     uint32_t m_useDriveClusterSize = 1;
     // Folders whose names begin with "." are counted too.
     uint32_t m_includeDotFolders = 0;

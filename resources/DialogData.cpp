@@ -18,16 +18,17 @@ constexpr C kAboutControls[] = {
 };
 
 constexpr C kStartupControls[] = {
-    // Wider than the texts need in the original dialog font: the desktop's fonts run wider.
+    // Wider than the texts need in the templates' 8-point dialog font: the desktop's fonts run
+    // wider.
     {C::AutoCheckBox, IDC_AUTO_ADD_DRIVES, "Add root tree item for all drives", 0, 7, 8, 170, 10},
     {C::AutoCheckBox, IDC_AUTO_START, "Automatically scan first drive at startup", 0, 7, 35, 190, 10},
     {C::AutoCheckBox, IDC_IGNORE_REMOVABLE, "Don't add removeable drives", 0, 7, 22, 170, 10},
 };
 
 constexpr C kClusterSizesControls[] = {
-    // The size box, the drive list and its label sit further right than in the original
-    // dialog font, so that the radio buttons' texts fit the desktop's wider fonts; the drive
-    // list is wider for mount points longer than a drive letter.
+    // The size box, the drive list and its label sit further right than the templates' 8-point
+    // dialog font would need, so that the radio buttons' texts fit the desktop's wider fonts;
+    // the drive list is wider for mount points longer than a drive letter.
     {C::AutoRadioButton, IDC_USE_DRIVE_CLUSTER_SIZE, "&Use drive's own cluster size", 0, 6, 9, 124, 10},
     {C::AutoRadioButton, IDC_USE_TARGET_CLUSTER_SIZE, "&Specify target cluster size:", 0, 6, 21, 124, 10},
     {C::Edit, IDC_TARGET_CLUSTER_SIZE, "", 0, 132, 19, 52, 14},

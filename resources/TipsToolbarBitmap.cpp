@@ -4,6 +4,7 @@
 
 #include "platform/ui/CommandIds.h"
 #include "resources/ProgramBitmaps.h"
+#include "resources/ResourceIds.h"
 #include "resources/ToolbarImages.h"
 #include "resources/ToolbarResource.h"
 
@@ -17,11 +18,8 @@ constexpr int kTop = 8;
 const QColor kFace(0xd4, 0xd0, 0xc8);
 const QColor kFrame(0xd0, 0x10, 0x10);
 
-constexpr int kShown[] = {
-    Cmd::ID_FILE_NEW, 0, Cmd::ID_FILE_PRINT, 0, Cmd::ID_START_FOLDER_SCAN, 0,
-    Cmd::ID_SHOW_FILE_SIZES, Cmd::ID_SHOW_CLUSTER_OVERHEAD, Cmd::ID_SHOW_FILE_COUNT,
-    Cmd::ID_SHOW_LATEST_FILE_DATE, 0, Cmd::ID_INCLUDE_IN_CHART, Cmd::ID_EXCLUDE_FROM_CHART,
-};
+// The toolbar's buttons from New to Exclude from Chart.
+constexpr size_t kShownEntries = 13;
 
 void DrawSeparator(QPainter& p, int x)
 {
@@ -53,7 +51,7 @@ QPixmap ProgramBitmaps::DrawTipsToolbar()
     p.setPen(kFace.darker(130));
     p.drawLine(0, kSize.height() - 1, kSize.width() - 1, kSize.height() - 1);
     int x = 6;
-    for (int id : kShown) {
+    for (int id : ToolbarResource::Load(Res::IDR_MAINFRAME).first(kShownEntries)) {
         if (id == ToolbarResource::ID_SEPARATOR) {
             DrawSeparator(p, x);
             x += kGap;

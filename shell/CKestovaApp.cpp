@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/ui/ApplicationPrinter.h"
 #include "platform/ui/CommandIds.h"
 #include "shell/CAboutDialog.h"
 #include "shell/CMainFrame.h"
@@ -107,7 +106,6 @@ const CommandTable<CKestovaApp>& CKestovaApp::Commands()
         T::On(Cmd::ID_FILE_NEW, &CKestovaApp::OnFileNew),
         T::On(Cmd::ID_FILE_OPEN, &CKestovaApp::OnFileOpen),
         T::OnUpdate(Cmd::ID_FILE_OPEN, &CKestovaApp::OnUpdateFileOpen),
-        T::On(Cmd::ID_FILE_PRINT_SETUP, &CKestovaApp::OnFilePrintSetup),
     };
     return table;
 }
@@ -148,11 +146,4 @@ void CKestovaApp::OnFileOpen()
 void CKestovaApp::OnUpdateFileOpen(CommandUpdate& update)
 {
     update.Enable(false);
-}
-
-void CKestovaApp::OnFilePrintSetup()
-{
-    // The program keeps one printer for the run, shared with every print job and preview, so
-    // that the choice lasts until the program ends.
-    ApplicationPrinter::Instance().RunPrintSetup(m_frame);
 }

@@ -57,7 +57,6 @@ class CKestovaApp : public QObject, public CommandTarget, public StartupOptions 
     void OnFileNew();
     void OnFileOpen();
     void OnUpdateFileOpen(CommandUpdate& update);
-    void OnFilePrintSetup();
     void ReportFirstPaint();
     static const CommandTable<CKestovaApp>& Commands();
 

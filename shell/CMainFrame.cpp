@@ -18,7 +18,7 @@
 #include "engine/ScanFlags.h"
 #include "platform/ui/CommandIds.h"
 #include "platform/ui/ProgramMessageBox.h"
-#include "resources/ProgramIcon.h"
+#include "resources/FolderIcons.h"
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
 #include "shell/CKestovaApp.h"
@@ -51,9 +51,7 @@ CMainFrame::CMainFrame(CKestovaApp& app) : m_app(app)
 {
     // The title carries no document name.
     setWindowTitle(StringTable::Fields(Res::IDR_MAINFRAME).value(0));
-    QIcon icon;
-    for (const int size : {16, 32, 48, 64}) icon.addPixmap(ProgramIcon::Draw(size));
-    setWindowIcon(icon);
+    setWindowIcon(LoadProgramIcon(Res::IDI_PROGRAM));
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(kDefaultSize);
     m_openDocument = [](const QUrl& url) { return QDesktopServices::openUrl(url); };

@@ -58,8 +58,9 @@ void CDorvaneView::ExportToFile(const std::string& fileName)
 bool CDorvaneView::WriteExport(QIODevice& file) const
 {
     const bool filesColumn = m_isFileCountShown && m_isFileCountShown();
-    if (!WriteLine(file, ExportHeading(ExportColumns(filesColumn))) ||
-        !WriteLine(file, ExportUnderline(filesColumn ? 3 : 2)))
+    const auto columns = ExportColumns(filesColumn);
+    if (!WriteLine(file, ExportHeading(columns)) ||
+        !WriteLine(file, ExportUnderline(columns.size())))
         return false;
     // Every listed row (all its ancestors expanded), scrolled into view or not.
     for (QTreeWidgetItem* item = m_tree->FirstRootItem(); item; item = m_tree->NextVisibleItem(item)) {

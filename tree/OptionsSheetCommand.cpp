@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kTargetSizeNeverChosen = 0xFFFFFFFF;
-
 // The options a scan copies when it starts and that change the totals it gathers (the number
 // of threads changes only how fast it gets there).
 auto CountingOptions(const StatisticsDocument& doc)
@@ -56,7 +54,7 @@ void OptionsSheetCommand::Run(QWidget* parent)
 
 void OptionsSheetCommand::ReplaceUnchosenTargetSize()
 {
-    if (m_doc.m_targetClusterSize != kTargetSizeNeverChosen) return;
+    if (m_doc.m_targetClusterSize != kClusterSizeNeverChosen) return;
     m_doc.m_targetClusterSize = m_currentFolderClusterSize().value_or(0);
 }
 
