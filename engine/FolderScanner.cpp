@@ -61,29 +61,11 @@ private:
     std::unordered_set<ino_t> m_seen;
 };
 
-// What each walking thread keeps for itself, reused for every folder: the listing buffer and
-// finished nodes, whose key strings keep their capacity.
+// What each walking thread keeps for itself and reuses for every folder.
 struct ThreadScratch {
     std::unique_ptr<char[]> buffer{new char[kListingBufferSize]};
     std::vector<Node*> found;
     std::string name;
-    std::vector<std::unique_ptr<Node>> spare;
-
-    Node* NewNode()
-    {
-        if (spare.empty()) return new Node;
-        Node* node = spare.back().release();
-        spare.pop_back();
-        return node;
-    }
-    void Recycle(Node* node)
-    {
-        node->record.reset();
-        node->fd = -1;
-        node->openRefs.store(1, std::memory_order_relaxed);
-        node->pending.store(1, std::memory_order_relaxed);
-        spare.emplace_back(node);
-    }
 };
 
 class Walk {
@@ -154,7 +136,7 @@ private:
         }
         if (node->parent) ReleaseOpenRef(node->parent);
         ReleaseOpenRef(node);
-        FinishOne(node, scratch);
+        FinishOne(node);
     }
 
     int Open(Node* node, ThreadScratch& scratch)
@@ -205,7 +187,7 @@ private:
     {
         if (name[0] == '.' && !m_options.includeDotFolders) return;
         if (st.st_dev != m_rootDevice) return;  // another file system: not entered
-        Node* child = scratch.NewNode();
+        auto* child = new Node;
         child->parent = parent;
         child->key.assign(parent->key).append(name).push_back('/');
         child->nameOffset = parent->key.size();
@@ -251,7 +233,7 @@ private:
     }
 
     // One part of `node` is done; when it was the last, the subtree rolls into its parent.
-    void FinishOne(Node* node, ThreadScratch& scratch)
+    void FinishOne(Node* node)
     {
         while (node && node->pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             Node* parent = node->parent;
@@ -264,10 +246,7 @@ private:
                 m_finished = true;
                 m_wake.notify_all();
             }
-            if (parent)
-                scratch.Recycle(node);
-            else
-                delete node;
+            delete node;
             node = parent;
         }
     }
