@@ -6,7 +6,7 @@ set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config googletest qt6-base-dev libgl-dev fonts-liberation)
 test=("${build[@]}" xvfb xauth poppler-utils)
-bench=("${build[@]}" libbenchmark-dev hyperfine ncdu gdu time)
+bench=("${build[@]}" libbenchmark-dev ncdu gdu time)
 
 wanted=()
 for group in "${@:-build}"; do

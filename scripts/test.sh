@@ -7,13 +7,15 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh" test
 jobs=$(nproc)
 
+# `launch` (optional) prefixes the commands that run test programs: the build runs them too,
+# to list their tests.
 run_build() {  # name, cmake options...
   local name=$1; shift
   local dir="$top/build/test-$name"
   echo "== $name build" >&2
   cmake -S "$top" -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+  ${launch:-} cmake --build "$dir" -j "$jobs"
+  ${launch:-} ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 }
 
 for kind in "${@:-plain thread address}"; do
@@ -22,9 +24,8 @@ for kind in "${@:-plain thread address}"; do
       plain) QT_QPA_PLATFORM=offscreen run_build plain -DCMAKE_BUILD_TYPE=RelWithDebInfo ;;
       thread)
         # ThreadSanitizer needs a memory layout without the kernel's widest address randomisation.
-        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-          setarch "$(uname -m)" -R bash -c "$(declare -f run_build); top='$top' jobs=$jobs \
-          run_build thread -DCMAKE_BUILD_TYPE=Debug -DKESTOVA_ENGINE_ONLY=ON -DKESTOVA_SANITIZE=thread" ;;
+        launch="setarch $(uname -m) -R" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+          run_build thread -DCMAKE_BUILD_TYPE=Debug -DKESTOVA_ENGINE_ONLY=ON -DKESTOVA_SANITIZE=thread ;;
       address)
         ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
           run_build address -DCMAKE_BUILD_TYPE=Debug -DKESTOVA_ENGINE_ONLY=ON -DKESTOVA_SANITIZE=address ;;
