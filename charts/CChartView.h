@@ -75,8 +75,7 @@ public:
     void DrawExcludedMark(QPainter& painter, const QRect& barRow) const;
 
     // The bar's rectangle of a row, in this pane's coordinates, as hit testing sees it.
-    void GetBarRect(const CDorvaneView& tree, QTreeWidgetItem* item, const FolderStats& stats,
-                    QRect& rect) const;
+    void GetBarRect(const CDorvaneView& tree, QTreeWidgetItem* item, CInt64 sum, QRect& rect) const;
     // The folder whose bar holds the point; false where there is none.
     bool HitTestBar(QPoint point, std::string& path, QRect& rect) const;
     // 1 with the tooltip's text and rectangle over a bar, -1 elsewhere.

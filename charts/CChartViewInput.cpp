@@ -9,13 +9,11 @@
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
 
-void CChartView::GetBarRect(const CDorvaneView& tree, QTreeWidgetItem* item,
-                            const FolderStats& stats, QRect& rect) const
+void CChartView::GetBarRect(const CDorvaneView& tree, QTreeWidgetItem* item, CInt64 sum,
+                            QRect& rect) const
 {
     const QRect row = tree.Tree().RowRect(item).translated(0, TreeToPaneY(tree));
     const int span = width() - m_labelWidth - 6;
-    const FolderTotals totals = item->isExpanded() ? stats.own.Snapshot() : stats.total.Snapshot();
-    const CInt64 sum = GetSeriesValue(totals, 0) + GetSeriesValue(totals, 1);
     // Without a scale every row with statistics answers over the whole span; excluded rows are
     // measured as if their bar were drawn.
     const int length = m_maxScale > CInt64() ? BarLength(sum, m_maxScale, span) : span;
@@ -30,14 +28,13 @@ bool CChartView::HitTestBar(QPoint point, std::string& path, QRect& rect) const
     const CDorvaneView* tree = GetTree();
     if (!tree) return false;
     QTreeWidgetItem* item = tree->ItemAtRow(point.y() - TreeToPaneY(*tree));
-    const TreeItemData* record = item ? tree->ItemData(item) : nullptr;
-    if (!record) return false;
-    FolderStatsRef stats;
-    if (!LookupStats(record->path, stats)) return false;
+    if (!item) return false;
+    const RowStats stats = GetRowStats(*tree, item);
+    if (!stats.hasLabel) return false;
     QRect bar;
-    GetBarRect(*tree, item, *stats, bar);
+    GetBarRect(*tree, item, stats.Sum(), bar);
     if (!bar.contains(point)) return false;
-    path = record->path;
+    path = tree->ItemData(item)->path;
     rect = bar;
     return true;
 }

@@ -36,8 +36,6 @@ bool CKestovaApp::InitInstance(const QStringList& arguments)
     m_benchStartup = info.m_bBenchStartup;
     m_profile.SetAppName(QStringLiteral("Kestova"));
     m_profile.SetCompanyKey(QString());
-    // The three-dimensional dialog look, the framework's own profile settings and the control
-    // container have no counterpart here: Qt draws its controls in the desktop's style.
     return ProcessShellCommand(info.m_folders);
 }
 

@@ -27,6 +27,7 @@ class CDorvaneSplitter;
 class CKestovaApp;
 class QLabel;
 class QMenu;
+class QSettings;
 class QStatusBar;
 class QToolBar;
 class QUrl;
@@ -56,9 +57,9 @@ class CMainFrame : public Frame {
     void LoadSettings();
     void SaveSettings();
     void LoadWindowPlacement();
-    void SaveWindowPlacement();
+    void SaveWindowPlacement(QSettings& key);
     void LoadStartupOptions();
-    void SaveStartupOptions();
+    void SaveStartupOptions(QSettings& key);
     WindowPlacement GetWindowPlacement() const;
     void SetWindowPlacement(const WindowPlacement& placement);
 
@@ -90,7 +91,7 @@ class CMainFrame : public Frame {
     void AddRecentFolder(const std::string& path);
     void RebuildRecentFolderMenu();
     void LoadRecentFolders();
-    void SaveRecentFolders();
+    void SaveRecentFolders(QSettings& key);
     const std::vector<std::string>& RecentFolders() const { return m_recentFolders; }
     QMenu* FileMenu() const;
     const std::vector<QMenu*>& Popups() const { return m_popups; }

@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QMenu>
+#include <QSettings>
 #include <algorithm>
 
 #include "platform/ui/CommandIds.h"
@@ -90,9 +91,11 @@ void CMainFrame::LoadRecentFolders()
     }
 }
 
-void CMainFrame::SaveRecentFolders()
+void CMainFrame::SaveRecentFolders(QSettings& key)
 {
     // Values numbered beyond the list stay as they are.
+    key.beginGroup(kLastFoldersAdded);
     for (size_t i = 0; i < m_recentFolders.size(); ++i)
-        m_app.m_profile.WriteString(kLastFoldersAdded, QString::number(i + 1), m_recentFolders[i]);
+        CRegistryProfile::PutString(key, QString::number(i + 1), m_recentFolders[i]);
+    key.endGroup();
 }

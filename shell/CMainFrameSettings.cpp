@@ -1,4 +1,5 @@
 // The main frame's settings (window placement, start-up options) and the start-up sequence.
+#include <QSettings>
 #include <QTreeWidgetItem>
 
 #include "platform/ui/CommandIds.h"
@@ -7,10 +8,10 @@
 #include "shell/CKestovaApp.h"
 #include "shell/CMainFrame.h"
 #include "shell/CNewUserTipsDialog.h"
+#include "shell/TickLog.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/FolderAttributes.h"
-#include "shell/TickLog.h"
 
 namespace {
 
@@ -31,9 +32,13 @@ void CMainFrame::LoadSettings()
 
 void CMainFrame::SaveSettings()
 {
-    SaveWindowPlacement();
-    SaveRecentFolders();
-    SaveStartupOptions();
+    // One opening of the file and one flush for all the values.
+    const std::unique_ptr<QSettings> key = m_app.m_profile.OpenAppKey();
+    if (!key) return;
+    SaveWindowPlacement(*key);
+    SaveRecentFolders(*key);
+    SaveStartupOptions(*key);
+    key->sync();
 }
 
 // ---- Window placement ----
@@ -90,12 +95,14 @@ void CMainFrame::LoadWindowPlacement()
     SetWindowPlacement(read);
 }
 
-void CMainFrame::SaveWindowPlacement()
+void CMainFrame::SaveWindowPlacement(QSettings& key)
 {
     WindowPlacement placement = GetWindowPlacement();
     const auto fields = placement.Fields();
+    key.beginGroup(kWindowPosition);
     for (size_t i = 0; i < fields.size(); ++i)
-        m_app.m_profile.WriteInt(kWindowPosition, kPlacementNames[i], *fields[i]);
+        CRegistryProfile::PutInt(key, kPlacementNames[i], *fields[i]);
+    key.endGroup();
 }
 
 // ---- Start-up options ----
@@ -111,13 +118,14 @@ void CMainFrame::LoadStartupOptions()
     m_app.m_bNewUserTips = profile.ReadInt(kStartupOptions, "New User Tips", m_app.m_bNewUserTips);
 }
 
-void CMainFrame::SaveStartupOptions()
+void CMainFrame::SaveStartupOptions(QSettings& key)
 {
-    const CRegistryProfile& profile = m_app.m_profile;
-    profile.WriteInt(kStartupOptions, "AutoStart", m_app.m_bAutoStart);
-    profile.WriteInt(kStartupOptions, "Auto Add Drives", m_app.m_bAutoAddDrives);
-    profile.WriteInt(kStartupOptions, "Ignore Removeable", m_app.m_bIgnoreRemovable);
-    profile.WriteInt(kStartupOptions, "New User Tips", m_app.m_bNewUserTips);
+    key.beginGroup(kStartupOptions);
+    CRegistryProfile::PutInt(key, "AutoStart", m_app.m_bAutoStart);
+    CRegistryProfile::PutInt(key, "Auto Add Drives", m_app.m_bAutoAddDrives);
+    CRegistryProfile::PutInt(key, "Ignore Removeable", m_app.m_bIgnoreRemovable);
+    CRegistryProfile::PutInt(key, "New User Tips", m_app.m_bNewUserTips);
+    key.endGroup();
 }
 
 // ---- Start-up sequence ----

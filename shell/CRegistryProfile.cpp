@@ -85,7 +85,7 @@ bool CRegistryProfile::WriteInt(const QString& section, const QString& entry, in
 {
     const std::unique_ptr<QSettings> key = OpenSectionKey(section);
     if (!key) return false;
-    key->setValue(entry, value);
+    PutInt(*key, entry, value);
     key->sync();
     return key->status() == QSettings::NoError;
 }
@@ -110,10 +110,20 @@ bool CRegistryProfile::WriteString(const QString& section, const QString& entry,
 {
     const std::unique_ptr<QSettings> key = OpenSectionKey(section);
     if (!key) return false;
-    if (IsValidUtf8(value))
-        key->setValue(entry, QString::fromStdString(value));
-    else
-        key->setValue(entry, QByteArray::fromStdString(value));
+    PutString(*key, entry, value);
     key->sync();
     return key->status() == QSettings::NoError;
+}
+
+void CRegistryProfile::PutInt(QSettings& key, const QString& entry, int32_t value)
+{
+    key.setValue(entry, value);
+}
+
+void CRegistryProfile::PutString(QSettings& key, const QString& entry, const std::string& value)
+{
+    if (IsValidUtf8(value))
+        key.setValue(entry, QString::fromStdString(value));
+    else
+        key.setValue(entry, QByteArray::fromStdString(value));
 }

@@ -8,7 +8,8 @@
 // between calls, so two programs (or a test and the program) always see each other's writes.
 // A write is flushed before the call returns and reports whether it reached the disk; a folder
 // or file that cannot be written makes every write fail and every read return its default,
-// never more. Threading: user-interface thread.
+// never more. The frame's save on closing is the one batch: it opens the file once, puts all its
+// values and flushes once. Threading: user-interface thread.
 
 #include <QString>
 #include <cstdint>
@@ -34,6 +35,10 @@ class CRegistryProfile {
     std::string ReadString(const QString& section, const QString& entry,
                            const std::string& defaultValue) const;
     bool WriteString(const QString& section, const QString& entry, const std::string& value) const;
+    // What WriteInt and WriteString store, into a store already open at its section; the caller
+    // syncs once after a batch.
+    static void PutInt(QSettings& key, const QString& entry, int32_t value);
+    static void PutString(QSettings& key, const QString& entry, const std::string& value);
 
     // The user's configuration folder as the XDG base directories define it.
     static QString ConfigRoot();
