@@ -1,5 +1,6 @@
 #include "resources/FolderIcons.h"
 
+#include "resources/Palette.h"
 #include "resources/ProgramIcon.h"
 #include "resources/ResourceIds.h"
 
@@ -11,9 +12,6 @@ namespace {
 
 // Drawn on a 16-unit grid; the painter scales it to the pixmap's size.
 constexpr qreal kGrid = 16.0;
-const QColor kOutline(0x7a, 0x5c, 0x10);
-const QColor kBack(0xd9, 0xa8, 0x2e);
-const QColor kFront(0xf5, 0xcd, 0x55);
 const QColor kHighlight(0xfc, 0xe7, 0xa0);
 
 void DrawClosedFolder(QPainter& p)
@@ -23,9 +21,9 @@ void DrawClosedFolder(QPainter& p)
     tab.lineTo(1.5, 2.5);
     tab.lineTo(6.0, 2.5);
     tab.lineTo(7.5, 4.5);
-    p.setBrush(kBack);
+    p.setBrush(kFolderBack);
     p.drawPath(tab);
-    p.setBrush(kFront);
+    p.setBrush(kFolderFront);
     p.drawRect(QRectF(1.5, 4.5, 13.0, 9.0));
     p.setPen(QPen(kHighlight, 1.0));
     p.drawLine(QPointF(2.5, 5.5), QPointF(13.5, 5.5));
@@ -40,7 +38,7 @@ void DrawOpenFolder(QPainter& p)
     back.lineTo(7.5, 4.5);
     back.lineTo(13.5, 4.5);
     back.lineTo(13.5, 7.0);
-    p.setBrush(kBack);
+    p.setBrush(kFolderBack);
     p.drawPath(back);
     // The front flap leans forward, so the open folder reads apart from the closed one at a glance.
     QPainterPath front;
@@ -49,7 +47,7 @@ void DrawOpenFolder(QPainter& p)
     front.lineTo(15.5, 7.5);
     front.lineTo(13.0, 13.5);
     front.closeSubpath();
-    p.setBrush(kFront);
+    p.setBrush(kFolderFront);
     p.drawPath(front);
 }
 
@@ -60,7 +58,7 @@ QPixmap DrawFolder(int size, bool open)
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing, size > 16);
     p.scale(size / kGrid, size / kGrid);
-    p.setPen(QPen(kOutline, 1.0));
+    p.setPen(QPen(kFolderEdge, 1.0));
     if (open)
         DrawOpenFolder(p);
     else

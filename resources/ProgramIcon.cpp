@@ -3,16 +3,14 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "resources/Palette.h"
+
 namespace {
 
 constexpr qreal kGrid = 32.0;
 const QColor kEdge(0x6b, 0x4e, 0x0c);
-const QColor kBack(0xd9, 0xa8, 0x2e);
 const QColor kFront(0xf7, 0xd2, 0x5e);
 const QColor kInk(0x26, 0x26, 0x26);
-const QColor kGreen(0x1e, 0x9e, 0x32);
-const QColor kYellow(0xf0, 0xc8, 0x18);
-const QColor kBlue(0x20, 0x50, 0xd0);
 
 void DrawFolder(QPainter& p)
 {
@@ -25,7 +23,7 @@ void DrawFolder(QPainter& p)
     back.lineTo(30.5, 27.5);
     back.closeSubpath();
     p.setPen(QPen(kEdge, 1.0));
-    p.setBrush(kBack);
+    p.setBrush(kFolderBack);
     p.drawPath(back);
     p.setBrush(kFront);
     p.drawRoundedRect(QRectF(1.5, 11.5, 29.0, 17.0), 1.5, 1.5);
@@ -35,13 +33,14 @@ void DrawBars(QPainter& p)
 {
     // The size chart's colours: file bytes in green, cluster overhead in yellow.
     struct Row { qreal y; qreal green; qreal yellow; QColor colour; };
-    const Row rows[] = {{14.0, 17.0, 5.0, kGreen}, {19.0, 10.0, 4.0, kGreen}, {24.0, 6.0, 0.0, kBlue}};
+    const Row rows[] = {
+        {14.0, 17.0, 5.0, kBarGreen}, {19.0, 10.0, 4.0, kBarGreen}, {24.0, 6.0, 0.0, kBarBlue}};
     p.setPen(QPen(kInk, 0.8));
     for (const Row& row : rows) {
         p.setBrush(row.colour);
         p.drawRect(QRectF(4.5, row.y, row.green, 3.2));
         if (row.yellow > 0) {
-            p.setBrush(kYellow);
+            p.setBrush(kBarYellow);
             p.drawRect(QRectF(4.5 + row.green, row.y, row.yellow, 3.2));
         }
     }

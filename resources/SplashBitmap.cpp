@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "resources/FolderIcons.h"
+#include "resources/Palette.h"
 #include "resources/ProgramBitmaps.h"
 #include "resources/ProgramIcon.h"
 
@@ -13,8 +14,6 @@ constexpr QSize kSize(520, 317);
 const QColor kNight(0x10, 0x24, 0x4a);
 const QColor kPanel(0xf4, 0xf4, 0xf0);
 const QColor kInk(0x20, 0x20, 0x20);
-const QColor kGreen(0x1e, 0x9e, 0x32);
-const QColor kYellow(0xf0, 0xc8, 0x18);
 const QColor kLight(0xc8, 0xd8, 0xf0);
 
 QFont SplashFont(int pixelSize, bool bold)
@@ -59,9 +58,9 @@ void DrawRows(QPainter& p)
         p.drawText(QRect(x + 20, y, 120, 18), Qt::AlignLeft | Qt::AlignVCenter, row.name);
         const int bar = panel.left() + 170;
         p.setPen(QPen(kInk, 1));
-        p.setBrush(row.running ? QBrush(kGreen, Qt::BDiagPattern) : QBrush(kGreen));
+        p.setBrush(row.running ? QBrush(kBarGreen, Qt::BDiagPattern) : QBrush(kBarGreen));
         p.drawRect(bar, y + 3, row.green, 12);
-        p.setBrush(row.running ? QBrush(kYellow, Qt::BDiagPattern) : QBrush(kYellow));
+        p.setBrush(row.running ? QBrush(kBarYellow, Qt::BDiagPattern) : QBrush(kBarYellow));
         p.drawRect(bar + row.green, y + 3, row.yellow, 12);
         y += 20;
     }

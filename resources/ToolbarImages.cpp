@@ -5,19 +5,14 @@
 #include <QPainterPath>
 
 #include "platform/ui/CommandIds.h"
+#include "resources/Palette.h"
 #include "resources/ToolbarResource.h"
 
 namespace {
 
 const QColor kInk(0x20, 0x20, 0x20);
 const QColor kPaper(0xff, 0xff, 0xff);
-const QColor kGreen(0x1e, 0x9e, 0x32);
-const QColor kYellow(0xf0, 0xc8, 0x18);
-const QColor kBlue(0x20, 0x50, 0xd0);
 const QColor kRed(0xd0, 0x28, 0x20);
-const QColor kFolderBack(0xd9, 0xa8, 0x2e);
-const QColor kFolderFront(0xf5, 0xcd, 0x55);
-const QColor kFolderEdge(0x7a, 0x5c, 0x10);
 
 using Drawing = void (*)(QPainter&);
 
@@ -87,7 +82,7 @@ void DrawPrint(QPainter& p)
     p.drawRect(QRectF(1.5, 5.5, 13, 6));
     p.setBrush(kPaper);
     p.drawRect(QRectF(4.5, 9.5, 7, 5));
-    p.setPen(kGreen);
+    p.setPen(kBarGreen);
     p.drawPoint(QPointF(12.5, 7.5));
 }
 
@@ -103,23 +98,23 @@ void DrawStartScan(QPainter& p)
 
 void DrawFileSizes(QPainter& p)
 {
-    Bar(p, 1, 2, 14, 5, kGreen);
-    Bar(p, 1, 8, 9, 5, kGreen);
+    Bar(p, 1, 2, 14, 5, kBarGreen);
+    Bar(p, 1, 8, 9, 5, kBarGreen);
 }
 
 void DrawClusterOverhead(QPainter& p)
 {
-    Bar(p, 1, 2, 9, 5, kGreen);
-    Bar(p, 9, 2, 6, 5, kYellow);
-    Bar(p, 1, 8, 6, 5, kGreen);
-    Bar(p, 6, 8, 4, 5, kYellow);
+    Bar(p, 1, 2, 9, 5, kBarGreen);
+    Bar(p, 9, 2, 6, 5, kBarYellow);
+    Bar(p, 1, 8, 6, 5, kBarGreen);
+    Bar(p, 6, 8, 4, 5, kBarYellow);
 }
 
 void DrawFileCount(QPainter& p)
 {
-    Bar(p, 1, 1, 14, 4, kBlue);
-    Bar(p, 1, 5, 10, 4, kBlue);
-    Bar(p, 1, 9, 6, 4, kBlue);
+    Bar(p, 1, 1, 14, 4, kBarBlue);
+    Bar(p, 1, 5, 10, 4, kBarBlue);
+    Bar(p, 1, 9, 6, 4, kBarBlue);
 }
 
 void DrawDaysOld(QPainter& p)
@@ -131,8 +126,8 @@ void DrawDaysOld(QPainter& p)
 
 void DrawIncludeInChart(QPainter& p)
 {
-    Bar(p, 0, 9, 10, 5, kGreen);
-    p.setPen(QPen(kGreen.darker(130), 2.4));
+    Bar(p, 0, 9, 10, 5, kBarGreen);
+    p.setPen(QPen(kBarGreen.darker(130), 2.4));
     p.drawLine(QPointF(11.5, 1.0), QPointF(11.5, 9.0));
     p.drawLine(QPointF(7.5, 5.0), QPointF(15.5, 5.0));
 }
@@ -140,7 +135,7 @@ void DrawIncludeInChart(QPainter& p)
 void DrawExcludeFromChart(QPainter& p)
 {
     p.setPen(QPen(kInk, 1.0));
-    p.setBrush(QBrush(kGreen, Qt::BDiagPattern));
+    p.setBrush(QBrush(kBarGreen, Qt::BDiagPattern));
     p.drawRect(QRectF(0.5, 9.5, 9, 4));
     p.setPen(QPen(kRed, 2.4));
     p.drawLine(QPointF(7.5, 5.0), QPointF(15.5, 5.0));
@@ -160,28 +155,28 @@ void DrawSortName(QPainter& p)
 void DrawSortFileSize(QPainter& p)
 {
     SortArrow(p);
-    Bar(p, 6, 1, 10, 4, kGreen);
-    Bar(p, 6, 5, 7, 4, kGreen);
-    Bar(p, 6, 9, 4, 4, kGreen);
+    Bar(p, 6, 1, 10, 4, kBarGreen);
+    Bar(p, 6, 5, 7, 4, kBarGreen);
+    Bar(p, 6, 9, 4, 4, kBarGreen);
 }
 
 void DrawSortTotalSize(QPainter& p)
 {
     SortArrow(p);
-    Bar(p, 6, 1, 7, 4, kGreen);
-    Bar(p, 12, 1, 4, 4, kYellow);
-    Bar(p, 6, 5, 5, 4, kGreen);
-    Bar(p, 10, 5, 3, 4, kYellow);
-    Bar(p, 6, 9, 3, 4, kGreen);
-    Bar(p, 8, 9, 2, 4, kYellow);
+    Bar(p, 6, 1, 7, 4, kBarGreen);
+    Bar(p, 12, 1, 4, 4, kBarYellow);
+    Bar(p, 6, 5, 5, 4, kBarGreen);
+    Bar(p, 10, 5, 3, 4, kBarYellow);
+    Bar(p, 6, 9, 3, 4, kBarGreen);
+    Bar(p, 8, 9, 2, 4, kBarYellow);
 }
 
 void DrawSortFileCount(QPainter& p)
 {
     SortArrow(p);
-    Bar(p, 6, 1, 10, 4, kBlue);
-    Bar(p, 6, 5, 7, 4, kBlue);
-    Bar(p, 6, 9, 4, 4, kBlue);
+    Bar(p, 6, 1, 10, 4, kBarBlue);
+    Bar(p, 6, 5, 7, 4, kBarBlue);
+    Bar(p, 6, 9, 4, 4, kBarBlue);
 }
 
 void DrawSortDaysOld(QPainter& p)
@@ -197,8 +192,8 @@ void DrawSortDaysOld(QPainter& p)
 
 void DrawAbout(QPainter& p)
 {
-    p.setPen(QPen(kBlue.darker(140), 1.0));
-    p.setBrush(kBlue);
+    p.setPen(QPen(kBarBlue.darker(140), 1.0));
+    p.setBrush(kBarBlue);
     p.drawEllipse(QRectF(1.0, 0.0, 14.0, 14.0));
     Letters(p, QRectF(1, 0, 14, 14), QStringLiteral("?"), 12, kPaper);
 }
