@@ -382,7 +382,7 @@ TEST_F(ChartDrawing, AScanCountingRealAllocationDrawsSparseFilesWithoutOverhead)
         std::ofstream(sparse, std::ios::binary).flush();
     }
     std::filesystem::resize_file(sparse, 4 << 20);
-    fixture.File("Half/small", 10);
+    fixture.DenseFile("Half/small", 10);
     struct stat st {};
     ASSERT_EQ(stat(sparse.c_str(), &st), 0);
     if (st.st_blocks * 512 >= st.st_size) GTEST_SKIP() << "this file system does not keep holes";

@@ -5,15 +5,17 @@
 //
 //   root/ Big/  Half/  Third/  Tiny/  Unscanned/  Left/  Nest/Inner/
 
+#include <gtest/gtest.h>
+
 #include <QSplitter>
 #include <QTest>
 #include <string>
 
 #include "EventWait.h"
-#include "TempFolder.h"
 #include "charts/CChartFileCount.h"
 #include "charts/CChartLastDate.h"
 #include "charts/CChartView.h"
+#include "tests/support/TempTree.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
@@ -112,7 +114,7 @@ protected:
         return chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
-    TempFolder fixture;
+    TempTree fixture;
     CDorvaneDoc doc;
     QSplitter window;
     CDorvaneView* view = nullptr;

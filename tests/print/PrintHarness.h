@@ -5,6 +5,8 @@
 //
 //   root/ Folder000/ Folder001/ ... (as many as the test asks for, statistics set directly)
 
+#include <gtest/gtest.h>
+
 #include <QFontMetrics>
 #include <QImage>
 #include <QPageLayout>
@@ -20,11 +22,11 @@
 
 #include "EventWait.h"
 #include "PrinterDialogStub.h"
-#include "TempFolder.h"
 #include "charts/CChartFileCount.h"
 #include "charts/CChartView.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/ProgramMessageBox.h"
+#include "tests/support/TempTree.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
@@ -188,8 +190,8 @@ protected:
     }
 
     QPageLayout savedLayout;
-    TempFolder fixture;
-    TempFolder output;
+    TempTree fixture;
+    TempTree output;
     PrinterDialogStub dialogs;
     CDorvaneDoc doc;
     Frame frame;
