@@ -74,12 +74,6 @@ std::string MakeFixture() {
     return root;
 }
 
-QTreeWidgetItem* ChildNamed(CDorvaneView& view, QTreeWidgetItem* parent, const std::string& name) {
-    for (int i = 0; parent && i < parent->childCount(); ++i)
-        if (view.ItemData(parent->child(i))->name == name) return parent->child(i);
-    return nullptr;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,10 +87,10 @@ int main(int argc, char** argv) {
     CDorvaneView& view = *window.view;
     QTreeWidgetItem* top = view.Tree().FirstRootItem();
     window.Expand(top);
-    QTreeWidgetItem* projects = ChildNamed(view, top, "Projects");
-    window.Expand(ChildNamed(view, top, "Documents"));
+    QTreeWidgetItem* projects = window.Find(root + "Projects/");
+    window.Expand(window.Find(root + "Documents/"));
     window.Expand(projects);
-    if (QTreeWidgetItem* videos = ChildNamed(view, top, "Videos"))
+    if (QTreeWidgetItem* videos = window.Find(root + "Videos/"))
         view.ItemData(videos)->flags |= ITEM_EXCLUDED;
     // As if the scan of this folder were still going.
     if (FolderStatsRef music = window.doc.FindFolderStats(root + "Music/"))
