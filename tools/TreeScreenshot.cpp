@@ -8,15 +8,15 @@
 #include <filesystem>
 #include <string>
 
+#include "FixtureFolder.h"
 #include "FixtureWindow.h"
 
 namespace {
 
 std::string MakeFixture()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestova-shot-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return {};
-    const std::string root = pattern + "/";
+    const std::string root = MakeTempRoot("kestova-shot-");
+    if (root.empty()) return {};
     for (const char* folder : {"Documents/Letters", "Documents/Taxes 2023", "Music/Jazz",
                                "Music/M\xc3\xbcsik", "Pictures", "Projects/kestova/src",
                                "Projects/.cache/x", "Videos/.thumbnails"})
