@@ -9,7 +9,6 @@
 #include <QScrollBar>
 
 #include "ChartHarness.h"
-#include "charts/BarLength.h"
 
 namespace {
 
@@ -20,13 +19,6 @@ protected:
         ChartHarness::SetUp();
         ShowWindow();
         ExpandRoot();
-    }
-    // Geometry of the latest drawing.
-    int Axis(const CChartView* chart) const { return chart->m_labelWidth + 5; }
-    int Span(const CChartView* chart) const { return chart->width() - chart->m_labelWidth - 6; }
-    int Length(const CChartView* chart, int64_t value) const
-    {
-        return BarLength(CInt64::FromBits(value), chart->m_maxScale, Span(chart));
     }
     int MidY(const CChartView* chart, const std::string& name)
     {

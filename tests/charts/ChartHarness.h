@@ -12,6 +12,7 @@
 #include <string>
 
 #include "EventWait.h"
+#include "charts/BarLength.h"
 #include "charts/CChartFileCount.h"
 #include "charts/CChartLastDate.h"
 #include "charts/CChartView.h"
@@ -107,6 +108,15 @@ protected:
         const QPoint topLeft = chart->mapFromGlobal(tree().viewport()->mapToGlobal(row.topLeft()));
         return QRect(0, topLeft.y(), chart->width(), row.height());
     }
+    // Bar geometry of the chart's latest drawing: the axis (where bars start), the span a full
+    // bar covers, and the length of a value's bar.
+    int Axis(const CChartView* chart) const { return chart->m_labelWidth + 5; }
+    int Span(const CChartView* chart) const { return chart->width() - chart->m_labelWidth - 6; }
+    int Length(const CChartView* chart, int64_t value) const
+    {
+        return BarLength(CInt64::FromBits(value), chart->m_maxScale, Span(chart));
+    }
+
     // The chart as the screen would show it after the tree's latest change.
     QImage Render(CChartView* chart)
     {

@@ -25,7 +25,6 @@ class FrameTest : public ShellHarness {
         Start({"-Embedding"});
     }
     bool Enabled(int id) { return frame()->Router().QueryState(id).IsEnabled(); }
-    bool Checked(int id) { return frame()->Router().QueryState(id).IsChecked(); }
 
     // One line per menu entry: nesting by indentation, "-" for a separator, "[x]" when checked.
     static void Describe(const QMenu* menu, const QString& indent, QStringList& lines)

@@ -36,7 +36,6 @@ protected:
             setenv("XDG_DATA_HOME", m_oldDataHome.c_str(), 1);
     }
     QTreeWidgetItem* Inner() { return Child(Child(Root(), "Alpha"), "Inner"); }
-    void Run(int command) { ASSERT_TRUE(frame.Router().Execute(command)); }
 
     TempTree trashHome;
     std::vector<std::string> captions;

@@ -20,7 +20,6 @@ protected:
         tree().SelectItem(inner);
         return inner;
     }
-    void Run(int command) { ASSERT_TRUE(frame.Router().Execute(command)); }
 
     std::vector<std::string> Chain() const
     {

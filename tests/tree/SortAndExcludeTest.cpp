@@ -27,7 +27,6 @@ protected:
         for (int i = 0; i < parent->childCount(); ++i) order += Data(parent->child(i))->name + " ";
         return order;
     }
-    void Run(int command) { ASSERT_TRUE(frame.Router().Execute(command)); }
 };
 
 TEST_F(SortAndExclude, EachSortOrdersTheSelectedFoldersChildren)

@@ -120,6 +120,8 @@ protected:
         const int children = item->childCount();
         ASSERT_TRUE(WaitFor([&] { return settled - before >= children; }));
     }
+    // Runs a command through the frame's router, which must know it.
+    void Run(int command) { ASSERT_TRUE(frame.Router().Execute(command)); }
     void ScanAndWait(const std::string& path)
     {
         WorkerHandle handle = doc.StartScan(path);
