@@ -16,21 +16,11 @@
 #include "charts/CChartFileCount.h"
 #include "charts/CChartLastDate.h"
 #include "charts/CChartView.h"
+#include "tests/support/ScanFixtures.h"
 #include "tests/support/TempTree.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
-
-inline FolderTotals Totals(int64_t bytes, int64_t allocated, uint32_t files = 1,
-                           uint64_t newest = 0)
-{
-    FolderTotals t;
-    t.bytes = CInt64::FromBits(static_cast<uint64_t>(bytes));
-    t.allocated = CInt64::FromBits(static_cast<uint64_t>(allocated));
-    t.files = files;
-    t.newest = FileTime::FromTicks(newest);
-    return t;
-}
 
 class ChartHarness : public ::testing::Test {
 protected:
@@ -87,10 +77,7 @@ protected:
     FolderStatsRef SetStats(const std::string& relative, const FolderTotals& total,
                             const FolderTotals& own, uint32_t state = SCAN_DONE)
     {
-        auto stats = std::make_shared<FolderStats>();
-        stats->total.Add(total);
-        stats->own.Add(own);
-        stats->state = state;
+        FolderStatsRef stats = MakeRecord(total, own, state);
         doc.SetFolderStats(relative.empty() ? fixture.Path() : fixture / (relative + "/"), stats);
         return stats;
     }
