@@ -3,27 +3,16 @@
 // display. One folder is shown as still being scanned (hatched bars) and one as excluded.
 //
 //   kestova-chart-screenshot OUTPUT.png
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <QApplication>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "FixtureFolder.h"
 #include "FixtureWindow.h"
 #include "tree/TreeItemData.h"
 
 namespace {
-
-struct FixtureFile {
-    const char* path;
-    size_t bytes;
-    int count;
-    int daysOld;
-};
 
 // Sizes chosen so that some folders have much cluster overhead (many small files) and some
 // little (a few large ones).
@@ -40,44 +29,15 @@ const FixtureFile kFiles[] = {
     {"Videos/clip", 1200000, 2, 1500},
 };
 
-void SetAge(const std::string& path, int daysOld) {
-    const timespec when{std::time(nullptr) - daysOld * 86400L - 3600, 0};
-    const timespec times[2] = {when, when};
-    utimensat(AT_FDCWD, path.c_str(), times, 0);
-}
-
-// A folder's own entry counts toward its newest time: folders get the age of their oldest file,
-// children before parents, so the writes of the fixture itself do not make everything new.
-void AgeFolders(const std::string& root) {
-    std::vector<std::string> folders;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-        if (entry.is_directory()) folders.push_back(entry.path().string());
-    for (auto it = folders.rbegin(); it != folders.rend(); ++it) SetAge(*it, 2000);
-    SetAge(root, 2000);
-}
-
+// Every folder, the root too, is old, so that the fixture's own writes do not make them new.
 std::string MakeFixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestova-shot-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return {};
-    const std::string root = pattern + "/";
+    const std::string root = MakeTempRoot("kestova-shot-");
+    if (root.empty()) return {};
     std::filesystem::create_directories(root + "Empty");
-    for (const FixtureFile& file : kFiles) {
-        const std::filesystem::path path = root + file.path;
-        std::filesystem::create_directories(path.parent_path());
-        for (int i = 0; i < file.count; ++i) {
-            const std::string name = path.string() + std::to_string(i);
-            std::ofstream(name, std::ios::binary) << std::string(file.bytes, 'x');
-            SetAge(name, file.daysOld);
-        }
-    }
-    AgeFolders(root);
+    WriteFixture(root, kFiles);
+    AgeSubfolders(root, 2000);
+    SetAge(root, 2000);
     return root;
-}
-
-QTreeWidgetItem* ChildNamed(CDorvaneView& view, QTreeWidgetItem* parent, const std::string& name) {
-    for (int i = 0; parent && i < parent->childCount(); ++i)
-        if (view.ItemData(parent->child(i))->name == name) return parent->child(i);
-    return nullptr;
 }
 
 }  // namespace
@@ -93,10 +53,10 @@ int main(int argc, char** argv) {
     CDorvaneView& view = *window.view;
     QTreeWidgetItem* top = view.Tree().FirstRootItem();
     window.Expand(top);
-    QTreeWidgetItem* projects = ChildNamed(view, top, "Projects");
-    window.Expand(ChildNamed(view, top, "Documents"));
+    QTreeWidgetItem* projects = window.Find(root + "Projects/");
+    window.Expand(window.Find(root + "Documents/"));
     window.Expand(projects);
-    if (QTreeWidgetItem* videos = ChildNamed(view, top, "Videos"))
+    if (QTreeWidgetItem* videos = window.Find(root + "Videos/"))
         view.ItemData(videos)->flags |= ITEM_EXCLUDED;
     // As if the scan of this folder were still going.
     if (FolderStatsRef music = window.doc.FindFolderStats(root + "Music/"))

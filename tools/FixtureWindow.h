@@ -19,7 +19,10 @@ class FixtureWindow {
   public:
     enum class Charts { SizeOnly, All };
 
-    FixtureWindow(const std::string& root, Charts kind, const QList<int>& paneWidths) {
+    // The window is as wide as the panes together and `height` pixels high.
+    FixtureWindow(const std::string& root, Charts kind, const QList<int>& paneWidths,
+                  int height = 700)
+    {
         view = new CDorvaneView(&splitter);
         charts.push_back(new CChartView(&splitter));
         if (kind == Charts::All) {
@@ -37,7 +40,7 @@ class FixtureWindow {
         view->AddRootItem(path);
         int width = 0;
         for (int pane : paneWidths) width += pane;
-        splitter.resize(width, 700);
+        splitter.resize(width, height);
         splitter.setSizes(paneWidths);
         splitter.show();
     }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "FixtureFolder.h"
 #include "charts/CChartView.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/PropertyPage.h"
@@ -60,9 +61,8 @@ void ShootSheet(const QString& folder)
 
 std::string MakeFixture()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestova-shot-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return {};
-    const std::string root = pattern + "/";
+    const std::string root = MakeTempRoot("kestova-shot-");
+    if (root.empty()) return {};
     for (const char* name : {"Documents", "Music", "Pictures", "Projects"})
         std::filesystem::create_directories(root + name);
     return root;

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "FixtureFolder.h"
 #include "FixtureWindow.h"
 #include "platform/ui/ApplicationPrinter.h"
 #include "tree/TreeItemData.h"
@@ -32,10 +33,9 @@ void WriteFiles(const std::filesystem::path& folder, int count, size_t bytes) {
 }
 
 std::string MakeFixture() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "kestova-print-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return {};
-    const std::filesystem::path root = pattern;
+    const std::string key = MakeTempRoot("kestova-print-");
+    if (key.empty()) return {};
+    const std::filesystem::path root = key;
     WriteFiles(root / "Documents/Letters", 12, 3000);
     WriteFiles(root / "Documents/Taxes 2023", 3, 90000);
     WriteFiles(root / "Documents/Projects/kestova/src/engine" / kLongName, 4, 20000);
@@ -49,7 +49,7 @@ std::string MakeFixture() {
         WriteFiles(root / "Photos" / name, 1 + month % 5,
                    20000 + 7000 * static_cast<size_t>(month % 13));
     }
-    return root.string() + "/";
+    return key;
 }
 
 // Opens the preview as the menu command does and saves it once it has drawn its pages.

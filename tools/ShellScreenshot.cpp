@@ -4,9 +4,6 @@
 // open menus are popup windows, taken from the screen.
 //
 //   kestova-shell-screenshot OUTPUT-FOLDER
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -17,8 +14,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 
+#include "FixtureFolder.h"
 #include "charts/CDorvaneSplitter.h"
 #include "engine/FolderStats.h"
 #include "platform/ui/CommandIds.h"
@@ -33,13 +30,6 @@
 
 namespace {
 
-struct FixtureFile {
-    const char* path;
-    size_t bytes;
-    int count;
-    int daysOld;
-};
-
 const FixtureFile kFiles[] = {
     {"Documents/Letters/letter", 3000, 12, 40},
     {"Documents/Taxes 2023/return", 90000, 3, 300},
@@ -53,31 +43,12 @@ const FixtureFile kFiles[] = {
     {"Videos/clip", 1200000, 2, 1500},
 };
 
-void SetAge(const std::string& path, int daysOld)
-{
-    const timespec when{std::time(nullptr) - daysOld * 86400L - 3600, 0};
-    const timespec times[2] = {when, when};
-    utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
-}
-
 std::string MakeFixture()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestova-home-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return {};
-    const std::string root = pattern + "/";
-    for (const FixtureFile& file : kFiles) {
-        const std::filesystem::path path = root + file.path;
-        std::filesystem::create_directories(path.parent_path());
-        for (int i = 0; i < file.count; ++i) {
-            const std::string name = path.string() + std::to_string(i);
-            std::ofstream(name, std::ios::binary) << std::string(file.bytes, 'x');
-            SetAge(name, file.daysOld);
-        }
-    }
-    std::vector<std::string> folders;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-        if (entry.is_directory()) folders.push_back(entry.path().string());
-    for (auto it = folders.rbegin(); it != folders.rend(); ++it) SetAge(*it, 2000);
+    const std::string root = MakeTempRoot("kestova-home-");
+    if (root.empty()) return {};
+    WriteFixture(root, kFiles);
+    AgeSubfolders(root, 2000);
     return root;
 }
 

@@ -9,7 +9,6 @@
 #include <QScrollBar>
 
 #include "ChartHarness.h"
-#include "charts/BarLength.h"
 
 namespace {
 
@@ -20,13 +19,6 @@ protected:
         ChartHarness::SetUp();
         ShowWindow();
         ExpandRoot();
-    }
-    // Geometry of the latest drawing.
-    int Axis(const CChartView* chart) const { return chart->m_labelWidth + 5; }
-    int Span(const CChartView* chart) const { return chart->width() - chart->m_labelWidth - 6; }
-    int Length(const CChartView* chart, int64_t value) const
-    {
-        return BarLength(CInt64::FromBits(value), chart->m_maxScale, Span(chart));
     }
     int MidY(const CChartView* chart, const std::string& name)
     {
@@ -382,7 +374,7 @@ TEST_F(ChartDrawing, AScanCountingRealAllocationDrawsSparseFilesWithoutOverhead)
         std::ofstream(sparse, std::ios::binary).flush();
     }
     std::filesystem::resize_file(sparse, 4 << 20);
-    fixture.File("Half/small", 10);
+    fixture.DenseFile("Half/small", 10);
     struct stat st {};
     ASSERT_EQ(stat(sparse.c_str(), &st), 0);
     if (st.st_blocks * 512 >= st.st_size) GTEST_SKIP() << "this file system does not keep holes";

@@ -5,29 +5,22 @@
 //
 //   root/ Big/  Half/  Third/  Tiny/  Unscanned/  Left/  Nest/Inner/
 
+#include <gtest/gtest.h>
+
 #include <QSplitter>
 #include <QTest>
 #include <string>
 
 #include "EventWait.h"
-#include "TempFolder.h"
+#include "charts/BarLength.h"
 #include "charts/CChartFileCount.h"
 #include "charts/CChartLastDate.h"
 #include "charts/CChartView.h"
+#include "tests/support/ScanFixtures.h"
+#include "tests/support/TempTree.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
-
-inline FolderTotals Totals(int64_t bytes, int64_t allocated, uint32_t files = 1,
-                           uint64_t newest = 0)
-{
-    FolderTotals t;
-    t.bytes = CInt64::FromBits(static_cast<uint64_t>(bytes));
-    t.allocated = CInt64::FromBits(static_cast<uint64_t>(allocated));
-    t.files = files;
-    t.newest = FileTime::FromTicks(newest);
-    return t;
-}
 
 class ChartHarness : public ::testing::Test {
 protected:
@@ -84,10 +77,7 @@ protected:
     FolderStatsRef SetStats(const std::string& relative, const FolderTotals& total,
                             const FolderTotals& own, uint32_t state = SCAN_DONE)
     {
-        auto stats = std::make_shared<FolderStats>();
-        stats->total.Add(total);
-        stats->own.Add(own);
-        stats->state = state;
+        FolderStatsRef stats = MakeRecord(total, own, state);
         doc.SetFolderStats(relative.empty() ? fixture.Path() : fixture / (relative + "/"), stats);
         return stats;
     }
@@ -105,6 +95,15 @@ protected:
         const QPoint topLeft = chart->mapFromGlobal(tree().viewport()->mapToGlobal(row.topLeft()));
         return QRect(0, topLeft.y(), chart->width(), row.height());
     }
+    // Bar geometry of the chart's latest drawing: the axis (where bars start), the span a full
+    // bar covers, and the length of a value's bar.
+    int Axis(const CChartView* chart) const { return chart->m_labelWidth + 5; }
+    int Span(const CChartView* chart) const { return chart->width() - chart->m_labelWidth - 6; }
+    int Length(const CChartView* chart, int64_t value) const
+    {
+        return BarLength(CInt64::FromBits(value), chart->m_maxScale, Span(chart));
+    }
+
     // The chart as the screen would show it after the tree's latest change.
     QImage Render(CChartView* chart)
     {
@@ -112,7 +111,7 @@ protected:
         return chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
-    TempFolder fixture;
+    TempTree fixture;
     CDorvaneDoc doc;
     QSplitter window;
     CDorvaneView* view = nullptr;

@@ -3,7 +3,6 @@
 #include <QToolTip>
 
 #include "ChartHarness.h"
-#include "charts/BarLength.h"
 
 namespace {
 
@@ -23,12 +22,10 @@ protected:
     }
     // Paints, so that hit testing sees the drawing's label width and scale.
     void Paint() { Render(sizeChart); }
-    int BarLeft() const { return sizeChart->m_labelWidth + 5; }
-    int Span() const { return sizeChart->width() - sizeChart->m_labelWidth - 6; }
-    int Length(int64_t value) const
-    {
-        return BarLength(CInt64::FromBits(value), sizeChart->m_maxScale, Span());
-    }
+    // The harness's bar geometry of the size chart.
+    int BarLeft() const { return Axis(sizeChart); }
+    int Span() const { return ChartHarness::Span(sizeChart); }
+    int Length(int64_t value) const { return ChartHarness::Length(sizeChart, value); }
     std::string HitPath(CChartView* chart, QPoint point)
     {
         std::string path;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/ReadFile.h"
 #include "tests/support/TempTree.h"
 
 namespace {
@@ -23,14 +24,6 @@ ScanRun Scan(std::vector<std::string> args)
     std::ostringstream out, err;
     const int status = RunScanCommand(args, ScanStreams{out, err, false});
     return {status, out.str(), err.str()};
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // The fixture's root has a random name: the rows show it as ROOT.

@@ -5,13 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
+#include "tests/support/ScanFixtures.h"
 
-FolderTotals Totals(uint64_t bytes, uint64_t allocated, uint32_t files, uint64_t newest = 0)
-{
-    return {CInt64::FromBits(bytes), CInt64::FromBits(allocated), files,
-            FileTime::FromTicks(newest)};
-}
+namespace {
 
 struct Named {
     const char* name;

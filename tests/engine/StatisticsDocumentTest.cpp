@@ -12,20 +12,15 @@
 
 namespace {
 
+// A change of `bytes` (allocated alike) and `files`.
 FolderTotals Delta(int64_t bytes, int32_t files)
 {
-    FolderTotals d;
-    d.bytes = CInt64::FromBits(static_cast<uint64_t>(bytes));
-    d.allocated = d.bytes;
-    d.files = static_cast<uint32_t>(files);
-    return d;
+    return Totals(bytes, bytes, static_cast<uint32_t>(files));
 }
 
 FolderStatsRef WithBytes(uint64_t bytes)
 {
-    auto r = std::make_shared<FolderStats>();
-    r->total.Add(Delta(static_cast<int64_t>(bytes), 1));
-    return r;
+    return MakeRecord(Delta(static_cast<int64_t>(bytes), 1));
 }
 
 uint64_t TotalBytes(const StatisticsDocument& doc, const std::string& key)

@@ -2,15 +2,15 @@
 // what it starts, the pages' checks, and the pages that apply nothing unless they were opened.
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <algorithm>
-#include <QTabWidget>
 
 #include "EventWait.h"
 #include "OptionsHarness.h"
-#include "TempFolder.h"
 #include "platform/fs/Volumes.h"
 #include "platform/ui/CommandIds.h"
+#include "tests/support/TempTree.h"
 #include "tree/CClusterSizesPage.h"
 
 namespace {
@@ -223,9 +223,9 @@ class RecalcAnswer : public OptionsHarness, public ::testing::WithParamInterface
 
 TEST_P(RecalcAnswer, YesRescansEveryScanRootWithTheNewRoundingNoKeepsTheOldTotals)
 {
-    TempFolder fixture;
+    TempTree fixture;
     fixture.Folder("sub");
-    fixture.File("sub/data.bin", 100);
+    fixture.DenseFile("sub/data.bin", 100);
     doc.m_useDriveClusterSize = 0;
     doc.m_targetClusterSize = 4096;
     WorkerHandle first = doc.StartScan(fixture.Path());

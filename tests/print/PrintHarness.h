@@ -5,6 +5,8 @@
 //
 //   root/ Folder000/ Folder001/ ... (as many as the test asks for, statistics set directly)
 
+#include <gtest/gtest.h>
+
 #include <QFontMetrics>
 #include <QImage>
 #include <QPageLayout>
@@ -20,11 +22,12 @@
 
 #include "EventWait.h"
 #include "PrinterDialogStub.h"
-#include "TempFolder.h"
 #include "charts/CChartFileCount.h"
 #include "charts/CChartView.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/ProgramMessageBox.h"
+#include "tests/support/ScanFixtures.h"
+#include "tests/support/TempTree.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
@@ -105,14 +108,8 @@ protected:
     }
     FolderStatsRef SetStats(int index, int64_t bytes, uint32_t state = SCAN_DONE)
     {
-        FolderTotals totals;
-        totals.bytes = CInt64::FromBits(static_cast<uint64_t>(bytes));
-        totals.allocated = totals.bytes;
-        totals.files = 1;
-        auto stats = std::make_shared<FolderStats>();
-        stats->total.Add(totals);
-        stats->own.Add(totals);
-        stats->state = state;
+        const FolderTotals totals = Totals(bytes, bytes);
+        FolderStatsRef stats = MakeRecord(totals, totals, state);
         doc.SetFolderStats(fixture / (FolderName(index) + "/"), stats);
         return stats;
     }
@@ -188,8 +185,8 @@ protected:
     }
 
     QPageLayout savedLayout;
-    TempFolder fixture;
-    TempFolder output;
+    TempTree fixture;
+    TempTree output;
     PrinterDialogStub dialogs;
     CDorvaneDoc doc;
     Frame frame;

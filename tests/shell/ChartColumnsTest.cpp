@@ -27,7 +27,6 @@ class ChartColumnsTest : public ShellHarness {
             names << ViewClass::NameOf(splitter->GetPane(0, i));
         return names;
     }
-    bool Checked(int id) { return frame()->Router().QueryState(id).IsChecked(); }
     void Run(int id) { frame()->Router().Execute(id); }
     bool ExportHasFilesColumn()
     {

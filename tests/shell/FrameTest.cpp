@@ -25,7 +25,6 @@ class FrameTest : public ShellHarness {
         Start({"-Embedding"});
     }
     bool Enabled(int id) { return frame()->Router().QueryState(id).IsEnabled(); }
-    bool Checked(int id) { return frame()->Router().QueryState(id).IsChecked(); }
 
     // One line per menu entry: nesting by indentation, "-" for a separator, "[x]" when checked.
     static void Describe(const QMenu* menu, const QString& indent, QStringList& lines)
@@ -325,11 +324,11 @@ TEST_F(FrameTest, CtrlSAsksOnceAndWritesAnEmptyFile)
     EXPECT_TRUE(messages[0].startsWith("Could not save "));
 
     const std::string path = fixture / "session.txt";
-    fixture.File("session.txt", 50);
+    fixture.DenseFile("session.txt", 50);
     chosen = QString::fromStdString(path);
     frame()->RunAccelerator(ctrlS);
     EXPECT_EQ(std::filesystem::file_size(path), 0u) << "the statistics are never saved";
-    fixture.File("session.txt", 50);
+    fixture.DenseFile("session.txt", 50);
     frame()->RunAccelerator(ctrlS);
     EXPECT_EQ(asked, 3) << "the second save goes to the same file";
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
@@ -337,7 +336,7 @@ TEST_F(FrameTest, CtrlSAsksOnceAndWritesAnEmptyFile)
 
 TEST_F(FrameTest, HelpOpensTheInstalledManual)
 {
-    fixture.File("index.html", 10);
+    fixture.DenseFile("index.html", 10);
     frame()->m_helpFilePath = [this] { return QString::fromStdString(fixture / "index.html"); };
     std::vector<QUrl> opened;
     frame()->m_openDocument = [&](const QUrl& url) {

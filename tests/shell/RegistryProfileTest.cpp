@@ -6,8 +6,8 @@
 #include <QSettings>
 #include <cstdlib>
 
-#include "TempFolder.h"
 #include "shell/CRegistryProfile.h"
+#include "tests/support/TempTree.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ class RegistryProfileTest : public ::testing::Test {
     }
     void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
 
-    TempFolder config;
+    TempTree config;
     CRegistryProfile profile;
 };
 
@@ -100,7 +100,7 @@ TEST_F(RegistryProfileTest, EveryCallSeesTheFileAsItIsNow)
 TEST_F(RegistryProfileTest, AStoreThatCannotBeMadeFailsWritesAndReadsDefaults)
 {
     // The configuration folder is a file: no folder can be made below it.
-    config.File("not-a-folder", 1);
+    config.DenseFile("not-a-folder", 1);
     setenv("XDG_CONFIG_HOME", (config / "not-a-folder").c_str(), 1);
     EXPECT_EQ(profile.OpenAppKey(), nullptr);
     EXPECT_FALSE(profile.WriteInt("Startup Options", "AutoStart", 1));

@@ -136,7 +136,7 @@ TEST_F(SettingsTest, StartupOptionsRoundTripAndDriveOptionsReachTheTree)
 
 TEST_F(SettingsTest, AnUnwritableStoreIsNoCrash)
 {
-    config.File("file", 1);
+    config.DenseFile("file", 1);
     setenv("XDG_CONFIG_HOME", (config / "file").c_str(), 1);
     Start(arguments);
     EXPECT_EQ(app->m_bNewUserTips, 1) << "defaults";

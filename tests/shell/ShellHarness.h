@@ -5,6 +5,8 @@
 //
 //   fixture/ Alpha/Inner/   Beta/   file.txt
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QTest>
@@ -15,7 +17,6 @@
 #include <vector>
 
 #include "EventWait.h"
-#include "TempFolder.h"
 #include "charts/CDorvaneSplitter.h"
 #include "engine/FolderStats.h"
 #include "platform/ui/ProgramMessageBox.h"
@@ -24,6 +25,7 @@
 #include "shell/CKestovaApp.h"
 #include "shell/CMainFrame.h"
 #include "shell/CSplashWindow.h"
+#include "tests/support/TempTree.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
@@ -44,7 +46,7 @@ class ShellHarness : public ::testing::Test {
     {
         fixture.Folder("Alpha/Inner");
         fixture.Folder("Beta");
-        fixture.File("file.txt", 1000);
+        fixture.DenseFile("file.txt", 1000);
         config.Folder("xdg");
         setenv("XDG_CONFIG_HOME", (config / "xdg").c_str(), 1);
         drives = {fixture.Path()};
@@ -102,6 +104,8 @@ class ShellHarness : public ::testing::Test {
     CMainFrame* frame() const { return app ? app->MainFrame() : nullptr; }
     CDorvaneDoc* doc() const { return app ? app->Document() : nullptr; }
     CDorvaneView* tree() const { return doc() ? doc()->GetTreeView() : nullptr; }
+    // Whether the frame's router shows the command checked.
+    bool Checked(int id) { return frame()->Router().QueryState(id).IsChecked(); }
 
     CRegistryProfile Profile() const
     {
@@ -158,8 +162,8 @@ class ShellHarness : public ::testing::Test {
         }
     }
 
-    TempFolder fixture;
-    TempFolder config;
+    TempTree fixture;
+    TempTree config;
     std::vector<std::string> drives;
     std::unique_ptr<CKestovaApp> app;
     DialogAnswer answer = DialogAnswer::Continue;

@@ -1,11 +1,40 @@
 #pragma once
-// Helpers for tests that scan a TempTree straight through the scanner.
+// Helpers for tests that scan a TempTree straight through the scanner, and for tests that make
+// folder totals and records of their own.
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "engine/FolderScanner.h"
+#include "engine/FolderStats.h"
 #include "engine/ScanSession.h"
+
+// Totals from plain numbers: sizes as the bits of a CInt64 (negative for a correction), the
+// newest time in ticks.
+inline FolderTotals Totals(int64_t bytes, int64_t allocated, uint32_t files = 1,
+                           uint64_t newest = 0)
+{
+    FolderTotals t;
+    t.bytes = CInt64::FromBits(static_cast<uint64_t>(bytes));
+    t.allocated = CInt64::FromBits(static_cast<uint64_t>(allocated));
+    t.files = files;
+    t.newest = FileTime::FromTicks(newest);
+    return t;
+}
+
+// A record holding `total` (the folder and everything below it) and `own` (its files), in
+// `state` (a new record's is SCAN_RUNNING).
+inline FolderStatsRef MakeRecord(const FolderTotals& total, const FolderTotals& own = {},
+                                 uint32_t state = SCAN_RUNNING)
+{
+    auto record = std::make_shared<FolderStats>();
+    record->total.Add(total);
+    record->own.Add(own);
+    record->state = state;
+    return record;
+}
 
 // A session of its own, as the document would make it.
 inline ScanSessionRef NewSession()

@@ -7,9 +7,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -100,6 +100,13 @@ void TempTree::Symlink(const std::string& relative, const std::string& target)
 {
     MakeParents(relative);
     fs::create_symlink(target, Path(relative));
+}
+
+bool TempTree::TrySymlink(const std::string& relative, const std::string& target)
+{
+    std::error_code ignored;
+    fs::create_directories(fs::path(Path(relative)).parent_path(), ignored);
+    return symlink(target.c_str(), Path(relative).c_str()) == 0;
 }
 
 bool TempTree::HardLink(const std::string& existing, const std::string& relative)

@@ -15,7 +15,9 @@ public:
 
     // The root as a table key: absolute, ending with "/".
     const std::string& Key() const { return m_key; }
-    std::string Path(const std::string& relative) const { return m_key + relative; }
+    // A path inside the tree; without an argument, the root (the same as Key()).
+    std::string Path(const std::string& relative = {}) const { return m_key + relative; }
+    std::string operator/(const std::string& relative) const { return m_key + relative; }
 
     void Folder(const std::string& relative);
     // A file of `size` bytes; sparse beyond its first byte, so large sizes cost no disk.
@@ -23,6 +25,8 @@ public:
     // A file whose bytes are all written (its allocation is real, not sparse).
     void DenseFile(const std::string& relative, uint64_t size);
     void Symlink(const std::string& relative, const std::string& target);
+    // As Symlink, but false instead of an exception when the system refuses the link here.
+    bool TrySymlink(const std::string& relative, const std::string& target);
     // False when the file system refuses hard links.
     bool HardLink(const std::string& existing, const std::string& relative);
     // Sets the write time (seconds since 1970, UTC) of a file or folder, not following links.

@@ -1,11 +1,11 @@
 // Delete Folder: to the trash only when confirmed, ancestors corrected only on success.
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "TreeHarness.h"
 #include "platform/shell/FreedesktopTrash.h"
 #include "platform/ui/CommandIds.h"
+#include "tests/support/ReadFile.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ protected:
         m_oldDataHome = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
         setenv("XDG_DATA_HOME", (trashHome.Path() + "data").c_str(), 1);
         TreeHarness::SetUp();
-        for (int i = 0; i < 3; ++i) fixture.File("Alpha/Inner/f" + std::to_string(i), 5000);
+        for (int i = 0; i < 3; ++i) fixture.DenseFile("Alpha/Inner/f" + std::to_string(i), 5000);
         ScanAndWait(fixture.Path());
         ExpandAndSettle(Root());
         ExpandAndSettle(Child(Root(), "Alpha"));
@@ -36,9 +36,8 @@ protected:
             setenv("XDG_DATA_HOME", m_oldDataHome.c_str(), 1);
     }
     QTreeWidgetItem* Inner() { return Child(Child(Root(), "Alpha"), "Inner"); }
-    void Run(int command) { ASSERT_TRUE(frame.Router().Execute(command)); }
 
-    TempFolder trashHome;
+    TempTree trashHome;
     std::vector<std::string> captions;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
 
@@ -114,15 +113,9 @@ TEST_F(DeleteFolder, ADriveRootIsNeverMovedAndALinkIsMovedAsTheLink)
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(FreedesktopTrash, AnyNameGoesWithItsExactPathAndClashesGetNewNames)
 {
-    TempFolder place;
+    TempTree place;
     const char* old = getenv("XDG_DATA_HOME");
     const std::string saved = old ? old : "";
     setenv("XDG_DATA_HOME", (place.Path() + "data").c_str(), 1);
@@ -134,7 +127,8 @@ TEST(FreedesktopTrash, AnyNameGoesWithItsExactPathAndClashesGetNewNames)
         const std::string stored = round == 0 ? name : name + ".2";
         EXPECT_EQ(move.trashedAs, place.Path() + "data/Trash/files/" + stored);
         EXPECT_TRUE(std::filesystem::exists(move.trashedAs + "/inside"));
-        const std::string info = ReadAll(place.Path() + "data/Trash/info/" + stored + ".trashinfo");
+        const std::string info =
+            ReadFile(place.Path() + "data/Trash/info/" + stored + ".trashinfo");
         EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u);
         EXPECT_NE(info.find("/bad%FF%20name%25\nDeletionDate="), std::string::npos) << info;
     }

@@ -1,21 +1,13 @@
 // Export of the listed rows: the format byte for byte, and failures that lose nothing.
 #include <QFile>
 #include <fstream>
-#include <sstream>
 
 #include "TreeHarness.h"
 #include "engine/ValueFormat.h"
 #include "platform/ui/CommandIds.h"
+#include "tests/support/ReadFile.h"
 
 namespace {
-
-std::string Read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The fixture's root row is named with one dot per component above it.
 std::string RootField(const std::string& path)
@@ -32,9 +24,9 @@ protected:
     void SetUp() override
     {
         TreeHarness::SetUp();
-        fixture.File("Alpha/a", 1000);
-        fixture.File("Alpha/Inner/b", 4294967);
-        fixture.File("Gamma/c", 52428800);
+        fixture.DenseFile("Alpha/a", 1000);
+        fixture.DenseFile("Alpha/Inner/b", 4294967);
+        fixture.DenseFile("Gamma/c", 52428800);
         ScanAndWait(fixture.Path());
         ExpandAndSettle(Root());
         ExpandAndSettle(Child(Root(), "Alpha"));
@@ -63,7 +55,7 @@ TEST_F(Export, ListedRowsWithStatisticsAreWrittenWithTheirFilesWhenAsked)
         row(level + ".Inner", "4,294,967", "1");
         row(level + "Beta", "0", "0");
         row(level + "Gamma", "52,428,800", "1");
-        EXPECT_EQ(Read(output), want) << "files column " << filesShown;
+        EXPECT_EQ(ReadFile(output), want) << "files column " << filesShown;
     }
 }
 
@@ -76,7 +68,7 @@ TEST_F(Export, AFolderNeverScannedHasNoLine)
     view->InsertSubfolderItems(Root(), *Data(Root()), true, nullptr);
     doc.RemoveFolderStats(fixture / "Fresh/");
     view->ExportToFile(output);
-    const std::string text = Read(output);
+    const std::string text = ReadFile(output);
     EXPECT_EQ(text.find("Fresh"), std::string::npos);
     EXPECT_NE(text.find("Gamma\t52,428,800\r\n"), std::string::npos);
 }
@@ -89,11 +81,11 @@ TEST_F(Export, AFileThatCannotBeWrittenIsReportedAndNothingIsLost)
     ASSERT_TRUE(frame.Router().Execute(Cmd::ID_EXPORT));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Error Exporting to " + unwritable);
-    EXPECT_EQ(Read(output), "precious");
+    EXPECT_EQ(ReadFile(output), "precious");
     // Cancelling the prompt writes nothing.
     view->m_askExportFileName = [] { return std::optional<std::string>(); };
     ASSERT_TRUE(frame.Router().Execute(Cmd::ID_EXPORT));
-    EXPECT_EQ(Read(output), "precious");
+    EXPECT_EQ(ReadFile(output), "precious");
     EXPECT_EQ(messages.size(), 1u);
 }
 

@@ -164,7 +164,7 @@ TEST_F(FolderTree, AFolderReplacedByALinkCountsAsVanished)
 {
     ExpandAndSettle(Root());
     fixture.Remove("Gamma");
-    if (!fixture.Link(fixture / "Alpha", "Gamma")) GTEST_SKIP() << "no symbolic links here";
+    if (!fixture.TrySymlink("Gamma", fixture / "Alpha")) GTEST_SKIP() << "no symbolic links here";
     view->PruneVanishedFolders(fixture.Path());
     EXPECT_EQ(Child(Root(), "Gamma"), nullptr);
 }

@@ -20,7 +20,6 @@ protected:
         tree().SelectItem(inner);
         return inner;
     }
-    void Run(int command) { ASSERT_TRUE(frame.Router().Execute(command)); }
 
     std::vector<std::string> Chain() const
     {
@@ -34,7 +33,7 @@ TEST_F(Refresh, ScanningANewFolderReturnsAtOnceAndChangesNoAncestor)
     const FolderTotals rootBefore = Totals(fixture.Path());
     // A folder made after the scan has no statistics yet: no wait, no correction.
     fixture.Folder("Fresh");
-    fixture.File("Fresh/new.bin", 5000);
+    fixture.DenseFile("Fresh/new.bin", 5000);
     ExpandAndSettle(Root());
     tree().SelectItem(Child(Root(), "Fresh"));
     Run(Cmd::ID_START_FOLDER_SCAN);
@@ -55,7 +54,7 @@ TEST_F(Refresh, AddedAndDeletedFilesCorrectEveryScannedAncestor)
     std::vector<FolderTotals> before;
     for (const std::string& path : Chain()) before.push_back(Totals(path));
 
-    for (int i = 0; i < 10; ++i) fixture.File("Alpha/Inner/f" + std::to_string(i), 1000);
+    for (int i = 0; i < 10; ++i) fixture.DenseFile("Alpha/Inner/f" + std::to_string(i), 1000);
     Run(Cmd::ID_REFRESH);
     for (size_t i = 0; i < Chain().size(); ++i) {
         const FolderTotals now = Totals(Chain()[i]);
@@ -81,7 +80,7 @@ TEST_F(Refresh, CorrectionStopsAtTheFirstAncestorWithoutStatistics)
     std::string inner = fixture / "Alpha/Inner/";
     view->AddRootItem(inner);
     tree().SelectItem(tree().topLevelItem(1));
-    fixture.File("Alpha/Inner/x", 300);
+    fixture.DenseFile("Alpha/Inner/x", 300);
     Run(Cmd::ID_REFRESH);
     EXPECT_EQ(Totals(fixture / "Alpha/").bytes.Bits() - alphaBefore.bytes.Bits(), 300);
     EXPECT_EQ(doc.FindFolderStats(fixture.Path()), nullptr);
@@ -120,7 +119,7 @@ TEST_F(Refresh, ANeverExpandedItemGetsNoChildren)
 
 TEST_F(Refresh, AVanishedFolderLosesItsTotalsFromItsAncestors)
 {
-    fixture.File("Gamma/g.bin", 700);
+    fixture.DenseFile("Gamma/g.bin", 700);
     ScanAndWait(fixture.Path());
     ExpandAndSettle(Root());
     const FolderTotals rootBefore = Totals(fixture.Path());

@@ -11,12 +11,12 @@ protected:
         TreeHarness::SetUp();
         // Sizes and counts chosen so that each order differs: Alpha 100 B in 1 file, Beta 300 B
         // in 3 files, Gamma 200 B in 10 files.
-        fixture.File("Alpha/a", 100);
-        for (int i = 0; i < 3; ++i) fixture.File("Beta/b" + std::to_string(i), 100);
-        for (int i = 0; i < 10; ++i) fixture.File("Gamma/g" + std::to_string(i), 20);
-        fixture.File("Alpha/Inner/x", 5);
+        fixture.DenseFile("Alpha/a", 100);
+        for (int i = 0; i < 3; ++i) fixture.DenseFile("Beta/b" + std::to_string(i), 100);
+        for (int i = 0; i < 10; ++i) fixture.DenseFile("Gamma/g" + std::to_string(i), 20);
+        fixture.DenseFile("Alpha/Inner/x", 5);
         fixture.Folder("Alpha/Big");
-        fixture.File("Alpha/Big/y", 50);
+        fixture.DenseFile("Alpha/Big/y", 50);
         ScanAndWait(fixture.Path());
         ExpandAndSettle(Root());
         tree().SelectItem(Root());
@@ -27,7 +27,6 @@ protected:
         for (int i = 0; i < parent->childCount(); ++i) order += Data(parent->child(i))->name + " ";
         return order;
     }
-    void Run(int command) { ASSERT_TRUE(frame.Router().Execute(command)); }
 };
 
 TEST_F(SortAndExclude, EachSortOrdersTheSelectedFoldersChildren)

@@ -5,6 +5,8 @@
 //   root/ Alpha/Inner/Deep/   Beta/.svn/   Gamma/   .git/objects/   file.txt
 //         alias -> Alpha (a link to a folder)   fileAlias -> file.txt
 
+#include <gtest/gtest.h>
+
 #include <QSplitter>
 #include <QTest>
 #include <algorithm>
@@ -15,12 +17,12 @@
 
 #include "EventWait.h"
 #include "PrinterDialogStub.h"
-#include "TempFolder.h"
+#include "charts/CChartView.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/ProgramMessageBox.h"
+#include "tests/support/TempTree.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
-#include "charts/CChartView.h"
 #include "tree/TreeItemData.h"
 
 // The size chart, counting what the tree asks of it.
@@ -54,9 +56,9 @@ protected:
         fixture.Folder("Beta/.svn");
         fixture.Folder("Gamma");
         fixture.Folder(".git/objects");
-        fixture.File("file.txt", 100);
-        fixture.Link(fixture / "Alpha", "alias");
-        fixture.Link(fixture / "file.txt", "fileAlias");
+        fixture.DenseFile("file.txt", 100);
+        fixture.TrySymlink("alias", fixture / "Alpha");
+        fixture.TrySymlink("fileAlias", fixture / "file.txt");
 
         ProgramMessageBox::SetInterceptor([this](const QString& text, const QString&, auto) {
             messages.push_back(text.toStdString());
@@ -118,6 +120,8 @@ protected:
         const int children = item->childCount();
         ASSERT_TRUE(WaitFor([&] { return settled - before >= children; }));
     }
+    // Runs a command through the frame's router, which must know it.
+    void Run(int command) { ASSERT_TRUE(frame.Router().Execute(command)); }
     void ScanAndWait(const std::string& path)
     {
         WorkerHandle handle = doc.StartScan(path);
@@ -137,7 +141,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     }
 
-    TempFolder fixture;
+    TempTree fixture;
     PrinterDialogStub printDialogs;  // print commands ask it, and it cancels
     CDorvaneDoc doc;
     Frame frame;
