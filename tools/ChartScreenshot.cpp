@@ -30,7 +30,8 @@ const FixtureFile kFiles[] = {
 };
 
 // Every folder, the root too, is old, so that the fixture's own writes do not make them new.
-std::string MakeFixture() {
+std::string MakeFixture()
+{
     const std::string root = MakeTempRoot("kestova-shot-");
     if (root.empty()) return {};
     std::filesystem::create_directories(root + "Empty");
@@ -42,7 +43,8 @@ std::string MakeFixture() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : "charts.png";

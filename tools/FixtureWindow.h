@@ -16,7 +16,7 @@
 #include "tree/CDorvaneView.h"
 
 class FixtureWindow {
-  public:
+public:
     enum class Charts { SizeOnly, All };
 
     // The window is as wide as the panes together and `height` pixels high.
@@ -46,13 +46,15 @@ class FixtureWindow {
     }
 
     // Scans `root` and waits for the scan to end.
-    void Scan(const std::string& root) {
+    void Scan(const std::string& root)
+    {
         WorkerHandle handle = doc.StartScan(root);
         if (handle.IsValid()) handle.Wait();
     }
 
     // Expands the item and waits until its children know whether they have children.
-    void Expand(QTreeWidgetItem* item) {
+    void Expand(QTreeWidgetItem* item)
+    {
         if (!item) return;
         const int before = settled;
         item->setExpanded(true);
@@ -60,12 +62,14 @@ class FixtureWindow {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
 
-    void ExpandAll(QTreeWidgetItem* item) {
+    void ExpandAll(QTreeWidgetItem* item)
+    {
         Expand(item);
         for (int i = 0; item && i < item->childCount(); ++i) ExpandAll(item->child(i));
     }
 
-    QTreeWidgetItem* Find(const std::string& path) const {
+    QTreeWidgetItem* Find(const std::string& path) const
+    {
         QTreeWidgetItem* item = view->Tree().FirstRootItem();
         return view->FindItemByPath(item, path) ? item : nullptr;
     }

@@ -25,14 +25,16 @@ namespace {
 const char* const kLongName =
     "A folder whose name is much longer than half of the printed page could ever hold";
 
-void WriteFiles(const std::filesystem::path& folder, int count, size_t bytes) {
+void WriteFiles(const std::filesystem::path& folder, int count, size_t bytes)
+{
     std::filesystem::create_directories(folder);
     for (int i = 0; i < count; ++i)
         std::ofstream(folder / ("file" + std::to_string(i)), std::ios::binary)
             << std::string(bytes, 'x');
 }
 
-std::string MakeFixture() {
+std::string MakeFixture()
+{
     const std::string key = MakeTempRoot("kestova-print-");
     if (key.empty()) return {};
     const std::filesystem::path root = key;
@@ -53,7 +55,8 @@ std::string MakeFixture() {
 }
 
 // Opens the preview as the menu command does and saves it once it has drawn its pages.
-void SavePreview(CDorvaneView& view, const QString& picture) {
+void SavePreview(CDorvaneView& view, const QString& picture)
+{
     QTimer::singleShot(1500, &view, [picture] {
         if (QWidget* preview = QApplication::activeModalWidget()) {
             preview->grab().save(picture);
@@ -65,7 +68,8 @@ void SavePreview(CDorvaneView& view, const QString& picture) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : "pages.pdf";
