@@ -3,6 +3,8 @@
 #include <charconv>
 #include <map>
 
+#include "engine/SkipPatterns.h"
+
 const char* const kScanUsage =
     "Usage: kestova-scan [OPTIONS] FOLDER\n"
     "Scans FOLDER and writes the rows of the folder tree, tab-delimited, CR LF line ends.\n"
@@ -21,6 +23,16 @@ const char* const kScanUsage =
     "  --jobs N            threads for the scan (default: the processors, 1 on a spinning\n"
     "                      disk)\n"
     "  -o FILE             write to FILE instead of standard output\n"
+    "  --list-unreadable   name each folder that could not be read, and why, on standard\n"
+    "                      error\n"
+    "  --exclude PATTERN   do not enter folders matching PATTERN (repeatable): a shell glob\n"
+    "                      against the folder's name, or its whole path when PATTERN has a \"/\"\n"
+    "  --exclude-from FILE the same for each line of FILE (blank lines and lines beginning\n"
+    "                      with \"#\" are ignored)\n"
+    "  --cross-mounts      enter other file systems mounted below FOLDER (kernel file systems\n"
+    "                      such as proc and sysfs never)\n"
+    "  --drive-usage       instead of rows, scan the whole file system that holds FOLDER and\n"
+    "                      print where its used space went, as lines LABEL<TAB>BYTES\n"
     "  --help, --version\n";
 
 namespace {
@@ -59,6 +71,17 @@ std::string ApplyValue(ScanCommandLine& line, const std::string& name, const std
         line.outputFile = value;
         return {};
     }
+    if (name == "--exclude") {
+        if (auto why = SkipPatterns::CheckPattern(value))
+            return "--exclude '" + value + "': " + *why;
+        line.excludes.push_back(value);
+        return {};
+    }
+    if (name == "--exclude-from") {
+        if (value.empty()) return "--exclude-from needs a file name";
+        line.excludeFiles.push_back(value);
+        return {};
+    }
     if (name == "--sort") {
         auto sort = ParseSort(value);
         if (!sort) return "unknown sort key '" + value + "' (name, size, total, files, age)";
@@ -89,9 +112,13 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
         {"--hidden", &ScanCommandLine::includeDotFolders},
         {"--disk-usage", &ScanCommandLine::actualAllocation},
         {"--count-links-once", &ScanCommandLine::countLinksOnce},
+        {"--list-unreadable", &ScanCommandLine::listUnreadable},
+        {"--cross-mounts", &ScanCommandLine::crossMounts},
+        {"--drive-usage", &ScanCommandLine::driveUsage},
         {"--help", &ScanCommandLine::help},
         {"--version", &ScanCommandLine::version}};
-    static const char* const kValued[] = {"--depth", "--sort", "--cluster-size", "--jobs", "-o"};
+    static const char* const kValued[] = {"--depth", "--sort",    "--cluster-size", "--jobs",
+                                          "-o",      "--exclude", "--exclude-from"};
 
     ScanCommandLine line;
     std::vector<std::string> folders;

@@ -20,6 +20,11 @@ struct ScanCommandLine {
     bool countLinksOnce = false;
     unsigned jobs = 0;  // 0: automatic
     std::string outputFile;  // empty: standard output
+    bool listUnreadable = false;
+    std::vector<std::string> excludes;      // --exclude patterns, checked
+    std::vector<std::string> excludeFiles;  // --exclude-from files, read when the scan starts
+    bool crossMounts = false;
+    bool driveUsage = false;
     bool help = false;
     bool version = false;
 };

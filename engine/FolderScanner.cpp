@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -15,6 +17,7 @@
 
 #include "engine/ClusterSize.h"
 #include "platform/fs/DirectoryReader.h"
+#include "platform/fs/Volumes.h"
 
 namespace {
 
@@ -26,7 +29,10 @@ struct Node {
     std::string key;        // table key, ending with "/"
     size_t nameOffset = 0;  // where the folder's own name starts in `key`
     FolderStatsRef record;
+    dev_t device = 0;
     int fd = -1;
+    // Its walk, or one below it, was stopped before it ended.
+    std::atomic<bool> cut{false};
     // The folder's own listing, plus each child not yet opened: the descriptor closes at 0.
     std::atomic<uint32_t> openRefs{1};
     // The folder's own listing, plus each child not yet done: the subtree is done at 0.
@@ -47,25 +53,42 @@ struct FileBatch {
     }
 };
 
-// The inodes with several links seen by one scan (all on one file system).
+// The files with several links seen by one scan.
 class LinkSet {
 public:
-    bool FirstSighting(ino_t inode)
+    bool FirstSighting(dev_t device, ino_t inode)
     {
         std::lock_guard guard(m_lock);
-        return m_seen.insert(inode).second;
+        return m_seen.insert({device, inode}).second;
     }
 
 private:
+    struct Hash {
+        size_t operator()(const std::pair<dev_t, ino_t>& k) const
+        {
+            return std::hash<uint64_t>{}(k.second * 0x9E3779B97F4A7C15ULL ^ k.first);
+        }
+    };
     std::mutex m_lock;
-    std::unordered_set<ino_t> m_seen;
+    std::unordered_set<std::pair<dev_t, ino_t>, Hash> m_seen;
 };
+
+// The devices of the kernel's pseudo file systems mounted now (read once per scan that may
+// cross file systems).
+std::unordered_set<uint64_t> KernelPseudoDevices()
+{
+    std::unordered_set<uint64_t> devices;
+    for (const MountInfoEntry& m : ReadMountInfo())
+        if (IsKernelPseudoFileSystem(m.type)) devices.insert(m.device);
+    return devices;
+}
 
 // What each walking thread keeps for itself and reuses for every folder.
 struct ThreadScratch {
     std::unique_ptr<char[]> buffer{new char[kListingBufferSize]};
     std::vector<Node*> found;
     std::string name;
+    std::string path;
 };
 
 class Walk {
@@ -73,6 +96,10 @@ public:
     Walk(ScanSession& session, uint32_t clusterSize, const ScanOptions& options)
         : m_session(session), m_clusterSize(clusterSize), m_options(options)
     {
+        if (options.crossMounts) m_pseudoDevices = KernelPseudoDevices();
+        if (options.skip)
+            for (const std::string& p : options.skip->Patterns())
+                m_patternNumbers.push_back(session.NumberPattern(p));
     }
 
     void Run(const std::string& path, const FolderStatsRef& record)
@@ -124,15 +151,21 @@ private:
         nodes.clear();
     }
 
+    bool Stopped() const { return m_session.StopRequested(m_options.stopCount); }
+
     void Process(Node* node, ThreadScratch& scratch)
     {
-        if (!m_session.StopRequested()) {
+        if (!Stopped()) {
             if (m_options.beforeListing) m_options.beforeListing(node->key);
             node->fd = Open(node, scratch);
             if (node->fd >= 0)
                 List(node, scratch);
+            else if (node->fd == kNotEntered)
+                node->fd = -1;
             else
-                m_session.m_unreadableFolders.fetch_add(1, std::memory_order_relaxed);
+                NoteUnreadable(node, errno);
+        } else {
+            node->cut.store(true, std::memory_order_relaxed);
         }
         if (node->parent) ReleaseOpenRef(node->parent);
         ReleaseOpenRef(node);
@@ -155,8 +188,30 @@ private:
         if (root->record->total.NewestIsZero() && lstat(root->key.c_str(), &st) == 0)
             root->record->FoldNewest(FileTimeFromTimespec(st.st_mtim));
         const int fd = OpenFolderAt(AT_FDCWD, root->key.c_str());
-        if (fd >= 0 && fstat(fd, &st) == 0) m_rootDevice = st.st_dev;
+        if (fd >= 0 && fstat(fd, &st) == 0) root->device = st.st_dev;
+        if (fd >= 0 && OnKernelFileSystem(fd, st.st_dev)) {
+            close(fd);
+            root->record->Mark(FOLDER_KERNEL_FS);
+            return kNotEntered;
+        }
         return fd;
+    }
+
+    bool OnKernelFileSystem(int fd, dev_t device) const
+    {
+        struct statfs fs {};
+        if (fstatfs(fd, &fs) == 0 && IsKernelPseudoMagic(static_cast<long>(fs.f_type)))
+            return true;
+        // devtmpfs tells itself from tmpfs only by its mount's type.
+        if (!m_options.crossMounts) return KernelPseudoDevices().count(device) != 0;
+        return m_pseudoDevices.count(device) != 0;
+    }
+
+    void NoteUnreadable(Node* node, int error)
+    {
+        node->record->Mark(FOLDER_UNREADABLE, static_cast<uint32_t>(error));
+        m_session.m_unreadableFolders.fetch_add(1, std::memory_order_relaxed);
+        m_session.NoteUnreadable(node->key, error, node->record);
     }
 
     void List(Node* node, ThreadScratch& scratch)
@@ -164,11 +219,17 @@ private:
         DirectoryReader reader(node->fd, scratch.buffer.get(), kListingBufferSize);
         FileBatch batch;
         DirectoryEntry entry;
-        while (!m_session.StopRequested() && reader.Next(entry)) {
+        bool stopped = false;
+        while (!(stopped = Stopped()) && reader.Next(entry)) {
             // "." is the folder itself on this system: its time is the folder's own entry's.
             if (IsDotOrDotDot(entry.name)) continue;
             struct stat st;
-            if (fstatat(node->fd, entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (fstatat(node->fd, entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                // Listed but not searchable: nothing in it can be counted.
+                if (errno != EACCES) continue;
+                NoteUnreadable(node, EACCES);
+                break;
+            }
             if (S_ISDIR(st.st_mode))
                 AddSubfolder(node, entry.name, st, scratch);
             else
@@ -178,6 +239,8 @@ private:
                 Push(scratch.found);
             }
         }
+        if (reader.Failed()) NoteUnreadable(node, errno);
+        if (stopped) node->cut.store(true, std::memory_order_relaxed);
         Publish(node, batch);
         Push(scratch.found);
     }
@@ -186,11 +249,13 @@ private:
                       ThreadScratch& scratch)
     {
         if (name[0] == '.' && !m_options.includeDotFolders) return;
-        if (st.st_dev != m_rootDevice) return;  // another file system: not entered
+        if (st.st_dev != parent->device && !EntersFileSystem(st.st_dev)) return;
+        if (m_options.skip && SkipByPattern(parent, name, scratch)) return;
         auto* child = new Node;
         child->parent = parent;
         child->key.assign(parent->key).append(name).push_back('/');
         child->nameOffset = parent->key.size();
+        child->device = st.st_dev;
         child->record = std::make_shared<FolderStats>();
         child->record->FoldNewest(FileTimeFromTimespec(st.st_mtim));
         parent->openRefs.fetch_add(1, std::memory_order_relaxed);
@@ -199,9 +264,32 @@ private:
         scratch.found.push_back(child);
     }
 
+    // Another file system below a folder: entered only when crossing, and never a kernel one.
+    bool EntersFileSystem(dev_t device) const
+    {
+        return m_options.crossMounts && m_pseudoDevices.count(device) == 0;
+    }
+
+    // A folder that a pattern matches gets a record that counts nothing and is not walked.
+    bool SkipByPattern(Node* parent, const char* name, ThreadScratch& scratch)
+    {
+        std::string& path = scratch.path;
+        if (m_options.skip->NeedsPaths()) path.assign(parent->key).append(name);
+        const int match = m_options.skip->Match(name, path);
+        if (match < 0) return false;
+        auto record = std::make_shared<FolderStats>();
+        record->Mark(FOLDER_SKIPPED, m_patternNumbers[static_cast<size_t>(match)]);
+        record->state.store(SCAN_DONE, std::memory_order_relaxed);
+        std::string key;
+        key.assign(parent->key).append(name).push_back('/');
+        m_session.m_folderStats.Set(std::move(key), std::move(record));
+        return true;
+    }
+
     void AddFile(FileBatch& batch, const struct stat& st)
     {
-        if (m_options.countLinksOnce && st.st_nlink > 1 && !m_links.FirstSighting(st.st_ino))
+        if (m_options.countLinksOnce && st.st_nlink > 1 &&
+            !m_links.FirstSighting(st.st_dev, st.st_ino))
             return;
         const uint64_t size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
         batch.bytes += size;
@@ -237,7 +325,10 @@ private:
     {
         while (node && node->pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             Node* parent = node->parent;
+            const bool cut = node->cut.load(std::memory_order_relaxed);
+            if (cut) node->record->Mark(FOLDER_CUT);
             if (parent) {
+                if (cut) parent->cut.store(true, std::memory_order_relaxed);
                 node->record->state.store(SCAN_DONE, std::memory_order_relaxed);
                 parent->record->total.Add(node->record->total.Snapshot());
                 MarkStatsChanged();
@@ -254,7 +345,9 @@ private:
     ScanSession& m_session;
     const uint32_t m_clusterSize;
     const ScanOptions& m_options;
-    dev_t m_rootDevice = 0;  // written before the root's children exist, read after
+    static constexpr int kNotEntered = -2;  // Open's answer for a folder it leaves alone
+    std::unordered_set<uint64_t> m_pseudoDevices;  // when crossing file systems
+    std::vector<uint32_t> m_patternNumbers;        // the session's number of each skip pattern
     LinkSet m_links;
 
     std::mutex m_lock;

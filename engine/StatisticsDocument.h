@@ -41,6 +41,8 @@ public:
     // Workers (scans and probes) registered since the last reset, ended or not.
     size_t RegisteredWorkerCount() const { return m_workerHandles.size(); }
     void RecalcAll();
+    // Stops every scan asked for so far, running or waiting; what they counted stays.
+    void StopScans();
     // Stops and waits for every registered worker (at most m_resetWait), then empties the table.
     void StopAndClear();
     // The reset of a new session.
@@ -67,6 +69,9 @@ public:
     uint32_t m_scanThreads = 0;
     uint32_t m_actualAllocation = 0;
     uint32_t m_countLinksOnce = 0;
+    uint32_t m_crossMounts = 0;
+    // Folders not entered by scans started from now on (none when null).
+    std::shared_ptr<const SkipPatterns> m_skipPatterns;
 
     // How long a reset waits for workers.
     std::chrono::milliseconds m_resetWait{10000};
