@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "FileDialogAnswer.h"
 #include "TreeHarness.h"
 #include "platform/shell/DesktopActions.h"
 #include "platform/ui/CommandIds.h"
@@ -60,6 +61,29 @@ TEST_F(FolderActions, ExploreHandsTheFileManagerTheBytesOfANameThatIsNotText)
     ASSERT_EQ(fileManager.urls.size(), 1u);
     EXPECT_EQ(fileManager.urls[0], FolderUrl(path).toEncoded());
     EXPECT_TRUE(fileManager.urls[0].endsWith("/caf%E9%20%FF/")) << fileManager.urls[0].toStdString();
+}
+
+TEST_F(FolderActions, ExportAsksInTheFolderOfTheLastExport)
+{
+    fixture.Folder("reports");
+    fixture.Folder("elsewhere");
+    const QString reports = QString::fromStdString(fixture / "reports");
+    {
+        FileDialogAnswer user(reports + "/one.txt");
+        Run(Cmd::ID_EXPORT);
+        ASSERT_TRUE(user.Answered());
+    }
+    {
+        // A dialog of another kind (a folder chosen elsewhere) does not move where it opens.
+        FileDialogAnswer user(QString::fromStdString(fixture / "elsewhere"));
+        QFileDialog::getExistingDirectory(nullptr, {}, QString::fromStdString(fixture.Path()));
+        ASSERT_TRUE(user.Answered());
+    }
+    FileDialogAnswer user(reports + "/two.txt");
+    Run(Cmd::ID_EXPORT);
+    ASSERT_TRUE(user.Answered());
+    EXPECT_EQ(user.OpenedIn().toStdString(), reports.toStdString());
+    EXPECT_TRUE(QFile::exists(reports + "/one.txt") && QFile::exists(reports + "/two.txt"));
 }
 
 #include "FolderActionsTest.moc"
