@@ -10,10 +10,12 @@
 #include <sstream>
 
 #include "cli/ScanCommandLine.h"
+#include "cli/SnapshotCommands.h"
 #include "cli/TreeRows.h"
 #include "engine/DriveUsage.h"
 #include "engine/StatisticsDocument.h"
 #include "engine/ValueFormat.h"
+#include "platform/ProgramVersion.h"
 #include "platform/fs/DirectoryReader.h"
 
 namespace {
@@ -199,10 +201,15 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
         return 0;
     }
     if (line.version) {
-        streams.out << "kestova-scan 2.01\n";
+        streams.out << "kestova-scan " << kProgramVersion << "\n";
         return 0;
     }
-    const std::string key = FolderKey(line.folder);
+    const std::string key = line.folder.empty() ? std::string() : FolderKey(line.folder);
+    if (line.fromSnapshot || !line.compare.empty()) {
+        streams.err << "kestova-scan: --compare and --from-snapshot are not available yet\n";
+        return 2;
+    }
+    if (line.listSnapshots) return WriteSnapshotList(line, key, streams.out, streams.err);
     if (std::string reason = CheckFolder(key); !reason.empty()) {
         streams.err << "kestova-scan: " << line.folder << ": " << reason << '\n';
         return 1;
@@ -220,8 +227,9 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
     if (!patterns->Empty()) document->m_skipPatterns = patterns;
     ProgressLine progress(streams.err, streams.progress);
     Scan(*document, scanKey, progress);
-    const int status = line.driveUsage ? WriteDriveUsageLines(*document, scanKey, line, streams)
-                                       : WriteRows(*document, key, line, streams);
+    int status = line.driveUsage ? WriteDriveUsageLines(*document, scanKey, line, streams)
+                                 : WriteRows(*document, key, line, streams);
+    if (line.save && !SaveScanSnapshot(*document, key, line, streams.err)) status = 1;
     ReportUnreadable(*document, line.listUnreadable, streams.err);
 #ifndef __SANITIZE_ADDRESS__  // the leak checker would count what the exit reclaims
     if (streams.exitAfter) (void)document.release();

@@ -25,6 +25,14 @@ struct ScanCommandLine {
     std::vector<std::string> excludeFiles;  // --exclude-from files, read when the scan starts
     bool crossMounts = false;
     bool driveUsage = false;
+    // Snapshots: store this scan; another snapshot file; the baseline of Before and Change (an
+    // id, "latest" or a YYYY-MM-DD date); list snapshots instead of scanning; the rows of a
+    // stored snapshot instead of a scan.
+    bool save = false;
+    std::string snapshotFile;  // empty: the default file
+    std::string compare;       // empty: no comparison
+    bool listSnapshots = false;
+    std::optional<int64_t> fromSnapshot;
     bool help = false;
     bool version = false;
 };

@@ -1,6 +1,8 @@
 #include "shell/CommandLineInfo.h"
 
 #include <QDir>
+#include <QFile>
+#include <cstdlib>
 
 namespace {
 
@@ -14,12 +16,32 @@ bool IsSplashSwitch(const QString& argument)
 
 std::string AbsoluteFolder(const QString& argument)
 {
-    // Bytes as the shell gave them, made absolute without resolving links.
-    const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(argument));
-    return absolute.toLocal8Bit().toStdString();
+    // Resolved through the file system, as cd and ls do: a link to a folder leads to the folder,
+    // and ".." after a link is the parent of the folder reached, not of the link's own name.
+    const QByteArray given = QFile::encodeName(QDir::current().absoluteFilePath(argument));
+    if (char* resolved = realpath(given.constData(), nullptr)) {
+        std::string folder = resolved;
+        free(resolved);
+        return folder;
+    }
+    // Nothing there (or not reachable): the name as given, made absolute, for the report.
+    return QFile::encodeName(QDir::cleanPath(QFile::decodeName(given))).toStdString();
 }
 
 }  // namespace
+
+const char* CommandLineInfo::Usage()
+{
+    return "Usage: kestova [OPTIONS] [FOLDER...]\n"
+           "Opens the disk-usage window. Each FOLDER is added to the top of the folder tree after\n"
+           "the drives; the first is scanned when the splash picture closes.\n"
+           "\n"
+           "  -Embedding, -Automation  start without the splash picture, and so without New User\n"
+           "                           Tips or the scan at start-up (also as /Embedding)\n"
+           "  --help, --version\n"
+           "\n"
+           "Qt's own options (-platform, -display, -style, ...) are accepted as well.\n";
+}
 
 CommandLineInfo CommandLineInfo::Parse(const QStringList& arguments)
 {
@@ -29,6 +51,10 @@ CommandLineInfo CommandLineInfo::Parse(const QStringList& arguments)
             info.m_bShowSplash = false;
         } else if (argument == QLatin1String("--bench-startup")) {
             info.m_bBenchStartup = true;
+        } else if (argument == QLatin1String("--help")) {
+            info.m_bPrintHelp = true;
+        } else if (argument == QLatin1String("--version")) {
+            info.m_bPrintVersion = true;
         } else if (!argument.startsWith('-') && !argument.isEmpty()) {
             info.m_folders.push_back(AbsoluteFolder(argument));
         }
