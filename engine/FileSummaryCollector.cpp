@@ -33,6 +33,24 @@ FileSummary FileSummaryCollector::Snapshot() const
     std::lock_guard guard(m_lock);
     summary.largest = m_heap;
     std::sort(summary.largest.begin(), summary.largest.end(), RanksBefore);
+    AddTypes(summary);
+    return summary;
+}
+
+FileSummary FileSummaryCollector::Take()
+{
+    FileSummary summary;
+    std::lock_guard guard(m_lock);
+    summary.largest = std::move(m_heap);
+    m_heap.clear();
+    std::sort(summary.largest.begin(), summary.largest.end(), RanksBefore);
+    AddTypes(summary);
+    return summary;
+}
+
+// Called under m_lock.
+void FileSummaryCollector::AddTypes(FileSummary& summary) const
+{
     summary.types.reserve(m_types.size() + 1);
     auto add = [&](std::string_view type, const Counters& c) {
         const uint64_t files = c.files.load(std::memory_order_relaxed);
@@ -44,7 +62,6 @@ FileSummary FileSummaryCollector::Snapshot() const
     for (const auto& [type, counters] : m_types) add(type, counters);
     add(kOtherTypes, m_other);
     RankAndBoundTypes(summary.types);
-    return summary;
 }
 
 RunningFileSummary::RunningFileSummary(unsigned threads, size_t limit) : m_limit(limit)
@@ -58,5 +75,13 @@ FileSummary RunningFileSummary::Snapshot() const
     std::vector<FileSummary> parts;
     parts.reserve(m_collectors.size());
     for (const auto& collector : m_collectors) parts.push_back(collector->Snapshot());
+    return MergeSummaries(std::move(parts), m_limit);
+}
+
+FileSummary RunningFileSummary::Take()
+{
+    std::vector<FileSummary> parts;
+    parts.reserve(m_collectors.size());
+    for (const auto& collector : m_collectors) parts.push_back(collector->Take());
     return MergeSummaries(std::move(parts), m_limit);
 }

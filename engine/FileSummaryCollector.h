@@ -38,6 +38,8 @@ public:
 
     // The files kept so far in rank order, and the types in rank order.
     FileSummary Snapshot() const;
+    // The same, emptying the collector (once its thread has ended).
+    FileSummary Take();
 
 private:
     struct Counters {
@@ -69,6 +71,7 @@ private:
     }
     Counters& FindCounters(std::string_view type);
     void Offer(KeptFile file);
+    void AddTypes(FileSummary& summary) const;
 
     const size_t m_limit;
     mutable std::mutex m_lock;
@@ -87,8 +90,10 @@ public:
 
     FileSummaryCollector& Collector(unsigned thread) { return *m_collectors[thread]; }
     size_t Limit() const { return m_limit; }
-    // The threads' collectors merged: the scan's summary so far (all of it once they ended).
+    // The threads' collectors merged: the scan's summary so far.
     FileSummary Snapshot() const;
+    // The whole summary once the threads ended, emptying the collectors (no copies of paths).
+    FileSummary Take();
 
 private:
     size_t m_limit;

@@ -17,15 +17,32 @@ void Subtract(uint64_t& value, uint64_t amount)
 }  // namespace
 
 void FileSummaryStore::BeginScan(const std::string& root,
-                                 std::shared_ptr<const RunningFileSummary> running)
+                                 std::shared_ptr<RunningFileSummary> running)
 {
     std::lock_guard guard(m_lock);
     m_running[root] = std::move(running);
 }
 
-void FileSummaryStore::EndScan(const std::string& root, FileSummary summary)
+void FileSummaryStore::EndScan(const std::string& root)
+{
+    // Taken under the store's lock, so that no reader sees the scan between its collectors
+    // and its stored summary.
+    std::lock_guard guard(m_lock);
+    auto running = m_running.find(root);
+    if (running == m_running.end()) return;
+    FileSummary summary = running->second->Take();
+    m_running.erase(running);
+    StoreLocked(root, std::move(summary));
+}
+
+void FileSummaryStore::StoreSummary(const std::string& root, FileSummary summary)
 {
     std::lock_guard guard(m_lock);
+    StoreLocked(root, std::move(summary));
+}
+
+void FileSummaryStore::StoreLocked(const std::string& root, FileSummary summary)
+{
     std::erase_if(m_ended, [&](const auto& entry) { return IsAtOrBelow(entry.first, root); });
     for (auto& [key, older] : m_ended) {
         if (!IsAtOrBelow(root, key)) continue;
@@ -33,7 +50,6 @@ void FileSummaryStore::EndScan(const std::string& root, FileSummary summary)
                       [&](const KeptFile& file) { return IsAtOrBelow(file.path, root); });
     }
     m_ended.emplace(root, std::move(summary));
-    m_running.erase(root);
 }
 
 std::vector<FileSummaryStore::Source> FileSummaryStore::Sources(

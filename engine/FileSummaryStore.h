@@ -32,9 +32,12 @@ struct FolderTypes {
 
 class FileSummaryStore {
 public:
-    // Scan side: a scan of `root` began, with its collectors; it ended with `summary`.
-    void BeginScan(const std::string& root, std::shared_ptr<const RunningFileSummary> running);
-    void EndScan(const std::string& root, FileSummary summary);
+    // Scan side: a scan of `root` began with its collectors; it ended (its threads are done),
+    // and what they kept becomes the summary of `root`.
+    void BeginScan(const std::string& root, std::shared_ptr<RunningFileSummary> running);
+    void EndScan(const std::string& root);
+    // A summary made elsewhere (tests, imports) stored as the ended scan of `root`.
+    void StoreSummary(const std::string& root, FileSummary summary);
 
     // The largest kept files below `folder` (a table key), in rank order, at most `limit`.
     std::vector<KeptFile> LargestBelow(std::string_view folder, size_t limit) const;
@@ -55,8 +58,9 @@ private:
     // The summaries that stand now (the running scans' taken into `snapshots`), deepest last
     // among those that nest. Called under m_lock.
     std::vector<Source> Sources(std::vector<FileSummary>& snapshots) const;
+    void StoreLocked(const std::string& root, FileSummary summary);
 
     mutable std::mutex m_lock;
     std::map<std::string, FileSummary, std::less<>> m_ended;
-    std::map<std::string, std::shared_ptr<const RunningFileSummary>, std::less<>> m_running;
+    std::map<std::string, std::shared_ptr<RunningFileSummary>, std::less<>> m_running;
 };

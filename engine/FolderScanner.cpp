@@ -99,7 +99,7 @@ public:
         }
         Work(0);
         for (std::thread& t : helpers) t.join();
-        m_session.m_fileSummaries.EndScan(path, m_summary->Snapshot());
+        m_session.m_fileSummaries.EndScan(path);
     }
 
 private:

@@ -96,10 +96,10 @@ TEST(FileSummaryTest, MergingRanksAllPartsAndSumsTypes)
 TEST(FileSummaryStoreTest, FilesBelowAFolderComeFromTheDeepestScanThatHoldsThem)
 {
     FileSummaryStore store;
-    store.EndScan("/r/", {{File("/r/a/old", 50, 50), File("/r/top", 40, 40)}, {{"(none)", 2, 90, 90}}});
+    store.StoreSummary("/r/", {{File("/r/a/old", 50, 50), File("/r/top", 40, 40)}, {{"(none)", 2, 90, 90}}});
     EXPECT_EQ(store.LargestBelow("/r/a/", 10), (std::vector<KeptFile>{File("/r/a/old", 50, 50)}));
     // A rescan of /r/a/ replaces the files below it in /r/'s list.
-    store.EndScan("/r/a/", {{File("/r/a/new", 30, 30)}, {{"(none)", 1, 30, 30}}});
+    store.StoreSummary("/r/a/", {{File("/r/a/new", 30, 30)}, {{"(none)", 1, 30, 30}}});
     EXPECT_EQ(store.LargestBelow("/r/", 10),
               (std::vector<KeptFile>{File("/r/top", 40, 40), File("/r/a/new", 30, 30)}));
     EXPECT_EQ(store.LargestBelow("/", 1), (std::vector<KeptFile>{File("/r/top", 40, 40)}));
@@ -120,7 +120,7 @@ TEST(FileSummaryStoreTest, FilesBelowAFolderComeFromTheDeepestScanThatHoldsThem)
     EXPECT_FALSE(store.RemoveFile("/elsewhere/f", 1, 1));
 
     // A scan of a folder above replaces everything below it.
-    store.EndScan("/", {{File("/r/top", 40, 40)}, {}});
+    store.StoreSummary("/", {{File("/r/top", 40, 40)}, {}});
     EXPECT_EQ(store.LargestBelow("/r/a/", 10), std::vector<KeptFile>{});
 }
 
