@@ -22,6 +22,14 @@ struct ScanCommandLine {
     std::optional<size_t> largest;  // print the N largest files instead of folder rows
     bool types = false;             // print the file types instead of folder rows
     std::string outputFile;  // empty: standard output
+    // Snapshots: store this scan; another snapshot file; the baseline of Before and Change (an
+    // id, "latest" or a YYYY-MM-DD date); list snapshots instead of scanning; the rows of a
+    // stored snapshot instead of a scan.
+    bool save = false;
+    std::string snapshotFile;  // empty: the default file
+    std::string compare;       // empty: no comparison
+    bool listSnapshots = false;
+    std::optional<int64_t> fromSnapshot;
     bool help = false;
     bool version = false;
 };
