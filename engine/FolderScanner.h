@@ -10,6 +10,8 @@
 //   its state is left to the caller;
 // - the stop request is tested before every entry, by every thread; folders found but not yet
 //   walked when it comes are marked done with what they have;
+// - every file counted also counts in the scan's file summary (FileSummaryCollector.h), which
+//   is stored in the session's FileSummaryStore when the walk ends;
 // - symbolic links are never followed (they count as files of their own size), folders on other
 //   file systems are not entered and get no record, folders whose names begin with "." are
 //   skipped unless asked for, a folder that cannot be listed counts as empty;
@@ -26,6 +28,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/FileSummary.h"
 #include "engine/FolderStats.h"
 #include "engine/ScanSession.h"
 #include "engine/SkipPatterns.h"
@@ -44,6 +47,9 @@ struct ScanOptions {
     std::shared_ptr<const SkipPatterns> skip;
     // The session's StopCount() when the scan was asked for: Stop Scan stops it.
     uint64_t stopCount = 0;
+    // How many of the largest regular files the scan keeps (with the file types it totals) in
+    // the session's file summaries.
+    size_t largestFiles = kDefaultLargestFiles;
     // Test seam: called on the listing thread with a folder's key just before it is opened.
     std::function<void(const std::string& key)> beforeListing;
 };

@@ -72,6 +72,8 @@ public:
     uint32_t m_crossMounts = 0;
     // Folders not entered by scans started from now on (none when null).
     std::shared_ptr<const SkipPatterns> m_skipPatterns;
+    // How many of the largest files each scan keeps.
+    size_t m_largestFiles = kDefaultLargestFiles;
 
     // How long a reset waits for workers.
     std::chrono::milliseconds m_resetWait{10000};
