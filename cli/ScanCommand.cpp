@@ -12,6 +12,7 @@
 #include "cli/TreeRows.h"
 #include "engine/StatisticsDocument.h"
 #include "engine/ValueFormat.h"
+#include "platform/ProgramVersion.h"
 #include "platform/fs/DirectoryReader.h"
 
 namespace {
@@ -137,7 +138,7 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
         return 0;
     }
     if (line.version) {
-        streams.out << "kestova-scan 2.01\n";
+        streams.out << "kestova-scan " << kProgramVersion << "\n";
         return 0;
     }
     const std::string key = FolderKey(line.folder);
