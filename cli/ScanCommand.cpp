@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "cli/ScanCommandLine.h"
+#include "cli/SnapshotCommands.h"
 #include "cli/TreeRows.h"
 #include "engine/StatisticsDocument.h"
 #include "engine/ValueFormat.h"
@@ -141,7 +142,12 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
         streams.out << "kestova-scan " << kProgramVersion << "\n";
         return 0;
     }
-    const std::string key = FolderKey(line.folder);
+    const std::string key = line.folder.empty() ? std::string() : FolderKey(line.folder);
+    if (line.fromSnapshot || !line.compare.empty()) {
+        streams.err << "kestova-scan: --compare and --from-snapshot are not available yet\n";
+        return 2;
+    }
+    if (line.listSnapshots) return WriteSnapshotList(line, key, streams.out, streams.err);
     if (std::string reason = CheckFolder(key); !reason.empty()) {
         streams.err << "kestova-scan: " << line.folder << ": " << reason << '\n';
         return 1;
@@ -152,7 +158,8 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
     ApplyOptions(*document, line);
     ProgressLine progress(streams.err, streams.progress);
     Scan(*document, key, progress);
-    const int status = WriteRows(*document, key, line, streams);
+    int status = WriteRows(*document, key, line, streams);
+    if (line.save && !SaveScanSnapshot(*document, key, line, streams.err)) status = 1;
     ReportUnreadable(*document, streams.err);
 #ifndef __SANITIZE_ADDRESS__  // the leak checker would count what the exit reclaims
     if (streams.exitAfter) (void)document.release();

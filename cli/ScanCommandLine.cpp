@@ -21,6 +21,11 @@ const char* const kScanUsage =
     "  --jobs N            threads for the scan (default: the processors, 1 on a spinning\n"
     "                      disk)\n"
     "  -o FILE             write to FILE instead of standard output\n"
+    "  --save              store the finished scan as a snapshot\n"
+    "  --db FILE           use FILE as the snapshot file instead of\n"
+    "                      $XDG_DATA_HOME/Kestova/snapshots.sqlite\n"
+    "  --snapshots         list the snapshots of FOLDER and of the folders below it (all\n"
+    "                      without FOLDER) and exit without scanning\n"
     "  --help, --version\n";
 
 namespace {
@@ -59,6 +64,23 @@ std::string ApplyValue(ScanCommandLine& line, const std::string& name, const std
         line.outputFile = value;
         return {};
     }
+    if (name == "--db") {
+        if (value.empty()) return "--db needs a file name";
+        line.snapshotFile = value;
+        return {};
+    }
+    if (name == "--compare") {
+        if (value.empty()) return "--compare needs a snapshot id, 'latest' or a date";
+        line.compare = value;
+        return {};
+    }
+    if (name == "--from-snapshot") {
+        auto id = ParseNumber(value);
+        if (!id || *id < 1 || *id > 0x7FFFFFFFFFFFFFFFULL)
+            return "--from-snapshot needs a snapshot id (a whole number from 1)";
+        line.fromSnapshot = static_cast<int64_t>(*id);
+        return {};
+    }
     if (name == "--sort") {
         auto sort = ParseSort(value);
         if (!sort) return "unknown sort key '" + value + "' (name, size, total, files, age)";
@@ -79,6 +101,15 @@ std::string ApplyValue(ScanCommandLine& line, const std::string& name, const std
     return {};
 }
 
+// Options that cannot go together; an error message, or empty.
+std::string CheckSnapshotOptions(const ScanCommandLine& line)
+{
+    if (line.listSnapshots && (line.save || line.fromSnapshot || !line.compare.empty()))
+        return "--snapshots lists snapshots only: no --save, --compare or --from-snapshot";
+    if (line.fromSnapshot && line.save) return "--save stores a scan, not a stored snapshot";
+    return {};
+}
+
 }  // namespace
 
 ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
@@ -90,8 +121,11 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
         {"--disk-usage", &ScanCommandLine::actualAllocation},
         {"--count-links-once", &ScanCommandLine::countLinksOnce},
         {"--help", &ScanCommandLine::help},
-        {"--version", &ScanCommandLine::version}};
-    static const char* const kValued[] = {"--depth", "--sort", "--cluster-size", "--jobs", "-o"};
+        {"--version", &ScanCommandLine::version},
+        {"--save", &ScanCommandLine::save},
+        {"--snapshots", &ScanCommandLine::listSnapshots}};
+    static const char* const kValued[] = {"--depth", "--sort", "--cluster-size", "--jobs", "-o",
+                                          "--db", "--compare", "--from-snapshot"};
 
     ScanCommandLine line;
     std::vector<std::string> folders;
@@ -131,6 +165,9 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
         if (std::string error = ApplyValue(line, name, value); !error.empty()) return Fail(error);
     }
     if (line.help || line.version) return ParseResult{line, {}};
+    if (std::string error = CheckSnapshotOptions(line); !error.empty())
+        return Fail(error);
+    if (folders.empty() && (line.listSnapshots || line.fromSnapshot)) return ParseResult{line, {}};
     if (folders.empty()) return Fail("no FOLDER given");
     if (folders.size() > 1) return Fail("only one FOLDER can be scanned at a time");
     line.folder = folders[0];

@@ -20,6 +20,14 @@ struct ScanCommandLine {
     bool countLinksOnce = false;
     unsigned jobs = 0;  // 0: automatic
     std::string outputFile;  // empty: standard output
+    // Snapshots: store this scan; another snapshot file; the baseline of Before and Change (an
+    // id, "latest" or a YYYY-MM-DD date); list snapshots instead of scanning; the rows of a
+    // stored snapshot instead of a scan.
+    bool save = false;
+    std::string snapshotFile;  // empty: the default file
+    std::string compare;       // empty: no comparison
+    bool listSnapshots = false;
+    std::optional<int64_t> fromSnapshot;
     bool help = false;
     bool version = false;
 };
