@@ -27,9 +27,7 @@ constexpr size_t kListingBufferSize = 64 * 1024;
 // A folder while its subtree is being walked. Freed when its subtree is done.
 struct Node {
     Node* parent = nullptr;
-    std::string key;        // table key, ending with "/"
-    size_t nameOffset = 0;  // where the folder's own name starts in `key`
-    FolderStatsRef record;
+    FolderStatsRef record;  // placed in the table: it knows its name and its path
     dev_t device = 0;
     int fd = -1;
     // Its walk, or one below it, was stopped before it ended.
@@ -90,8 +88,7 @@ struct ThreadScratch {
     FileSummaryCollector& summary;
     std::unique_ptr<char[]> buffer{new char[kListingBufferSize]};
     std::vector<Node*> found;
-    std::string name;
-    std::string path;
+    std::string path;  // a subfolder's path, for skip patterns that need it
 };
 
 class Walk {
@@ -112,8 +109,8 @@ public:
     void Run(const std::string& path, const FolderStatsRef& record)
     {
         auto* root = new Node;
-        root->key = path;
         root->record = record;
+        m_rootPath = path;
         m_stack.push_back(root);
         m_session.m_fileSummaries.BeginScan(path, m_summary);
         std::vector<std::thread> helpers;
@@ -165,8 +162,8 @@ private:
     void Process(Node* node, ThreadScratch& scratch)
     {
         if (!Stopped()) {
-            if (m_options.beforeListing) m_options.beforeListing(node->key);
-            node->fd = Open(node, scratch);
+            if (m_options.beforeListing) m_options.beforeListing(PathOf(node));
+            node->fd = Open(node);
             if (node->fd >= 0)
                 List(node, scratch);
             else if (node->fd == kNotEntered)
@@ -181,22 +178,26 @@ private:
         FinishOne(node);
     }
 
-    int Open(Node* node, ThreadScratch& scratch)
+    std::string PathOf(const Node* node) const
+    {
+        return node->parent ? node->record->Path() : m_rootPath;
+    }
+
+    int Open(Node* node)
     {
         if (!node->parent) return OpenRoot(node);
-        // Relative to the parent's open folder: no path length limit, and without the final
+        // Relative to the parent's open folder: no path length limit, and without a final
         // "/" so that a folder replaced by a link since it was listed is not followed.
-        scratch.name.assign(node->key, node->nameOffset, node->key.size() - node->nameOffset - 1);
-        return OpenFolderAt(node->parent->fd, scratch.name.c_str());
+        return OpenFolderAt(node->parent->fd, node->record->Name().c_str());
     }
 
     int OpenRoot(Node* root)
     {
         // The scan root's own entry gives its time unless the caller folded one in already.
         struct stat st {};
-        if (root->record->total.NewestIsZero() && lstat(root->key.c_str(), &st) == 0)
+        if (root->record->total.NewestIsZero() && lstat(m_rootPath.c_str(), &st) == 0)
             root->record->FoldNewest(FileTimeFromTimespec(st.st_mtim));
-        const int fd = OpenFolderAt(AT_FDCWD, root->key.c_str());
+        const int fd = OpenFolderAt(AT_FDCWD, m_rootPath.c_str());
         if (fd >= 0 && fstat(fd, &st) == 0) root->device = st.st_dev;
         if (fd >= 0 && OnKernelFileSystem(fd, st.st_dev)) {
             close(fd);
@@ -220,7 +221,7 @@ private:
     {
         node->record->Mark(FOLDER_UNREADABLE, static_cast<uint32_t>(error));
         m_session.m_unreadableFolders.fetch_add(1, std::memory_order_relaxed);
-        m_session.NoteUnreadable(node->key, error, node->record);
+        m_session.NoteUnreadable(PathOf(node), error, node->record);
     }
 
     void List(Node* node, ThreadScratch& scratch)
@@ -262,14 +263,12 @@ private:
         if (m_options.skip && SkipByPattern(parent, name, scratch)) return;
         auto* child = new Node;
         child->parent = parent;
-        child->key.assign(parent->key).append(name).push_back('/');
-        child->nameOffset = parent->key.size();
         child->device = st.st_dev;
         child->record = std::make_shared<FolderStats>();
         child->record->FoldNewest(FileTimeFromTimespec(st.st_mtim));
         parent->openRefs.fetch_add(1, std::memory_order_relaxed);
         parent->pending.fetch_add(1, std::memory_order_relaxed);
-        m_session.m_folderStats.Set(child->key, child->record);
+        m_session.m_folderStats.SetChild(parent->record, name, child->record);
         scratch.found.push_back(child);
     }
 
@@ -283,15 +282,13 @@ private:
     bool SkipByPattern(Node* parent, const char* name, ThreadScratch& scratch)
     {
         std::string& path = scratch.path;
-        if (m_options.skip->NeedsPaths()) path.assign(parent->key).append(name);
+        if (m_options.skip->NeedsPaths()) path.assign(PathOf(parent)).append(name);
         const int match = m_options.skip->Match(name, path);
         if (match < 0) return false;
         auto record = std::make_shared<FolderStats>();
         record->Mark(FOLDER_SKIPPED, m_patternNumbers[static_cast<size_t>(match)]);
         record->state.store(SCAN_DONE, std::memory_order_relaxed);
-        std::string key;
-        key.assign(parent->key).append(name).push_back('/');
-        m_session.m_folderStats.Set(std::move(key), std::move(record));
+        m_session.m_folderStats.SetChild(parent->record, name, std::move(record));
         return true;
     }
 
@@ -311,7 +308,7 @@ private:
         const uint64_t time = TicksFromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
         if (time > batch.newest) batch.newest = time;
         scratch.summary.Count(name, S_ISREG(st.st_mode), size, allocated, FileTime::FromTicks(time),
-                              [&] { return node->key + name; });
+                              [&] { return PathOf(node) + name; });
     }
 
     void Publish(Node* node, FileBatch& batch)
@@ -358,6 +355,7 @@ private:
     ScanSession& m_session;
     const uint32_t m_clusterSize;
     const ScanOptions& m_options;
+    std::string m_rootPath;
     static constexpr int kNotEntered = -2;  // Open's answer for a folder it leaves alone
     std::unordered_set<uint64_t> m_pseudoDevices;  // when crossing file systems
     std::vector<uint32_t> m_patternNumbers;        // the session's number of each skip pattern
