@@ -69,7 +69,7 @@ protected:
     void SelectAlpha()
     {
         tree().SelectItem(Child(Root(), "Alpha"));
-        ASSERT_EQ(view->GetSelectedItemData()->path, fixture / "Alpha/");
+        ASSERT_EQ(view->GetSelectedItemData()->Path(), fixture / "Alpha/");
     }
     void FinishScans()
     {
