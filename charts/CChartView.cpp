@@ -56,7 +56,8 @@ CChartView::RowStats CChartView::GetRowStats(const RowSource& rows, size_t index
     row.series0 = GetSeriesValue(totals, 0);
     row.series1 = GetSeriesValue(totals, 1);
     const uint32_t state = stats->state.load(std::memory_order_relaxed);
-    row.complete = state == SCAN_DONE;
+    // A walk cut by Stop Scan stays drawn as unfinished until a scan completes it.
+    row.complete = state == SCAN_DONE && !(stats->Marks() & FOLDER_CUT);
     row.hasLabel = state == SCAN_RUNNING || state == SCAN_DONE;
     return row;
 }

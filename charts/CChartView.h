@@ -100,6 +100,8 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // The wheel over a chart scrolls the tree, as over the tree itself.
+    void wheelEvent(QWheelEvent* event) override;
 
     CDorvaneDoc* GetDoc() const;
     // The tree's listed rows as its pane shows them; null without a tree.

@@ -1,10 +1,14 @@
 // The size chart's answers to the mouse: the bar under the pointer, its tooltip and its click.
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QCoreApplication>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include "charts/BarLength.h"
 #include "charts/CChartView.h"
+#include "engine/FolderNotes.h"
+#include "tree/CDorvaneDoc.h"
 #include "platform/ui/CommandIds.h"
 
 void CChartView::GetBarRect(const TreeRowPane& pane, size_t index, CInt64 sum, QRect& rect) const
@@ -42,6 +46,14 @@ int CChartView::OnToolHitTest(QPoint point, QString& text, QRect& rect) const
     if (!HitTestBar(point, path, rect)) return -1;
     // Paths are bytes; only the tip shows them decoded.
     text = QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
+    // Below the path, what the scan could not see there.
+    const TreeRowPane* pane = GetPane();
+    const CDorvaneDoc* doc = GetDoc();
+    const size_t index = pane->RowAtY(point.y() - TreeToPaneY(*pane));
+    if (const FolderStats* stats = pane->Rows().RowStats(index)) {
+        const std::string note = DescribeFolderMarks(*stats, doc ? doc->Session().get() : nullptr);
+        if (!note.empty()) text += QLatin1Char('\n') + QString::fromStdString(note);
+    }
     return 1;
 }
 
@@ -79,6 +91,22 @@ void CChartView::mousePressEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     if (!pane || !HitTestBar(point, path, rect)) return;
     pane->ToggleRowAtY(point.y() - TreeToPaneY(*pane));
+}
+
+void CChartView::wheelEvent(QWheelEvent* event)
+{
+    TreeRowPane* pane = GetPane();
+    QWidget* viewport = pane ? pane->Viewport() : nullptr;
+    if (!viewport) {
+        View::wheelEvent(event);
+        return;
+    }
+    const QPointF at = viewport->mapFromGlobal(event->globalPosition());
+    QWheelEvent forwarded(at, event->globalPosition(), event->pixelDelta(), event->angleDelta(),
+                          event->buttons(), event->modifiers(), event->phase(), event->inverted(),
+                          event->source());
+    QCoreApplication::sendEvent(viewport, &forwarded);
+    event->accept();
 }
 
 bool CChartView::OnUpdateCommand(CommandUpdate& update)

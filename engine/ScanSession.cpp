@@ -26,6 +26,43 @@ std::vector<UnreadableFolder> ScanSession::UnreadableFolders()
     return list;
 }
 
+void ScanSession::SetRunningScan(RunningScan scan)
+{
+    std::lock_guard guard(m_notesLock);
+    m_running = std::move(scan);
+}
+
+void ScanSession::ClearRunningScan()
+{
+    std::lock_guard guard(m_notesLock);
+    m_running = RunningScan();
+}
+
+ScanSession::RunningScan ScanSession::CurrentScan() const
+{
+    std::lock_guard guard(m_notesLock);
+    return m_running;
+}
+
+void ScanSession::NoteDriveSpace(const std::string& path, const DriveSpace& space)
+{
+    std::lock_guard guard(m_notesLock);
+    for (auto& [p, s] : m_driveSpaces)
+        if (p == path) {
+            s = space;
+            return;
+        }
+    m_driveSpaces.emplace_back(path, space);
+}
+
+std::optional<DriveSpace> ScanSession::DriveSpaceOf(const std::string& path) const
+{
+    std::lock_guard guard(m_notesLock);
+    for (const auto& [p, s] : m_driveSpaces)
+        if (p == path) return s;
+    return std::nullopt;
+}
+
 uint32_t ScanSession::NumberPattern(const std::string& pattern)
 {
     std::lock_guard guard(m_notesLock);

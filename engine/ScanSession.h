@@ -12,11 +12,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/FileSummaryStore.h"
 #include "engine/FolderStatsTable.h"
+#include "platform/fs/Volumes.h"
 #include "engine/ScanFlags.h"
 
 // A folder that could not be read, with the reason the system gave (errno).
@@ -58,6 +60,21 @@ public:
     // stands for their path (a rescan that replaced the record drops the entry), by path.
     void NoteUnreadable(std::string path, int error, FolderStatsRef record);
     std::vector<UnreadableFolder> UnreadableFolders();
+    // The scan walking now, for the progress display: its folder, its record and, when the
+    // folder is the top of its file system, the space used there (0 otherwise).
+    struct RunningScan {
+        std::string path;
+        FolderStatsRef record;
+        uint64_t driveUsed = 0;
+    };
+    void SetRunningScan(RunningScan scan);
+    // The space of the file system whose top folder a scan walked, when it started (nothing
+    // for other folders).
+    void NoteDriveSpace(const std::string& path, const DriveSpace& space);
+    std::optional<DriveSpace> DriveSpaceOf(const std::string& path) const;
+    void ClearRunningScan();
+    RunningScan CurrentScan() const;  // an empty path when none walks
+
     // Skip patterns that marked folders, numbered for FolderStats::markDetail.
     uint32_t NumberPattern(const std::string& pattern);
     std::string PatternText(uint32_t number) const;
@@ -76,9 +93,11 @@ private:
         UnreadableFolder folder;
         FolderStatsRef record;
     };
-    mutable std::mutex m_notesLock;  // guards the two lists below (rare: per unreadable folder)
+    mutable std::mutex m_notesLock;  // guards the members below (rare: per unreadable folder)
     std::vector<Noted> m_unreadable;
     std::vector<std::string> m_patterns;
+    RunningScan m_running;
+    std::vector<std::pair<std::string, DriveSpace>> m_driveSpaces;
     std::shared_ptr<std::atomic<uint64_t>> m_layoutGeneration;
 };
 

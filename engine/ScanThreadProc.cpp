@@ -1,5 +1,21 @@
 #include "engine/ClusterSize.h"
 #include "engine/ScanRequest.h"
+#include "platform/fs/Volumes.h"
+
+namespace {
+
+// The space used on the file system whose top folder `path` is (noted in the session); 0 for
+// any other folder.
+uint64_t DriveUsedBelow(ScanSession& session, const std::string& path)
+{
+    if (MountRootOf(path) != path) return 0;
+    const auto space = QueryDriveSpace(path);
+    if (!space) return 0;
+    session.NoteDriveSpace(path, *space);
+    return space->used;
+}
+
+}  // namespace
 
 void ScanThreadProc(std::unique_ptr<ScanRequest> request)
 {
@@ -21,7 +37,9 @@ void ScanThreadProc(std::unique_ptr<ScanRequest> request)
     record->isScanRoot.store(1, std::memory_order_relaxed);
     session.m_folderStats.Set(request->path, record);
     session.MarkLayoutsStale();
+    session.SetRunningScan({request->path, record, DriveUsedBelow(session, request->path)});
     ScanFolder(request->path, clusterSize, session, record, request->options);
+    session.ClearRunningScan();
     record->state.store(SCAN_DONE, std::memory_order_relaxed);
     MarkStatsChanged();
 

@@ -126,9 +126,25 @@ void StatisticsDocument::RecalcAll()
     }
 }
 
+bool StatisticsDocument::SetSkipPatternText(const std::string& text, std::string* error)
+{
+    auto patterns = std::make_shared<SkipPatterns>();
+    if (!patterns->AddLines(text, error)) return false;
+    m_skipPatternText = text;
+    m_skipPatterns = patterns->Empty() ? nullptr : std::move(patterns);
+    return true;
+}
+
 void StatisticsDocument::StopScans()
 {
     m_session->StopRunningScans();
+}
+
+bool StatisticsDocument::AnyScanRunning() const
+{
+    for (const StartedScan& scan : m_startedScans)
+        if (!scan.handle.IsDone()) return true;
+    return false;
 }
 
 void StatisticsDocument::StopAndClear()

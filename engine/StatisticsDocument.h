@@ -47,6 +47,8 @@ public:
     void RecalcAll();
     // Stops every scan asked for so far, running or waiting; what they counted stays.
     void StopScans();
+    // True while a scan started here runs or waits for its turn.
+    bool AnyScanRunning() const;
     // Stops and waits for every registered worker (at most m_resetWait), then empties the table.
     void StopAndClear();
     // The reset of a new session.
@@ -76,6 +78,10 @@ public:
     uint32_t m_crossMounts = 0;
     // Folders not entered by scans started from now on (none when null).
     std::shared_ptr<const SkipPatterns> m_skipPatterns;
+    // The same as the user wrote them, one per line; false (the patterns unchanged, why in
+    // `error`) when a line is not a valid pattern.
+    bool SetSkipPatternText(const std::string& text, std::string* error = nullptr);
+    const std::string& SkipPatternText() const { return m_skipPatternText; }
     // How many of the largest files each scan keeps.
     size_t m_largestFiles = kDefaultLargestFiles;
 
@@ -92,6 +98,7 @@ private:
     std::shared_ptr<std::atomic<uint64_t>> m_layoutGeneration;
     ScanSessionRef m_session;
     std::vector<WorkerHandle> m_workerHandles;
+    std::string m_skipPatternText;
     struct StartedScan {
         std::string path;
         WorkerHandle handle;

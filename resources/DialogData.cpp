@@ -55,6 +55,18 @@ constexpr C kScanningControls[] = {
      "&Automatic: one per processor, one on a spinning disk", 0, 7, 58, 200, 10},
     {C::AutoRadioButton, IDC_FIXED_SCAN_THREADS, "&Number of threads:", 0, 7, 72, 90, 10},
     {C::SpinEdit, IDC_SCAN_THREADS, "", 0, 100, 70, 40, 14},
+    {C::AutoCheckBox, IDC_CROSS_MOUNTS, "Cross into other file &systems", 0, 7, 92, 190, 10},
+    {C::Static, IDC_STATIC, "Kernel file systems (proc, sysfs, ...) are never entered.", 0, 19, 104,
+     180, 10},
+};
+
+constexpr C kSkippedFoldersControls[] = {
+    {C::Static, IDC_STATIC,
+     "Folders not to enter, one pattern per line: a name (node_modules, *.cache) or, with a "
+     "\"/\", a whole path (/var/cache/*). Shell glob rules: *, ?, [...].",
+     0, 7, 6, 198, 26},
+    {C::MultiLineEdit, IDC_SKIP_PATTERNS, "", 0, 7, 34, 198, 70},
+    {C::Static, IDC_SKIP_PATTERN_ERROR, "", 0, 7, 108, 198, 10},
 };
 
 constexpr C kNewUserTipsControls[] = {
@@ -78,6 +90,7 @@ constexpr DialogTemplate kTemplates[] = {
     {IDD_STARTUP_PAGE, "Startup", 204, 90, 8, kFace, kStartupControls},
     {IDD_CLUSTER_SIZES_PAGE, "Cluster Sizes", 212, 124, 8, kFace, kClusterSizesControls},
     {IDD_SCANNING_PAGE, "Scanning", 212, 124, 8, kFace, kScanningControls},
+    {IDD_SKIPPED_FOLDERS_PAGE, "Skipped Folders", 212, 124, 8, kFace, kSkippedFoldersControls},
     {IDD_NEW_USER_TIPS, "New User Tips", 262, 121, 8, kFace, kNewUserTipsControls},
 };
 

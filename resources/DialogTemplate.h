@@ -20,7 +20,8 @@ struct DialogControl {
         Bitmap,
         Edit,          // digits only, scrolls horizontally
         DropDownCombo,  // an edit field over a sorted list
-        SpinEdit        // a whole number with up and down arrows
+        SpinEdit,       // a whole number with up and down arrows
+        MultiLineEdit   // plain text of several lines
     };
     Kind kind;
     int id;                      // Res::IDC_STATIC for controls nobody addresses

@@ -101,3 +101,23 @@ QIcon LoadProgramIcon(int id)
         return QIcon();
     }
 }
+
+QIcon MarkedFolderIcon(const QIcon& base)
+{
+    QIcon marked;
+    for (const int size : {16, 32}) {
+        QPixmap pixmap = base.pixmap(size, size);
+        if (pixmap.isNull()) continue;
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / kGrid, size / kGrid);
+        p.setPen(QPen(Qt::white, 0.8));
+        p.setBrush(QColor(0xd0, 0x20, 0x20));
+        p.drawEllipse(QRectF(8.6, 8.6, 7.0, 7.0));
+        p.setPen(QPen(Qt::white, 1.4));
+        p.drawLine(QPointF(10.2, 12.1), QPointF(14.0, 12.1));
+        p.end();
+        marked.addPixmap(pixmap);
+    }
+    return marked;
+}

@@ -11,3 +11,7 @@ inline constexpr int IDI_OPEN_FOLDER = 138;
 
 // The icon with that resource number, or a null icon for a number the program does not carry.
 QIcon LoadProgramIcon(int id);
+
+// `base` with a mark in its lower right corner (a red disc crossed by a white bar, as file
+// managers mark folders that cannot be opened): folders a scan could not see into.
+QIcon MarkedFolderIcon(const QIcon& base);

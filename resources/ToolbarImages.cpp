@@ -96,6 +96,14 @@ void DrawStartScan(QPainter& p)
     p.drawLine(QPointF(12.6, 8.2), QPointF(15.0, 11.0));
 }
 
+void DrawStopScan(QPainter& p)
+{
+    Folder(p, 0, 3, 11, 10);
+    p.setPen(QPen(kRed.darker(130), 1.0));
+    p.setBrush(kRed);
+    p.drawRect(QRectF(7.5, 4.5, 7.0, 7.0));
+}
+
 void DrawFileSizes(QPainter& p)
 {
     Bar(p, 1, 2, 14, 5, kBarGreen);
@@ -204,6 +212,7 @@ Drawing DrawingFor(int id)
     case Cmd::ID_FILE_NEW: return DrawNew;
     case Cmd::ID_FILE_PRINT: return DrawPrint;
     case Cmd::ID_START_FOLDER_SCAN: return DrawStartScan;
+    case Cmd::ID_STOP_SCAN: return DrawStopScan;
     case Cmd::ID_SHOW_FILE_SIZES: return DrawFileSizes;
     case Cmd::ID_SHOW_CLUSTER_OVERHEAD: return DrawClusterOverhead;
     case Cmd::ID_SHOW_FILE_COUNT: return DrawFileCount;

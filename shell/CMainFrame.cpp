@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
@@ -26,6 +27,8 @@
 #include "shell/TickLog.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
+#include "tree/UnreadableFoldersDialog.h"
+#include "engine/ValueFormat.h"
 
 namespace {
 
@@ -122,11 +125,19 @@ void CMainFrame::OnTimer()
     CDorvaneDoc* doc = GetDoc();
     if (g_statsChanged.load(std::memory_order_relaxed)) {
         if (doc) doc->UpdateChartViews();
+        // The tree's marks and tips follow the records too.
+        if (doc && doc->GetTreeView()) doc->GetTreeView()->Viewport()->update();
         g_statsChanged.store(0, std::memory_order_relaxed);
         ShowScanProgress();
+        ShowScanCounts();
         return;
     }
     const bool wasScanning = m_scanMessageShown == 1;
+    if (wasScanning || (doc && !doc->AnyScanRunning() && !m_countsPane->isHidden())) {
+        m_countsPane->hide();
+        m_driveProgress->hide();
+        ShowUnreadableCount();
+    }
     ShowReady();
     if (wasScanning && m_tickLog && m_tickLog->ExitWhenReady()) close();
 }
@@ -150,8 +161,83 @@ void CMainFrame::ShowReady()
 
 QString CMainFrame::StatusPaneText(int pane) const
 {
-    const QLabel* label = pane == 0 ? m_messagePane : pane == 1 ? m_folderPane : nullptr;
+    const QLabel* panes[] = {m_messagePane, m_folderPane, m_unreadablePane, m_countsPane};
+    const QLabel* label = pane >= 0 && pane < 4 ? panes[pane] : nullptr;
     return label ? label->text() : QString();
+}
+
+bool CMainFrame::IsUnreadablePaneShown() const
+{
+    return m_unreadablePane && !m_unreadablePane->isHidden();
+}
+
+int CMainFrame::DriveProgress() const
+{
+    return m_driveProgress && !m_driveProgress->isHidden() ? m_driveProgress->value() : -1;
+}
+
+void CMainFrame::ShowScanCounts()
+{
+    const CDorvaneDoc* doc = GetDoc();
+    if (!doc) return;
+    const ScanSession& session = *doc->Session();
+    const uint64_t files = session.m_filesSeen.load(std::memory_order_relaxed);
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - m_lastTick).count();
+    const bool first = m_countsPane->isHidden() || files < m_lastFilesSeen;
+    const uint64_t rate = !first && seconds > 0.1
+                              ? static_cast<uint64_t>((files - m_lastFilesSeen) / seconds + 0.5)
+                              : 0;
+    m_lastFilesSeen = files;
+    m_lastTick = now;
+    m_countsPane->setText(QStringLiteral("%1 folders, %2 files, %3 files/s")
+                              .arg(QString::fromStdString(GroupDigits(doc->GetFolderCount())),
+                                   QString::fromStdString(GroupDigits(files)),
+                                   QString::fromStdString(GroupDigits(rate))));
+    m_countsPane->show();
+    // A drive's top folder: its allocated bytes so far against the drive's used space, kept
+    // below 100 until the scan has ended (the used space is only an estimate of what is found).
+    const ScanSession::RunningScan running = session.CurrentScan();
+    if (!running.record || running.driveUsed == 0) {
+        m_driveProgress->hide();
+        return;
+    }
+    const uint64_t found = running.record->total.Snapshot().allocated.Bits();
+    const uint64_t percent = std::min<uint64_t>(99, found * 100 / running.driveUsed);
+    m_driveProgress->setValue(static_cast<int>(percent));
+    m_driveProgress->show();
+}
+
+void CMainFrame::ShowUnreadableCount()
+{
+    const CDorvaneDoc* doc = GetDoc();
+    const size_t n = doc ? doc->Session()->UnreadableFolders().size() : 0;
+    if (n == 0) {
+        m_unreadablePane->hide();
+        return;
+    }
+    m_unreadablePane->setText(n == 1 ? QStringLiteral("1 folder could not be read")
+                                     : QStringLiteral("%1 folders could not be read")
+                                           .arg(QString::fromStdString(GroupDigits(n))));
+    m_unreadablePane->show();
+}
+
+void CMainFrame::OnUnreadableFolders()
+{
+    CDorvaneDoc* doc = GetDoc();
+    if (!doc) return;
+    auto* dialog = new UnreadableFoldersDialog(*doc, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_unreadablePane && event->type() == QEvent::MouseButtonDblClick) {
+        OnUnreadableFolders();
+        return true;
+    }
+    return Frame::eventFilter(watched, event);
 }
 
 void CMainFrame::UpdateStatusPanes()
@@ -181,6 +267,8 @@ const CommandTable<CMainFrame>& CMainFrame::Commands()
         T::On(Cmd::ID_SHOW_LATEST_FILE_DATE, &CMainFrame::OnShowLatestFileDate),
         T::OnUpdate(Cmd::ID_SHOW_LATEST_FILE_DATE, &CMainFrame::OnUpdateShowLatestFileDate),
         T::On(Cmd::ID_ADD_ROOT_FOLDER, &CMainFrame::OnAddRootFolder),
+        T::On(Cmd::ID_UNREADABLE_FOLDERS, &CMainFrame::OnUnreadableFolders),
+        T::OnUpdate(Cmd::ID_UNREADABLE_FOLDERS, &CMainFrame::OnUpdateAlwaysEnabled),
         T::OnUpdate(Cmd::ID_ADD_ROOT_FOLDER, &CMainFrame::OnUpdateAlwaysEnabled),
         T::OnUpdate(Res::ID_INDICATOR_FOLDER, &CMainFrame::OnUpdateFolderPane),
         T::OnRange(Cmd::ID_RECENT_FOLDER_FIRST, Cmd::ID_RECENT_FOLDER_LAST,

@@ -12,6 +12,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@ class CDorvaneDoc;
 class CDorvaneSplitter;
 class CKestovaApp;
 class QLabel;
+class QProgressBar;
 class QMenu;
 class QSettings;
 class QStatusBar;
@@ -60,6 +62,10 @@ class CMainFrame : public Frame {
     void SaveWindowPlacement(QSettings& key);
     void LoadStartupOptions();
     void SaveStartupOptions(QSettings& key);
+    // The program's own scan choices: accounting, hard links, dot folders, threads, crossing
+    // file systems and the skipped folders (section "Scan Options").
+    void LoadScanOptions();
+    void SaveScanOptions(QSettings& key);
     WindowPlacement GetWindowPlacement() const;
     void SetWindowPlacement(const WindowPlacement& placement);
 
@@ -75,8 +81,14 @@ class CMainFrame : public Frame {
     void OnTimer();
     void ShowScanProgress();
     void ShowReady();
-    // Pane 0 (messages) or 1 (the selected folder).
+    // Pane 0 (messages), 1 (the selected folder), 2 (folders that could not be read, shown
+    // when a scan ended with any) or 3 (the counts and rate of the running scan).
     QString StatusPaneText(int pane) const;
+    bool IsUnreadablePaneShown() const;
+    // The drive-root progress bar: its value in per cent, or -1 while it is hidden.
+    int DriveProgress() const;
+    // Tools > Unreadable Folders... (also a double-click on pane 2).
+    void OnUnreadableFolders();
 
     // Chart columns.
     int FindChartPane(const QString& className) const;
@@ -120,6 +132,9 @@ class CMainFrame : public Frame {
     bool CreateToolBar();
     bool CreateStatusBar();
     void UpdateStatusPanes();
+    void ShowScanCounts();
+    void ShowUnreadableCount();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void ToggleChart(const QString& className, const ViewClass& viewClass);
     void ActivatePane(bool previous);
     void ShowHelp();
@@ -151,6 +166,12 @@ class CMainFrame : public Frame {
     std::vector<QMenu*> m_popups;  // the menu bar's popups, in order (File first)
     QLabel* m_messagePane = nullptr;
     QLabel* m_folderPane = nullptr;
+    QLabel* m_unreadablePane = nullptr;
+    QLabel* m_countsPane = nullptr;
+    QProgressBar* m_driveProgress = nullptr;
+    // The counts of the previous tick, for the rate.
+    uint64_t m_lastFilesSeen = 0;
+    std::chrono::steady_clock::time_point m_lastTick;
     QTimer m_timer;
     QTimer m_statusIdle;
     WindowPlacement m_placement;  // what GetWindowPlacement cannot read from the window

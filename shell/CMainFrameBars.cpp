@@ -1,6 +1,7 @@
 // The main frame's menu, accelerators, toolbar and status bar, built from the resources.
 #include <QAction>
 #include <QLabel>
+#include <QProgressBar>
 #include <QMenuBar>
 #include <QShortcut>
 #include <QStatusBar>
@@ -124,6 +125,24 @@ bool CMainFrame::CreateStatusBar()
     m_folderPane->setTextFormat(Qt::PlainText);
     // Command prompts cover the message pane only; the folder pane stays.
     m_statusBar->addWidget(m_messagePane, 1);
+    // What scans could not see and how far they are, beside the folder pane; shown as needed.
+    m_countsPane = new QLabel(m_statusBar);
+    m_countsPane->setObjectName(QStringLiteral("countsPane"));
+    m_countsPane->hide();
+    m_driveProgress = new QProgressBar(m_statusBar);
+    m_driveProgress->setObjectName(QStringLiteral("driveProgress"));
+    m_driveProgress->setRange(0, 100);
+    m_driveProgress->setMaximumWidth(120);
+    m_driveProgress->hide();
+    m_unreadablePane = new QLabel(m_statusBar);
+    m_unreadablePane->setObjectName(QStringLiteral("unreadablePane"));
+    m_unreadablePane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_unreadablePane->setToolTip(QStringLiteral("Double-click for the list"));
+    m_unreadablePane->installEventFilter(this);
+    m_unreadablePane->hide();
+    m_statusBar->addPermanentWidget(m_countsPane);
+    m_statusBar->addPermanentWidget(m_driveProgress);
+    m_statusBar->addPermanentWidget(m_unreadablePane);
     m_statusBar->addPermanentWidget(m_folderPane);
     connect(&m_statusIdle, &QTimer::timeout, this, &CMainFrame::UpdateStatusPanes);
     m_statusIdle.start(kStatusIdlePeriod);

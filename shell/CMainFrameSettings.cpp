@@ -19,6 +19,8 @@ namespace {
 
 const QString kWindowPosition = QStringLiteral("Window Position");
 const QString kStartupOptions = QStringLiteral("Startup Options");
+// The program's own scan choices (not the cluster options, which last for the run).
+const QString kScanOptions = QStringLiteral("Scan Options");
 // The placement's fields as the settings name them, in the order they are read and written.
 const QString kPlacementNames[] = {"Left",  "Top",  "Right", "Bottom", "showcmd",
                                    "flags", "minx", "miny",  "maxx",   "maxy"};
@@ -30,6 +32,7 @@ void CMainFrame::LoadSettings()
     LoadWindowPlacement();
     LoadRecentFolders();
     LoadStartupOptions();
+    LoadScanOptions();
 }
 
 void CMainFrame::SaveSettings()
@@ -40,6 +43,7 @@ void CMainFrame::SaveSettings()
     SaveWindowPlacement(*key);
     SaveRecentFolders(*key);
     SaveStartupOptions(*key);
+    SaveScanOptions(*key);
     key->sync();
 }
 
@@ -127,6 +131,40 @@ void CMainFrame::SaveStartupOptions(QSettings& key)
     CRegistryProfile::PutInt(key, "Auto Add Drives", m_app.m_bAutoAddDrives);
     CRegistryProfile::PutInt(key, "Ignore Removeable", m_app.m_bIgnoreRemovable);
     CRegistryProfile::PutInt(key, "New User Tips", m_app.m_bNewUserTips);
+    key.endGroup();
+}
+
+// ---- Scan options ----
+
+void CMainFrame::LoadScanOptions()
+{
+    CDorvaneDoc* doc = GetDoc();
+    if (!doc) return;
+    const CRegistryProfile& profile = m_app.m_profile;
+    const auto flag = [&](const char* name, uint32_t& value) {
+        value = profile.ReadInt(kScanOptions, name, static_cast<int32_t>(value)) ? 1 : 0;
+    };
+    flag("Actual Allocation", doc->m_actualAllocation);
+    flag("Count Links Once", doc->m_countLinksOnce);
+    flag("Dot Folders", doc->m_includeDotFolders);
+    flag("Cross Mounts", doc->m_crossMounts);
+    const int32_t threads = profile.ReadInt(kScanOptions, "Scan Threads", 0);
+    doc->m_scanThreads = threads > 0 && threads <= 1024 ? static_cast<uint32_t>(threads) : 0;
+    // A pattern list edited by hand into something invalid is left out, not half taken.
+    doc->SetSkipPatternText(profile.ReadString(kScanOptions, "Skipped Folders", ""));
+}
+
+void CMainFrame::SaveScanOptions(QSettings& key)
+{
+    const CDorvaneDoc* doc = GetDoc();
+    if (!doc) return;
+    key.beginGroup(kScanOptions);
+    CRegistryProfile::PutInt(key, "Actual Allocation", static_cast<int32_t>(doc->m_actualAllocation));
+    CRegistryProfile::PutInt(key, "Count Links Once", static_cast<int32_t>(doc->m_countLinksOnce));
+    CRegistryProfile::PutInt(key, "Dot Folders", static_cast<int32_t>(doc->m_includeDotFolders));
+    CRegistryProfile::PutInt(key, "Cross Mounts", static_cast<int32_t>(doc->m_crossMounts));
+    CRegistryProfile::PutInt(key, "Scan Threads", static_cast<int32_t>(doc->m_scanThreads));
+    CRegistryProfile::PutString(key, "Skipped Folders", doc->SkipPatternText());
     key.endGroup();
 }
 

@@ -41,8 +41,20 @@ const CommandTable<CDorvaneDoc>& CDorvaneDoc::Commands()
         T::On(Cmd::ID_RECALC_ALL, &CDorvaneDoc::OnRecalcAll),
         T::OnUpdate(Cmd::ID_RECALC_ALL, &CDorvaneDoc::OnUpdateRecalcAll),
         T::On(Cmd::ID_FILE_PRINT, &CDorvaneDoc::OnFilePrint),
+        T::On(Cmd::ID_STOP_SCAN, &CDorvaneDoc::OnStopScan),
+        T::OnUpdate(Cmd::ID_STOP_SCAN, &CDorvaneDoc::OnUpdateStopScan),
     };
     return table;
+}
+
+void CDorvaneDoc::OnStopScan()
+{
+    StopScans();
+}
+
+void CDorvaneDoc::OnUpdateStopScan(CommandUpdate& update)
+{
+    update.Enable(AnyScanRunning());
 }
 
 bool CDorvaneDoc::OnCommand(int id)

@@ -56,6 +56,8 @@ private:
     void OnRecalcAll();
     void OnUpdateRecalcAll(CommandUpdate& update);
     void OnFilePrint();
+    void OnStopScan();
+    void OnUpdateStopScan(CommandUpdate& update);
 
     static const CommandTable<CDorvaneDoc>& Commands();
 };

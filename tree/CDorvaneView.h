@@ -152,10 +152,14 @@ private:
     void OnSortDaysOld();
     void OnExport();
     void OnExploreFolder();
+    void OnDriveUsage();
+    void OnUpdateDriveUsage(CommandUpdate& update);
     void OnDeleteFolder();
     void OnStartFolderScan();
     void OnRefresh();
     void OnUpdateTreeCommand(CommandUpdate& update);
+    // The scan-root record of the selected folder once its scan is done, else null.
+    FolderStatsRef SelectedScannedRoot(std::string& path) const;
     static const CommandTable<CDorvaneView>& Commands();
 
     // Rows per page at line height h, never fewer than one, so that no row is ever lost.

@@ -7,6 +7,7 @@
 #include "resources/StringTable.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
+#include "tree/DriveUsageDialog.h"
 #include "tree/TreeItemData.h"
 
 namespace {
@@ -36,6 +37,40 @@ void CDorvaneView::OnExploreFolder()
         m_openFolder(record->Path());
     else
         OpenFolderInFileManager(record->Path());
+}
+
+FolderStatsRef CDorvaneView::SelectedScannedRoot(std::string& path) const
+{
+    const TreeItemData* item = GetSelectedItemData();
+    const CDorvaneDoc* doc = GetDoc();
+    if (!item || !doc) return nullptr;
+    path = item->Path();
+    FolderStatsRef record = doc->FindFolderStats(path);
+    if (!record || !record->isScanRoot.load(std::memory_order_relaxed) || !record->IsDone())
+        return nullptr;
+    return record;
+}
+
+void CDorvaneView::OnDriveUsage()
+{
+    std::string path;
+    const FolderStatsRef record = SelectedScannedRoot(path);
+    CDorvaneDoc* doc = GetDoc();
+    if (!record || !doc) return;
+    uint32_t unreadable = 0;
+    for (const UnreadableFolder& f : doc->Session()->UnreadableFolders())
+        unreadable += f.path.starts_with(path) ? 1 : 0;
+    auto* dialog = new DriveUsageDialog(path, record->total.Snapshot().allocated.Bits(), unreadable,
+                                        window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    doc->AddWorkerHandle(dialog->Start());
+    dialog->show();
+}
+
+void CDorvaneView::OnUpdateDriveUsage(CommandUpdate& update)
+{
+    std::string path;
+    update.Enable(SelectedScannedRoot(path) != nullptr);
 }
 
 void CDorvaneView::OnDeleteFolder()

@@ -31,6 +31,8 @@ const CommandTable<CDorvaneView>& CDorvaneView::Commands()
         T::On(Cmd::ID_SORT_DAYS_OLD, &CDorvaneView::OnSortDaysOld),
         T::On(Cmd::ID_EXPORT, &CDorvaneView::OnExport),
         T::On(Cmd::ID_EXPLORE_FOLDER, &CDorvaneView::OnExploreFolder),
+        T::On(Cmd::ID_DRIVE_USAGE, &CDorvaneView::OnDriveUsage),
+        T::OnUpdate(Cmd::ID_DRIVE_USAGE, &CDorvaneView::OnUpdateDriveUsage),
         T::On(Cmd::ID_DELETE_FOLDER, &CDorvaneView::OnDeleteFolder),
         T::On(Cmd::ID_FILE_PRINT, &CDorvaneView::OnFilePrint),
         T::On(Cmd::ID_FILE_PRINT_DIRECT, &CDorvaneView::OnFilePrintDirect),

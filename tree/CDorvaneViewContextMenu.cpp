@@ -9,6 +9,7 @@
 #include "platform/ui/CommandMenu.h"
 #include "platform/ui/Frame.h"
 #include "resources/ResourceIds.h"
+#include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 
 void CDorvaneView::InstallContextMenu()
@@ -38,6 +39,13 @@ bool CDorvaneView::eventFilter(QObject* watched, QEvent* event)
         // The desktop turns the menu key into a request of its own; Shift+F10 it leaves to us.
         if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
             OnContextMenuKey();
+            return true;
+        }
+        // Esc in the tree is Stop Scan.
+        CDorvaneDoc* doc = GetDoc();
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && doc &&
+            doc->AnyScanRunning()) {
+            doc->StopScans();
             return true;
         }
     }

@@ -38,6 +38,7 @@ void CScanningPage::OnInitDialog()
 void CScanningPage::DoDataExchange(bool save)
 {
     ExchangeCheck(save, Res::IDC_INCLUDE_DOT_FOLDERS, m_includeDotFolders);
+    ExchangeCheck(save, Res::IDC_CROSS_MOUNTS, m_crossMounts);
     ExchangeRadio(save, {Res::IDC_AUTOMATIC_SCAN_THREADS, Res::IDC_FIXED_SCAN_THREADS},
                   m_threadsChoice);
     ExchangeSpin(save, Res::IDC_SCAN_THREADS, m_threads);

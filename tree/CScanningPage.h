@@ -18,6 +18,8 @@ public:
     CScanningPage();
 
     int m_includeDotFolders = 0;
+    // Subfolders on other file systems are entered too (kernel file systems never).
+    int m_crossMounts = 0;
     int m_threadsChoice = THREADS_AUTOMATIC;
     // The fixed number of threads, MIN_THREADS to MAX_THREADS.
     int m_threads = MIN_THREADS;

@@ -1,9 +1,13 @@
 #include "tree/FolderTreeModel.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <utility>
 
+#include "engine/FolderNotes.h"
 #include "engine/StatisticsDocument.h"
+#include "resources/FolderIcons.h"
 
 // ---- FolderNode ----
 
@@ -159,7 +163,16 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
         const std::string_view name = node->Name();
         return QString::fromLocal8Bit(name.data(), static_cast<qsizetype>(name.size()));
     }
-    if (role == Qt::DecorationRole) return node->IsExpanded() ? m_openIcon : m_closedIcon;
+    if (role == Qt::DecorationRole) {
+        const FolderStats* stats = NodeStats(node);
+        if (stats && (stats->Marks() & kMarkedIcon))
+            return node->IsExpanded() ? m_markedOpenIcon : m_markedClosedIcon;
+        return node->IsExpanded() ? m_openIcon : m_closedIcon;
+    }
+    if (role == Qt::ToolTipRole) {
+        const QString tip = ToolTipOf(node);
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     return {};
 }
 
@@ -172,6 +185,29 @@ void FolderTreeModel::SetFolderIcons(const QIcon& closed, const QIcon& open)
 {
     m_closedIcon = closed;
     m_openIcon = open;
+    m_markedClosedIcon = MarkedFolderIcon(closed);
+    m_markedOpenIcon = MarkedFolderIcon(open);
+}
+
+QString FolderTreeModel::ToolTipOf(const FolderNode* node) const
+{
+    const FolderStats* stats = NodeStats(node);
+    if (!stats || !m_statistics) return {};
+    const ScanSession* session = m_statistics->Session().get();
+    QString tip = QString::fromStdString(DescribeFolderMarks(*stats, session));
+    if (!stats->isScanRoot.load(std::memory_order_relaxed) || !stats->IsDone()) return tip;
+    const auto space = session->DriveSpaceOf(node->Path());
+    if (!space) return tip;
+    const QLocale c = QLocale::c();
+    const auto size = [&c](uint64_t bytes) {
+        return c.formattedDataSize(static_cast<qint64>(bytes), 1, QLocale::DataSizeTraditionalFormat);
+    };
+    const uint64_t found = stats->total.Snapshot().allocated.Bits();
+    const QString drive =
+        QStringLiteral("Drive: %1, used %2, free %3\nFound by the scan: %4 (View > Drive Usage... "
+                       "tells where the rest went)")
+            .arg(size(space->size), size(space->used), size(space->free), size(found));
+    return tip.isEmpty() ? drive : tip + QLatin1Char('\n') + drive;
 }
 
 FolderChildren& FolderTreeModel::ChildrenOf(FolderNode* node)

@@ -121,6 +121,10 @@ public:
     // Where statistics are looked up; none: every row has none.
     void SetStatistics(const StatisticsDocument* document) { m_statistics = document; }
     void SetFolderIcons(const QIcon& closed, const QIcon& open);
+    // Folders a scan could not see into (not read, skipped, a kernel file system): the marked
+    // icon and a tooltip saying why; the top of a scanned drive: its space in the tooltip.
+    static constexpr uint32_t kMarkedIcon = FOLDER_UNREADABLE | FOLDER_SKIPPED | FOLDER_KERNEL_FS;
+    QString ToolTipOf(const FolderNode* node) const;
     // Every node looks its record up again at its next NodeStats.
     void ForgetStatsMemos();
 
@@ -153,4 +157,6 @@ private:
     const StatisticsDocument* m_statistics = nullptr;
     QIcon m_closedIcon;
     QIcon m_openIcon;
+    QIcon m_markedClosedIcon;  // folders the scan could not see into
+    QIcon m_markedOpenIcon;
 };

@@ -11,6 +11,7 @@
 #include "tree/CClusterSizesPage.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CScanningPage.h"
+#include "tree/CSkippedFoldersPage.h"
 #include "tree/CStartupPage.h"
 #include "tree/StartupOptions.h"
 
@@ -21,7 +22,8 @@ namespace {
 auto CountingOptions(const StatisticsDocument& doc)
 {
     return std::make_tuple(doc.m_targetClusterSize, doc.m_useDriveClusterSize,
-                           doc.m_actualAllocation, doc.m_countLinksOnce, doc.m_includeDotFolders);
+                           doc.m_actualAllocation, doc.m_countLinksOnce, doc.m_includeDotFolders,
+                           doc.m_crossMounts, doc.SkipPatternText());
 }
 
 }  // namespace
@@ -45,18 +47,21 @@ void OptionsSheetCommand::Run(QWidget* parent)
     LoadScanningPage(*scanning);
     sheet.AddPage(cluster);
     sheet.AddPage(startup);
+    auto* skipped = new CSkippedFoldersPage;
+    skipped->m_patterns = m_doc.SkipPatternText();
     sheet.AddPage(scanning);
+    sheet.AddPage(skipped);
     // Apply takes the pages' options at once, as OK would, and the sheet stays open.
     QObject::connect(&sheet, &PropertySheet::Applied, &sheet, [&] {
         const unsigned threads = m_doc.m_scanThreads;
-        const bool counting = TakeOptions(*cluster, *scanning);
+        const bool counting = TakeOptions(*cluster, *scanning, *skipped);
         if (!counting && threads == m_doc.m_scanThreads) return;
         if (counting) OfferRecalculation(&sheet);
         m_doc.UpdateChartViews();
     });
 
     if (sheet.DoModal() != Res::IDOK) return;
-    if (TakeOptions(*cluster, *scanning)) OfferRecalculation(parent);
+    if (TakeOptions(*cluster, *scanning, *skipped)) OfferRecalculation(parent);
     m_doc.UpdateChartViews();
 }
 
@@ -82,11 +87,13 @@ void OptionsSheetCommand::LoadClusterPage(CClusterSizesPage& page) const
 void OptionsSheetCommand::LoadScanningPage(CScanningPage& page) const
 {
     page.m_includeDotFolders = m_doc.m_includeDotFolders ? 1 : 0;
+    page.m_crossMounts = m_doc.m_crossMounts ? 1 : 0;
     page.SetScanThreads(m_doc.m_scanThreads, UsableProcessors());
 }
 
 bool OptionsSheetCommand::TakeOptions(const CClusterSizesPage& cluster,
-                                      const CScanningPage& scanning)
+                                      const CScanningPage& scanning,
+                                      const CSkippedFoldersPage& skipped)
 {
     const auto old = CountingOptions(m_doc);
     m_doc.m_targetClusterSize = cluster.m_size;
@@ -101,6 +108,9 @@ bool OptionsSheetCommand::TakeOptions(const CClusterSizesPage& cluster,
     m_doc.m_countLinksOnce = cluster.m_countLinksOnce ? 1 : 0;
     m_doc.m_includeDotFolders = scanning.m_includeDotFolders ? 1 : 0;
     m_doc.m_scanThreads = scanning.ScanThreads();
+    m_doc.m_crossMounts = scanning.m_crossMounts ? 1 : 0;
+    // The page lets only valid patterns through.
+    m_doc.SetSkipPatternText(skipped.m_patterns);
     return CountingOptions(m_doc) != old;
 }
 

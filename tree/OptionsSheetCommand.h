@@ -17,6 +17,7 @@
 class CClusterSizesPage;
 class CDorvaneDoc;
 class CScanningPage;
+class CSkippedFoldersPage;
 class QWidget;
 
 class OptionsSheetCommand {
@@ -36,7 +37,8 @@ private:
     void LoadClusterPage(CClusterSizesPage& page) const;
     void LoadScanningPage(CScanningPage& page) const;
     // True when the new options change what a scan counts.
-    bool TakeOptions(const CClusterSizesPage& cluster, const CScanningPage& scanning);
+    bool TakeOptions(const CClusterSizesPage& cluster, const CScanningPage& scanning,
+                     const CSkippedFoldersPage& skipped);
     void OfferRecalculation(QWidget* parent);
 
     CDorvaneDoc& m_doc;

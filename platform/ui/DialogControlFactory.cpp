@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 
 #include "platform/ui/DialogUnits.h"
@@ -73,6 +74,7 @@ QWidget* MakeWidget(const DialogControl& c, QWidget* dialog)
     case DialogControl::Edit: return MakeDigitsEdit(dialog);
     case DialogControl::DropDownCombo: return MakeSortedCombo(dialog);
     case DialogControl::SpinEdit: return new QSpinBox(dialog);
+    case DialogControl::MultiLineEdit: return new QPlainTextEdit(dialog);
     }
     return nullptr;
 }

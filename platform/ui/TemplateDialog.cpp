@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <optional>
@@ -125,6 +126,16 @@ bool TemplateDialog::UpdateData(bool saveAndValidate)
     m_exchangeFailed = false;
     DoDataExchange(saveAndValidate);
     return !m_exchangeFailed;
+}
+
+void TemplateDialog::ExchangeText(bool save, int id, std::string& value)
+{
+    auto* edit = qobject_cast<QPlainTextEdit*>(Control(id));
+    if (!edit || m_exchangeFailed) return;
+    if (save)
+        value = edit->toPlainText().toStdString();
+    else
+        edit->setPlainText(QString::fromStdString(value));
 }
 
 void TemplateDialog::FailExchange(int id, const QString& message)

@@ -66,11 +66,14 @@ protected:
     // A group of radio buttons: value is the index of the checked one, -1 for none.
     void ExchangeRadio(bool save, std::initializer_list<int> ids, int& value);
     void ExchangeSpin(bool save, int id, int& value);
+    // A text box of several lines, as UTF-8.
+    void ExchangeText(bool save, int id, std::string& value);
     bool ExchangeFailed() const { return m_exchangeFailed; }
+    // Refuses the page's values: the message in a box, the focus to the control.
+    void FailExchange(int id, const QString& message);
 
 private:
     bool Build(const DialogTemplate& dialogTemplate);
-    void FailExchange(int id, const QString& message);
     void AddControls(const DialogTemplate& dialogTemplate, const DialogUnits& units);
 
     int m_templateId;

@@ -83,11 +83,15 @@ TEST_F(FrameTest, TheMenuIsMenu128)
         "  -",
         "  Re&fresh",
         "  &Options...",
+        "  Drive &Usage...",
         "&Tools",
         "  &Start Folder Scan",
+        "  S&top Scan",
         "  -",
         "  &Explore Folder",
         "  Delete Folder...",
+        "  -",
+        "  &Unreadable Folders...",
         "&Help",
         "  &Help Topics",
         "  -",
@@ -96,7 +100,7 @@ TEST_F(FrameTest, TheMenuIsMenu128)
     EXPECT_EQ(lines, expected);
 }
 
-TEST_F(FrameTest, TheToolbarHasEighteenButtonsAndSevenSeparatorsWithTheirTips)
+TEST_F(FrameTest, TheToolbarHasNineteenButtonsAndSevenSeparatorsWithTheirTips)
 {
     int buttons = 0, separators = 0;
     for (const QAction* action : frame()->ToolBar()->actions()) {
@@ -108,8 +112,9 @@ TEST_F(FrameTest, TheToolbarHasEighteenButtonsAndSevenSeparatorsWithTheirTips)
         EXPECT_FALSE(action->icon().isNull()) << action->toolTip().toStdString();
         EXPECT_FALSE(action->toolTip().isEmpty());
     }
-    EXPECT_EQ(buttons, 18);
+    EXPECT_EQ(buttons, 19);  // the 18 of the program's first toolbar and Stop Scan
     EXPECT_EQ(separators, 7);
+    EXPECT_EQ(frame()->Router().Action(Cmd::ID_STOP_SCAN)->toolTip(), "Stop Scan");
     EXPECT_EQ(frame()->Router().Action(Cmd::ID_SHOW_FILE_COUNT)->toolTip(),
               "Chart number of files");
     EXPECT_EQ(frame()->Router().Action(Cmd::ID_USE_KBYTES)->statusTip(),

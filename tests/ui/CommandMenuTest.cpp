@@ -68,7 +68,7 @@ TEST(CommandMenu, BuildsTheAskedPopupWithItsSubmenus)
     EXPECT_EQ(Texts(*sort->menu()), (std::vector<std::string>{"&Name", "File &Size", "&Total Size",
                                                               "Number of &Files", "&Days old"}));
     // The items after the submenu belong to the View popup again.
-    EXPECT_EQ(Texts(*view).back(), "&Options...");
+    EXPECT_EQ(Texts(*view).back(), "Drive &Usage...");
 
     std::unique_ptr<QMenu> help(
         CommandMenu::CreatePopup(Res::IDR_MAINFRAME, 3, frame.Router(), &frame));

@@ -1,0 +1,17 @@
+#pragma once
+// What a folder's tooltip says about the part of it a scan could not see: the reason it could
+// not be read, the pattern that skipped it, a walk cut by Stop Scan, a kernel file system.
+
+#include <string>
+
+#include "engine/FolderStats.h"
+
+class ScanSession;
+
+// One line per mark ("Could not be read: Permission denied", "Skipped by pattern *.cache",
+// "Scan stopped", ...), joined with "\n"; empty when the record has none. `session` names the
+// patterns (null: the pattern is left out).
+std::string DescribeFolderMarks(const FolderStats& record, const ScanSession* session);
+
+// The system's text for an error number ("Permission denied").
+std::string ErrorText(int error);
