@@ -40,6 +40,7 @@ void CMainFrame::SaveSettings()
     SaveWindowPlacement(*key);
     SaveRecentFolders(*key);
     SaveStartupOptions(*key);
+    SaveLargestFilesState(*key);
     key->sync();
 }
 

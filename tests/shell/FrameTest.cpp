@@ -88,6 +88,8 @@ TEST_F(FrameTest, TheMenuIsMenu128)
         "  -",
         "  &Explore Folder",
         "  Delete Folder...",
+        "  -",
+        "  &Largest Files",
         "&Help",
         "  &Help Topics",
         "  -",
@@ -96,7 +98,7 @@ TEST_F(FrameTest, TheMenuIsMenu128)
     EXPECT_EQ(lines, expected);
 }
 
-TEST_F(FrameTest, TheToolbarHasEighteenButtonsAndSevenSeparatorsWithTheirTips)
+TEST_F(FrameTest, TheToolbarHasNineteenButtonsAndSevenSeparatorsWithTheirTips)
 {
     int buttons = 0, separators = 0;
     for (const QAction* action : frame()->ToolBar()->actions()) {
@@ -108,7 +110,7 @@ TEST_F(FrameTest, TheToolbarHasEighteenButtonsAndSevenSeparatorsWithTheirTips)
         EXPECT_FALSE(action->icon().isNull()) << action->toolTip().toStdString();
         EXPECT_FALSE(action->toolTip().isEmpty());
     }
-    EXPECT_EQ(buttons, 18);
+    EXPECT_EQ(buttons, 19);  // the program's eighteen and Largest Files
     EXPECT_EQ(separators, 7);
     EXPECT_EQ(frame()->Router().Action(Cmd::ID_SHOW_FILE_COUNT)->toolTip(),
               "Chart number of files");
