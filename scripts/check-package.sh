@@ -49,6 +49,14 @@ appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
 grep -q "<release version=\"$version\"" "$root"/usr/share/metainfo/*.metainfo.xml ||
   fail "the metadata's release is not $version"
 
+# Every picture the metadata shows is in the repository, under 200 KB, and in the README.
+for url in $(sed -n 's|.*<image>\(.*\)</image>.*|\1|p' "$root"/usr/share/metainfo/*.metainfo.xml); do
+  picture="packaging/screenshots/${url##*/}"
+  [[ -f "$top/$picture" ]] || fail "the metadata shows $url, but $picture is missing"
+  (($(stat -c %s "$top/$picture") < 204800)) || fail "$picture is over 200 KB"
+  grep -q "($picture)" "$top/README.md" || fail "the README does not show $picture"
+done
+
 echo "== bash completion" >&2
 bash "$top/tests/packaging/completion-test.sh" \
   "$root/usr/share/bash-completion/completions/kestova-scan" "$root/usr/bin/kestova-scan"
