@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "cli/ScanCommandLine.h"
 #include "cli/SnapshotCommands.h"
@@ -158,8 +160,16 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
     ApplyOptions(*document, line);
     ProgressLine progress(streams.err, streams.progress);
     Scan(*document, key, progress);
+    // The snapshot is saved while the rows are written: both only read the finished table.
+    bool saved = true;
+    std::ostringstream saveErrors;
+    std::thread saver;
+    if (line.save)
+        saver = std::thread([&] { saved = SaveScanSnapshot(*document, key, line, saveErrors); });
     int status = WriteRows(*document, key, line, streams);
-    if (line.save && !SaveScanSnapshot(*document, key, line, streams.err)) status = 1;
+    if (saver.joinable()) saver.join();
+    streams.err << saveErrors.str();
+    if (!saved) status = 1;
     ReportUnreadable(*document, streams.err);
 #ifndef __SANITIZE_ADDRESS__  // the leak checker would count what the exit reclaims
     if (streams.exitAfter) (void)document.release();
