@@ -28,6 +28,7 @@ void CMainFrame::LoadSettings()
     LoadWindowPlacement();
     LoadRecentFolders();
     LoadStartupOptions();
+    LoadHistoryOptions();
 }
 
 void CMainFrame::SaveSettings()
@@ -38,6 +39,7 @@ void CMainFrame::SaveSettings()
     SaveWindowPlacement(*key);
     SaveRecentFolders(*key);
     SaveStartupOptions(*key);
+    SaveHistoryOptions(*key);
     key->sync();
 }
 

@@ -4,13 +4,20 @@
 //
 // Threading: user-interface thread only; workers share the session, never this object.
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "engine/StatisticsDocument.h"
 #include "platform/ui/Document.h"
+#include "tree/HistoryOptions.h"
 
 class CDorvaneView;
+class QObject;
+class SnapshotHistory;
+struct ScanOutcome;
+struct StoreResult;
 struct StartupOptions;
 class ChartUnitTarget;
 class View;
@@ -19,6 +26,7 @@ class CDorvaneDoc : public Document, public StatisticsDocument {
 public:
     // Without a host the document shows its messages through a WindowDocumentHost.
     explicit CDorvaneDoc(std::shared_ptr<DocumentHost> host = nullptr);
+    ~CDorvaneDoc() override;
 
     CDorvaneView* GetTreeView() const;
     View* GetChartView() const;
@@ -31,10 +39,38 @@ public:
     // until the application hands them over (the page then edits a copy that nobody keeps).
     StartupOptions* m_startupOptions = nullptr;
 
+    // ---- Snapshots (CDorvaneDocHistory.cpp) ----
+    // A scan that ends without being stopped is saved when m_bSaveSnapshots is on, off the
+    // user-interface thread; a file in use is said in the status bar, a file that cannot be
+    // used in a message box, once (history is then off for the run).
+    HistoryOptions m_historyOptions;
+    // $XDG_DATA_HOME/Kestova/snapshots.sqlite, or the file a test chose.
+    std::string SnapshotFilePath() const;
+    void SetSnapshotFilePath(std::string path);
+    // The history, made at its first use.
+    SnapshotHistory& History();
+    // On the user-interface thread, after the host heard that a scan ended.
+    void OnScanFinished(const ScanOutcome& outcome);
+    // When the last scan of `path` (a scan root) was started in this session, in milliseconds
+    // since 1970; 0 when it never was.
+    int64_t ScanStartedMs(const std::string& path) const;
+    // Test seam: called with the result of every save once it is back on this thread.
+    std::function<void(const StoreResult& result, int64_t id)> m_snapshotSaved;
+
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CommandUpdate& update) override;
 
+protected:
+    std::unique_ptr<ScanRequest> MakeScanRequest(std::string_view path) const override;
+
 private:
+    void ReportSnapshotResult(const StoreResult& result);
+
+    std::string m_snapshotFile;
+    std::unique_ptr<QObject> m_historyContext;  // queued results die with it
+    std::unique_ptr<SnapshotHistory> m_history;  // destroyed first: its worker posts no more
+    mutable std::map<std::string, int64_t> m_scanStarts;
+
     ChartUnitTarget* SizeChart() const;
     void SetChartUnit(uint32_t unit);
     void CheckChartUnit(CommandUpdate& update, uint32_t unit) const;

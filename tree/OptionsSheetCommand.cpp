@@ -10,6 +10,7 @@
 #include "resources/StringTable.h"
 #include "tree/CClusterSizesPage.h"
 #include "tree/CDorvaneDoc.h"
+#include "tree/CHistoryPage.h"
 #include "tree/CScanningPage.h"
 #include "tree/CStartupPage.h"
 #include "tree/StartupOptions.h"
@@ -46,8 +47,15 @@ void OptionsSheetCommand::Run(QWidget* parent)
     sheet.AddPage(cluster);
     sheet.AddPage(startup);
     sheet.AddPage(scanning);
+    auto* history = new CHistoryPage;
+    history->m_bSaveSnapshots = m_doc.m_historyOptions.m_bSaveSnapshots;
+    history->m_keepSnapshots = m_doc.m_historyOptions.m_keepSnapshots;
+    history->m_file = QString::fromStdString(m_doc.SnapshotFilePath());
+    sheet.AddPage(history);
 
     if (sheet.DoModal() != Res::IDOK) return;
+    m_doc.m_historyOptions.m_bSaveSnapshots = history->m_bSaveSnapshots;
+    m_doc.m_historyOptions.m_keepSnapshots = history->m_keepSnapshots;
     if (TakeOptions(*cluster, *scanning)) OfferRecalculation(parent);
     m_doc.UpdateChartViews();
 }
