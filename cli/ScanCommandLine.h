@@ -19,6 +19,8 @@ struct ScanCommandLine {
     bool actualAllocation = false;
     bool countLinksOnce = false;
     unsigned jobs = 0;  // 0: automatic
+    std::optional<size_t> largest;  // print the N largest files instead of folder rows
+    bool types = false;             // print the file types instead of folder rows
     std::string outputFile;  // empty: standard output
     // Snapshots: store this scan; another snapshot file; the baseline of Before and Change (an
     // id, "latest" or a YYYY-MM-DD date); list snapshots instead of scanning; the rows of a

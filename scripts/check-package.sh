@@ -57,6 +57,8 @@ done
 echo "== desktop entry and AppStream metadata" >&2
 desktop-file-validate "$root"/usr/share/applications/*.desktop
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
+# The metadata and the desktop entry together, as a software centre reads them.
+appstreamcli validate-tree --no-net "$root"
 grep -q "<release version=\"$version\"" "$root"/usr/share/metainfo/*.metainfo.xml ||
   fail "the metadata's release is not $version"
 

@@ -31,7 +31,7 @@ class QSettings;
 class QStatusBar;
 class QToolBar;
 class QUrl;
-class QTreeWidgetItem;
+class FolderNode;
 class TickLog;
 
 class CMainFrame : public Frame {
@@ -69,7 +69,7 @@ class CMainFrame : public Frame {
     void RunStartupSequence();
     void ScanFirstRootItem();
     // Folders from the command line: added as top-level items; the first is scanned instead of
-    // the start-up sequence. Those that do not exist are reported once.
+    // the start-up sequence. Those that do not exist or are not folders are reported once.
     void AddCommandLineFolders(const std::vector<std::string>& folders);
     void ReportMissingFolders();
 
@@ -126,7 +126,7 @@ class CMainFrame : public Frame {
     void ActivatePane(bool previous);
     void ShowHelp();
     // Benchmarks only: opens the item and its subfolders `levels` deep.
-    void ExpandLevels(QTreeWidgetItem* item, int levels);
+    void ExpandLevels(FolderNode* item, int levels);
     CDorvaneDoc* GetDoc() const;
 
     void OnUpdateShowFileCount(CommandUpdate& update);
@@ -160,5 +160,6 @@ class CMainFrame : public Frame {
     bool m_scanFirstCommandLineFolder = false;
     uint64_t m_firstCommandLineItem = 0;
     std::vector<std::string> m_missingFolders;
+    std::vector<std::string> m_notFolders;  // exist, but as files (or links to files)
     std::unique_ptr<TickLog> m_tickLog;
 };

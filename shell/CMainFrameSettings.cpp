@@ -1,6 +1,8 @@
 // The main frame's settings (window placement, start-up options) and the start-up sequence.
+#include <sys/stat.h>
+
 #include <QSettings>
-#include <QTreeWidgetItem>
+#include "tree/FolderNode.h"
 
 #include "platform/ui/CommandIds.h"
 #include "platform/ui/ProgramMessageBox.h"
@@ -140,7 +142,7 @@ void CMainFrame::RunStartupSequence()
         m_scanFirstCommandLineFolder = false;
         CDorvaneDoc* doc = GetDoc();
         CDorvaneView* tree = doc ? doc->GetTreeView() : nullptr;
-        QTreeWidgetItem* item = tree ? tree->Tree().FindById(m_firstCommandLineItem) : nullptr;
+        FolderNode* item = tree ? tree->Tree().FindById(m_firstCommandLineItem) : nullptr;
         if (!item) return;
         tree->Tree().SelectItem(item);
         tree->OnCommand(Cmd::ID_START_FOLDER_SCAN);
@@ -170,32 +172,45 @@ void CMainFrame::AddCommandLineFolders(const std::vector<std::string>& folders)
     if (!tree) return;
     for (const std::string& folder : folders) {
         if (!IsExistingFolder(folder)) {
-            m_missingFolders.push_back(folder);
+            struct stat st {};
+            (lstat(folder.c_str(), &st) == 0 ? m_notFolders : m_missingFolders).push_back(folder);
             continue;
         }
         std::string path = folder;
         tree->AddRootItem(path);
         if (m_scanFirstCommandLineFolder) continue;
-        const int count = tree->Tree().topLevelItemCount();
-        m_firstCommandLineItem = tree->Tree().IdOf(tree->Tree().topLevelItem(count - 1));
+        const int count = tree->Tree().TopLevelCount();
+        m_firstCommandLineItem = tree->Tree().IdOf(tree->Tree().TopLevelItem(count - 1));
         m_scanFirstCommandLineFolder = true;
     }
 }
 
 void CMainFrame::ReportMissingFolders()
 {
-    if (m_missingFolders.empty()) return;
-    QString text = m_missingFolders.size() == 1 ? QStringLiteral("This folder does not exist:\n")
-                                                : QStringLiteral("These folders do not exist:\n");
-    for (const std::string& folder : m_missingFolders)
-        text += '\n' + QString::fromLocal8Bit(folder.data(), static_cast<qsizetype>(folder.size()));
+    if (m_missingFolders.empty() && m_notFolders.empty()) return;
+    const auto shown = [](const std::string& folder) {
+        return QString::fromLocal8Bit(folder.data(), static_cast<qsizetype>(folder.size()));
+    };
+    QString text;
+    if (!m_missingFolders.empty()) {
+        text = m_missingFolders.size() == 1 ? QStringLiteral("This folder does not exist:\n")
+                                            : QStringLiteral("These folders do not exist:\n");
+        for (const std::string& folder : m_missingFolders) text += '\n' + shown(folder);
+    }
+    for (const std::string& path : m_notFolders) {
+        if (!text.isEmpty()) text += QStringLiteral("\n\n");
+        text += shown(path) + QStringLiteral(" is not a folder.");
+    }
     m_missingFolders.clear();
+    m_notFolders.clear();
     ProgramMessageBox::Show(this, text);
 }
 
-void CMainFrame::ExpandLevels(QTreeWidgetItem* item, int levels)
+void CMainFrame::ExpandLevels(FolderNode* item, int levels)
 {
-    if (!item || levels <= 0) return;
-    item->setExpanded(true);  // lists the subfolders the first time
-    for (int i = 0; i < item->childCount(); ++i) ExpandLevels(item->child(i), levels - 1);
+    CDorvaneDoc* doc = GetDoc();
+    CDorvaneView* tree = doc ? doc->GetTreeView() : nullptr;
+    if (!tree || !item || levels <= 0) return;
+    tree->Tree().SetExpanded(item, true);  // lists the subfolders the first time
+    for (size_t i = 0; i < item->ChildCount(); ++i) ExpandLevels(item->Child(i), levels - 1);
 }

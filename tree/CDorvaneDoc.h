@@ -18,6 +18,7 @@ class QObject;
 class SnapshotHistory;
 struct ScanOutcome;
 struct StoreResult;
+class TreeRowPane;
 struct StartupOptions;
 class ChartUnitTarget;
 class View;
@@ -29,6 +30,8 @@ public:
     ~CDorvaneDoc() override;
 
     CDorvaneView* GetTreeView() const;
+    // The tree's listed rows as its pane shows them (the first view), for the charts.
+    TreeRowPane* GetRowPane() const;
     View* GetChartView() const;
     // Every view but the tree catches up with the statistics and the tree's visible rows.
     void UpdateChartViews();

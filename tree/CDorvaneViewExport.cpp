@@ -3,6 +3,7 @@
 #include <QSaveFile>
 
 #include "engine/ExportFormat.h"
+#include "platform/ui/DialogStartFolder.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "resources/StringTable.h"
 #include "tree/CDorvaneDoc.h"
@@ -23,9 +24,13 @@ std::optional<std::string> AskForExportFile(QWidget* parent)
     const QStringList fields = StringTable::Fields(kDocumentStrings);
     const QString typeFilter = fields.size() > 3 ? fields[3] : "Tab-Delimitted Text File (*.txt)";
     dialog.setNameFilters({typeFilter, StringTable::Load(kAllFilesFilter)});
+    if (const QString start = DialogStartFolder(DialogKind::WriteFile); !start.isEmpty())
+        dialog.setDirectory(start);
     // Asking before an existing file is replaced is the dialog's own behaviour.
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+    const QString chosen = dialog.selectedFiles().first();
+    RememberDialogChoice(DialogKind::WriteFile, chosen);
+    return QFile::encodeName(chosen).toStdString();
 }
 
 bool WriteLine(QIODevice& file, const std::string& line)
@@ -63,13 +68,14 @@ bool CDorvaneView::WriteExport(QIODevice& file) const
         !WriteLine(file, ExportUnderline(columns.size())))
         return false;
     // Every listed row (all its ancestors expanded), scrolled into view or not.
-    for (QTreeWidgetItem* item = m_tree->FirstRootItem(); item; item = m_tree->NextVisibleItem(item)) {
-        const TreeItemData* record = ItemData(item);
-        if (!record) continue;
-        const FolderStatsRef stats = LookupItemStats(record);
+    const FolderTreeModel& rows = m_tree->Model();
+    for (size_t row = 0; row < rows.ListedRowCount(); ++row) {
+        const FolderNode* item = rows.ListedNode(row);
+        const std::string path = item->Path();
+        const FolderStatsRef stats = GetDoc() ? GetDoc()->FindFolderStats(path) : nullptr;
         if (!stats) continue;
-        const FolderTotals totals = item->isExpanded() ? stats->own.Snapshot() : stats->total.Snapshot();
-        if (!WriteLine(file, ExportRow(record->path, totals, filesColumn))) return false;
+        const FolderTotals totals = item->IsExpanded() ? stats->own.Snapshot() : stats->total.Snapshot();
+        if (!WriteLine(file, ExportRow(path, totals, filesColumn))) return false;
     }
     return true;
 }

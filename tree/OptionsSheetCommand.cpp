@@ -52,10 +52,18 @@ void OptionsSheetCommand::Run(QWidget* parent)
     history->m_keepSnapshots = m_doc.m_historyOptions.m_keepSnapshots;
     history->m_file = QString::fromStdString(m_doc.SnapshotFilePath());
     sheet.AddPage(history);
+    // Apply takes the pages' options at once, as OK would, and the sheet stays open.
+    QObject::connect(&sheet, &PropertySheet::Applied, &sheet, [&] {
+        TakeHistoryOptions(*history);
+        const unsigned threads = m_doc.m_scanThreads;
+        const bool counting = TakeOptions(*cluster, *scanning);
+        if (!counting && threads == m_doc.m_scanThreads) return;
+        if (counting) OfferRecalculation(&sheet);
+        m_doc.UpdateChartViews();
+    });
 
     if (sheet.DoModal() != Res::IDOK) return;
-    m_doc.m_historyOptions.m_bSaveSnapshots = history->m_bSaveSnapshots;
-    m_doc.m_historyOptions.m_keepSnapshots = history->m_keepSnapshots;
+    TakeHistoryOptions(*history);
     if (TakeOptions(*cluster, *scanning)) OfferRecalculation(parent);
     m_doc.UpdateChartViews();
 }
@@ -102,6 +110,12 @@ bool OptionsSheetCommand::TakeOptions(const CClusterSizesPage& cluster,
     m_doc.m_includeDotFolders = scanning.m_includeDotFolders ? 1 : 0;
     m_doc.m_scanThreads = scanning.ScanThreads();
     return CountingOptions(m_doc) != old;
+}
+
+void OptionsSheetCommand::TakeHistoryOptions(const CHistoryPage& history)
+{
+    m_doc.m_historyOptions.m_bSaveSnapshots = history.m_bSaveSnapshots;
+    m_doc.m_historyOptions.m_keepSnapshots = history.m_keepSnapshots;
 }
 
 void OptionsSheetCommand::OfferRecalculation(QWidget* parent)

@@ -1,7 +1,8 @@
 #pragma once
 // The "&Options..." command of the document: builds the Options sheet (Cluster Sizes, Startup,
-// Scanning, History) over the document's options, runs it, and after OK takes the new options, offers
-// to rescan everything when they change what a scan counts, and redraws the charts.
+// Scanning, History) over the document's options, runs it, and after OK (or at Apply) takes the
+// new options, offers to rescan everything when they change what a scan counts, and redraws the
+// charts.
 //
 // A target cluster size never chosen (0xFFFFFFFF) becomes the cluster size of the current
 // working folder's file system as soon as the command runs, even when the sheet is then
@@ -14,6 +15,7 @@
 #include <vector>
 
 class CClusterSizesPage;
+class CHistoryPage;
 class CDorvaneDoc;
 class CScanningPage;
 class QWidget;
@@ -36,6 +38,7 @@ private:
     void LoadScanningPage(CScanningPage& page) const;
     // True when the new options change what a scan counts.
     bool TakeOptions(const CClusterSizesPage& cluster, const CScanningPage& scanning);
+    void TakeHistoryOptions(const CHistoryPage& history);
     void OfferRecalculation(QWidget* parent);
 
     CDorvaneDoc& m_doc;

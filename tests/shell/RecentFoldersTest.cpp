@@ -4,6 +4,7 @@
 
 #include <QMenu>
 
+#include "FileDialogAnswer.h"
 #include "ShellHarness.h"
 #include "platform/ui/CommandIds.h"
 
@@ -49,8 +50,8 @@ class RecentFoldersTest : public ShellHarness {
     std::vector<std::string> TopLevelPaths()
     {
         std::vector<std::string> paths;
-        for (int i = 0; i < tree()->Tree().topLevelItemCount(); ++i)
-            paths.push_back(tree()->ItemData(tree()->Tree().topLevelItem(i))->path);
+        for (size_t i = 0; i < tree()->Tree().TopLevelCount(); ++i)
+            paths.push_back(tree()->ItemData(tree()->Tree().TopLevelItem(i))->Path());
         return paths;
     }
     static std::vector<std::string> Numbered(int first, int last)
@@ -168,4 +169,26 @@ TEST_F(RecentFoldersTest, ReAddingFromTheMenuGivesTheEntryASlashForGood)
         << "the two spellings are two entries";
     Stop();
     EXPECT_EQ(StoredEntry(2), alpha + "/");
+}
+
+TEST_F(RecentFoldersTest, TheBrowserOpensAtTheFolderAddedLast)
+{
+    Start(arguments);  // the real browser: no answer is planted
+    const QString added = QString::fromStdString(fixture / "Alpha/Inner");
+    {
+        FileDialogAnswer user(added);
+        ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_ADD_ROOT_FOLDER));
+        ASSERT_TRUE(user.Answered());
+    }
+    ASSERT_EQ(TopLevelPaths().back(), fixture / "Alpha/Inner/");
+    {
+        // A dialog of another kind (a file written elsewhere) does not move where it opens.
+        FileDialogAnswer user(QString::fromStdString(fixture / "Beta/out.txt"));
+        QFileDialog::getSaveFileName(nullptr, {}, QString::fromStdString(fixture / "Beta"));
+        ASSERT_TRUE(user.Answered());
+    }
+    FileDialogAnswer user(QString::fromStdString(fixture / "Beta"));
+    ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_ADD_ROOT_FOLDER));
+    ASSERT_TRUE(user.Answered());
+    EXPECT_EQ(user.OpenedIn().toStdString(), added.toStdString());
 }
