@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/StatisticsDocument.h"
+#include "history/Baseline.h"
 #include "platform/ui/Document.h"
 #include "tree/HistoryOptions.h"
 
@@ -57,6 +58,17 @@ public:
     // When the last scan of `path` (a scan root) was started in this session, in milliseconds
     // since 1970; 0 when it never was.
     int64_t ScanStartedMs(const std::string& path) const;
+    // What the growth chart measures a row against: the chosen snapshot (Compare With...) when
+    // it holds the row, else, without a choice, the newest snapshot of the row's scanned folder
+    // taken before that folder's last scan started. Null while it loads (the charts are updated
+    // once it is there) and where there is none; `state` says which.
+    enum class BaselineState { Ready, Loading, NoSnapshot, NotScanned, Outside };
+    BaselineRef BaselineForRow(std::string_view path, BaselineState* state = nullptr);
+    // The user's choice, held until another is made; null brings the newest-before rule back.
+    void ChooseBaseline(BaselineRef baseline);
+    const BaselineRef& ChosenBaseline() const { return m_chosenBaseline; }
+    // Moves on whenever the answer of BaselineForRow may have changed for some row.
+    uint64_t BaselineEpoch() const { return m_baselineEpoch; }
     // Test seam: called with the result of every save once it is back on this thread.
     std::function<void(const StoreResult& result, int64_t id)> m_snapshotSaved;
 
@@ -73,6 +85,14 @@ private:
     std::unique_ptr<QObject> m_historyContext;  // queued results die with it
     std::unique_ptr<SnapshotHistory> m_history;  // destroyed first: its worker posts no more
     mutable std::map<std::string, int64_t> m_scanStarts;
+    struct DefaultBaseline {
+        int64_t scanStartedMs = 0;  // the scan it was chosen for
+        bool loading = true;
+        BaselineRef baseline;
+    };
+    std::map<std::string, DefaultBaseline, std::less<>> m_defaultBaselines;  // by scan root
+    BaselineRef m_chosenBaseline;
+    mutable uint64_t m_baselineEpoch = 0;
 
     ChartUnitTarget* SizeChart() const;
     void SetChartUnit(uint32_t unit);

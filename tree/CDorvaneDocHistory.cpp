@@ -38,6 +38,7 @@ SnapshotHistory& CDorvaneDoc::History()
 std::unique_ptr<ScanRequest> CDorvaneDoc::MakeScanRequest(std::string_view path) const
 {
     m_scanStarts[std::string(path)] = CurrentTimeMs();
+    ++m_baselineEpoch;
     return StatisticsDocument::MakeScanRequest(path);
 }
 
@@ -83,4 +84,54 @@ void CDorvaneDoc::ReportSnapshotResult(const StoreResult& result)
     CDorvaneView* tree = GetTreeView();
     ProgramMessageBox::Show(tree ? tree->window() : nullptr,
                             text + QStringLiteral("\n\nSnapshots are not saved for the rest of this run."));
+}
+
+void CDorvaneDoc::ChooseBaseline(BaselineRef baseline)
+{
+    m_chosenBaseline = std::move(baseline);
+    ++m_baselineEpoch;
+    UpdateChartViews();
+}
+
+BaselineRef CDorvaneDoc::BaselineForRow(std::string_view path, BaselineState* state)
+{
+    BaselineState ignored;
+    BaselineState& why = state ? *state : ignored;
+    if (m_chosenBaseline) {
+        why = m_chosenBaseline->Covers(path) ? BaselineState::Ready : BaselineState::Outside;
+        return why == BaselineState::Ready ? m_chosenBaseline : nullptr;
+    }
+    // The row's scanned folder: the nearest folder at or above it that a scan started at.
+    const std::string* root = nullptr;
+    int64_t started = 0;
+    for (const auto& [key, startedMs] : m_scanStarts) {
+        if (path.starts_with(key) && (!root || key.size() > root->size())) {
+            root = &key;
+            started = startedMs;
+        }
+    }
+    if (!root) {
+        why = BaselineState::NotScanned;
+        return nullptr;
+    }
+    auto found = m_defaultBaselines.find(*root);
+    if (found == m_defaultBaselines.end() || found->second.scanStartedMs != started) {
+        DefaultBaseline& entry = m_defaultBaselines[*root];
+        entry = DefaultBaseline{started, true, nullptr};
+        History().LoadNewestBefore(*root, started, [this, key = *root, started](
+                                                       const StoreResult& result, BaselineRef b) {
+            auto it = m_defaultBaselines.find(key);
+            if (it == m_defaultBaselines.end() || it->second.scanStartedMs != started) return;
+            it->second.loading = false;
+            it->second.baseline = std::move(b);
+            ++m_baselineEpoch;
+            ReportSnapshotResult(result);
+            UpdateChartViews();
+        });
+        found = m_defaultBaselines.find(*root);
+    }
+    const DefaultBaseline& entry = found->second;
+    why = entry.loading ? BaselineState::Loading
+                        : entry.baseline ? BaselineState::Ready : BaselineState::NoSnapshot;
+    return entry.baseline;
 }
