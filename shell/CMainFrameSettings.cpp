@@ -30,6 +30,7 @@ void CMainFrame::LoadSettings()
     LoadWindowPlacement();
     LoadRecentFolders();
     LoadStartupOptions();
+    LoadHistoryOptions();
 }
 
 void CMainFrame::SaveSettings()
@@ -41,6 +42,7 @@ void CMainFrame::SaveSettings()
     SaveRecentFolders(*key);
     SaveStartupOptions(*key);
     SaveLargestFilesState(*key);
+    SaveHistoryOptions(*key);
     key->sync();
 }
 
