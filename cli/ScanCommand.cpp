@@ -12,6 +12,7 @@
 #include "cli/TreeRows.h"
 #include "engine/StatisticsDocument.h"
 #include "engine/ValueFormat.h"
+#include "interchange/NcduExport.h"
 #include "platform/fs/DirectoryReader.h"
 
 namespace {
@@ -113,6 +114,40 @@ int WriteRows(const StatisticsDocument& document, const std::string& key,
     return 0;
 }
 
+std::string HostName()
+{
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+
+// The scan of `key` in the ncdu JSON export format, streamed as the walk goes.
+int WriteNcdu(const std::string& key, const ScanCommandLine& line, ScanStreams& streams)
+{
+    const NcduExportOptions options{"2.01", HostName()};
+    NcduExportResult result;
+    if (line.outputFile.empty()) {
+        result = ExportNcdu(key, streams.out, options);
+    } else {
+        std::ofstream file(line.outputFile, std::ios::binary | std::ios::trunc);
+        if (!file) {
+            streams.err << "kestova-scan: cannot write " << line.outputFile << ": "
+                        << std::strerror(errno) << '\n';
+            return 1;
+        }
+        result = ExportNcdu(key, file, options);
+        if (!result.ok) std::remove(line.outputFile.c_str());  // no half export left behind
+    }
+    if (!result.ok) {
+        streams.err << "kestova-scan: " << result.error << '\n';
+        return 1;
+    }
+    if (const uint32_t n = result.unreadable; n > 0)
+        streams.err << "kestova-scan: " << GroupDigits(n) << (n == 1 ? " folder" : " folders")
+                    << " could not be read (marked read_error)\n";
+    return 0;
+}
+
 void ReportUnreadable(const StatisticsDocument& document, std::ostream& err)
 {
     const uint32_t n = document.Session()->m_unreadableFolders.load(std::memory_order_relaxed);
@@ -146,6 +181,7 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
         return 1;
     }
     RaiseOpenFileLimit();
+    if (line.ncdu) return WriteNcdu(key, line, streams);
     auto document = std::make_unique<StatisticsDocument>(std::make_shared<StderrHost>(streams.err));
     document->OnNewDocument();  // as the window's start does: a fresh session, stop flag clear
     ApplyOptions(*document, line);

@@ -5,6 +5,7 @@
 
 const char* const kScanUsage =
     "Usage: kestova-scan [OPTIONS] FOLDER\n"
+    "       kestova-scan [OPTIONS] --import FILE\n"
     "Scans FOLDER and writes the rows of the folder tree, tab-delimited, CR LF line ends.\n"
     "\n"
     "  --depth N           rows down to N levels below FOLDER (default 0: FOLDER alone)\n"
@@ -20,7 +21,12 @@ const char* const kScanUsage =
     "  --count-links-once  count a file with several hard links only at its first name\n"
     "  --jobs N            threads for the scan (default: the processors, 1 on a spinning\n"
     "                      disk)\n"
-    "  -o FILE             write to FILE instead of standard output\n"
+    "  -o FILE             write to FILE instead of standard output (- for standard output)\n"
+    "  --ncdu              write the scan of FOLDER in the ncdu JSON export format (every\n"
+    "                      file and folder) instead of rows\n"
+    "  --import FILE       the rows of an ncdu JSON export (ncdu -o, gdu -o, --ncdu; gzip or\n"
+    "                      zstd compressed too; - for standard input) instead of a scan;\n"
+    "                      allocated is the file's disk usage unless --cluster-size is given\n"
     "  --help, --version\n";
 
 namespace {
@@ -56,7 +62,12 @@ std::string ApplyValue(ScanCommandLine& line, const std::string& name, const std
 {
     if (name == "-o") {
         if (value.empty()) return "-o needs a file name";
-        line.outputFile = value;
+        line.outputFile = value == "-" ? std::string() : value;
+        return {};
+    }
+    if (name == "--import") {
+        if (value.empty()) return "--import needs a file name";
+        line.importFile = value;
         return {};
     }
     if (name == "--sort") {
@@ -89,9 +100,11 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
         {"--hidden", &ScanCommandLine::includeDotFolders},
         {"--disk-usage", &ScanCommandLine::actualAllocation},
         {"--count-links-once", &ScanCommandLine::countLinksOnce},
+        {"--ncdu", &ScanCommandLine::ncdu},
         {"--help", &ScanCommandLine::help},
         {"--version", &ScanCommandLine::version}};
-    static const char* const kValued[] = {"--depth", "--sort", "--cluster-size", "--jobs", "-o"};
+    static const char* const kValued[] = {"--depth", "--sort", "--cluster-size", "--jobs", "-o",
+                                          "--import"};
 
     ScanCommandLine line;
     std::vector<std::string> folders;
@@ -131,6 +144,11 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
         if (std::string error = ApplyValue(line, name, value); !error.empty()) return Fail(error);
     }
     if (line.help || line.version) return ParseResult{line, {}};
+    if (!line.importFile.empty()) {
+        if (line.ncdu) return Fail("--ncdu writes a scan: it cannot be used with --import");
+        if (!folders.empty()) return Fail("--import reads FILE instead of scanning a FOLDER");
+        return ParseResult{line, {}};
+    }
     if (folders.empty()) return Fail("no FOLDER given");
     if (folders.size() > 1) return Fail("only one FOLDER can be scanned at a time");
     line.folder = folders[0];

@@ -20,6 +20,8 @@ struct ScanCommandLine {
     bool countLinksOnce = false;
     unsigned jobs = 0;  // 0: automatic
     std::string outputFile;  // empty: standard output
+    bool ncdu = false;           // write the scan in the ncdu JSON export format instead of rows
+    std::string importFile;      // rows of this ncdu JSON export instead of a scan of FOLDER
     bool help = false;
     bool version = false;
 };

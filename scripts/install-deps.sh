@@ -7,6 +7,10 @@ set -euo pipefail
 build=(cmake ninja-build g++ pkg-config googletest qt6-base-dev libgl-dev fonts-liberation)
 test=("${build[@]}" xvfb xauth poppler-utils)
 bench=("${build[@]}" libbenchmark-dev ncdu gdu time)
+# ncdu JSON import and export: compression libraries, and the real tools the tests run.
+build+=(zlib1g-dev libzstd-dev)
+test+=(zlib1g-dev libzstd-dev ncdu gdu zstd)
+bench+=(zlib1g-dev libzstd-dev zstd)
 
 wanted=()
 for group in "${@:-build}"; do
