@@ -9,10 +9,13 @@
 #include <fstream>
 
 #include "cli/ScanCommandLine.h"
+#include "cli/SnapshotCommands.h"
 #include "cli/TreeRows.h"
 #include "engine/StatisticsDocument.h"
 #include "engine/ValueFormat.h"
+#include "history/ScanSnapshot.h"
 #include "interchange/NcduExport.h"
+#include "platform/ProgramVersion.h"
 #include "platform/fs/DirectoryReader.h"
 
 namespace {
@@ -114,17 +117,10 @@ int WriteRows(const StatisticsDocument& document, const std::string& key,
     return 0;
 }
 
-std::string HostName()
-{
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0) return {};
-    return name;
-}
-
 // The scan of `key` in the ncdu JSON export format, streamed as the walk goes.
 int WriteNcdu(const std::string& key, const ScanCommandLine& line, ScanStreams& streams)
 {
-    const NcduExportOptions options{"2.01", HostName()};
+    const NcduExportOptions options{kProgramVersion, HostName()};
     NcduExportResult result;
     if (line.outputFile.empty()) {
         result = ExportNcdu(key, streams.out, options);
@@ -172,10 +168,15 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
         return 0;
     }
     if (line.version) {
-        streams.out << "kestova-scan 2.01\n";
+        streams.out << "kestova-scan " << kProgramVersion << "\n";
         return 0;
     }
-    const std::string key = FolderKey(line.folder);
+    const std::string key = line.folder.empty() ? std::string() : FolderKey(line.folder);
+    if (line.fromSnapshot || !line.compare.empty()) {
+        streams.err << "kestova-scan: --compare and --from-snapshot are not available yet\n";
+        return 2;
+    }
+    if (line.listSnapshots) return WriteSnapshotList(line, key, streams.out, streams.err);
     if (std::string reason = CheckFolder(key); !reason.empty()) {
         streams.err << "kestova-scan: " << line.folder << ": " << reason << '\n';
         return 1;
@@ -187,7 +188,8 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
     ApplyOptions(*document, line);
     ProgressLine progress(streams.err, streams.progress);
     Scan(*document, key, progress);
-    const int status = WriteRows(*document, key, line, streams);
+    int status = WriteRows(*document, key, line, streams);
+    if (line.save && !SaveScanSnapshot(*document, key, line, streams.err)) status = 1;
     ReportUnreadable(*document, streams.err);
 #ifndef __SANITIZE_ADDRESS__  // the leak checker would count what the exit reclaims
     if (streams.exitAfter) (void)document.release();

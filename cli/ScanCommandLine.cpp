@@ -27,6 +27,11 @@ const char* const kScanUsage =
     "  --import FILE       the rows of an ncdu JSON export (ncdu -o, gdu -o, --ncdu; gzip or\n"
     "                      zstd compressed too; - for standard input) instead of a scan;\n"
     "                      allocated is the file's disk usage unless --cluster-size is given\n"
+    "  --save              store the finished scan as a snapshot\n"
+    "  --db FILE           use FILE as the snapshot file instead of\n"
+    "                      $XDG_DATA_HOME/Kestova/snapshots.sqlite\n"
+    "  --snapshots         list the snapshots of FOLDER and of the folders below it (all\n"
+    "                      without FOLDER) and exit without scanning\n"
     "  --help, --version\n";
 
 namespace {
@@ -70,6 +75,23 @@ std::string ApplyValue(ScanCommandLine& line, const std::string& name, const std
         line.importFile = value;
         return {};
     }
+    if (name == "--db") {
+        if (value.empty()) return "--db needs a file name";
+        line.snapshotFile = value;
+        return {};
+    }
+    if (name == "--compare") {
+        if (value.empty()) return "--compare needs a snapshot id, 'latest' or a date";
+        line.compare = value;
+        return {};
+    }
+    if (name == "--from-snapshot") {
+        auto id = ParseNumber(value);
+        if (!id || *id < 1 || *id > 0x7FFFFFFFFFFFFFFFULL)
+            return "--from-snapshot needs a snapshot id (a whole number from 1)";
+        line.fromSnapshot = static_cast<int64_t>(*id);
+        return {};
+    }
     if (name == "--sort") {
         auto sort = ParseSort(value);
         if (!sort) return "unknown sort key '" + value + "' (name, size, total, files, age)";
@@ -90,6 +112,15 @@ std::string ApplyValue(ScanCommandLine& line, const std::string& name, const std
     return {};
 }
 
+// Options that cannot go together; an error message, or empty.
+std::string CheckSnapshotOptions(const ScanCommandLine& line)
+{
+    if (line.listSnapshots && (line.save || line.fromSnapshot || !line.compare.empty()))
+        return "--snapshots lists snapshots only: no --save, --compare or --from-snapshot";
+    if (line.fromSnapshot && line.save) return "--save stores a scan, not a stored snapshot";
+    return {};
+}
+
 }  // namespace
 
 ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
@@ -102,9 +133,11 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
         {"--count-links-once", &ScanCommandLine::countLinksOnce},
         {"--ncdu", &ScanCommandLine::ncdu},
         {"--help", &ScanCommandLine::help},
-        {"--version", &ScanCommandLine::version}};
+        {"--version", &ScanCommandLine::version},
+        {"--save", &ScanCommandLine::save},
+        {"--snapshots", &ScanCommandLine::listSnapshots}};
     static const char* const kValued[] = {"--depth", "--sort", "--cluster-size", "--jobs", "-o",
-                                          "--import"};
+                                          "--db", "--compare", "--from-snapshot", "--import"};
 
     ScanCommandLine line;
     std::vector<std::string> folders;
@@ -149,6 +182,9 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
         if (!folders.empty()) return Fail("--import reads FILE instead of scanning a FOLDER");
         return ParseResult{line, {}};
     }
+    if (std::string error = CheckSnapshotOptions(line); !error.empty())
+        return Fail(error);
+    if (folders.empty() && (line.listSnapshots || line.fromSnapshot)) return ParseResult{line, {}};
     if (folders.empty()) return Fail("no FOLDER given");
     if (folders.size() > 1) return Fail("only one FOLDER can be scanned at a time");
     line.folder = folders[0];

@@ -22,6 +22,14 @@ struct ScanCommandLine {
     std::string outputFile;  // empty: standard output
     bool ncdu = false;           // write the scan in the ncdu JSON export format instead of rows
     std::string importFile;      // rows of this ncdu JSON export instead of a scan of FOLDER
+    // Snapshots: store this scan; another snapshot file; the baseline of Before and Change (an
+    // id, "latest" or a YYYY-MM-DD date); list snapshots instead of scanning; the rows of a
+    // stored snapshot instead of a scan.
+    bool save = false;
+    std::string snapshotFile;  // empty: the default file
+    std::string compare;       // empty: no comparison
+    bool listSnapshots = false;
+    std::optional<int64_t> fromSnapshot;
     bool help = false;
     bool version = false;
 };

@@ -1,5 +1,6 @@
 // The program's dialog templates: About (100), the Startup, Cluster Sizes and Scanning pages of
 // the Options sheet (106, 132, 140) and New User Tips (155).
+#include "platform/ProgramVersion.h"
 #include "resources/DialogTemplate.h"
 #include "resources/ResourceIds.h"
 
@@ -13,7 +14,7 @@ constexpr const char* kFace = "MS Sans Serif";
 constexpr C kAboutControls[] = {
     {C::Icon, IDC_STATIC, nullptr, IDI_PROGRAM, 7, 7, 20, 20},
     {C::CenteredStatic, IDC_APP_NAME, "Kestova", 0, 49, 7, 133, 8},
-    {C::CenteredStatic, IDC_VERSION, "Version 2.01", 0, 75, 18, 82, 8},
+    {C::CenteredStatic, IDC_VERSION, "Version " KESTOVA_VERSION, 0, 75, 18, 82, 8},
     {C::DefPushButton, IDOK, "OK", 0, 100, 80, 32, 14},
 };
 

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QPainter>
 
+#include "platform/ProgramVersion.h"
 #include "resources/FolderIcons.h"
 #include "resources/Palette.h"
 #include "resources/ProgramBitmaps.h"
@@ -74,7 +75,7 @@ void DrawFooter(QPainter& p)
                QStringLiteral("Disk usage analyser"));
     p.setPen(Qt::white);
     p.drawText(QRect(192, 278, 300, 24), Qt::AlignRight | Qt::AlignVCenter,
-               QStringLiteral("Version 2.01"));
+               QStringLiteral("Version " KESTOVA_VERSION));
 }
 
 }  // namespace

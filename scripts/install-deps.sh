@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kestova needs to build, test and benchmark, when missing.
-# Usage: scripts/install-deps.sh [build|test|bench]...   (default: build)
+# Usage: scripts/install-deps.sh [build|test|bench|package]...   (default: build)
 # Runs apt-get as root, or through sudo otherwise.
 set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config googletest qt6-base-dev libgl-dev fonts-liberation)
+build+=(libsqlite3-dev)  # the snapshot store
 test=("${build[@]}" xvfb xauth poppler-utils)
+test+=(sqlite3)  # the snapshot tests read and damage files with the real client
 bench=("${build[@]}" libbenchmark-dev ncdu gdu time)
 # ncdu JSON import and export: compression libraries, and the real tools the tests run.
 build+=(zlib1g-dev libzstd-dev)
 test+=(zlib1g-dev libzstd-dev ncdu gdu zstd)
 bench+=(zlib1g-dev libzstd-dev zstd)
+# The Debian package (scripts/package.sh) and the test script's checks of it.
+package=("${build[@]}" dpkg-dev file)
+test+=(dpkg-dev file lintian desktop-file-utils appstream man-db bash-completion)
 
 wanted=()
 for group in "${@:-build}"; do
@@ -18,7 +23,8 @@ for group in "${@:-build}"; do
     build) wanted+=("${build[@]}") ;;
     test) wanted+=("${test[@]}") ;;
     bench) wanted+=("${bench[@]}") ;;
-    *) echo "install-deps: unknown group '$group' (build, test, bench)" >&2; exit 2 ;;
+    package) wanted+=("${package[@]}") ;;
+    *) echo "install-deps: unknown group '$group' (build, test, bench, package)" >&2; exit 2 ;;
   esac
 done
 

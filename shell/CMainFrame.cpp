@@ -55,10 +55,7 @@ CMainFrame::CMainFrame(CKestovaApp& app) : m_app(app)
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(kDefaultSize);
     m_openDocument = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    m_helpFilePath = [] {
-        return QCoreApplication::applicationDirPath() +
-               QStringLiteral("/../share/doc/kestova/index.html");
-    };
+    m_helpFilePath = [] { return QStringLiteral(KESTOVA_MANUAL_FILE); };
     BuildMenu();
     BuildAccelerators();
 }

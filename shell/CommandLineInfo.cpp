@@ -21,6 +21,19 @@ std::string AbsoluteFolder(const QString& argument)
 
 }  // namespace
 
+const char* CommandLineInfo::Usage()
+{
+    return "Usage: kestova [OPTIONS] [FOLDER...]\n"
+           "Opens the disk-usage window. Each FOLDER is added to the top of the folder tree after\n"
+           "the drives; the first is scanned when the splash picture closes.\n"
+           "\n"
+           "  -Embedding, -Automation  start without the splash picture, and so without New User\n"
+           "                           Tips or the scan at start-up (also as /Embedding)\n"
+           "  --help, --version\n"
+           "\n"
+           "Qt's own options (-platform, -display, -style, ...) are accepted as well.\n";
+}
+
 CommandLineInfo CommandLineInfo::Parse(const QStringList& arguments)
 {
     CommandLineInfo info;
@@ -29,6 +42,10 @@ CommandLineInfo CommandLineInfo::Parse(const QStringList& arguments)
             info.m_bShowSplash = false;
         } else if (argument == QLatin1String("--bench-startup")) {
             info.m_bBenchStartup = true;
+        } else if (argument == QLatin1String("--help")) {
+            info.m_bPrintHelp = true;
+        } else if (argument == QLatin1String("--version")) {
+            info.m_bPrintVersion = true;
         } else if (!argument.startsWith('-') && !argument.isEmpty()) {
             info.m_folders.push_back(AbsoluteFolder(argument));
         }

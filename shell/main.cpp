@@ -1,15 +1,39 @@
 // kestova: the disk-usage analyser's window.
 //   kestova [FOLDER...]
 #include <QApplication>
+#include <cstdio>
 
+#include "platform/ProgramVersion.h"
 #include "shell/CKestovaApp.h"
+#include "shell/CommandLineInfo.h"
+
+namespace {
+
+// --help and --version are answered before Qt starts, so they need no display.
+bool PrintAndQuit(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLineInfo info = CommandLineInfo::Parse(arguments);
+    if (info.m_bPrintHelp) {
+        std::fputs(CommandLineInfo::Usage(), stdout);
+    } else if (info.m_bPrintVersion) {
+        std::printf("kestova %s\n", kProgramVersion);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    if (PrintAndQuit(argc, argv)) return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestova"));
-    QApplication::setApplicationVersion(QStringLiteral("2.01"));
-    QApplication::setDesktopFileName(QStringLiteral("kestova"));
+    QApplication::setApplicationVersion(QStringLiteral(KESTOVA_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("io.github.kestova.Kestova"));
     CKestovaApp app;
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

@@ -31,6 +31,15 @@ TEST(CommandLineInfoTest, SwitchesAndFolders)
     }
 }
 
+TEST(CommandLineInfoTest, HelpAndVersionAreAskedFor)
+{
+    const CommandLineInfo none = CommandLineInfo::Parse({"/tmp", "-help", "-version"});
+    EXPECT_FALSE(none.m_bPrintHelp || none.m_bPrintVersion);
+    const CommandLineInfo both = CommandLineInfo::Parse({"/tmp", "--version", "--help"});
+    EXPECT_TRUE(both.m_bPrintHelp && both.m_bPrintVersion);
+    EXPECT_EQ(both.m_folders, std::vector<std::string>{"/tmp"});
+}
+
 class CommandLineTest : public ShellHarness {};
 
 TEST_F(CommandLineTest, EmbeddingStartsWithoutSplashAndWithoutTheSequence)

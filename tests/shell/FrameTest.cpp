@@ -12,6 +12,7 @@
 #include "charts/CChartView.h"
 #include "charts/CDorvaneSplitter.h"
 #include "engine/ScanFlags.h"
+#include "platform/ProgramVersion.h"
 #include "platform/ui/CommandIds.h"
 
 namespace {
@@ -258,7 +259,7 @@ TEST_F(FrameTest, AboutShowsDialog100)
     TemplateDialog about(Res::IDD_ABOUTBOX);
     EXPECT_EQ(about.windowTitle(), "About Kestova");
     // The icon first, a label without text.
-    EXPECT_EQ(about.ControlTexts(), QStringList({"", "Kestova", "Version 2.01", "OK"}));
+    EXPECT_EQ(about.ControlTexts(), QStringList({"", "Kestova", "Version " KESTOVA_VERSION, "OK"}));
 }
 
 TEST_F(FrameTest, HelpWithoutAManualSaysSo)

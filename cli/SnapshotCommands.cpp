@@ -1,0 +1,195 @@
+#include "cli/SnapshotCommands.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+
+#include "engine/ClusterSize.h"
+#include "engine/ExportFormat.h"
+#include "engine/ValueFormat.h"
+#include "history/ScanSnapshot.h"
+
+namespace {
+
+constexpr unsigned kDefaultKeep = 30;
+
+bool OpenStore(const ScanCommandLine& line, std::unique_ptr<SnapshotStore>& store,
+               std::ostream& err)
+{
+    const StoreResult opened = SnapshotStore::Open(SnapshotFilePath(line), store);
+    if (opened.Ok()) return true;
+    err << "kestova-scan: " << opened.message << '\n';
+    return false;
+}
+
+std::string ConfigFile()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') return std::string(config) + "/Kestova/Kestova.ini";
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/.config/Kestova/Kestova.ini";
+}
+
+// A field of the list: tabs and line ends in names become "?" as in the export.
+std::string ListField(const std::string& text)
+{
+    std::string field;
+    for (char c : text) field += (c == '\t' || c == '\r' || c == '\n') ? '?' : c;
+    return field;
+}
+
+// The cluster size the scan of `key` used, worked out as the scan worker does.
+uint32_t UsedClusterSize(const StatisticsDocument& document, const std::string& key)
+{
+    if (document.m_actualAllocation) return 0;
+    uint32_t size = document.m_useDriveClusterSize ? GetClusterSize(key) : 0;
+    if (!document.m_useDriveClusterSize || size == 0) size = document.m_targetClusterSize;
+    if (size == kClusterSizeNeverChosen) size = GetClusterSize(key);
+    return size;
+}
+
+}  // namespace
+
+std::string SnapshotFilePath(const ScanCommandLine& line)
+{
+    return line.snapshotFile.empty() ? SnapshotStore::DefaultPath() : line.snapshotFile;
+}
+
+unsigned KeepSnapshotsSetting()
+{
+    std::ifstream ini(ConfigFile());
+    std::string text;
+    bool inHistory = false;
+    while (std::getline(ini, text)) {
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        if (text.starts_with('[')) {
+            inHistory = text == "[History]";
+            continue;
+        }
+        if (!inHistory || !text.starts_with("KeepSnapshots=")) continue;
+        unsigned value = 0;
+        const char* begin = text.data() + 14;
+        const char* end = text.data() + text.size();
+        auto [ptr, ec] = std::from_chars(begin, end, value);
+        if (ec == std::errc() && ptr == end && value >= 1) return value;
+    }
+    return kDefaultKeep;
+}
+
+int WriteSnapshotList(const ScanCommandLine& line, const std::string& folder, std::ostream& out,
+                      std::ostream& err)
+{
+    out << ExportHeading({"Id", "Time", "Folder", "Folders", "Size"}) << ExportUnderline(5);
+    struct stat st {};
+    // Listing never makes a snapshot file: without one there is nothing to list.
+    if (stat(SnapshotFilePath(line).c_str(), &st) != 0) return out.flush() ? 0 : 1;
+    std::unique_ptr<SnapshotStore> store;
+    if (!OpenStore(line, store, err)) return 1;
+    std::vector<SnapshotInfo> all;
+    if (StoreResult listed = store->List(all); !listed.Ok()) {
+        err << "kestova-scan: " << listed.message << '\n';
+        return 1;
+    }
+    for (const SnapshotInfo& info : folder.empty() ? all : SnapshotsWithin(all, folder)) {
+        out << info.id << '\t' << FormatSnapshotTime(info.timeMs) << '\t' << ListField(info.folder)
+            << '\t' << GroupDigits(info.folders) << '\t' << GroupDigits(info.total.bytes.Bits())
+            << "\r\n";
+    }
+    out.flush();
+    return out ? 0 : 1;
+}
+
+bool SaveScanSnapshot(const StatisticsDocument& document, const std::string& key,
+                      const ScanCommandLine& line, std::ostream& err)
+{
+    ScanSettings settings;
+    settings.diskUsage = document.m_actualAllocation != 0;
+    settings.clusterSize = UsedClusterSize(document, key);
+    settings.dotFolders = document.m_includeDotFolders != 0;
+    settings.linksOnce = document.m_countLinksOnce != 0;
+    const SnapshotTree tree = SnapshotFromTable(document.Session()->m_folderStats, key, settings);
+    if (tree.folders.empty()) {
+        err << "kestova-scan: the scan of " << key << " found nothing to save\n";
+        return false;
+    }
+    std::unique_ptr<SnapshotStore> store;
+    if (!OpenStore(line, store, err)) return false;
+    int64_t id = 0;
+    const StoreResult saved = store->Save(tree, KeepSnapshotsSetting(), id);
+    if (!saved.Ok()) {
+        err << "kestova-scan: " << saved.message << '\n';
+        return false;
+    }
+    return true;
+}
+
+int64_t EndOfDayMs(const std::string& text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return -1;
+    int year = 0, month = 0, day = 0;
+    auto number = [&](size_t at, size_t n, int& value) {
+        auto [ptr, ec] = std::from_chars(text.data() + at, text.data() + at + n, value);
+        return ec == std::errc() && ptr == text.data() + at + n;
+    };
+    if (!number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day)) return -1;
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31) return -1;
+    tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    const time_t start = timegm(&t);
+    // timegm carries 2026-02-30 into March: such a day does not exist.
+    tm back{};
+    gmtime_r(&start, &back);
+    if (back.tm_mday != day || back.tm_mon != month - 1) return -1;
+    return (static_cast<int64_t>(start) + 86400) * 1000;
+}
+
+bool LoadBaseline(const ScanCommandLine& line, const std::string& spec, const std::string& folder,
+                  int64_t beforeMs, SnapshotTree& tree, std::ostream& err)
+{
+    int64_t id = 0;
+    const int64_t dayEnd = spec == "latest" ? -1 : EndOfDayMs(spec);
+    if (spec != "latest" && dayEnd < 0) {
+        auto [ptr, ec] = std::from_chars(spec.data(), spec.data() + spec.size(), id);
+        if (ec != std::errc() || ptr != spec.data() + spec.size() || id < 1) {
+            err << "kestova-scan: --compare needs a snapshot id, 'latest' or a date YYYY-MM-DD, "
+                   "not '"
+                << spec << "'\n";
+            return false;
+        }
+    }
+    if (dayEnd > 0 && dayEnd - 86400 * 1000 > CurrentTimeMs()) {
+        err << "kestova-scan: " << spec << " is in the future\n";
+        return false;
+    }
+    std::unique_ptr<SnapshotStore> store;
+    if (!OpenStore(line, store, err)) return false;
+    if (id == 0) {
+        std::vector<SnapshotInfo> all;
+        if (StoreResult listed = store->List(all); !listed.Ok()) {
+            err << "kestova-scan: " << listed.message << '\n';
+            return false;
+        }
+        id = NewestSnapshotBefore(all, folder, dayEnd > 0 ? dayEnd : beforeMs).id;
+        if (id == 0) {
+            err << "kestova-scan: no snapshot of " << folder
+                << (dayEnd > 0 ? " was taken on or before " + spec : std::string(" was taken before"))
+                << '\n';
+            return false;
+        }
+    }
+    if (StoreResult loaded = store->Load(id, tree); !loaded.Ok()) {
+        err << "kestova-scan: " << loaded.message << '\n';
+        return false;
+    }
+    if (!folder.starts_with(tree.info.folder)) {
+        err << "kestova-scan: snapshot " << id << " is of " << tree.info.folder
+            << ", which does not hold " << folder << '\n';
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// kestova-scan's snapshot options: saving a finished scan, listing the stored snapshots and
+// finding the baseline that --compare names. Messages go to the error stream, prefixed with
+// the program's name.
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "cli/ScanCommandLine.h"
+#include "engine/StatisticsDocument.h"
+#include "history/SnapshotStore.h"
+
+// The snapshot file of the command line: --db FILE, or the default one.
+std::string SnapshotFilePath(const ScanCommandLine& line);
+
+// How many snapshots of each folder to keep: the window's History setting when it has one
+// ($XDG_CONFIG_HOME/Kestova/Kestova.ini, [History] KeepSnapshots), else 30.
+unsigned KeepSnapshotsSetting();
+
+// Writes the list of --snapshots for `folder` (a table key; empty: every snapshot). Returns the
+// exit status.
+int WriteSnapshotList(const ScanCommandLine& line, const std::string& folder, std::ostream& out,
+                      std::ostream& err);
+
+// Stores the finished scan of `key` held by `document`. False (with a message) when it failed.
+bool SaveScanSnapshot(const StatisticsDocument& document, const std::string& key,
+                      const ScanCommandLine& line, std::ostream& err);
+
+// The snapshot `spec` names (an id, "latest" or YYYY-MM-DD) for rows of `folder`; "latest"
+// means the newest of `folder` taken before `beforeMs`. Loads it into `tree`; false (with a
+// message) when there is none or it cannot be read.
+bool LoadBaseline(const ScanCommandLine& line, const std::string& spec, const std::string& folder,
+                  int64_t beforeMs, SnapshotTree& tree, std::ostream& err);
+
+// The day `text` names as YYYY-MM-DD, as the first millisecond after its end (UTC), or -1 when
+// it is not a date.
+int64_t EndOfDayMs(const std::string& text);

@@ -1,0 +1,96 @@
+#include "history/ScanSnapshot.h"
+
+#include <gtest/gtest.h>
+
+#include "history/SnapshotIndex.h"
+#include "tests/history/HistoryFixtures.h"
+#include "tests/support/ScanFixtures.h"
+#include "tests/support/TempTree.h"
+
+namespace {
+
+// A scanned fixture becomes a snapshot whose every folder, total and own share matches the table.
+TEST(ScanSnapshotTest, HoldsEveryScannedFolderWithItsTotalsAndOwnFiles)
+{
+    TempTree dir;
+    dir.File("a/one", 100);
+    dir.File("a/b/two", 5000);
+    dir.File("a/b/c/three", 1);
+    dir.File("bad\xff name/f", 7);
+    dir.File("tab\there/f", 9);
+    dir.Folder("empty");
+    dir.File("top", 3);
+    dir.File(".hidden/x", 1000);
+    dir.SetTime("a/b", 1600000000);
+    auto session = NewSession();
+    ScanAsRoot(*session, dir.Key(), 4096);
+    const auto table = SnapshotTable(session->m_folderStats);
+
+    ScanSettings settings;
+    settings.clusterSize = 4096;
+    const SnapshotTree tree = SnapshotFromTable(session->m_folderStats, dir.Key(), settings);
+    ASSERT_EQ(tree.folders.size(), table.size());
+    EXPECT_EQ(tree.info.folder, dir.Key());
+    EXPECT_EQ(tree.info.clusterSize, 4096u);
+    EXPECT_FALSE(tree.info.host.empty());
+    EXPECT_GT(tree.info.timeMs, 1700000000000);
+
+    const std::vector<FolderTotals> own = OwnTotals(tree);
+    for (uint32_t i = 0; i < tree.folders.size(); ++i) {
+        const std::string path = FolderPath(tree, i);
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(table.count(path));
+        EXPECT_TRUE(tree.folders[i].total == table.at(path).total);
+        EXPECT_TRUE(own[i] == table.at(path).own);
+        if (i > 0) {
+            EXPECT_LT(tree.folders[i].parent, i);
+        }
+    }
+}
+
+TEST(ScanSnapshotTest, OnlyTheFolderAndWhatLiesBelowIt)
+{
+    auto session = NewSession();
+    session->m_folderStats.Set("/x/", MakeRecord(Totals(10, 10)));
+    session->m_folderStats.Set("/x/a/", MakeRecord(Totals(4, 4)));
+    session->m_folderStats.Set("/xa/", MakeRecord(Totals(1, 1)));
+    session->m_folderStats.Set("/y/", MakeRecord(Totals(1, 1)));
+    const SnapshotTree tree = SnapshotFromTable(session->m_folderStats, "/x/", {});
+    ASSERT_EQ(tree.folders.size(), 2u);
+    EXPECT_EQ(tree.folders[1].name, "a");
+    EXPECT_TRUE(SnapshotFromTable(session->m_folderStats, "/z/", {}).folders.empty());
+}
+
+TEST(SnapshotIndexTest, FindsFoldersByPath)
+{
+    const SnapshotTree tree = MakeTree("/root/", 40, 1);
+    const SnapshotIndex index(tree);
+    struct Case {
+        const char* name;
+        std::string path;
+        uint32_t expected;
+    } cases[] = {
+        {"the folder itself", "/root/", 0},
+        {"a child", "/root/d3/", 3},
+        {"a grandchild with odd bytes", "/root/d1/d15\xff\xfe/", 15},
+        {"a name with a tab and a line feed", "/root/d4/d35\xff\xfe\ttab\nline/", 35},
+        {"not there", "/root/d9/", kNoParent},
+        {"no trailing slash", "/root/d3", kNoParent},
+        {"outside", "/other/d3/", kNoParent},
+        {"an ancestor", "/", kNoParent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(index.Find(c.path), c.expected);
+        if (c.expected != kNoParent) {
+            EXPECT_EQ(FolderPath(tree, c.expected), c.path);
+        }
+    }
+    EXPECT_TRUE(index.Covers("/root/new/"));
+    EXPECT_FALSE(index.Covers("/"));
+    EXPECT_EQ(index.Children(0), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(index.Children(2), (std::vector<uint32_t>{16, 17, 18, 19, 20, 21, 22, 23}));
+    EXPECT_TRUE(index.Children(30).empty());
+}
+
+}  // namespace

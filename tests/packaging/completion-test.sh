@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Completes kestova-scan command lines with its bash completion, as bash would on Tab.
+# Usage: completion-test.sh COMPLETION_FILE KESTOVA_SCAN   (exit 77: bash-completion missing)
+set -uo pipefail
+completion=$(realpath "$1") scan=$(realpath "$2")
+bash_completion=/usr/share/bash-completion/bash_completion
+[[ -r $bash_completion ]] || { echo "skipped: $bash_completion is not installed"; exit 77; }
+# shellcheck disable=SC1090
+source "$bash_completion" && source "$completion" || exit 1
+
+fixture=$(mktemp -d)
+trap 'rm -rf "$fixture"' EXIT
+mkdir -p "$fixture/data/logs" "$fixture/data/lib" && touch "$fixture/data/list.txt"
+cd "$fixture" || exit 1
+
+failures=0
+# expect "WORDS BEFORE THE CURSOR" "EXPECTED CANDIDATES (sorted, space-separated)"
+expect() {
+  local line=$1 want=$2
+  read -r -a COMP_WORDS <<<"$line"
+  [[ $line == *' ' ]] && COMP_WORDS+=("")
+  COMP_WORDS[0]=$scan
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMP_LINE="$scan ${line#* }" COMP_POINT=${#COMP_LINE}
+  COMPREPLY=()
+  _kestova_scan "$scan" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  local got
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
+  if [[ "$got" != "$want" ]]; then
+    echo "FAIL: '$line': got '$got', want '$want'"
+    failures=$((failures + 1))
+  fi
+}
+
+# Every option the program's help lists, and nothing else.
+all=$("$scan" --help | sed -n -e 's/^[[:blank:]]*\(-[^[:blank:]].*\)$/\1/' -e 's/   *.*//' -e '/^-/p' |
+  tr ', ' '\n\n' | grep '^-' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
+[[ $all == *--depth*--help*--version* && $all == *-o* ]] || { echo "FAIL: help lists '$all'"; exit 1; }
+expect "kestova-scan -" "$all"
+expect "kestova-scan --so" "--sort"
+expect "kestova-scan --hidden --jobs 2 --hid" "--hidden"
+expect "kestova-scan --vers" "--version"
+# Values: sort keys, nothing for numbers, files for FILE, folders for the folder scanned.
+expect "kestova-scan --sort " "age files name size total"
+expect "kestova-scan --sort=t" "total"
+expect "kestova-scan --depth " ""
+expect "kestova-scan --jobs=" ""
+expect "kestova-scan -o data/l" "data/lib data/list.txt data/logs"
+expect "kestova-scan --depth 1 data/l" "data/lib data/logs"
+expect "kestova-scan --help " ""
+
+if ((failures)); then exit 1; fi
+echo "completion: all cases passed"
