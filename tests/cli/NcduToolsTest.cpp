@@ -15,16 +15,16 @@
 
 namespace {
 
-struct Run {
+struct ShellRun {
     int status;
     std::string out;
 };
 
 // Runs a shell command; its standard output, its standard error thrown away.
-Run Shell(const std::string& command)
+ShellRun Shell(const std::string& command)
 {
     FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    Run run{-1, {}};
+    ShellRun run{-1, {}};
     if (!pipe) return run;
     char buffer[65536];
     size_t n;
@@ -93,7 +93,7 @@ protected:
     // `--long --depth 99` rows of a scan of the tree or of an import.
     static std::string Rows(const std::string& command)
     {
-        const Run run = Shell(command);
+        const ShellRun run = Shell(command);
         EXPECT_EQ(run.status, 0) << command;
         return run.out;
     }
@@ -132,7 +132,7 @@ protected:
         EXPECT_EQ(Shell("ncdu -0 -f " + Quote(ours) + " -o- >/dev/null").status, 0);
         for (const char* apparent : {"", " -a"}) {
             const std::string gdu = std::string("gdu -n -s --no-prefix") + apparent + " -f ";
-            const Run theirs = Shell(gdu + Quote(ncduFile));
+            const ShellRun theirs = Shell(gdu + Quote(ncduFile));
             EXPECT_EQ(theirs.status, 0);
             EXPECT_EQ(Shell(gdu + Quote(ours)).out, theirs.out) << apparent;
         }
@@ -180,7 +180,7 @@ TEST_F(NcduToolsTest, UnreadableFoldersAgreeToo)
     chmod(m_unreadable.c_str(), 0);
     CheckAgainstTheTools();
     EXPECT_NE(ReadFile(m_out / "kestova.json").find(R"("read_error":true)"), std::string::npos);
-    const Run imported = Shell(Quote(kScan) + " --import " + Quote(m_out / "kestova.json") +
+    const ShellRun imported = Shell(Quote(kScan) + " --import " + Quote(m_out / "kestova.json") +
                                " 2>&1 >/dev/null");
     EXPECT_NE(imported.out.find("1 folder could not be read"), std::string::npos) << imported.out;
 }
