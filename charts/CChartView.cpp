@@ -152,8 +152,9 @@ CInt64 CChartView::GetSeriesValue(const FolderTotals& totals, int series) const
     const CDorvaneDoc* doc = GetDoc();
     if (!doc) return CInt64();
     // Never below zero: a negative size would draw no bar but a huge unsigned label, and a
-    // negative overhead (sparse files) a bar running backwards.
-    if (series == 0) return doc->m_showFileSizes ? ChartedBytes(totals) : CInt64();
+    // negative overhead (sparse files) a bar running backwards. Green is only the part of what
+    // the files take that lies within their bytes: a sparse file charts what it takes.
+    if (series == 0) return doc->m_showFileSizes ? BytesWithinAllocation(totals) : CInt64();
     if (series != 1 || !doc->m_showClusterOverhead) return CInt64();
     return ClusterOverhead(totals);
 }

@@ -12,7 +12,7 @@
 int CompareNamesNoCase(std::string_view a, std::string_view b);
 
 int CompareFileSize(const FolderTotals* a, const FolderTotals* b);   // bytes, largest first
-// SizeWithOverhead (the allocation, unless sparse files make it smaller), largest first
+// SizeWithOverhead (what the files take: the allocation), largest first
 int CompareTotalSize(const FolderTotals* a, const FolderTotals* b);
 int CompareFileCount(const FolderTotals* a, const FolderTotals* b);  // files, most first
 int CompareDaysOld(const FolderTotals* a, const FolderTotals* b);    // oldest newest file first

@@ -24,19 +24,35 @@ inline CInt64 ChartedBytes(const FolderTotals& t)
     return t.bytes > CInt64() ? t.bytes : CInt64();
 }
 
-// What the files take beyond their size. An allocation the file system reports below the size
-// (sparse or compressed files) is no overhead at all, never a negative one: the size chart, its
-// scale and labels, and the order by total size all count ChartedBytes plus this.
+// What the files take on the disk, never below zero.
+inline CInt64 ChartedAllocation(const FolderTotals& t)
+{
+    return t.allocated > CInt64() ? t.allocated : CInt64();
+}
+
+// The part of what the files take that lies within their bytes (the size chart's green): the
+// bytes, or the allocation where sparse or compressed files take less than their size.
+inline CInt64 BytesWithinAllocation(const FolderTotals& t)
+{
+    const CInt64 bytes = ChartedBytes(t);
+    const CInt64 allocation = ChartedAllocation(t);
+    return allocation > bytes ? bytes : allocation;
+}
+
+// What the allocation adds beyond the files' bytes (the size chart's yellow). An allocation
+// below the size (sparse or compressed files) adds nothing, never a negative amount.
 inline CInt64 ClusterOverhead(const FolderTotals& t)
 {
     const CInt64 overhead = t.allocated - ChartedBytes(t);
     return overhead > CInt64() ? overhead : CInt64();
 }
 
-// File size plus overhead: the allocation, or the size where sparse files make that larger.
+// What the files really take: BytesWithinAllocation plus ClusterOverhead, which is the
+// allocation itself. The size chart's bar and label and the order by total size count this, so
+// a sparse file counts what it takes, not its size.
 inline CInt64 SizeWithOverhead(const FolderTotals& t)
 {
-    return ChartedBytes(t) + ClusterOverhead(t);
+    return BytesWithinAllocation(t) + ClusterOverhead(t);
 }
 
 // Folding a time into `newest`: it becomes the time only when the time is newer.

@@ -18,7 +18,9 @@ _kestova_scan()
 
     local column meta="" options=()
     while read -r column; do
-        local parts=(${column//,/ }) i
+        # "--sort=KEY" and "--name[=FILE]" read as "--sort KEY" and "--name FILE".
+        column=${column//[\[\]]/}
+        local parts=(${column//[,=]/ }) i
         for i in "${!parts[@]}"; do
             [[ ${parts[i]} == -* ]] || continue
             options+=("${parts[i]}")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks it as a user's system would see it: lintian finds no
 # errors; unpacked into a throwaway root, both programs answer --version with the package's
-# version and kestova-scan scans; the manual pages render without warnings; the desktop entry and
-# the AppStream metadata validate; the bash completion completes.
+# version, the window opens and finds its manual, and kestova-scan scans; the manual pages render
+# without warnings; the desktop entry and the AppStream metadata validate; the bash completion
+# completes; the pictures the metadata shows are in the repository.
 # Usage: scripts/check-package.sh   (KESTOVA_PACKAGE_JOBS: build jobs, default all processors)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,8 +15,10 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 
 echo "== lintian $(basename "$deb")" >&2
 # Errors fail; warnings and notes are shown. (As root lintian says it would rather not be.)
-lintian --fail-on error --display-info "$deb" 2>&1 | grep -v 'running with root privileges' || true
-lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
+status=0
+report=$(lintian --fail-on error --display-info "$deb" 2>&1) || status=$?
+grep -v 'running with root privileges' <<<"$report" >&2 || true
+((status == 0)) || fail "lintian reports errors"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -29,6 +32,14 @@ echo "== the unpacked programs" >&2
   fail "kestova-scan --version does not say $version"
 [[ "$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/kestova" --version)" == "kestova $version" ]] ||
   fail "kestova --version does not say $version"
+# The window opens and paints once (settings kept inside the throwaway root).
+XDG_CONFIG_HOME="$root/config" QT_QPA_PLATFORM=offscreen timeout 60 \
+  "$root/usr/bin/kestova" --bench-startup -Embedding 2>/dev/null | grep "^first-paint-ns " >/dev/null ||
+  fail "the unpacked kestova did not open its window"
+# Help opens the manual where the package put it.
+manual=/usr/share/doc/kestova/index.html
+[[ -f "$root$manual" ]] && strings -e l "$root/usr/bin/kestova" | grep -xF "$manual" >/dev/null ||
+  fail "kestova does not look for its manual at $manual, where the package puts it"
 mkdir -p "$root/fixture/sub" && printf 'x%.0s' {1..1000} > "$root/fixture/sub/file"
 rows=$("$root/usr/bin/kestova-scan" --depth 1 --files "$root/fixture" | tr -d '\r')
 [[ "$rows" == *$'.sub\t1,000\t1'* ]] || fail "kestova-scan did not scan: $rows"
@@ -46,8 +57,18 @@ done
 echo "== desktop entry and AppStream metadata" >&2
 desktop-file-validate "$root"/usr/share/applications/*.desktop
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
+# The metadata and the desktop entry together, as a software centre reads them.
+appstreamcli validate-tree --no-net "$root"
 grep -q "<release version=\"$version\"" "$root"/usr/share/metainfo/*.metainfo.xml ||
   fail "the metadata's release is not $version"
+
+# Every picture the metadata shows is in the repository, under 200 KB, and in the README.
+for url in $(sed -n 's|.*<image>\(.*\)</image>.*|\1|p' "$root"/usr/share/metainfo/*.metainfo.xml); do
+  picture="packaging/screenshots/${url##*/}"
+  [[ -f "$top/$picture" ]] || fail "the metadata shows $url, but $picture is missing"
+  (($(stat -c %s "$top/$picture") < 204800)) || fail "$picture is over 200 KB"
+  grep -q "($picture)" "$top/README.md" || fail "the README does not show $picture"
+done
 
 echo "== bash completion" >&2
 bash "$top/tests/packaging/completion-test.sh" \

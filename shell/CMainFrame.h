@@ -67,7 +67,7 @@ class CMainFrame : public Frame {
     void RunStartupSequence();
     void ScanFirstRootItem();
     // Folders from the command line: added as top-level items; the first is scanned instead of
-    // the start-up sequence. Those that do not exist are reported once.
+    // the start-up sequence. Those that do not exist or are not folders are reported once.
     void AddCommandLineFolders(const std::vector<std::string>& folders);
     void ReportMissingFolders();
 
@@ -158,5 +158,6 @@ class CMainFrame : public Frame {
     bool m_scanFirstCommandLineFolder = false;
     uint64_t m_firstCommandLineItem = 0;
     std::vector<std::string> m_missingFolders;
+    std::vector<std::string> m_notFolders;  // exist, but as files (or links to files)
     std::unique_ptr<TickLog> m_tickLog;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/ui/CommandIds.h"
+#include "platform/ui/DialogStartFolder.h"
 #include "shell/CKestovaApp.h"
 #include "shell/CMainFrame.h"
 #include "tree/CDorvaneDoc.h"
@@ -21,9 +22,10 @@ constexpr size_t kMaxAfterAddition = 9;
 std::optional<std::string> BrowseForFolder(QWidget* owner)
 {
     const QString folder = QFileDialog::getExistingDirectory(
-        owner, QStringLiteral("Select a Folder to Add at the Root Level"), QString(),
-        QFileDialog::ShowDirsOnly);
+        owner, QStringLiteral("Select a Folder to Add at the Root Level"),
+        DialogStartFolder(DialogKind::ChooseFolder), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty()) return std::nullopt;
+    RememberDialogChoice(DialogKind::ChooseFolder, folder);
     return folder.toLocal8Bit().toStdString();
 }
 

@@ -1,4 +1,6 @@
 // The main frame's settings (window placement, start-up options) and the start-up sequence.
+#include <sys/stat.h>
+
 #include <QSettings>
 #include <QTreeWidgetItem>
 
@@ -168,7 +170,8 @@ void CMainFrame::AddCommandLineFolders(const std::vector<std::string>& folders)
     if (!tree) return;
     for (const std::string& folder : folders) {
         if (!IsExistingFolder(folder)) {
-            m_missingFolders.push_back(folder);
+            struct stat st {};
+            (lstat(folder.c_str(), &st) == 0 ? m_notFolders : m_missingFolders).push_back(folder);
             continue;
         }
         std::string path = folder;
@@ -182,12 +185,22 @@ void CMainFrame::AddCommandLineFolders(const std::vector<std::string>& folders)
 
 void CMainFrame::ReportMissingFolders()
 {
-    if (m_missingFolders.empty()) return;
-    QString text = m_missingFolders.size() == 1 ? QStringLiteral("This folder does not exist:\n")
-                                                : QStringLiteral("These folders do not exist:\n");
-    for (const std::string& folder : m_missingFolders)
-        text += '\n' + QString::fromLocal8Bit(folder.data(), static_cast<qsizetype>(folder.size()));
+    if (m_missingFolders.empty() && m_notFolders.empty()) return;
+    const auto shown = [](const std::string& folder) {
+        return QString::fromLocal8Bit(folder.data(), static_cast<qsizetype>(folder.size()));
+    };
+    QString text;
+    if (!m_missingFolders.empty()) {
+        text = m_missingFolders.size() == 1 ? QStringLiteral("This folder does not exist:\n")
+                                            : QStringLiteral("These folders do not exist:\n");
+        for (const std::string& folder : m_missingFolders) text += '\n' + shown(folder);
+    }
+    for (const std::string& path : m_notFolders) {
+        if (!text.isEmpty()) text += QStringLiteral("\n\n");
+        text += shown(path) + QStringLiteral(" is not a folder.");
+    }
     m_missingFolders.clear();
+    m_notFolders.clear();
     ProgramMessageBox::Show(this, text);
 }
 

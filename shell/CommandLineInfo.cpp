@@ -1,6 +1,8 @@
 #include "shell/CommandLineInfo.h"
 
 #include <QDir>
+#include <QFile>
+#include <cstdlib>
 
 namespace {
 
@@ -14,9 +16,16 @@ bool IsSplashSwitch(const QString& argument)
 
 std::string AbsoluteFolder(const QString& argument)
 {
-    // Bytes as the shell gave them, made absolute without resolving links.
-    const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(argument));
-    return absolute.toLocal8Bit().toStdString();
+    // Resolved through the file system, as cd and ls do: a link to a folder leads to the folder,
+    // and ".." after a link is the parent of the folder reached, not of the link's own name.
+    const QByteArray given = QFile::encodeName(QDir::current().absoluteFilePath(argument));
+    if (char* resolved = realpath(given.constData(), nullptr)) {
+        std::string folder = resolved;
+        free(resolved);
+        return folder;
+    }
+    // Nothing there (or not reachable): the name as given, made absolute, for the report.
+    return QFile::encodeName(QDir::cleanPath(QFile::decodeName(given))).toStdString();
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 struct CommandLineInfo {
     bool m_bShowSplash = true;
-    // Absolute paths, in the order given.
+    // Absolute paths, in the order given, resolved through the file system where they exist.
     std::vector<std::string> m_folders;
     // Print the time of the first paint and quit (bench/startup.sh).
     bool m_bBenchStartup = false;

@@ -51,6 +51,10 @@ void CClusterSizesPage::OnInitDialog()
     PropertyPage::OnInitDialog();
     FillDriveList();
     UpdateSizeControls();
+    // A drive picked from the list changes the size field, and so the page, too.
+    SetModifiedOnChange({Res::IDC_USE_DRIVE_CLUSTER_SIZE, Res::IDC_USE_TARGET_CLUSTER_SIZE,
+                         Res::IDC_USE_ACTUAL_ALLOCATION, Res::IDC_TARGET_CLUSTER_SIZE,
+                         Res::IDC_COUNT_LINKS_ONCE});
 }
 
 void CClusterSizesPage::DoDataExchange(bool save)

@@ -3,6 +3,7 @@
 #include <QSaveFile>
 
 #include "engine/ExportFormat.h"
+#include "platform/ui/DialogStartFolder.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "resources/StringTable.h"
 #include "tree/CDorvaneDoc.h"
@@ -23,9 +24,13 @@ std::optional<std::string> AskForExportFile(QWidget* parent)
     const QStringList fields = StringTable::Fields(kDocumentStrings);
     const QString typeFilter = fields.size() > 3 ? fields[3] : "Tab-Delimitted Text File (*.txt)";
     dialog.setNameFilters({typeFilter, StringTable::Load(kAllFilesFilter)});
+    if (const QString start = DialogStartFolder(DialogKind::WriteFile); !start.isEmpty())
+        dialog.setDirectory(start);
     // Asking before an existing file is replaced is the dialog's own behaviour.
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+    const QString chosen = dialog.selectedFiles().first();
+    RememberDialogChoice(DialogKind::WriteFile, chosen);
+    return QFile::encodeName(chosen).toStdString();
 }
 
 bool WriteLine(QIODevice& file, const std::string& line)

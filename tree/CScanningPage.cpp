@@ -31,6 +31,8 @@ void CScanningPage::OnInitDialog()
 {
     PropertyPage::OnInitDialog();
     UpdateThreadControls();
+    SetModifiedOnChange({Res::IDC_INCLUDE_DOT_FOLDERS, Res::IDC_AUTOMATIC_SCAN_THREADS,
+                         Res::IDC_FIXED_SCAN_THREADS, Res::IDC_SCAN_THREADS});
 }
 
 void CScanningPage::DoDataExchange(bool save)

@@ -46,6 +46,14 @@ void OptionsSheetCommand::Run(QWidget* parent)
     sheet.AddPage(cluster);
     sheet.AddPage(startup);
     sheet.AddPage(scanning);
+    // Apply takes the pages' options at once, as OK would, and the sheet stays open.
+    QObject::connect(&sheet, &PropertySheet::Applied, &sheet, [&] {
+        const unsigned threads = m_doc.m_scanThreads;
+        const bool counting = TakeOptions(*cluster, *scanning);
+        if (!counting && threads == m_doc.m_scanThreads) return;
+        if (counting) OfferRecalculation(&sheet);
+        m_doc.UpdateChartViews();
+    });
 
     if (sheet.DoModal() != Res::IDOK) return;
     if (TakeOptions(*cluster, *scanning)) OfferRecalculation(parent);

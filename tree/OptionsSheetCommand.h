@@ -1,7 +1,8 @@
 #pragma once
 // The "&Options..." command of the document: builds the Options sheet (Cluster Sizes, Startup,
-// Scanning) over the document's options, runs it, and after OK takes the new options, offers
-// to rescan everything when they change what a scan counts, and redraws the charts.
+// Scanning) over the document's options, runs it, and after OK (or at Apply) takes the new
+// options, offers to rescan everything when they change what a scan counts, and redraws the
+// charts.
 //
 // A target cluster size never chosen (0xFFFFFFFF) becomes the cluster size of the current
 // working folder's file system as soon as the command runs, even when the sheet is then

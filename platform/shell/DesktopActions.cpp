@@ -4,14 +4,7 @@
 #include <sys/stat.h>
 
 #include <QDesktopServices>
-#include <QFile>
 #include <QUrl>
-
-bool SurvivesAsFileName(const std::string& bytes)
-{
-    const QByteArray raw = QByteArray::fromStdString(bytes);
-    return QFile::encodeName(QFile::decodeName(raw)) == raw;
-}
 
 bool IsDriveRootOrMountPoint(const std::string& folder)
 {
@@ -32,8 +25,17 @@ TrashOutcome MoveFolderToTrash(const std::string& folder)
     return {TrashResult::Failed, move.error};
 }
 
+QUrl FolderUrl(const std::string& folder)
+{
+    // Built from the bytes, never from decoded text: every byte outside the unreserved
+    // characters and "/" is percent-encoded, so a name that is not valid text still reaches
+    // the file manager as the bytes the file system holds.
+    const QByteArray encoded = QByteArray::fromStdString(folder).toPercentEncoding("/");
+    return QUrl::fromEncoded("file://" + encoded, QUrl::StrictMode);
+}
+
 bool OpenFolderInFileManager(const std::string& folder)
 {
-    if (!SurvivesAsFileName(folder)) return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(folder))));
+    if (folder.empty() || folder.front() != '/') return false;
+    return QDesktopServices::openUrl(FolderUrl(folder));
 }

@@ -2,11 +2,11 @@
 // What the folder tree asks of the desktop: show a folder in the file manager, move a folder to
 // the trash (the freedesktop.org trash).
 //
-// Paths are the bytes the file system gave. The file manager is reached through Qt, which takes
-// file names as text, so a name that does not survive the round trip through text (bytes that
-// are not valid in the user's encoding) is not handed over rather than guessed at.
+// Paths are the bytes the file system gave. The file manager is given a file URL built from
+// those bytes (percent-encoded), so names that are not valid text reach it unchanged.
 // Threading: user-interface thread.
 
+#include <QUrl>
 #include <string>
 
 enum class TrashResult {
@@ -22,10 +22,10 @@ struct TrashOutcome {
 
 // `folder` without a final "/" (except the root itself).
 TrashOutcome MoveFolderToTrash(const std::string& folder);
+// The file URL of an absolute folder path, every byte kept.
+QUrl FolderUrl(const std::string& folder);
 // Starts the desktop's file manager on the folder; false when it could not be asked.
 bool OpenFolderInFileManager(const std::string& folder);
 
 // True for "/" and for folders on which a file system is mounted.
 bool IsDriveRootOrMountPoint(const std::string& folder);
-// True when the bytes come back unchanged from the text Qt would use for them.
-bool SurvivesAsFileName(const std::string& bytes);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/ui/CommandIds.h"
+#include "platform/ui/DialogStartFolder.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "resources/StringTable.h"
 
@@ -80,9 +81,11 @@ std::optional<QString> Document::AskSaveFileName() const
     const QStringList fields = StringTable::Fields(kDocumentStrings);
     const QString filter = fields.value(kFilterField);
     const QString extension = fields.value(kExtensionField);
-    QString name = QFileDialog::getSaveFileName(nullptr, QString(), QString(), filter);
+    QString name = QFileDialog::getSaveFileName(
+        nullptr, QString(), DialogStartFolder(DialogKind::WriteFile), filter);
     if (name.isEmpty()) return std::nullopt;
     if (!extension.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += extension;
+    RememberDialogChoice(DialogKind::WriteFile, name);
     return name;
 }
 

@@ -1,6 +1,9 @@
 #include "platform/ui/PropertyPage.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QSpinBox>
 
 #include "platform/ui/PropertySheet.h"
 
@@ -37,6 +40,19 @@ void PropertyPage::SetModified(bool modified)
 {
     m_modified = modified;
     if (m_sheet) m_sheet->UpdateApplyButton();
+}
+
+void PropertyPage::SetModifiedOnChange(std::initializer_list<int> ids)
+{
+    const auto modified = [this] { SetModified(true); };
+    for (int id : ids) {
+        if (auto* button = ControlAs<QAbstractButton>(id))
+            connect(button, &QAbstractButton::toggled, this, modified);
+        else if (auto* edit = ControlAs<QLineEdit>(id))
+            connect(edit, &QLineEdit::textChanged, this, modified);
+        else if (auto* spin = ControlAs<QSpinBox>(id))
+            connect(spin, &QSpinBox::valueChanged, this, modified);
+    }
 }
 
 void PropertyPage::OnOK()

@@ -9,6 +9,8 @@
 // opened neither loads nor saves anything. SetModified enables the sheet's Apply button.
 // Threading: user-interface thread only.
 
+#include <initializer_list>
+
 #include "platform/ui/TemplateDialog.h"
 
 class PropertySheet;
@@ -32,6 +34,11 @@ public:
     bool IsModified() const { return m_modified; }
 
 protected:
+    // From now on, any change of these controls (check boxes and radio buttons, edit fields,
+    // spin boxes) marks the page as modified. Called once the controls are loaded, so that the
+    // loading itself changes nothing.
+    void SetModifiedOnChange(std::initializer_list<int> ids);
+
     // A page ends nothing itself: what it applies, it applies in OnApply.
     void OnOK() override;
     void OnCancel() override;

@@ -116,7 +116,7 @@ void PropertySheet::PressOk()
 
 void PropertySheet::PressApply()
 {
-    ApplyAll();
+    if (ApplyAll()) emit Applied();
 }
 
 void PropertySheet::PressCancel()

@@ -49,6 +49,10 @@ public:
     // A null interceptor brings the real modal sheet back.
     static void SetInterceptor(Interceptor interceptor);
 
+signals:
+    // Apply was pressed and every opened page applied its changes (not sent for OK).
+    void Applied();
+
 protected:
     void reject() override;
 

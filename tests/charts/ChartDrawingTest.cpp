@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include "ChartHarness.h"
+#include "engine/ValueFormat.h"
 
 namespace {
 
@@ -74,15 +75,16 @@ TEST_F(ChartDrawing, FilesAreGreenOverheadYellowWithTheOutlineBetween)
         << "only overhead";
 }
 
-TEST_F(ChartDrawing, SparseFilesDrawNoOverheadAndNoBackwardBar)
+TEST_F(ChartDrawing, SparseFilesDrawWhatTheyTakeInGreenAndNoBackwardBar)
 {
     SetStats("Big", Totals(100000, 100000));
     SetStats("Half", Totals(50000, 4096));
     const QImage image = Render(sizeChart);
-    const int half = Length(sizeChart, 50000);
+    const int taken = Length(sizeChart, 4096);
+    ASSERT_GT(taken, 2);
     EXPECT_EQ(
-        Pixels(image, MidY(sizeChart, "Half"), Axis(sizeChart) - 2, Axis(sizeChart) + half + 1),
-        "ww" + SolidBar(half, 'g'));
+        Pixels(image, MidY(sizeChart, "Half"), Axis(sizeChart) - 2, Axis(sizeChart) + taken + 1),
+        "ww" + SolidBar(taken, 'g'));
 }
 
 TEST_F(ChartDrawing, BarsOfRunningScansAreHatchedRisingToTheRight)
@@ -366,32 +368,41 @@ TEST_F(ChartDrawing, APaneNarrowerThanItsLabelsDrawsNoBarsAndHitsNothing)
     }
 }
 
-TEST_F(ChartDrawing, AScanCountingRealAllocationDrawsSparseFilesWithoutOverhead)
+TEST_F(ChartDrawing, AScanCountingRealAllocationChartsSparseFilesAtWhatTheyTake)
 {
-    // A 4 MiB file of holes takes (almost) nothing on disk; a small file takes a whole block.
+    // A 1 GiB file of holes behind one written byte takes a block or so; 20,000 written bytes
+    // take more than that, so their folder's bar is the longer one.
     const std::string sparse = PathOf("Big/holes");
     {
-        std::ofstream(sparse, std::ios::binary).flush();
+        std::ofstream(sparse, std::ios::binary) << 'x';
     }
-    std::filesystem::resize_file(sparse, 4 << 20);
-    fixture.DenseFile("Half/small", 10);
-    struct stat st {};
-    ASSERT_EQ(stat(sparse.c_str(), &st), 0);
-    if (st.st_blocks * 512 >= st.st_size) GTEST_SKIP() << "this file system does not keep holes";
+    std::filesystem::resize_file(sparse, uint64_t(1) << 30);
+    fixture.DenseFile("Half/dense", 20000);
+    struct stat holes {}, dense {};
+    ASSERT_EQ(stat(sparse.c_str(), &holes), 0);
+    ASSERT_EQ(stat(PathOf("Half/dense").c_str(), &dense), 0);
+    const uint64_t holesTake = uint64_t(holes.st_blocks) * 512;
+    const uint64_t denseTakes = uint64_t(dense.st_blocks) * 512;
+    if (holesTake >= denseTakes) GTEST_SKIP() << "this file system does not keep holes";
     doc.m_actualAllocation = 1;
     WorkerHandle scan = doc.StartScan(fixture.Path());
     ASSERT_TRUE(scan.IsValid());
     scan.Wait();
     const QImage image = Render(sizeChart);
     const CChartView::RowStats big = sizeChart->GetRowStats(*view, Folder("Big"));
-    EXPECT_EQ(big.series0.Bits(), uint64_t(4 << 20));
+    EXPECT_EQ(big.series0.Bits(), holesTake) << "green: what the file takes, not its size";
     EXPECT_EQ(big.series1.Bits(), 0u) << "allocated below the size: no overhead";
-    EXPECT_EQ(sizeChart->m_maxScale.Bits(), uint64_t(4 << 20));
-    const int length = Length(sizeChart, 4 << 20);
-    EXPECT_EQ(Pixels(image, MidY(sizeChart, "Big"), Axis(sizeChart), Axis(sizeChart) + length + 1),
-              SolidBar(length, 'g'));
     const CChartView::RowStats half = sizeChart->GetRowStats(*view, Folder("Half"));
-    EXPECT_GT(half.series1.Bits(), 0u) << "a whole block for 10 bytes";
+    EXPECT_EQ(half.series0.Bits(), 20000u);
+    EXPECT_EQ(half.series1.Bits(), denseTakes - 20000u) << "yellow: what allocation adds";
+    EXPECT_EQ(sizeChart->m_maxScale.Bits(), denseTakes) << "the scale counts what files take";
+    std::string label;
+    sizeChart->FormatValue(big.Sum(), label, 1, true);
+    EXPECT_EQ(label, FormatValue(CInt64::FromBits(holesTake), 1, true, ""));
+    const int length = Length(sizeChart, denseTakes);
+    const int files = Length(sizeChart, 20000);
+    EXPECT_EQ(Pixels(image, MidY(sizeChart, "Half"), Axis(sizeChart), Axis(sizeChart) + length + 1),
+              "k" + std::string(files - 2, 'g') + "k" + std::string(length - files - 1, 'y') + "kw");
 }
 
 }  // namespace

@@ -125,21 +125,22 @@ TEST_F(ChartScale, ARecordReplacedRemovedOrAddedIsSeenAtTheNextWalk)
     EXPECT_EQ(Scale(sizeChart), Pair(0, 0)) << "a new session has no statistics";
 }
 
-TEST_F(ChartScale, SparseFilesCountTheirBytesWithoutANegativeOverhead)
+TEST_F(ChartScale, SparseFilesCountWhatTheyTakeWithoutANegativeOverhead)
 {
     // Allocation as the file system reports it can lie below the files' size (holes,
-    // compression): such a folder counts its bytes, so the scale, the labels and the bars agree.
+    // compression): such a folder counts what its files take, so the scale, the labels and the
+    // bars agree with the disk.
     doc.m_actualAllocation = 1;
     ExpandRoot();
     SetStats("Big", Totals(1000000, 8192));
     SetStats("Half", Totals(300000, 409600));
     const CChartView::RowStats sparse = sizeChart->GetRowStats(*view, Folder("Big"));
-    EXPECT_EQ(sparse.series0.Bits(), 1000000u);
+    EXPECT_EQ(sparse.series0.Bits(), 8192u);
     EXPECT_EQ(sparse.series1.Bits(), 0u);
-    EXPECT_EQ(Scale(sizeChart), Pair(1000000, 1000000));
+    EXPECT_EQ(Scale(sizeChart), Pair(409600, 409600));
     std::string label;
     sizeChart->FormatValue(sparse.Sum(), label, sizeChart->m_unit, true);
-    EXPECT_EQ(label, "977 K");
+    EXPECT_EQ(label, "8 K");
     // Only the overhead shown: a sparse folder has none, and no bar.
     doc.m_showFileSizes = 0;
     doc.UpdateChartViews();

@@ -108,10 +108,12 @@ TEST_F(ChartValues, SizeSeriesAreNeverNegative)
         uint64_t series0, series1;
     };
     for (const SignCase& c : {
-             // Files that hold holes take less space than their size.
-             SignCase{"sparse", 1000000, 8192, 1000000, 0},
-             SignCase{"all_holes", 1000000, 0, 1000000, 0},
+             // Files that hold holes (or are compressed) take less space than their size:
+             // green is what they take, and nothing is yellow.
+             SignCase{"sparse", 1000000, 8192, 8192, 0},
+             SignCase{"all_holes", 1000000, 0, 0, 0},
              SignCase{"exact_fit", 8192, 8192, 8192, 0},
+             SignCase{"rounded_up", 1000, 4096, 1000, 3096},
              // Totals corrected below zero for a moment (a folder deleted while an ancestor's
              // scan still adds to it).
              SignCase{"negative_size", -5000, -8192, 0, 0},

@@ -34,10 +34,10 @@ TEST(FolderOrderTest, SizeOrdersPutTheLargestFirst)
     EXPECT_EQ(Order(clusters, CompareFileSize), "OT");
     EXPECT_EQ(Order(clusters, CompareTotalSize), "TO");
     // Allocation as the file system reports it: sparse files take less than their size and
-    // count their size, as their bars do, never their allocation alone.
+    // count what they take, as their bars do, not their size.
     const std::vector<Named> sparse = {{"N", Totals(50000, 60000, 1)}, {"S", Totals(90000, 4096, 1)},
                                        {"E", Totals(70000, 70000, 1)}};
-    EXPECT_EQ(Order(sparse, CompareTotalSize), "SEN");
+    EXPECT_EQ(Order(sparse, CompareTotalSize), "ENS");
 }
 
 TEST(FolderOrderTest, FileCountPutsTheMostFirst)

@@ -524,6 +524,78 @@ TEST_F(OptionsHarness, TheScanningPageShowsTheProcessorsWhileAutomatic)
     });
 }
 
+// ---- Apply on the Cluster Sizes and Scanning pages ----
+
+struct ApplyCase {
+    const char* name;
+    int page;
+    std::function<void(OptionsHarness&)> change;
+    std::function<bool(const CDorvaneDoc&)> applied;
+    bool asks;  // the change alters what a scan counts
+};
+
+TEST_F(OptionsHarness, AChangeOnTheClusterOrScanningPageEnablesApplyWhichTakesItAtOnce)
+{
+    const auto spin = [](OptionsHarness& h) {
+        return h.On<QSpinBox>(kPageScanning, Res::IDC_SCAN_THREADS);
+    };
+    const ApplyCase cases[] = {
+        {"target size chosen", kPageClusterSizes,
+         [](OptionsHarness& h) { h.Click(kPageClusterSizes, Res::IDC_USE_TARGET_CLUSTER_SIZE); },
+         [](const CDorvaneDoc& d) { return d.m_useDriveClusterSize == 0; }, true},
+        {"size typed", kPageClusterSizes, [](OptionsHarness& h) { h.TypeSize("8192"); },
+         [](const CDorvaneDoc& d) { return d.m_targetClusterSize == 8192; }, true},
+        {"a drive picked", kPageClusterSizes,
+         [](OptionsHarness& h) {
+             h.Click(kPageClusterSizes, Res::IDC_USE_TARGET_CLUSTER_SIZE);
+             h.DriveList()->activated(1);  // "/data/", 65536-byte clusters
+             h.TypeSize("16384");
+         },
+         [](const CDorvaneDoc& d) { return d.m_targetClusterSize == 16384; }, true},
+        {"actual allocation", kPageClusterSizes,
+         [](OptionsHarness& h) { h.Click(kPageClusterSizes, Res::IDC_USE_ACTUAL_ALLOCATION); },
+         [](const CDorvaneDoc& d) { return d.m_actualAllocation == 1; }, true},
+        {"links once", kPageClusterSizes,
+         [](OptionsHarness& h) { h.Click(kPageClusterSizes, Res::IDC_COUNT_LINKS_ONCE); },
+         [](const CDorvaneDoc& d) { return d.m_countLinksOnce == 1; }, true},
+        {"dot folders", kPageScanning,
+         [](OptionsHarness& h) { h.Click(kPageScanning, Res::IDC_INCLUDE_DOT_FOLDERS); },
+         [](const CDorvaneDoc& d) { return d.m_includeDotFolders == 1; }, true},
+        {"fixed threads", kPageScanning,
+         [&](OptionsHarness& h) {
+             h.Click(kPageScanning, Res::IDC_FIXED_SCAN_THREADS);
+             spin(h)->setValue(7);
+         },
+         [](const CDorvaneDoc& d) { return d.m_scanThreads == 7; }, false},
+    };
+    for (const ApplyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.m_targetClusterSize = 4096;
+        doc.m_useDriveClusterSize = 1;
+        doc.m_actualAllocation = doc.m_countLinksOnce = doc.m_includeDotFolders = 0;
+        doc.m_scanThreads = 0;
+        messages.clear();
+        charts.updates = 0;
+        RunSheet([&](PropertySheet& sheet) {
+            ASSERT_TRUE(sheet.SetActivePage(c.page));
+            EXPECT_FALSE(sheet.ApplyButton()->isEnabled()) << "opening a page changes nothing";
+            c.change(*this);
+            EXPECT_TRUE(sheet.ApplyButton()->isEnabled());
+            EXPECT_FALSE(c.applied(doc)) << "not before Apply";
+            sheet.PressApply();
+            EXPECT_EQ(sheet.EndCode(), PropertySheet::kNotShown);
+            EXPECT_FALSE(sheet.ApplyButton()->isEnabled());
+            EXPECT_TRUE(c.applied(doc));
+            EXPECT_EQ(Texts(), c.asks ? std::vector<std::string>{kRecalcQuestion}
+                                      : std::vector<std::string>{});
+            EXPECT_EQ(charts.updates, 1);
+            sheet.PressCancel();
+        });
+        EXPECT_TRUE(c.applied(doc)) << "applied before the cancel, so it stays";
+        EXPECT_EQ(messages.size(), c.asks ? 1u : 0u) << "asked once, at Apply";
+    }
+}
+
 // ---- The keyboard ----
 
 struct KeyCase {

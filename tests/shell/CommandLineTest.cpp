@@ -85,3 +85,22 @@ TEST_F(CommandLineTest, MissingFoldersAreReportedAtOnceWithoutSplash)
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(Workers(), 0u);
 }
+
+TEST_F(CommandLineTest, LinksAreResolvedThroughTheFileSystemAndAFileIsNotAFolder)
+{
+    // "inner/.." is Alpha as ls and cd see it (the parent of the folder the link reaches), not
+    // the fixture folder that striking out the name would give.
+    if (!fixture.TrySymlink("toBeta", fixture / "Beta") ||
+        !fixture.TrySymlink("inner", fixture / "Alpha/Inner"))
+        GTEST_SKIP() << "no symbolic links here";
+    const std::string file = fixture / "file.txt";
+    Start({"-Embedding", QString::fromStdString(fixture / "toBeta"),
+           QString::fromStdString(fixture / "inner/.."), QString::fromStdString(file)});
+    TreeControl& control = tree()->Tree();
+    ASSERT_EQ(control.topLevelItemCount(), 3) << "the drive, Beta and Alpha; not the file";
+    EXPECT_EQ(tree()->ItemData(control.topLevelItem(1))->path, fixture / "Beta/");
+    EXPECT_EQ(tree()->ItemData(control.topLevelItem(2))->path, fixture / "Alpha/");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], QString::fromStdString(file) + " is not a folder.");
+}

@@ -4,6 +4,7 @@
 
 #include <QMenu>
 
+#include "FileDialogAnswer.h"
 #include "ShellHarness.h"
 #include "platform/ui/CommandIds.h"
 
@@ -168,4 +169,26 @@ TEST_F(RecentFoldersTest, ReAddingFromTheMenuGivesTheEntryASlashForGood)
         << "the two spellings are two entries";
     Stop();
     EXPECT_EQ(StoredEntry(2), alpha + "/");
+}
+
+TEST_F(RecentFoldersTest, TheBrowserOpensAtTheFolderAddedLast)
+{
+    Start(arguments);  // the real browser: no answer is planted
+    const QString added = QString::fromStdString(fixture / "Alpha/Inner");
+    {
+        FileDialogAnswer user(added);
+        ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_ADD_ROOT_FOLDER));
+        ASSERT_TRUE(user.Answered());
+    }
+    ASSERT_EQ(TopLevelPaths().back(), fixture / "Alpha/Inner/");
+    {
+        // A dialog of another kind (a file written elsewhere) does not move where it opens.
+        FileDialogAnswer user(QString::fromStdString(fixture / "Beta/out.txt"));
+        QFileDialog::getSaveFileName(nullptr, {}, QString::fromStdString(fixture / "Beta"));
+        ASSERT_TRUE(user.Answered());
+    }
+    FileDialogAnswer user(QString::fromStdString(fixture / "Beta"));
+    ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_ADD_ROOT_FOLDER));
+    ASSERT_TRUE(user.Answered());
+    EXPECT_EQ(user.OpenedIn().toStdString(), added.toStdString());
 }

@@ -4,6 +4,11 @@
 #include <memory>
 #include <vector>
 
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "FileDialogAnswer.h"
+#include "platform/ui/CommandIds.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/View.h"
 
@@ -86,6 +91,30 @@ TEST(DocumentView, ViewsOutliveTheirDocumentSafely)
         doc.AddView(&a);
     }
     EXPECT_EQ(a.GetDocument(), nullptr);
+}
+
+TEST(DocumentView, SaveAsksInTheFolderOfTheFileSavedLast)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("saved") && QDir(dir.path()).mkpath("elsewhere"));
+    const QString saved = QDir(dir.path() + "/saved").absolutePath();
+    {
+        Document doc;
+        FileDialogAnswer user(saved + "/one.txt");
+        ASSERT_TRUE(doc.OnCommand(Cmd::ID_FILE_SAVE));
+        ASSERT_TRUE(user.Answered());
+    }
+    {
+        // A dialog of another kind (a folder chosen elsewhere) does not move where Save opens.
+        FileDialogAnswer user(dir.path() + "/elsewhere");
+        QFileDialog::getExistingDirectory(nullptr, {}, dir.path(), QFileDialog::ShowDirsOnly);
+        ASSERT_TRUE(user.Answered());
+    }
+    Document doc;
+    FileDialogAnswer user(saved + "/two.txt");
+    ASSERT_TRUE(doc.OnCommand(Cmd::ID_FILE_SAVE));
+    ASSERT_TRUE(user.Answered());
+    EXPECT_EQ(user.OpenedIn().toStdString(), saved.toStdString());
 }
 
 }  // namespace

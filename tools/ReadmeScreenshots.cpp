@@ -1,0 +1,266 @@
+// Runs the whole program over a generated home folder and saves the pictures that the README and
+// the AppStream metadata show: the window with all three charts while a scan is still going
+// (held at two folders, so that the folders above them are drawn hatched), the finished scan
+// sorted by size, the Options sheet, and the print preview. Run under a real X server (Xvfb), as
+// tools/readme-screenshots.sh does. The home folder is made at the same place every time
+// (kestova-pictures/alex/ in the temporary folder), so that the pictures show the same path.
+//
+//   kestova-readme-screenshots OUTPUT-FOLDER
+//     writes scanning.png, sorted-by-size.png, options.png and print-preview.png
+#include <QApplication>
+#include <QDir>
+#include <QImageWriter>
+#include <QTimer>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+#include "FixtureFolder.h"
+#include "charts/CDorvaneSplitter.h"
+#include "engine/FolderStats.h"
+#include "platform/ui/CommandIds.h"
+#include "platform/ui/PropertySheet.h"
+#include "shell/CKestovaApp.h"
+#include "shell/CMainFrame.h"
+#include "tree/CDorvaneDoc.h"
+#include "tree/CDorvaneView.h"
+#include "tree/TreeItemData.h"
+
+namespace {
+
+// A home folder: a few large files in some folders, many small ones in others, of many ages.
+const FixtureFile kFiles[] = {
+    {".cache/thumbnails/thumb", 9000, 40, 3},
+    {"Documents/Letters/letter", 3000, 30, 400},
+    {"Documents/Taxes 2023/return", 90000, 6, 300},
+    {"Documents/Recipes/recipe", 1800, 45, 900},
+    {"Documents/notes", 700, 25, 2},
+    {"Downloads/installer", 2600000, 2, 30},
+    {"Downloads/paper", 480000, 7, 12},
+    {"Music/Jazz/track", 5200000, 9, 800},
+    {"Music/Rock/track", 4100000, 12, 1200},
+    {"Music/Podcasts/episode", 3000000, 4, 20},
+    {"Pictures/Holidays 2024/Beach/photo", 3400000, 9, 120},
+    {"Pictures/Holidays 2024/Mountains/photo", 3100000, 6, 118},
+    {"Pictures/Family/photo", 2900000, 10, 600},
+    {"Pictures/Screenshots/shot", 250000, 30, 6},
+    {"Projects/kestova/src/file", 6500, 90, 0},
+    {"Projects/kestova/build/object", 120000, 40, 0},
+    {"Projects/website/page", 9000, 24, 60},
+    {"Projects/website/images/image", 70000, 18, 200},
+    {"Videos/Holidays/clip", 14000000, 2, 1500},
+    {"Videos/Holidays/Camera/clip", 6000000, 2, 1490},
+    {"Videos/Talks/talk", 9000000, 1, 700},
+};
+
+// The folders whose listing waits until the pictures of the running scan are taken.
+class ScanHold {
+public:
+    void Arm(std::set<std::string> keys) { m_keys = std::move(keys); }
+    // On the scan's listing threads.
+    void Before(const std::string& key)
+    {
+        if (!m_keys.contains(key)) return;
+        std::unique_lock lock(m_mutex);
+        ++m_waiting;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_released; });
+    }
+    bool AllWaiting()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_waiting == static_cast<int>(m_keys.size());
+    }
+    void Release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::set<std::string> m_keys;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_waiting = 0;
+    bool m_released = false;
+};
+
+int g_failures = 0;
+
+void Settle(int rounds = 20)
+{
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::timespec pause{0, 10'000'000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+// The smallest PNG Qt writes: the pictures go into the repository.
+void Save(const QPixmap& picture, const QString& file)
+{
+    QImageWriter writer(file, "png");
+    writer.setQuality(0);
+    const bool saved = writer.write(picture.toImage());
+    if (!saved) ++g_failures;
+    std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(file));
+}
+
+class Pictures {
+public:
+    Pictures(CKestovaApp& app, const std::string& root, const QString& out)
+        : m_app(app), m_frame(*app.MainFrame()), m_tree(*app.Document()->GetTreeView()),
+          m_root(root), m_out(out)
+    {
+    }
+
+    void Scanning(ScanHold& hold)
+    {
+        m_tree.ScanFirstRoot();
+        while (!hold.AllWaiting()) Settle(1);
+        Expand(m_root, {"Documents/", "Music/", "Pictures/"});
+        Show(m_root + "Pictures/");
+        Save(m_frame.grab(), m_out + "/scanning.png");
+        hold.Release();
+        while (!Done()) Settle(1);
+    }
+
+    void SortedBySize()
+    {
+        Collapse(m_root);
+        for (const char* folder : {"", "Videos/", "Music/", "Pictures/"}) {
+            if (*folder) Expand(m_root, {folder});
+            Select(m_root + folder);
+            m_frame.Router().Execute(Cmd::ID_SORT_FILE_SIZE);
+        }
+        Show(m_root);
+        Save(m_frame.grab(), m_out + "/sorted-by-size.png");
+    }
+
+    void Options()
+    {
+        PropertySheet::SetInterceptor([this](PropertySheet& sheet) {
+            sheet.show();
+            Settle();
+            Save(sheet.grab(), m_out + "/options.png");
+            sheet.PressCancel();
+        });
+        m_frame.Router().Execute(Cmd::ID_OPTIONS);
+        PropertySheet::SetInterceptor(nullptr);
+    }
+
+    // The preview as File > Print Preview opens it, saved once it has drawn its pages.
+    void PrintPreview()
+    {
+        Select(m_root);
+        m_tree.setFocus();
+        QTimer::singleShot(500, &m_frame, [this] {
+            QWidget* preview = QApplication::activeModalWidget();
+            if (!preview) {
+                ++g_failures;
+                return;
+            }
+            preview->resize(1000, 720);
+            Settle(40);
+            Save(preview->grab(), m_out + "/print-preview.png");
+            preview->close();
+        });
+        m_tree.OnFilePrintPreview();
+    }
+
+private:
+    QTreeWidgetItem* Find(const std::string& path) const
+    {
+        QTreeWidgetItem* item = m_tree.Tree().FirstRootItem();
+        return m_tree.FindItemByPath(item, path) ? item : nullptr;
+    }
+
+    void Expand(const std::string& parent, std::initializer_list<const char*> children)
+    {
+        if (QTreeWidgetItem* item = Find(parent)) item->setExpanded(true);
+        Settle();
+        for (const char* child : children)
+            if (QTreeWidgetItem* item = Find(parent + child)) item->setExpanded(true);
+        Settle();
+    }
+
+    void Collapse(const std::string& path)
+    {
+        QTreeWidgetItem* top = Find(path);
+        for (int i = 0; top && i < top->childCount(); ++i) top->child(i)->setExpanded(false);
+        Settle();
+    }
+
+    void Select(const std::string& path)
+    {
+        if (QTreeWidgetItem* item = Find(path)) m_tree.Tree().SelectItem(item);
+        Settle(2);
+    }
+
+    // The status bar and charts as the frame's once-a-second tick leaves them.
+    void Show(const std::string& selected)
+    {
+        Select(selected);
+        m_frame.OnTimer();
+        m_app.Document()->UpdateChartViews();
+        Settle();
+    }
+
+    bool Done() const
+    {
+        FolderStatsRef stats = m_app.Document()->FindFolderStats(m_root);
+        return stats && stats->state.load() == SCAN_DONE;
+    }
+
+    CKestovaApp& m_app;
+    CMainFrame& m_frame;
+    CDorvaneView& m_tree;
+    std::string m_root;
+    QString m_out;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication qtApp(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    QDir().mkpath(out);
+    const std::string home = (std::filesystem::temp_directory_path() / "kestova-pictures/").string();
+    std::filesystem::remove_all(home);
+    const std::string root = home + "alex/";
+    WriteFixture(root, kFiles);
+    AgeSubfolders(root, 2000);
+    const std::string config = home + "config";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
+    CKestovaApp app;
+    app.m_listDriveRoots = [&root] { return std::vector<std::string>{root}; };
+    // Without the splash picture, and so without New User Tips or a scan at start-up.
+    if (!app.InitInstance({QStringLiteral("-Embedding")})) return 1;
+    CMainFrame& frame = *app.MainFrame();
+    frame.setGeometry(0, 0, 1100, 680);
+    frame.show();
+    Settle();
+    frame.Router().Execute(Cmd::ID_SHOW_FILE_COUNT);
+    frame.Router().Execute(Cmd::ID_SHOW_LATEST_FILE_DATE);
+    // As a user would drag them: names readable, the file counts beside the sizes.
+    frame.Splitter()->setSizes({230, 430, 200, 240});
+
+    ScanHold hold;
+    hold.Arm({root + "Pictures/Holidays 2024/Mountains/", root + "Videos/Holidays/Camera/"});
+    app.Document()->m_beforeListing = [&hold](const std::string& key) { hold.Before(key); };
+    Pictures pictures(app, root, out);
+    pictures.Scanning(hold);
+    pictures.SortedBySize();
+    pictures.Options();
+    pictures.PrintPreview();
+
+    frame.close();
+    std::filesystem::remove_all(home);
+    return g_failures == 0 ? 0 : 1;
+}
