@@ -1,6 +1,7 @@
 #include "cli/ScanCommand.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,8 +14,10 @@
 #include "cli/TreeRows.h"
 #include "engine/StatisticsDocument.h"
 #include "engine/ValueFormat.h"
+#include "history/ImportedSnapshot.h"
 #include "history/ScanSnapshot.h"
 #include "interchange/NcduExport.h"
+#include "interchange/NcduImport.h"
 #include "platform/ProgramVersion.h"
 #include "platform/fs/DirectoryReader.h"
 
@@ -144,6 +147,31 @@ int WriteNcdu(const std::string& key, const ScanCommandLine& line, ScanStreams& 
     return 0;
 }
 
+// The rows of an ncdu JSON export, from the table it fills as a scan of that tree would.
+int ImportRows(StatisticsDocument& document, const ScanCommandLine& line, ScanStreams& streams)
+{
+    NcduImportOptions options;
+    options.includeDotFolders = line.includeDotFolders;
+    options.countLinksOnce = line.countLinksOnce;
+    options.clusterSize = line.clusterSize;
+    const NcduImportResult result =
+        ImportNcduFile(line.importFile, *document.Session(), options);
+    if (!result.ok) {
+        streams.err << "kestova-scan: " << result.message << '\n';
+        return 1;
+    }
+    int status = WriteRows(document, result.summary.rootKey, line, streams);
+    if (line.save) {
+        struct stat st {};
+        const int64_t fileTimeMs =
+            stat(line.importFile.c_str(), &st) == 0 ? st.st_mtim.tv_sec * 1000 : CurrentTimeMs();
+        const SnapshotTree tree = SnapshotFromImport(document.Session()->m_folderStats,
+                                                     result.summary, options, fileTimeMs);
+        if (!SaveSnapshotTree(tree, line, streams.err)) status = 1;
+    }
+    return status;
+}
+
 void ReportUnreadable(const StatisticsDocument& document, std::ostream& err)
 {
     const uint32_t n = document.Session()->m_unreadableFolders.load(std::memory_order_relaxed);
@@ -170,6 +198,12 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
     if (line.version) {
         streams.out << "kestova-scan " << kProgramVersion << "\n";
         return 0;
+    }
+    if (!line.importFile.empty()) {
+        auto document = std::make_unique<StatisticsDocument>();
+        const int status = ImportRows(*document, line, streams);
+        if (status == 0) ReportUnreadable(*document, streams.err);
+        return status;
     }
     const std::string key = line.folder.empty() ? std::string() : FolderKey(line.folder);
     if (line.fromSnapshot || !line.compare.empty()) {
