@@ -123,7 +123,8 @@ int WriteRows(const StatisticsDocument& document, const std::string& key,
 // The scan of `key` in the ncdu JSON export format, streamed as the walk goes.
 int WriteNcdu(const std::string& key, const ScanCommandLine& line, ScanStreams& streams)
 {
-    const NcduExportOptions options{kProgramVersion, HostName()};
+    NcduExportOptions options{kProgramVersion, HostName()};
+    options.threads = ChooseScanThreads(key, line.jobs);
     NcduExportResult result;
     if (line.outputFile.empty()) {
         result = ExportNcdu(key, streams.out, options);

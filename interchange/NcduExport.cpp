@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "interchange/NcduExportEntries.h"
 #include "interchange/NcduWriter.h"
 #include "platform/fs/DirectoryReader.h"
 
@@ -21,65 +22,13 @@ constexpr size_t kListingBufferSize = 64 * 1024;
 constexpr size_t kHeldFilesLimit = 4 << 20;
 constexpr size_t kOpenLevels = 64;
 
-// What an info object needs of an entry's status.
-struct Meta {
-    std::string name;
-    uint64_t size = 0;
-    uint64_t blocks = 0;
-    uint64_t ino = 0;
-    uint64_t nlink = 0;
-    uint64_t dev = 0;
-    uint32_t uid = 0;
-    uint32_t gid = 0;
-    uint32_t mode = 0;
-    int64_t mtime = 0;
-};
-
-Meta MetaOf(std::string name, const struct stat& st)
-{
-    Meta m;
-    m.name = std::move(name);
-    m.size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
-    m.blocks = static_cast<uint64_t>(st.st_blocks);
-    m.ino = st.st_ino;
-    m.nlink = st.st_nlink;
-    m.dev = st.st_dev;
-    m.uid = st.st_uid;
-    m.gid = st.st_gid;
-    m.mode = st.st_mode;
-    m.mtime = st.st_mtim.tv_sec;
-    return m;
-}
-
-NcduRecord RecordOf(const Meta& m, std::string_view name)
-{
-    NcduRecord r;
-    r.name = name;
-    r.asize = m.size;
-    r.dsize = m.blocks * 512;
-    r.extended = true;
-    r.uid = m.uid;
-    r.gid = m.gid;
-    r.mode = m.mode;
-    r.mtime = m.mtime;
-    if (!S_ISDIR(m.mode)) {
-        r.notRegular = !S_ISREG(m.mode);
-        if (m.nlink > 1) {
-            r.hardLink = true;
-            r.ino = m.ino;
-            r.nlink = m.nlink;
-        }
-    }
-    return r;
-}
-
 // A folder on the way down.
 struct Level {
     std::string name;  // relative to the parent; the whole path for the top folder
     int fd = -1;
     uint64_t dev = 0;
     uint64_t ino = 0;
-    std::vector<Meta> subfolders;  // still to be written
+    std::vector<ExportMeta> subfolders;  // still to be written
     size_t next = 0;
 };
 
@@ -111,7 +60,7 @@ public:
         Level root;
         root.name = m_rootKey;
         root.fd = OpenFolderAt(AT_FDCWD, m_rootKey.c_str());
-        Meta self = MetaOf(shown, st);
+        ExportMeta self = MetaOf(shown, st);
         Write(root, self, true);
         m_levels.push_back(std::move(root));
         while (!m_levels.empty() && !m_writer.Failed()) Step();
@@ -132,7 +81,7 @@ private:
             Leave();
             return;
         }
-        Meta meta = std::move(level.subfolders[level.next++]);
+        ExportMeta meta = std::move(level.subfolders[level.next++]);
         const int parentFd = LevelFd(m_levels.size() - 1);
         Level child;
         child.name = meta.name;
@@ -205,7 +154,7 @@ private:
 
     // Lists the level's folder (already opened, or not openable) and writes its info and files;
     // its subfolders are kept in the level, to be written after.
-    void Write(Level& level, const Meta& self, bool top)
+    void Write(Level& level, const ExportMeta& self, bool top)
     {
         level.dev = self.dev;
         level.ino = self.ino;
@@ -220,18 +169,14 @@ private:
         ++m_result.folders;
     }
 
-    void WriteInfo(const Meta& self, bool top, bool readError)
+    void WriteInfo(const ExportMeta& self, bool top, bool readError)
     {
-        NcduRecord info = RecordOf(self, self.name);
-        info.writeDev = top;
-        info.dev = self.dev;
-        info.readError = readError;
-        m_writer.Folder(info);
+        m_writer.Folder(FolderRecord(self, top, readError));
         m_infoWritten = true;
     }
 
     // False when the folder could not be listed whole (or its entries not examined).
-    bool List(Level& level, const Meta& self, bool top)
+    bool List(Level& level, const ExportMeta& self, bool top)
     {
         DirectoryReader reader(level.fd, m_listing.get(), kListingBufferSize);
         DirectoryEntry entry;
@@ -259,21 +204,7 @@ private:
 
     void HoldEntry(const char* name, const struct stat& st)
     {
-        m_held += ",\n";
-        if (S_ISDIR(st.st_mode)) {  // another file system: not entered
-            NcduRecord r;
-            r.name = name;
-            r.writeDev = true;
-            r.dev = st.st_dev;
-            r.excluded = "otherfs";
-            m_held += '[';
-            AppendNcduInfo(m_held, r);
-            m_held += ']';
-            return;
-        }
-        const Meta meta = MetaOf({}, st);
-        AppendNcduInfo(m_held, RecordOf(meta, name));
-        ++m_result.files;
+        if (AppendHeldEntry(m_held, name, st)) ++m_result.files;
     }
 
     const std::string m_rootKey;
@@ -292,6 +223,7 @@ private:
 NcduExportResult ExportNcdu(const std::string& rootKey, std::ostream& out,
                             const NcduExportOptions& options)
 {
+    if (options.threads > 1) return ExportNcduParallel(rootKey, out, options);
     ExportWalk walk(rootKey, out, options);
     return walk.Run();
 }

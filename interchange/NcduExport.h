@@ -13,7 +13,7 @@
 // the folder being listed are buffered (up to a few MiB) so that a folder found unreadable part
 // way can still be marked so. Descriptors: at most kOpenLevels folders stay open; deeper walks
 // reopen an ancestor from its parent when they come back to it, so depth has no limit.
-// Threading: runs on the calling thread only.
+// Threading: writes on the calling thread; see `threads`.
 
 #include <cstdint>
 #include <ostream>
@@ -22,6 +22,10 @@
 struct NcduExportOptions {
     std::string progver;
     std::string host;  // written into the metadata when not empty
+    // Threads that list folders: 1 walks on the calling thread alone, with at most a few dozen
+    // folders open whatever the depth; more list ahead of the writing thread (memory stays
+    // within a fixed budget, one descriptor per folder on the way down).
+    unsigned threads = 1;
 };
 
 struct NcduExportResult {
