@@ -83,7 +83,7 @@ void MakeTree(TempTree& tree)
     tree.DenseFile(chain + "/bottom", 5);
     tree.DenseFile("deep/0/side", 6);  // met after coming back up the chain
     const std::string longName(200, 'n');
-    for (int i = 0; i < 16000; ++i) tree.File("wide/" + longName + std::to_string(i), 0);
+    for (int i = 0; i < 20000; ++i) tree.File("wide/" + longName + std::to_string(i), 0);
     tree.DenseFile("wide/sub/after", 8);
 }
 
@@ -112,7 +112,7 @@ TEST(NcduExportTest, ReadBackItGivesTheScansRecordsWithAnyNumberOfThreads)
     for (unsigned threads : {2u, 8u}) {
         NcduExportResult result;
         EXPECT_EQ(Body(Export(tree.Key(), threads, &result)), Body(single)) << threads;
-        EXPECT_EQ(result.files, 16000u + 9u);
+        EXPECT_EQ(result.files, 20000u + 9u);
         EXPECT_EQ(result.folders, 1u + 3u + 101u + 2u);
     }
 }
