@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct Frame {
     bool statesTotal = false;
     uint64_t statedSize = 0;
     uint64_t entriesSize = 0;
+    // The names of its counted subfolders so far: a file naming one twice is refused.
+    std::unordered_set<std::string> subfolders;
 };
 
 std::string CheckName(std::string_view name)
@@ -72,10 +75,10 @@ public:
             m_frames.push_back(frame);
             return {};
         }
+        if (!parent.subfolders.emplace(info.name).second)
+            return "a second folder named \"" + std::string(info.name) + "\" in the same folder";
         m_path.resize(parent.keyLength);
         m_path.append(info.name).push_back('/');
-        if (m_session.m_folderStats.Find(m_path))
-            return "a second folder named \"" + std::string(info.name) + "\" in the same folder";
         frame.keyLength = m_path.size();
         frame.record = NewRecord(info);
         m_session.m_folderStats.Set(m_path, frame.record);

@@ -19,7 +19,7 @@ enum class ScanFileCompression { None, Gzip, Zstd };
 
 class ScanFileInput {
 public:
-    static constexpr uint64_t kMaxExpansion = 1000;
+    static constexpr uint64_t kMaxExpansion = 200;
     static constexpr uint64_t kExpansionGrace = 64ull << 20;
 
     ScanFileInput();
