@@ -55,11 +55,7 @@ public:
 
     int ListedRows() const
     {
-        int rows = 0;
-        const TreeControl& tree = view->Tree();
-        for (QTreeWidgetItem* item = tree.FirstRootItem(); item; item = tree.NextVisibleItem(item))
-            ++rows;
-        return rows;
+        return static_cast<int>(view->Tree().Model().ListedRowCount());
     }
     int VisibleRows() const
     {
@@ -97,7 +93,7 @@ public:
         CInt64 maxLabel;
         QElapsedTimer timer;
         timer.start();
-        chart->ComputeScale(*view, maxScale, maxLabel);
+        chart->ComputeScale(view->Rows(), maxScale, maxLabel);
         const double ms = timer.nsecsElapsed() / 1e6;
         if (!(maxScale > CInt64())) std::fprintf(stderr, "no scale: the bench measured nothing\n");
         return ms;
@@ -107,9 +103,7 @@ private:
     // As if the table had let go of every row's record: the next walk looks each one up.
     void ForgetRowRecords()
     {
-        const TreeControl& tree = view->Tree();
-        for (QTreeWidgetItem* item = tree.FirstRootItem(); item; item = tree.NextVisibleItem(item))
-            view->ItemData(item)->statsMemo.valid = false;
+        view->Tree().Model().ForgetStatsMemos();
     }
 
     // One top-level folder, expanded, with folders of kChildrenPerFolder children each,
@@ -118,11 +112,11 @@ private:
     {
         TreeControl& tree = view->Tree();
         const std::string rootPath = "/bench/";
-        QTreeWidgetItem* root = InsertOne(nullptr, rootPath, "bench");
+        FolderNode* root = InsertOne(nullptr, rootPath, "bench");
         int listed = 1;
         for (int parent = 0; listed < rows; ++parent) {
             const std::string path = rootPath + "folder" + std::to_string(parent) + "/";
-            QTreeWidgetItem* folder = InsertOne(root, path, "folder" + std::to_string(parent));
+            FolderNode* folder = InsertOne(root, path, "folder" + std::to_string(parent));
             ++listed;
             std::vector<TreeControl::NewItem> children;
             for (int i = 0; i < kChildrenPerFolder && listed < rows; ++i, ++listed)
@@ -130,10 +124,10 @@ private:
                                             "sub" + std::to_string(i), false));
             Insert(folder, std::move(children));
             tree.SetExpandedOnce(folder);
-            folder->setExpanded(true);
+            view->Tree().SetExpanded(folder, true);
         }
         tree.SetExpandedOnce(root);
-        root->setExpanded(true);
+        view->Tree().SetExpanded(root, true);
     }
 
     TreeControl::NewItem MakeItem(const std::string& path, const std::string& name,
@@ -149,10 +143,10 @@ private:
         stats->own.Add(totals);
         stats->state = SCAN_DONE;
         doc.SetFolderStats(path, stats);
-        return {std::make_unique<TreeItemData>(name, path, 0), hasChildren};
+        return {name, hasChildren};
     }
 
-    QTreeWidgetItem* InsertOne(QTreeWidgetItem* parent, const std::string& path,
+    FolderNode* InsertOne(FolderNode* parent, const std::string& path,
                                const std::string& name)
     {
         std::vector<TreeControl::NewItem> items;
@@ -160,7 +154,7 @@ private:
         return Insert(parent, std::move(items)).front();
     }
 
-    std::vector<QTreeWidgetItem*> Insert(QTreeWidgetItem* parent,
+    std::vector<FolderNode*> Insert(FolderNode* parent,
                                          std::vector<TreeControl::NewItem> items)
     {
         return view->Tree().InsertItems(parent, std::move(items));

@@ -67,13 +67,13 @@ public:
 
         QElapsedTimer timer;
         timer.start();
-        QTreeWidgetItem* item = view->Tree().FirstRootItem();
-        item->setExpanded(true);
+        FolderNode* item = view->Tree().FirstRootItem();
+        view->Tree().SetExpanded(item, true);
         Round round{};
         round.listedMs = timer.nsecsElapsed() / 1e6;
         window.repaint();
         round.paintedMs = timer.nsecsElapsed() / 1e6;
-        while (settled < item->childCount())
+        while (settled < static_cast<int>(item->ChildCount()))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         round.settledMs = timer.nsecsElapsed() / 1e6;
         return round;

@@ -3,8 +3,6 @@
 
 #include "engine/ValueFormat.h"
 #include "tree/CDorvaneDoc.h"
-#include "tree/CDorvaneView.h"
-#include "tree/TreeItemData.h"
 
 CChartView::CChartView(QWidget* parent) : View(parent)
 {
@@ -25,10 +23,10 @@ CDorvaneDoc* CChartView::GetDoc() const
     return m_doc;
 }
 
-CDorvaneView* CChartView::GetTree() const
+TreeRowPane* CChartView::GetPane() const
 {
     const CDorvaneDoc* doc = GetDoc();
-    return doc ? doc->GetTreeView() : nullptr;
+    return doc ? doc->GetRowPane() : nullptr;
 }
 
 void CChartView::SetChartUnit(uint32_t unit)
@@ -44,37 +42,17 @@ bool CChartView::LookupStats(const std::string& path, FolderStatsRef& stats) con
     return stats != nullptr;
 }
 
-const FolderStats* CChartView::RowRecord(const TreeItemData& record) const
-{
-    const CDorvaneDoc* doc = GetDoc();
-    if (!doc) return nullptr;
-    // The generation is read before the lookup: an entry stored meanwhile moves it on and
-    // makes the next walk look again.
-    const uint64_t generation = doc->LayoutGeneration();
-    TreeItemData::StatsMemo& memo = record.statsMemo;
-    // A record the table still holds stands for the row whatever else was added meanwhile (a
-    // scan adds folders all the time); "no record" holds only until the table changes.
-    const bool current = memo.stats ? !memo.stats->IsDetached() : memo.generation == generation;
-    if (!memo.valid || !current) {
-        LookupStats(record.path, memo.stats);
-        memo.generation = generation;
-        memo.valid = true;
-    }
-    return memo.stats.get();
-}
-
-CChartView::RowStats CChartView::GetRowStats(const CDorvaneView& tree, QTreeWidgetItem* item) const
+CChartView::RowStats CChartView::GetRowStats(const RowSource& rows, size_t index) const
 {
     RowStats row;
-    const TreeItemData* record = tree.ItemData(item);
-    if (!record) return row;
-    row.excluded = record->IsExcluded();
+    if (index >= rows.ListedRowCount()) return row;
+    row.excluded = rows.IsRowExcluded(index);
     // Held alive by the row's memo until a later generation replaces it, on this thread.
-    const FolderStats* stats = RowRecord(*record);
+    const FolderStats* stats = rows.RowStats(index);
     if (!stats) return row;
     // An expanded folder's subfolders have rows of their own below it.
     const FolderTotals totals =
-        item->isExpanded() ? stats->own.Snapshot() : stats->total.Snapshot();
+        rows.IsRowExpanded(index) ? stats->own.Snapshot() : stats->total.Snapshot();
     row.series0 = GetSeriesValue(totals, 0);
     row.series1 = GetSeriesValue(totals, 1);
     const uint32_t state = stats->state.load(std::memory_order_relaxed);
@@ -89,38 +67,28 @@ bool CChartView::ScaleIsCurrent() const
     return m_layoutValid && doc && doc->LayoutGeneration() == m_scaleGeneration;
 }
 
-int CChartView::RowsThatFit(const CDorvaneView& tree)
-{
-    const TreeControl& control = tree.Tree();
-    QTreeWidgetItem* sample = control.FirstVisibleItem();
-    if (!sample) sample = control.FirstRootItem();
-    const int rowHeight =
-        sample ? control.RowRect(sample).height() : control.fontMetrics().height();
-    return rowHeight > 0 ? control.viewport()->height() / rowHeight : 0;
-}
-
-void CChartView::ComputeScale(CDorvaneView& tree, CInt64& maxScale, CInt64& maxLabel)
+void CChartView::ComputeScale(const RowSource& rows, CInt64& maxScale, CInt64& maxLabel)
 {
     if (!ScaleIsCurrent()) {
         // A tree too low for a single row has no layout to speak of; try again next time.
-        if (RowsThatFit(tree) < 1) return;
-        WalkScale(tree);
+        const TreeRowPane* pane = GetPane();
+        if (pane && pane->RowsThatFit() < 1) return;
+        WalkScale(rows);
     }
     maxScale = m_maxScale;
     maxLabel = m_maxLabel;
 }
 
-void CChartView::WalkScale(const CDorvaneView& tree)
+void CChartView::WalkScale(const RowSource& rows)
 {
     const CDorvaneDoc* doc = GetDoc();
     // Read before the walk: a folder added meanwhile makes the next drawing walk again.
     const uint64_t generation = doc ? doc->LayoutGeneration() : 0;
     CInt64 maxScale;
     CInt64 maxLabel;
-    const TreeControl& control = tree.Tree();
-    for (QTreeWidgetItem* item = control.FirstRootItem(); item;
-         item = control.NextVisibleItem(item)) {
-        const RowStats row = GetRowStats(tree, item);
+    const size_t count = rows.ListedRowCount();
+    for (size_t index = 0; index < count; ++index) {
+        const RowStats row = GetRowStats(rows, index);
         const CInt64 sum = row.Sum();
         if (!row.excluded && sum > maxScale) maxScale = sum;
         if (sum > maxLabel) maxLabel = sum;

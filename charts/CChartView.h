@@ -2,17 +2,18 @@
 // The size chart, and the base of the other charts: one bar per listed row of the folder tree,
 // drawn beside the tree's row at the same height, with the row's value label to its left.
 //
-// A chart stores no statistics. It walks the tree's rows, looks each row's path up in the
-// document's table and charts what GetSeriesValue makes of the record's totals: the folder's own
-// files for an expanded row, the whole folder for a collapsed one. The bar scale is the largest
-// row total over every listed row (excluded rows left out), so scrolling never changes a bar.
+// A chart stores no statistics. It reads the tree's listed rows by number from the row source
+// (document/RowSource.h), takes each row's record from it and charts what GetSeriesValue makes
+// of the record's totals: the folder's own files for an expanded row, the whole folder for a
+// collapsed one. The bar scale is the largest row total over every listed row (excluded rows
+// left out), one pass over the rows, so scrolling never changes a bar.
 //
 // The scale is cached: it stays valid until the next update notification or until the document's
 // layout generation moves on (scan workers bump it whenever a folder is added to or removed from
-// the table; they never touch a view). Each row's record is remembered in its TreeItemData for
-// the same generation, so a rescale after an expansion or a sort does no table lookups. Drawing
-// reads growing records without a lock; a value read halfway through a change is put right by
-// the next repaint.
+// the table; they never touch a view). The row source remembers each row's record for the same
+// generation, so a rescale after an expansion or a sort does no table lookups. Drawing reads
+// growing records without a lock; a value read halfway through a change is put right by the
+// next repaint.
 //
 // DrawChart serves the screen and paper alike: it takes any QPainter, an area, a clip and the
 // run of rows to draw. Hit testing reads the label width and scale left by the latest drawing.
@@ -24,17 +25,15 @@
 #include <cstdint>
 #include <string>
 
+#include "document/ChartUnitTarget.h"
+#include "document/PrintableChart.h"
+#include "document/RowSource.h"
 #include "engine/CInt64.h"
 #include "engine/FolderStats.h"
 #include "platform/ui/View.h"
-#include "tree/ChartUnitTarget.h"
-#include "tree/PrintableChart.h"
 
 class CDorvaneDoc;
 class Document;
-class CDorvaneView;
-class QTreeWidgetItem;
-class TreeItemData;
 
 class CChartView : public View, public ChartUnitTarget, public PrintableChart {
     Q_OBJECT
@@ -55,8 +54,8 @@ public:
     // The record stored under `path`; false when the table has none.
     bool LookupStats(const std::string& path, FolderStatsRef& stats) const;
     // The bar-scale and label maxima over every listed row; the caller passes both as 0.
-    void ComputeScale(CDorvaneView& tree, CInt64& maxScale, CInt64& maxLabel);
-    RowStats GetRowStats(const CDorvaneView& tree, QTreeWidgetItem* item) const;
+    void ComputeScale(const RowSource& rows, CInt64& maxScale, CInt64& maxLabel);
+    RowStats GetRowStats(const RowSource& rows, size_t row) const;
 
     virtual void FormatValue(CInt64 value, std::string& text, uint32_t unit, bool complete) const;
     // A colour as 0x00BBGGRR.
@@ -66,16 +65,16 @@ public:
 
     // The label column's width in the painter's current font and device.
     int MeasureLabelColumn(QPainter& painter) const;
-    // Draws the rows from `first` (top y0, each h high) up to `last`, or as far as the clip
-    // reaches when `last` is null, into `area`; bars are inset by insetPercent of h.
-    void DrawChart(QPainter& painter, CDorvaneView& tree, const QRect& area, const QRect& clip,
-                   QTreeWidgetItem* first, QTreeWidgetItem* last, int y0, int h,
-                   int insetPercent) override;
+    // Draws the listed rows from `first` (top y0, each h high) up to `last`, or as far as the
+    // clip reaches when `last` is RowSource::kNoRow, into `area`; bars are inset by insetPercent
+    // of h.
+    void DrawChart(QPainter& painter, const RowSource& rows, const QRect& area, const QRect& clip,
+                   size_t first, size_t last, int y0, int h, int insetPercent) override;
     void DrawBar(QPainter& painter, CInt64 value, int span, const QRect& barRow) const;
     void DrawExcludedMark(QPainter& painter, const QRect& barRow) const;
 
     // The bar's rectangle of a row, in this pane's coordinates, as hit testing sees it.
-    void GetBarRect(const CDorvaneView& tree, QTreeWidgetItem* item, CInt64 sum, QRect& rect) const;
+    void GetBarRect(const TreeRowPane& pane, size_t row, CInt64 sum, QRect& rect) const;
     // The folder whose bar holds the point; false where there is none.
     bool HitTestBar(QPoint point, std::string& path, QRect& rect) const;
     // 1 with the tooltip's text and rectangle over a bar, -1 elsewhere.
@@ -103,13 +102,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
     CDorvaneDoc* GetDoc() const;
-    CDorvaneView* GetTree() const;
+    // The tree's listed rows as its pane shows them; null without a tree.
+    TreeRowPane* GetPane() const;
 
 private:
-    // The row's record, looked up again only when the table has changed since the last time.
-    const FolderStats* RowRecord(const TreeItemData& record) const;
     bool ScaleIsCurrent() const;
-    void WalkScale(const CDorvaneView& tree);
+    void WalkScale(const RowSource& rows);
     struct BarBrushes {
         explicit BarBrushes(const CChartView& chart);
         QBrush hatched1, solid1, hatched0, solid0;
@@ -120,13 +118,12 @@ private:
         int inset;  // pixels taken off the top and bottom of each row before its bar
         const BarBrushes* brushes;
     };
-    bool DrawRow(QPainter& painter, CDorvaneView& tree, QTreeWidgetItem* item, const QRect& row,
+    bool DrawRow(QPainter& painter, const RowSource& rows, size_t index, const QRect& row,
                  const QRect& clip, const RowGeometry& geometry);
     void DrawBars(QPainter& painter, const RowStats& stats, const RowGeometry& geometry,
                   const QRect& barRow) const;
     // Where the tree's viewport y = 0 lies in this pane: tree rows are read there and drawn here.
-    int TreeToPaneY(const CDorvaneView& tree) const;
-    static int RowsThatFit(const CDorvaneView& tree);
+    int TreeToPaneY(const TreeRowPane& pane) const;
 
     mutable Document* m_docCastFrom = nullptr;  // the document GetDoc last cast, and the result
     mutable CDorvaneDoc* m_doc = nullptr;

@@ -7,7 +7,6 @@
 #include "charts/CChartView.h"
 #include "charts/ColorRef.h"
 #include "tree/CDorvaneDoc.h"
-#include "tree/CDorvaneView.h"
 
 namespace {
 
@@ -43,13 +42,13 @@ int CChartView::MeasureLabelColumn(QPainter& painter) const
     return painter.fontMetrics().horizontalAdvance(label) + 2;
 }
 
-void CChartView::DrawChart(QPainter& painter, CDorvaneView& tree, const QRect& area,
-                           const QRect& clip, QTreeWidgetItem* first, QTreeWidgetItem* last, int y0,
-                           int h, int insetPercent)
+void CChartView::DrawChart(QPainter& painter, const RowSource& rows, const QRect& area,
+                           const QRect& clip, size_t first, size_t last, int y0, int h,
+                           int insetPercent)
 {
     CInt64 maxScale;
     CInt64 maxLabel;
-    ComputeScale(tree, maxScale, maxLabel);
+    ComputeScale(rows, maxScale, maxLabel);
     m_labelWidth = MeasureLabelColumn(painter);
     const int span = area.width() - m_labelWidth - 6;
     const int axisX = area.x() + m_labelWidth + 5;
@@ -65,23 +64,23 @@ void CChartView::DrawChart(QPainter& painter, CDorvaneView& tree, const QRect& a
     const BarBrushes brushes(*this);
     painter.setBrush(brushes.solid0);
     const int inset = insetPercent * h / 100;
-    const TreeControl& control = tree.Tree();
     QRect row(area.x(), y0, area.width(), h);
-    for (QTreeWidgetItem* item = first; item; item = control.NextVisibleItem(item)) {
-        if (!DrawRow(painter, tree, item, row, clip, {span, inset, &brushes})) break;
-        if (item == last) break;
+    const size_t count = rows.ListedRowCount();
+    for (size_t index = first; index < count; ++index) {
+        if (!DrawRow(painter, rows, index, row, clip, {span, inset, &brushes})) break;
+        if (index == last) break;
         row.translate(0, h);
     }
     painter.restore();
 }
 
 // False once the row lies below the clip: nothing further down needs drawing.
-bool CChartView::DrawRow(QPainter& painter, CDorvaneView& tree, QTreeWidgetItem* item,
+bool CChartView::DrawRow(QPainter& painter, const RowSource& rows, size_t index,
                          const QRect& row, const QRect& clip, const RowGeometry& geometry)
 {
     const int inset = geometry.inset;
     if (!row.intersects(clip)) return row.y() < BottomOf(clip);
-    const RowStats stats = GetRowStats(tree, item);
+    const RowStats stats = GetRowStats(rows, index);
     if (stats.hasLabel) {
         std::string text;
         FormatValue(stats.Sum(), text, m_unit, stats.complete);
@@ -145,7 +144,7 @@ void CChartView::OnPrepareDC(QPainter& painter, PrintInfo* info)
 {
     if (!info) {
         // Labels in the tree's font, black, with the pane showing between hatch lines.
-        if (const CDorvaneView* tree = GetTree()) painter.setFont(tree->Tree().font());
+        if (const TreeRowPane* pane = GetPane()) painter.setFont(pane->RowFont());
         QPen pen(Qt::black);
         pen.setWidth(1);
         pen.setCosmetic(true);
@@ -164,13 +163,13 @@ void CChartView::paintEvent(QPaintEvent* event)
 
 void CChartView::OnDraw(QPainter& painter)
 {
-    CDorvaneView* tree = GetTree();
-    if (!tree) return;
+    TreeRowPane* pane = GetPane();
+    if (!pane) return;
     const QRect clip = m_paintClip.isValid() ? m_paintClip : rect();
-    QTreeWidgetItem* first = tree->Tree().FirstVisibleItem();
-    const QRect firstRow = tree->Tree().RowRect(first);
-    DrawChart(painter, *tree, rect(), clip, first, nullptr, firstRow.y() + TreeToPaneY(*tree),
-              firstRow.height(), 0);
+    const size_t first = pane->FirstVisibleRow();
+    const QRect firstRow = pane->ListedRowRect(first);
+    DrawChart(painter, pane->Rows(), rect(), clip, first, RowSource::kNoRow,
+              firstRow.y() + TreeToPaneY(*pane), firstRow.height(), 0);
 }
 
 void CChartView::OnUpdate(View* sender, int hint, QObject* hintObject)
@@ -179,10 +178,10 @@ void CChartView::OnUpdate(View* sender, int hint, QObject* hintObject)
     View::OnUpdate(sender, hint, hintObject);
 }
 
-int CChartView::TreeToPaneY(const CDorvaneView& tree) const
+int CChartView::TreeToPaneY(const TreeRowPane& pane) const
 {
     // The tree's rows start inside its frame; the panes share the splitter row, so mapping
     // through the screen lands each row beside its tree row.
-    const QWidget* viewport = tree.Tree().viewport();
+    const QWidget* viewport = pane.Viewport();
     return mapFromGlobal(viewport->mapToGlobal(QPoint(0, 0))).y();
 }

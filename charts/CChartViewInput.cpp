@@ -6,13 +6,10 @@
 #include "charts/BarLength.h"
 #include "charts/CChartView.h"
 #include "platform/ui/CommandIds.h"
-#include "tree/CDorvaneView.h"
-#include "tree/TreeItemData.h"
 
-void CChartView::GetBarRect(const CDorvaneView& tree, QTreeWidgetItem* item, CInt64 sum,
-                            QRect& rect) const
+void CChartView::GetBarRect(const TreeRowPane& pane, size_t index, CInt64 sum, QRect& rect) const
 {
-    const QRect row = tree.Tree().RowRect(item).translated(0, TreeToPaneY(tree));
+    const QRect row = pane.ListedRowRect(index).translated(0, TreeToPaneY(pane));
     const int span = width() - m_labelWidth - 6;
     // Without a scale every row with statistics answers over the whole span; excluded rows are
     // measured as if their bar were drawn.
@@ -25,16 +22,16 @@ void CChartView::GetBarRect(const CDorvaneView& tree, QTreeWidgetItem* item, CIn
 
 bool CChartView::HitTestBar(QPoint point, std::string& path, QRect& rect) const
 {
-    const CDorvaneView* tree = GetTree();
-    if (!tree) return false;
-    QTreeWidgetItem* item = tree->ItemAtRow(point.y() - TreeToPaneY(*tree));
-    if (!item) return false;
-    const RowStats stats = GetRowStats(*tree, item);
+    const TreeRowPane* pane = GetPane();
+    if (!pane) return false;
+    const size_t index = pane->RowAtY(point.y() - TreeToPaneY(*pane));
+    if (index == RowSource::kNoRow) return false;
+    const RowStats stats = GetRowStats(pane->Rows(), index);
     if (!stats.hasLabel) return false;
     QRect bar;
-    GetBarRect(*tree, item, stats.Sum(), bar);
+    GetBarRect(*pane, index, stats.Sum(), bar);
     if (!bar.contains(point)) return false;
-    path = tree->ItemData(item)->path;
+    path = pane->Rows().RowPath(index);
     rect = bar;
     return true;
 }
@@ -76,12 +73,12 @@ void CChartView::mousePressEvent(QMouseEvent* event)
 {
     View::mousePressEvent(event);
     if (event->button() != Qt::LeftButton) return;
-    CDorvaneView* tree = GetTree();
+    TreeRowPane* pane = GetPane();
     std::string path;
     QRect rect;
     const QPoint point = event->position().toPoint();
-    if (!tree || !HitTestBar(point, path, rect)) return;
-    tree->ToggleItemAtRow(point.y() - TreeToPaneY(*tree));
+    if (!pane || !HitTestBar(point, path, rect)) return;
+    pane->ToggleRowAtY(point.y() - TreeToPaneY(*pane));
 }
 
 bool CChartView::OnUpdateCommand(CommandUpdate& update)

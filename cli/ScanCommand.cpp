@@ -12,6 +12,7 @@
 #include "cli/ScanCommandLine.h"
 #include "cli/SnapshotCommands.h"
 #include "cli/TreeRows.h"
+#include "engine/FileSummaryFormat.h"
 #include "engine/StatisticsDocument.h"
 #include "engine/ValueFormat.h"
 #include "history/ImportedSnapshot.h"
@@ -88,6 +89,35 @@ void ApplyOptions(StatisticsDocument& document, const ScanCommandLine& line)
     document.m_actualAllocation = line.actualAllocation;
     document.m_countLinksOnce = line.countLinksOnce;
     document.m_scanThreads = line.jobs;
+    if (line.largest) document.m_largestFiles = *line.largest;
+    if (line.types) document.m_largestFiles = 0;  // only the types are written
+}
+
+// The largest files or the file types of the scan, when asked for instead of folder rows.
+void WriteFileSummary(const StatisticsDocument& document, const std::string& key,
+                      const ScanCommandLine& line, std::ostream& out)
+{
+    const FileSummaryStore& store = document.Session()->m_fileSummaries;
+    if (line.largest) {
+        out << LargestFilesHeading();
+        for (const KeptFile& file : store.LargestBelow(key, *line.largest))
+            out << LargestFileRow(file);
+        return;
+    }
+    out << FileTypesHeading();
+    for (const TypeTotals& type : store.TypesOf(key).types) out << FileTypeRow(type);
+}
+
+void WriteOutput(const StatisticsDocument& document, const std::string& key,
+                 const ScanCommandLine& line, std::ostream& out)
+{
+    if (line.largest || line.types) {
+        WriteFileSummary(document, key, line, out);
+        return;
+    }
+    const TreeRowsFormat format{line.depth, line.filesColumn, line.longFormat, line.sort,
+                                line.includeDotFolders};
+    WriteTreeRows(document, key, format, out);
 }
 
 void Scan(StatisticsDocument& document, const std::string& key, ProgressLine& progress)
@@ -102,15 +132,13 @@ void Scan(StatisticsDocument& document, const std::string& key, ProgressLine& pr
 int WriteRows(const StatisticsDocument& document, const std::string& key,
               const ScanCommandLine& line, ScanStreams& streams)
 {
-    const TreeRowsFormat format{line.depth, line.filesColumn, line.longFormat, line.sort,
-                                line.includeDotFolders};
     if (line.outputFile.empty()) {
-        WriteTreeRows(document, key, format, streams.out);
+        WriteOutput(document, key, line, streams.out);
         streams.out.flush();
         return streams.out ? 0 : 1;
     }
     std::ofstream file(line.outputFile, std::ios::binary | std::ios::trunc);
-    if (file) WriteTreeRows(document, key, format, file);
+    if (file) WriteOutput(document, key, line, file);
     if (file) file.close();
     if (!file) {
         streams.err << "kestova-scan: cannot write " << line.outputFile << ": "

@@ -21,6 +21,10 @@ const char* const kScanUsage =
     "  --count-links-once  count a file with several hard links only at its first name\n"
     "  --jobs N            threads for the scan (default: the processors, 1 on a spinning\n"
     "                      disk)\n"
+    "  --largest N         write the N largest files below FOLDER instead of folder rows:\n"
+    "                      Size, Allocated, Modified (UTC ISO 8601), Path\n"
+    "  --types             write the file types instead of folder rows: Type, Files, Size,\n"
+    "                      Allocated, largest first\n"
     "  -o FILE             write to FILE instead of standard output (- for standard output)\n"
     "  --ncdu              write the scan of FOLDER in the ncdu JSON export format (every\n"
     "                      file and folder) instead of rows\n"
@@ -105,6 +109,10 @@ std::string ApplyValue(ScanCommandLine& line, const std::string& name, const std
     } else if (name == "--cluster-size") {
         if (!number || *number > 32768) return "--cluster-size needs a number from 0 to 32768";
         line.clusterSize = static_cast<uint32_t>(*number);
+    } else if (name == "--largest") {
+        if (!number || *number < 1 || *number > 10000000)
+            return "--largest needs a number from 1 to 10000000";
+        line.largest = static_cast<size_t>(*number);
     } else if (name == "--jobs") {
         if (!number || *number < 1 || *number > 1024) return "--jobs needs a number from 1 to 1024";
         line.jobs = static_cast<unsigned>(*number);
@@ -132,12 +140,14 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
         {"--disk-usage", &ScanCommandLine::actualAllocation},
         {"--count-links-once", &ScanCommandLine::countLinksOnce},
         {"--ncdu", &ScanCommandLine::ncdu},
+        {"--types", &ScanCommandLine::types},
         {"--help", &ScanCommandLine::help},
         {"--version", &ScanCommandLine::version},
         {"--save", &ScanCommandLine::save},
         {"--snapshots", &ScanCommandLine::listSnapshots}};
     static const char* const kValued[] = {"--depth", "--sort", "--cluster-size", "--jobs", "-o",
-                                          "--db", "--compare", "--from-snapshot", "--import"};
+                                          "--db", "--compare", "--from-snapshot",
+                                          "--largest", "--import"};
 
     ScanCommandLine line;
     std::vector<std::string> folders;
@@ -179,6 +189,8 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
     if (line.help || line.version) return ParseResult{line, {}};
     if (!line.importFile.empty()) {
         if (line.ncdu) return Fail("--ncdu writes a scan: it cannot be used with --import");
+        if (line.largest || line.types)
+            return Fail("--largest and --types need a scan: an import has folders only");
         if (!folders.empty()) return Fail("--import reads FILE instead of scanning a FOLDER");
         return ParseResult{line, {}};
     }
@@ -187,6 +199,7 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
     if (folders.empty() && (line.listSnapshots || line.fromSnapshot)) return ParseResult{line, {}};
     if (folders.empty()) return Fail("no FOLDER given");
     if (folders.size() > 1) return Fail("only one FOLDER can be scanned at a time");
+    if (line.largest && line.types) return Fail("--largest and --types cannot be combined");
     line.folder = folders[0];
     return ParseResult{line, {}};
 }

@@ -19,6 +19,8 @@ struct ScanCommandLine {
     bool actualAllocation = false;
     bool countLinksOnce = false;
     unsigned jobs = 0;  // 0: automatic
+    std::optional<size_t> largest;  // print the N largest files instead of folder rows
+    bool types = false;             // print the file types instead of folder rows
     std::string outputFile;  // empty: standard output
     bool ncdu = false;           // write the scan in the ncdu JSON export format instead of rows
     std::string importFile;      // rows of this ncdu JSON export instead of a scan of FOLDER

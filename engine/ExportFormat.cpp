@@ -27,8 +27,14 @@ std::string ExportNameField(std::string_view path)
         field += '.';
         position = next;
     }
-    for (char c : component) field += (c == '\t' || c == '\r' || c == '\n') ? '?' : c;
-    return field;
+    return field + ExportText(component);
+}
+
+std::string ExportText(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) c = (c == '\t' || c == '\r' || c == '\n') ? '?' : c;
+    return out;
 }
 
 std::vector<std::string_view> ExportColumns(bool filesColumn)

@@ -21,6 +21,9 @@ size_t NextPathComponent(std::string_view path, std::string& component, size_t p
 // Tabs, carriage returns and line feeds in names become "?" so that a row stays one line.
 std::string ExportNameField(std::string_view path);
 
+// `text` with tabs, carriage returns and line feeds written as "?".
+std::string ExportText(std::string_view text);
+
 std::string ExportHeading(const std::vector<std::string_view>& columns);
 std::string ExportUnderline(size_t columnCount);
 // Path and Size, and Files when asked.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/ClusterSize.h"
+#include "engine/FileSummaryCollector.h"
 #include "platform/fs/DirectoryReader.h"
 
 namespace {
@@ -63,6 +64,8 @@ private:
 
 // What each walking thread keeps for itself and reuses for every folder.
 struct ThreadScratch {
+    explicit ThreadScratch(FileSummaryCollector& c) : summary(c) {}
+    FileSummaryCollector& summary;
     std::unique_ptr<char[]> buffer{new char[kListingBufferSize]};
     std::vector<Node*> found;
     std::string name;
@@ -71,7 +74,11 @@ struct ThreadScratch {
 class Walk {
 public:
     Walk(ScanSession& session, uint32_t clusterSize, const ScanOptions& options)
-        : m_session(session), m_clusterSize(clusterSize), m_options(options)
+        : m_session(session),
+          m_clusterSize(clusterSize),
+          m_options(options),
+          m_summary(std::make_shared<RunningFileSummary>(std::max(options.threads, 1u),
+                                                         options.largestFiles))
     {
     }
 
@@ -81,22 +88,24 @@ public:
         root->key = path;
         root->record = record;
         m_stack.push_back(root);
+        m_session.m_fileSummaries.BeginScan(path, m_summary);
         std::vector<std::thread> helpers;
         for (unsigned i = 1; i < m_options.threads; ++i) {
             try {
-                helpers.emplace_back([this] { Work(); });
+                helpers.emplace_back([this, i] { Work(i); });
             } catch (const std::system_error&) {
                 break;  // fewer threads, same result
             }
         }
-        Work();
+        Work(0);
         for (std::thread& t : helpers) t.join();
+        m_session.m_fileSummaries.EndScan(path);
     }
 
 private:
-    void Work()
+    void Work(unsigned thread)
     {
-        ThreadScratch scratch;
+        ThreadScratch scratch(m_summary->Collector(thread));
         while (Node* node = Pop()) Process(node, scratch);
     }
 
@@ -172,7 +181,7 @@ private:
             if (S_ISDIR(st.st_mode))
                 AddSubfolder(node, entry.name, st, scratch);
             else
-                AddFile(batch, st);
+                AddFile(node, entry.name, st, batch, scratch);
             if (reader.BatchEnded()) {
                 Publish(node, batch);
                 Push(scratch.found);
@@ -199,18 +208,22 @@ private:
         scratch.found.push_back(child);
     }
 
-    void AddFile(FileBatch& batch, const struct stat& st)
+    void AddFile(const Node* node, const char* name, const struct stat& st, FileBatch& batch,
+                 ThreadScratch& scratch)
     {
         if (m_options.countLinksOnce && st.st_nlink > 1 && !m_links.FirstSighting(st.st_ino))
             return;
         const uint64_t size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+        const uint64_t allocated = m_options.actualAllocation
+                                       ? static_cast<uint64_t>(st.st_blocks) * 512
+                                       : RoundUpToClusters(size, m_clusterSize);
         batch.bytes += size;
-        batch.allocated += m_options.actualAllocation
-                               ? static_cast<uint64_t>(st.st_blocks) * 512
-                               : RoundUpToClusters(size, m_clusterSize);
+        batch.allocated += allocated;
         batch.files += 1;
         const uint64_t time = TicksFromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
         if (time > batch.newest) batch.newest = time;
+        scratch.summary.Count(name, S_ISREG(st.st_mode), size, allocated, FileTime::FromTicks(time),
+                              [&] { return node->key + name; });
     }
 
     void Publish(Node* node, FileBatch& batch)
@@ -256,6 +269,7 @@ private:
     const ScanOptions& m_options;
     dev_t m_rootDevice = 0;  // written before the root's children exist, read after
     LinkSet m_links;
+    std::shared_ptr<RunningFileSummary> m_summary;
 
     std::mutex m_lock;
     std::condition_variable m_wake;

@@ -10,6 +10,8 @@
 //   its state is left to the caller;
 // - the stop request is tested before every entry, by every thread; folders found but not yet
 //   walked when it comes are marked done with what they have;
+// - every file counted also counts in the scan's file summary (FileSummaryCollector.h), which
+//   is stored in the session's FileSummaryStore when the walk ends;
 // - symbolic links are never followed (they count as files of their own size), folders on other
 //   file systems are not entered and get no record, folders whose names begin with "." are
 //   skipped unless asked for, a folder that cannot be listed counts as empty.
@@ -20,6 +22,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/FileSummary.h"
 #include "engine/FolderStats.h"
 #include "engine/ScanSession.h"
 
@@ -31,6 +34,9 @@ struct ScanOptions {
     bool actualAllocation = false;
     // A file with several hard links counts only at the first of its names the scan meets.
     bool countLinksOnce = false;
+    // How many of the largest regular files the scan keeps (with the file types it totals) in
+    // the session's file summaries.
+    size_t largestFiles = kDefaultLargestFiles;
     // Test seam: called on the listing thread with a folder's key just before it is opened.
     std::function<void(const std::string& key)> beforeListing;
 };

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/FileSummaryStore.h"
 #include "engine/FolderStatsTable.h"
 #include "engine/ScanFlags.h"
 
@@ -24,6 +25,8 @@ public:
     }
 
     FolderStatsTable m_folderStats;
+    // The largest files and file types of the session's scans, by scan folder.
+    FileSummaryStore m_fileSummaries;
     // Held by a scan for its whole walk, so that scans run one at a time.
     std::mutex m_scanLock;
 

@@ -74,6 +74,7 @@ std::unique_ptr<ScanRequest> StatisticsDocument::MakeScanRequest(std::string_vie
     request->options.includeDotFolders = m_includeDotFolders != 0;
     request->options.actualAllocation = m_actualAllocation != 0;
     request->options.countLinksOnce = m_countLinksOnce != 0;
+    request->options.largestFiles = m_largestFiles;
     request->options.threads = ChooseScanThreads(request->path, m_scanThreads);
     request->options.beforeListing = m_beforeListing;
     return request;
@@ -121,6 +122,7 @@ void StatisticsDocument::StopAndClear()
     // document goes on with a new, empty one.
     m_session->RequestStop();
     m_session->m_folderStats.Clear();
+    m_session->m_fileSummaries.Clear();
     m_session = std::make_shared<ScanSession>(m_layoutGeneration);
     MarkChartLayoutsStale();
 }

@@ -67,6 +67,8 @@ public:
     uint32_t m_scanThreads = 0;
     uint32_t m_actualAllocation = 0;
     uint32_t m_countLinksOnce = 0;
+    // How many of the largest files each scan keeps.
+    size_t m_largestFiles = kDefaultLargestFiles;
 
     // How long a reset waits for workers.
     std::chrono::milliseconds m_resetWait{10000};

@@ -31,7 +31,7 @@ class QSettings;
 class QStatusBar;
 class QToolBar;
 class QUrl;
-class QTreeWidgetItem;
+class FolderNode;
 class TickLog;
 
 class CMainFrame : public Frame {
@@ -124,7 +124,7 @@ class CMainFrame : public Frame {
     void ActivatePane(bool previous);
     void ShowHelp();
     // Benchmarks only: opens the item and its subfolders `levels` deep.
-    void ExpandLevels(QTreeWidgetItem* item, int levels);
+    void ExpandLevels(FolderNode* item, int levels);
     CDorvaneDoc* GetDoc() const;
 
     void OnUpdateShowFileCount(CommandUpdate& update);

@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 
 #include <QSettings>
-#include <QTreeWidgetItem>
+#include "tree/FolderNode.h"
 
 #include "platform/ui/CommandIds.h"
 #include "platform/ui/ProgramMessageBox.h"
@@ -140,7 +140,7 @@ void CMainFrame::RunStartupSequence()
         m_scanFirstCommandLineFolder = false;
         CDorvaneDoc* doc = GetDoc();
         CDorvaneView* tree = doc ? doc->GetTreeView() : nullptr;
-        QTreeWidgetItem* item = tree ? tree->Tree().FindById(m_firstCommandLineItem) : nullptr;
+        FolderNode* item = tree ? tree->Tree().FindById(m_firstCommandLineItem) : nullptr;
         if (!item) return;
         tree->Tree().SelectItem(item);
         tree->OnCommand(Cmd::ID_START_FOLDER_SCAN);
@@ -177,8 +177,8 @@ void CMainFrame::AddCommandLineFolders(const std::vector<std::string>& folders)
         std::string path = folder;
         tree->AddRootItem(path);
         if (m_scanFirstCommandLineFolder) continue;
-        const int count = tree->Tree().topLevelItemCount();
-        m_firstCommandLineItem = tree->Tree().IdOf(tree->Tree().topLevelItem(count - 1));
+        const int count = tree->Tree().TopLevelCount();
+        m_firstCommandLineItem = tree->Tree().IdOf(tree->Tree().TopLevelItem(count - 1));
         m_scanFirstCommandLineFolder = true;
     }
 }
@@ -204,9 +204,11 @@ void CMainFrame::ReportMissingFolders()
     ProgramMessageBox::Show(this, text);
 }
 
-void CMainFrame::ExpandLevels(QTreeWidgetItem* item, int levels)
+void CMainFrame::ExpandLevels(FolderNode* item, int levels)
 {
-    if (!item || levels <= 0) return;
-    item->setExpanded(true);  // lists the subfolders the first time
-    for (int i = 0; i < item->childCount(); ++i) ExpandLevels(item->child(i), levels - 1);
+    CDorvaneDoc* doc = GetDoc();
+    CDorvaneView* tree = doc ? doc->GetTreeView() : nullptr;
+    if (!tree || !item || levels <= 0) return;
+    tree->Tree().SetExpanded(item, true);  // lists the subfolders the first time
+    for (size_t i = 0; i < item->ChildCount(); ++i) ExpandLevels(item->Child(i), levels - 1);
 }

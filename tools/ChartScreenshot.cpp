@@ -53,12 +53,12 @@ int main(int argc, char** argv)
     FixtureWindow window(root, FixtureWindow::Charts::All, {300, 260, 260, 260});
     window.Scan(root);
     CDorvaneView& view = *window.view;
-    QTreeWidgetItem* top = view.Tree().FirstRootItem();
+    FolderNode* top = view.Tree().FirstRootItem();
     window.Expand(top);
-    QTreeWidgetItem* projects = window.Find(root + "Projects/");
+    FolderNode* projects = window.Find(root + "Projects/");
     window.Expand(window.Find(root + "Documents/"));
     window.Expand(projects);
-    if (QTreeWidgetItem* videos = window.Find(root + "Videos/"))
+    if (FolderNode* videos = window.Find(root + "Videos/"))
         view.ItemData(videos)->flags |= ITEM_EXCLUDED;
     // As if the scan of this folder were still going.
     if (FolderStatsRef music = window.doc.FindFolderStats(root + "Music/"))

@@ -53,24 +53,24 @@ public:
     }
 
     // Expands the item and waits until its children know whether they have children.
-    void Expand(QTreeWidgetItem* item)
+    void Expand(FolderNode* item)
     {
         if (!item) return;
         const int before = settled;
-        item->setExpanded(true);
-        while (settled - before < item->childCount())
+        view->Tree().SetExpanded(item, true);
+        while (settled - before < static_cast<int>(item->ChildCount()))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
 
-    void ExpandAll(QTreeWidgetItem* item)
+    void ExpandAll(FolderNode* item)
     {
         Expand(item);
-        for (int i = 0; item && i < item->childCount(); ++i) ExpandAll(item->child(i));
+        for (size_t i = 0; item && i < item->ChildCount(); ++i) ExpandAll(item->Child(i));
     }
 
-    QTreeWidgetItem* Find(const std::string& path) const
+    FolderNode* Find(const std::string& path) const
     {
-        QTreeWidgetItem* item = view->Tree().FirstRootItem();
+        FolderNode* item = view->Tree().FirstRootItem();
         return view->FindItemByPath(item, path) ? item : nullptr;
     }
 

@@ -89,8 +89,8 @@ void ShootContextMenu(const QString& folder)
     splitter->setSizes({280, 180});
     frame.show();
     (void)QTest::qWaitForWindowExposed(&frame);
-    QTreeWidgetItem* top = view->Tree().FirstRootItem();
-    top->setExpanded(true);
+    FolderNode* top = view->Tree().FirstRootItem();
+    view->Tree().SetExpanded(top, true);
     QTest::qWait(200);
 
     view->m_trackPopupMenu = [&](QMenu& menu, const QPoint& globalPos) {
@@ -104,8 +104,8 @@ void ShootContextMenu(const QString& folder)
         menu.close();
     };
     // A right click on the second row, which is not selected.
-    QTreeWidgetItem* row = top->childCount() > 1 ? top->child(1) : top;
-    const QPoint at = view->Tree().visualItemRect(row).center();
+    FolderNode* row = static_cast<int>(top->ChildCount()) > 1 ? top->Child(1) : top;
+    const QPoint at = view->Tree().visualRect(view->Tree().Model().IndexOf(row)).center();
     view->OnTreeRightClick(at, view->Tree().viewport()->mapToGlobal(at));
     doc.StopAndClear();
     std::filesystem::remove_all(root);

@@ -81,8 +81,8 @@ int main(int argc, char** argv)
     // As if the scan of this folder were still going, and one folder left out of the scale.
     if (FolderStatsRef music = window.doc.FindFolderStats(root + "Music/"))
         music->state = SCAN_RUNNING;
-    if (QTreeWidgetItem* music = window.Find(root + "Music/")) music->setExpanded(false);
-    if (QTreeWidgetItem* videos = window.Find(root + "Videos/"))
+    if (FolderNode* music = window.Find(root + "Music/")) window.view->Tree().SetExpanded(music, false);
+    if (FolderNode* videos = window.Find(root + "Videos/"))
         window.view->ItemData(videos)->flags |= ITEM_EXCLUDED;
     window.doc.UpdateChartViews();
     QCoreApplication::processEvents();

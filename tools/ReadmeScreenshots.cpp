@@ -173,31 +173,32 @@ public:
     }
 
 private:
-    QTreeWidgetItem* Find(const std::string& path) const
+    FolderNode* Find(const std::string& path) const
     {
-        QTreeWidgetItem* item = m_tree.Tree().FirstRootItem();
+        FolderNode* item = m_tree.Tree().FirstRootItem();
         return m_tree.FindItemByPath(item, path) ? item : nullptr;
     }
 
     void Expand(const std::string& parent, std::initializer_list<const char*> children)
     {
-        if (QTreeWidgetItem* item = Find(parent)) item->setExpanded(true);
+        if (FolderNode* item = Find(parent)) m_tree.Tree().SetExpanded(item, true);
         Settle();
         for (const char* child : children)
-            if (QTreeWidgetItem* item = Find(parent + child)) item->setExpanded(true);
+            if (FolderNode* item = Find(parent + child)) m_tree.Tree().SetExpanded(item, true);
         Settle();
     }
 
     void Collapse(const std::string& path)
     {
-        QTreeWidgetItem* top = Find(path);
-        for (int i = 0; top && i < top->childCount(); ++i) top->child(i)->setExpanded(false);
+        FolderNode* top = Find(path);
+        for (size_t i = 0; top && i < top->ChildCount(); ++i)
+            m_tree.Tree().SetExpanded(top->Child(i), false);
         Settle();
     }
 
     void Select(const std::string& path)
     {
-        if (QTreeWidgetItem* item = Find(path)) m_tree.Tree().SelectItem(item);
+        if (FolderNode* item = Find(path)) m_tree.Tree().SelectItem(item);
         Settle(2);
     }
 

@@ -75,13 +75,13 @@ bool SaveWidget(QWidget* widget, const QString& file)
 
 void ExpandTwoLevels(CDorvaneView& tree)
 {
-    QTreeWidgetItem* top = tree.Tree().FirstRootItem();
+    FolderNode* top = tree.Tree().FirstRootItem();
     if (!top) return;
-    top->setExpanded(true);
+    tree.Tree().SetExpanded(top, true);
     Settle();
-    for (int i = 0; i < top->childCount(); ++i) {
-        const std::string& name = tree.ItemData(top->child(i))->name;
-        if (name == "Documents" || name == "Projects") top->child(i)->setExpanded(true);
+    for (size_t i = 0; i < top->ChildCount(); ++i) {
+        const std::string_view name = tree.ItemData(top->Child(i))->Name();
+        if (name == "Documents" || name == "Projects") tree.Tree().SetExpanded(top->Child(i), true);
     }
     Settle();
 }

@@ -35,7 +35,7 @@ int main(int argc, char** argv)
 
     FixtureWindow window(root, FixtureWindow::Charts::SizeOnly, {260, 160}, 300);
     window.Expand(window.view->Tree().FirstRootItem());
-    QTreeWidgetItem* music = window.Find(root + "Music/");
+    FolderNode* music = window.Find(root + "Music/");
     window.Expand(music);
     window.view->Tree().SelectItem(music);
     QCoreApplication::processEvents();

@@ -2,7 +2,7 @@
 
 #include "platform/ui/CommandIds.h"
 #include "tree/CDorvaneView.h"
-#include "tree/ChartUnitTarget.h"
+#include "document/ChartUnitTarget.h"
 #include "tree/OptionsSheetCommand.h"
 #include "tree/WindowDocumentHost.h"
 
@@ -58,6 +58,11 @@ bool CDorvaneDoc::OnUpdateCommand(CommandUpdate& update)
 CDorvaneView* CDorvaneDoc::GetTreeView() const
 {
     return qobject_cast<CDorvaneView*>(GetView(kTreeViewIndex));
+}
+
+TreeRowPane* CDorvaneDoc::GetRowPane() const
+{
+    return GetTreeView();
 }
 
 View* CDorvaneDoc::GetChartView() const

@@ -11,6 +11,7 @@
 #include "platform/ui/Document.h"
 
 class CDorvaneView;
+class TreeRowPane;
 struct StartupOptions;
 class ChartUnitTarget;
 class View;
@@ -21,6 +22,8 @@ public:
     explicit CDorvaneDoc(std::shared_ptr<DocumentHost> host = nullptr);
 
     CDorvaneView* GetTreeView() const;
+    // The tree's listed rows as its pane shows them (the first view), for the charts.
+    TreeRowPane* GetRowPane() const;
     View* GetChartView() const;
     // Every view but the tree catches up with the statistics and the tree's visible rows.
     void UpdateChartViews();

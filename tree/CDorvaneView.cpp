@@ -26,18 +26,11 @@ CDorvaneView::CDorvaneView(QWidget* parent)
     m_closedIcon = LoadProgramIcon(IDI_CLOSED_FOLDER);
     m_openIcon = LoadProgramIcon(IDI_OPEN_FOLDER);
     m_imageList = {m_closedIcon, m_openIcon};
-    m_tree->SetTextProvider([](const TreeItemPayload* payload) {
-        const auto* record = static_cast<const TreeItemData*>(payload);
-        // Names are bytes; only the screen sees them decoded.
-        return record ? QString::fromLocal8Bit(record->name.data(),
-                                               static_cast<qsizetype>(record->name.size()))
-                      : QString();
-    });
 
     m_probeSink = std::make_shared<ProbeResultSink>(
         this, [this](const std::vector<ChildProbeResult>& results) { ApplyProbeResults(results); });
-    connect(m_tree, &QTreeWidget::itemExpanded, this, &CDorvaneView::OnItemExpanded);
-    connect(m_tree, &QTreeWidget::itemCollapsed, this, &CDorvaneView::OnItemCollapsed);
+    connect(m_tree, &TreeControl::NodeExpanded, this, &CDorvaneView::OnItemExpanded);
+    connect(m_tree, &TreeControl::NodeCollapsed, this, &CDorvaneView::OnItemCollapsed);
     connect(m_tree, &TreeControl::RowsScrolled, this, &CDorvaneView::ScrollChartViews);
     InstallContextMenu();
 }
@@ -60,17 +53,13 @@ bool CDorvaneView::IncludeDotFolders() const
     return doc && doc->m_includeDotFolders;
 }
 
-TreeItemData* CDorvaneView::ItemData(const QTreeWidgetItem* item) const
-{
-    return static_cast<TreeItemData*>(m_tree->ItemData(item));
-}
-
 void CDorvaneView::OnInitialUpdate()
 {
     View::OnInitialUpdate();
     m_font = QApplication::font();
     m_tree->setFont(m_font);
     m_tree->DeleteAllItems();
+    m_tree->Model().SetStatistics(GetDoc());
     m_tree->SetFolderIcons(m_imageList[m_closedImage], m_imageList[m_openImage]);
     AddDriveRoots();
 }
@@ -98,31 +87,52 @@ void CDorvaneView::AddDriveRoots()
 bool CDorvaneView::AddRootItem(std::string& path)
 {
     if (path.empty() || path.back() != '/') path += '/';
-    m_tree->InsertItem(nullptr, std::make_unique<TreeItemData>(path, path, ITEM_ROOT), true);
+    m_tree->InsertItem(nullptr, path, ITEM_ROOT, true);
     return true;
 }
 
-void CDorvaneView::DeleteChildItems(QTreeWidgetItem* item)
+void CDorvaneView::DeleteChildItems(FolderNode* item)
 {
     m_tree->DeleteChildItems(item);
 }
 
-bool CDorvaneView::FindItemByPath(QTreeWidgetItem*& item, const std::string& path) const
+namespace {
+
+// The length of the sibling's path when it is `path` or one of its ancestors, else 0. Siblings
+// below a parent share its path (`parentLength` bytes of `path`); top-level names are paths.
+size_t MatchedPathLength(const FolderNode& sibling, const std::string& path, size_t parentLength,
+                         bool topLevel)
+{
+    const std::string_view name = sibling.Name();
+    if (topLevel) return path.starts_with(name) && !name.empty() ? name.size() : 0;
+    const size_t end = parentLength + name.size();
+    if (end >= path.size() || path[end] != '/') return 0;
+    return path.compare(parentLength, name.size(), name) == 0 ? end + 1 : 0;
+}
+
+}  // namespace
+
+bool CDorvaneView::FindItemByPath(FolderNode*& item, const std::string& path) const
 {
     if (!item) return false;
-    QTreeWidgetItem* parent = item->parent();
-    const int count = parent ? parent->childCount() : m_tree->topLevelItemCount();
-    int index = parent ? parent->indexOfChild(item) : m_tree->indexOfTopLevelItem(item);
-    for (; index >= 0 && index < count; ++index) {
-        QTreeWidgetItem* sibling = parent ? parent->child(index) : m_tree->topLevelItem(index);
-        const TreeItemData* record = ItemData(sibling);
-        if (record && record->path == path) {
+    const FolderNode* parent = item->Parent();
+    size_t parentLength = 0;
+    if (parent) {
+        // Every sibling's path begins with the parent's: none can match if it is not a prefix.
+        const std::string parentPath = parent->Path();
+        if (!path.starts_with(parentPath)) return false;
+        parentLength = parentPath.size();
+    }
+    const size_t count = parent ? parent->ChildCount() : m_tree->TopLevelCount();
+    for (size_t index = item->Row(); index < count; ++index) {
+        FolderNode* sibling = parent ? parent->Child(index) : m_tree->TopLevelItem(index);
+        const size_t matched = MatchedPathLength(*sibling, path, parentLength, !parent);
+        if (matched == 0) continue;  // other branches cannot hold it
+        if (matched == path.size()) {
             item = sibling;
             return true;
         }
-        // A folder's path begins with every ancestor's path, so other branches cannot hold it.
-        if (record && !path.starts_with(record->path)) continue;
-        QTreeWidgetItem* child = sibling->child(0);
+        FolderNode* child = sibling->Child(0);
         if (child && FindItemByPath(child, path)) {
             item = child;
             return true;
@@ -133,20 +143,18 @@ bool CDorvaneView::FindItemByPath(QTreeWidgetItem*& item, const std::string& pat
 
 bool CDorvaneView::PruneVanishedFolders(const std::string& path)
 {
-    QTreeWidgetItem* item = m_tree->FirstRootItem();
+    FolderNode* item = m_tree->FirstRootItem();
     if (!FindItemByPath(item, path)) return false;
-    const TreeItemData* record = ItemData(item);
-    if (record && !IsExistingFolder(record->path)) return true;
+    if (!IsExistingFolder(item->Path())) return true;
     PruneChildren(item);
     return true;
 }
 
-void CDorvaneView::PruneChildren(QTreeWidgetItem* item)
+void CDorvaneView::PruneChildren(FolderNode* item)
 {
-    for (int index = 0; index < item->childCount();) {
-        QTreeWidgetItem* child = item->child(index);
-        const TreeItemData* record = ItemData(child);
-        if (!record || IsExistingFolder(record->path)) {
+    for (size_t index = 0; index < item->ChildCount();) {
+        FolderNode* child = item->Child(index);
+        if (IsExistingFolder(child->Path())) {
             PruneChildren(child);
             ++index;
         } else {
@@ -157,7 +165,7 @@ void CDorvaneView::PruneChildren(QTreeWidgetItem* item)
 
 void CDorvaneView::GetSelectedPath(std::string& text) const
 {
-    if (const TreeItemData* record = GetSelectedItemData()) text = record->path;
+    if (const TreeItemData* record = GetSelectedItemData()) text = record->Path();
 }
 
 TreeItemData* CDorvaneView::GetSelectedItemData() const
@@ -170,18 +178,44 @@ FolderStatsRef CDorvaneView::LookupItemStats(const TreeItemData* record) const
     if (!record) record = GetSelectedItemData();
     const CDorvaneDoc* doc = GetDoc();
     if (!record || !doc) return nullptr;
-    return doc->FindFolderStats(record->path);
+    return doc->FindFolderStats(record->Path());
 }
 
 void CDorvaneView::FreeAllItemData()
 {
-    // Iterative: a deep tree must not run out of stack here.
-    std::vector<QTreeWidgetItem*> pending;
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) pending.push_back(m_tree->topLevelItem(i));
-    while (!pending.empty()) {
-        QTreeWidgetItem* item = pending.back();
-        pending.pop_back();
-        m_tree->TakeItemData(item);
-        for (int i = 0; i < item->childCount(); ++i) pending.push_back(item->child(i));
-    }
+    // The records are the model's nodes: they go with the items.
+    m_tree->DeleteAllItems();
+}
+
+size_t CDorvaneView::FirstVisibleRow() const
+{
+    const size_t top = static_cast<size_t>(std::max(0, m_tree->ScrollRow()));
+    return top < m_tree->Model().ListedRowCount() ? top : RowSource::kNoRow;
+}
+
+QRect CDorvaneView::ListedRowRect(size_t row) const
+{
+    return m_tree->ListedRowRect(row);
+}
+
+size_t CDorvaneView::RowAtY(int y) const
+{
+    if (y >= m_tree->viewport()->height()) return RowSource::kNoRow;
+    return m_tree->ListedRowAtY(y);
+}
+
+int CDorvaneView::RowsThatFit() const
+{
+    const int h = m_tree->RowHeight() > 0 ? m_tree->RowHeight() : m_tree->fontMetrics().height();
+    return h > 0 ? m_tree->viewport()->height() / h : 0;
+}
+
+QWidget* CDorvaneView::Viewport() const
+{
+    return m_tree->viewport();
+}
+
+QFont CDorvaneView::RowFont() const
+{
+    return m_tree->font();
 }

@@ -16,19 +16,20 @@
 #include <vector>
 
 #include "engine/FolderStats.h"
+#include "tree/TreeItemData.h"
 #include "platform/shell/DesktopActions.h"
 #include "platform/ui/CommandTarget.h"
-#include "platform/ui/TreeControl.h"
+#include "document/RowSource.h"
 #include "platform/ui/View.h"
+#include "tree/TreeControl.h"
 
 class CDorvaneDoc;
 class QIODevice;
 class QMenu;
 class ProbeResultSink;
-class TreeItemData;
 struct ChildProbeResult;
 
-class CDorvaneView : public View {
+class CDorvaneView : public View, public TreeRowPane {
     Q_OBJECT
 public:
     explicit CDorvaneView(QWidget* parent = nullptr);
@@ -47,16 +48,16 @@ public:
     void OnPrint(QPainter& painter, PrintInfo& info) override;
     void OnEndPrinting(QPainter& painter, PrintInfo& info) override;
     // The item's nesting level: 0 for a top-level item.
-    int GetItemLevel(const QTreeWidgetItem* item) const;
+    int GetItemLevel(const FolderNode* item) const;
 
     bool AddRootItem(std::string& path);
     void AddDriveRoots();
-    void InsertSubfolderItems(QTreeWidgetItem* item, const TreeItemData& record, bool probeNow,
-                              std::vector<QTreeWidgetItem*>* newItems);
-    void StartChildProbe(const std::vector<QTreeWidgetItem*>& newItems);
-    void UpdateChildIndicator(QTreeWidgetItem* item);
-    void DeleteChildItems(QTreeWidgetItem* item);
-    bool FindItemByPath(QTreeWidgetItem*& item, const std::string& path) const;
+    void InsertSubfolderItems(FolderNode* item, const TreeItemData& record, bool probeNow,
+                              std::vector<FolderNode*>* newItems);
+    void StartChildProbe(const std::vector<FolderNode*>& newItems);
+    void UpdateChildIndicator(FolderNode* item);
+    void DeleteChildItems(FolderNode* item);
+    bool FindItemByPath(FolderNode*& item, const std::string& path) const;
     bool PruneVanishedFolders(const std::string& path);
     void GetSelectedPath(std::string& text) const;
     TreeItemData* GetSelectedItemData() const;
@@ -64,11 +65,11 @@ public:
     void FreeAllItemData();
 
     // Include, exclude and the orders of a folder's subfolders.
-    void SetExcluded(QTreeWidgetItem* item, bool excluded);
-    void SetSortOrder(QTreeWidgetItem* item, uint32_t order);
+    void SetExcluded(FolderNode* item, bool excluded);
+    void SetSortOrder(FolderNode* item, uint32_t order);
     // `item` null: the selected item. True if the children were sorted.
-    bool SortChildren(QTreeWidgetItem* item, uint32_t order);
-    void ApplySortOrder(QTreeWidgetItem* item);
+    bool SortChildren(FolderNode* item, uint32_t order);
+    void ApplySortOrder(FolderNode* item);
 
     // Export of the listed rows that have statistics, in the export's format.
     void ExportToFile(const std::string& fileName);
@@ -79,11 +80,22 @@ public:
 
     void RefreshSelectedFolder();
     void ScanFirstRoot();
-    QTreeWidgetItem* ItemAtRow(int y) const;
+    FolderNode* ItemAtRow(int y) const;
     bool ToggleItemAtRow(int y);
 
     TreeControl& Tree() const { return *m_tree; }
-    TreeItemData* ItemData(const QTreeWidgetItem* item) const;
+    // The item's record: the node itself (null stays null).
+    TreeItemData* ItemData(const FolderNode* item) const { return const_cast<FolderNode*>(item); }
+
+    // The listed rows on screen, as the charts read them.
+    const RowSource& Rows() const override { return m_tree->Model(); }
+    size_t FirstVisibleRow() const override;
+    QRect ListedRowRect(size_t row) const override;
+    size_t RowAtY(int y) const override;
+    int RowsThatFit() const override;
+    QWidget* Viewport() const override;
+    QFont RowFont() const override;
+    bool ToggleRowAtY(int y) override { return ToggleItemAtRow(y); }
     CDorvaneDoc* GetDoc() const;
 
     // Start-up options of the drive list, used while the document has no StartupOptions.
@@ -117,16 +129,16 @@ signals:
     void ChildIndicatorsSettled(int count);
 
 private:
-    void OnItemExpanded(QTreeWidgetItem* item);
-    void OnItemCollapsed(QTreeWidgetItem* item);
-    void ListOnFirstExpansion(QTreeWidgetItem* item);
+    void OnItemExpanded(FolderNode* item);
+    void OnItemCollapsed(FolderNode* item);
+    void ListOnFirstExpansion(FolderNode* item);
     void ApplyProbeResults(const std::vector<ChildProbeResult>& results);
-    void PruneChildren(QTreeWidgetItem* item);
+    void PruneChildren(FolderNode* item);
     void ScrollChartViews(int before, int after);
     int RowHeight() const;
     bool IncludeDotFolders() const;
     void CorrectAncestors(const std::string& path, const FolderTotals& oldTotals);
-    void RelistSubfolders(QTreeWidgetItem* item);
+    void RelistSubfolders(FolderNode* item);
     void InstallContextMenu();
     void TrackContextMenu(const QPoint& globalPos);
 
@@ -149,10 +161,9 @@ private:
     // Rows per page at line height h, never fewer than one, so that no row is ever lost.
     int PrintRowsPerPage(int pageHeight, int h) const;
     int PrintPageCount(const PrintInfo& info, int h) const;
-    QTreeWidgetItem* PrintRowsOnPage(QTreeWidgetItem* first, const QRect& names, int h,
-                                     QPainter& painter) const;
-    void PrintChartColumn(QPainter& painter, const QRect& chart, QTreeWidgetItem* first,
-                          QTreeWidgetItem* last, int h);
+    // Rows are listed-row numbers.
+    size_t PrintRowsOnPage(size_t first, const QRect& names, int h, QPainter& painter) const;
+    void PrintChartColumn(QPainter& painter, const QRect& chart, size_t first, size_t last, int h);
 
     TreeControl* m_tree;
     // Printing, between begin and end printing (m_printRowCount from preparing the job).
@@ -162,7 +173,7 @@ private:
     int m_printNameWidth = 0;  // printer pixels: the widest indented name plus 10
     // Where the page after the latest printed one starts, so that a job walks the rows once
     // instead of counting down from the first row for every page.
-    QTreeWidgetItem* m_printNextRow = nullptr;
+    size_t m_printNextRow = RowSource::kNoRow;
     int m_printNextPage = 0;
     int m_marginX = 0;         // printer pixels: half an inch at each side
     int m_marginY = 0;         // printer pixels: half an inch at top and bottom

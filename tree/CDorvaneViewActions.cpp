@@ -32,24 +32,24 @@ void CDorvaneView::OnExploreFolder()
     if (!record) return;
     // A file manager that cannot be started says so itself, if at all; the tree stays as it is.
     if (m_openFolder)
-        m_openFolder(record->path);
+        m_openFolder(record->Path());
     else
-        OpenFolderInFileManager(record->path);
+        OpenFolderInFileManager(record->Path());
 }
 
 void CDorvaneView::OnDeleteFolder()
 {
     const TreeItemData* record = GetSelectedItemData();
     if (!record) return;
-    const std::string path = record->path;
+    const std::string path = record->Path();
     const std::string folder = WithoutFinalSlash(path);
     if (IsDriveRootOrMountPoint(folder)) {
-        ProgramMessageBox::Show(this, Shown(record->name) +
+        ProgramMessageBox::Show(this, Shown(std::string(record->Name())) +
                                           " is the root of a drive or a mount point; it is not "
                                           "moved to the Recycle Bin.");
         return;
     }
-    const QString question = StringTable::Load(kDeleteQuestion).arg(Shown(record->name));
+    const QString question = StringTable::Load(kDeleteQuestion).arg(Shown(std::string(record->Name())));
     if (ProgramMessageBox::Show(this, question, QMessageBox::Yes | QMessageBox::No,
                                 StringTable::Load(kDeleteCaption)) != QMessageBox::Yes)
         return;
@@ -67,8 +67,8 @@ void CDorvaneView::OnDeleteFolder()
 
 void CDorvaneView::RemoveDeletedFolder(const std::string& path)
 {
-    QTreeWidgetItem* item = m_tree->FirstRootItem();
-    if (!FindItemByPath(item, path) || !ItemData(item)) return;
+    FolderNode* item = m_tree->FirstRootItem();
+    if (!FindItemByPath(item, path)) return;
     CDorvaneDoc* doc = GetDoc();
     if (FolderStatsRef stats = LookupItemStats(ItemData(item)); stats && doc) {
         const FolderTotals old = stats->total.Snapshot();
@@ -80,7 +80,6 @@ void CDorvaneView::RemoveDeletedFolder(const std::string& path)
         delta.newest = old.newest;
         doc->PropagateToAncestors(path, delta);
     }
-    DeleteChildItems(item);
     m_tree->DeleteItem(item);
     if (doc) doc->UpdateChartViews();
 }

@@ -85,7 +85,7 @@ void CDorvaneView::RefreshSelectedFolder()
     if (!doc || !record) return;
     // Copies: the scan replaces the folder's record, and the item is found again by id after
     // the wait rather than trusted to have survived it.
-    const std::string path = record->path;
+    const std::string path = record->Path();
     const TreeControl::ItemId itemId = m_tree->IdOf(m_tree->SelectedItem());
     std::optional<FolderTotals> oldTotals;
     if (FolderStatsRef stats = doc->FindFolderStats(path)) oldTotals = stats->total.Snapshot();
@@ -96,7 +96,7 @@ void CDorvaneView::RefreshSelectedFolder()
 
     NonInteractiveWait::Until(scan);
     CorrectAncestors(path, *oldTotals);
-    if (QTreeWidgetItem* item = m_tree->FindById(itemId)) {
+    if (FolderNode* item = m_tree->FindById(itemId)) {
         UpdateChildIndicator(item);
         if (m_tree->IsExpandedOnce(item)) RelistSubfolders(item);
     }
@@ -116,7 +116,7 @@ void CDorvaneView::CorrectAncestors(const std::string& path, const FolderTotals&
     doc->PropagateToAncestors(path, delta);
 }
 
-void CDorvaneView::RelistSubfolders(QTreeWidgetItem* item)
+void CDorvaneView::RelistSubfolders(FolderNode* item)
 {
     DeleteChildItems(item);
     if (const TreeItemData* record = ItemData(item)) InsertSubfolderItems(item, *record, true, nullptr);
@@ -128,17 +128,17 @@ void CDorvaneView::ScanFirstRoot()
     OnStartFolderScan();
 }
 
-QTreeWidgetItem* CDorvaneView::ItemAtRow(int y) const
+FolderNode* CDorvaneView::ItemAtRow(int y) const
 {
     return m_tree->HitTest(QPoint(m_tree->viewport()->width(), y));
 }
 
 bool CDorvaneView::ToggleItemAtRow(int y)
 {
-    QTreeWidgetItem* item = ItemAtRow(y);
+    FolderNode* item = ItemAtRow(y);
     if (!item) return false;
     // Expanding lists a first-time item's subfolders through the expansion handler.
-    item->setExpanded(!item->isExpanded());
+    m_tree->SetExpanded(item, !m_tree->IsExpanded(item));
     m_tree->SelectItem(item);
     if (CDorvaneDoc* doc = GetDoc()) doc->UpdateChartViews();
     return true;
@@ -146,10 +146,7 @@ bool CDorvaneView::ToggleItemAtRow(int y)
 
 int CDorvaneView::RowHeight() const
 {
-    QTreeWidgetItem* first = m_tree->FirstVisibleItem();
-    QTreeWidgetItem* second = m_tree->NextVisibleItem(first);
-    if (first && second) return m_tree->RowRect(second).top() - m_tree->RowRect(first).top();
-    return first ? m_tree->RowRect(first).height() : 0;
+    return m_tree->RowHeight();
 }
 
 void CDorvaneView::ScrollChartViews(int before, int after)

@@ -47,7 +47,7 @@ bool CDorvaneView::eventFilter(QObject* watched, QEvent* event)
 void CDorvaneView::OnTreeRightClick(const QPoint& viewportPos, const QPoint& globalPos)
 {
     // Below the last row the selection stays as it was.
-    if (QTreeWidgetItem* item = m_tree->HitTest(viewportPos)) m_tree->SelectItem(item);
+    if (FolderNode* item = m_tree->HitTest(viewportPos)) m_tree->SelectItem(item);
     TrackContextMenu(globalPos);
 }
 
@@ -55,8 +55,8 @@ void CDorvaneView::OnContextMenuKey()
 {
     const QRect visible = m_tree->viewport()->rect();
     QPoint position = visible.topLeft();
-    if (QTreeWidgetItem* item = m_tree->SelectedItem()) {
-        const QRect row = m_tree->visualItemRect(item);
+    if (FolderNode* item = m_tree->SelectedItem()) {
+        const QRect row = m_tree->visualRect(m_tree->Model().IndexOf(item));
         // Under the selected row's name, kept inside the tree when the row is scrolled away.
         position = QPoint(std::clamp(row.left(), visible.left(), visible.right()),
                           std::clamp(row.bottom(), visible.top(), visible.bottom()));

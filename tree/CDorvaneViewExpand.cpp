@@ -6,45 +6,46 @@
 #include "tree/ChildProbeWorker.h"
 #include "tree/TreeItemData.h"
 
-void CDorvaneView::OnItemExpanded(QTreeWidgetItem* item)
+void CDorvaneView::OnItemExpanded(FolderNode* item)
 {
     ListOnFirstExpansion(item);
     if (CDorvaneDoc* doc = GetDoc()) doc->UpdateChartViews();
 }
 
-void CDorvaneView::OnItemCollapsed(QTreeWidgetItem*)
+void CDorvaneView::OnItemCollapsed(FolderNode*)
 {
     if (CDorvaneDoc* doc = GetDoc()) doc->UpdateChartViews();
 }
 
-void CDorvaneView::ListOnFirstExpansion(QTreeWidgetItem* item)
+void CDorvaneView::ListOnFirstExpansion(FolderNode* item)
 {
     const TreeItemData* record = ItemData(item);
     if (!record || m_tree->IsExpandedOnce(item)) return;
-    std::vector<QTreeWidgetItem*> newItems;
+    std::vector<FolderNode*> newItems;
     InsertSubfolderItems(item, *record, false, &newItems);
     StartChildProbe(newItems);
     m_tree->SetExpandedOnce(item);
     ApplySortOrder(item);
 }
 
-void CDorvaneView::InsertSubfolderItems(QTreeWidgetItem* item, const TreeItemData& record,
-                                        bool probeNow, std::vector<QTreeWidgetItem*>* newItems)
+void CDorvaneView::InsertSubfolderItems(FolderNode* item, const TreeItemData& record,
+                                        bool probeNow, std::vector<FolderNode*>* newItems)
 {
     const bool includeDots = IncludeDotFolders();
+    const std::string parentPath = record.Path();
     std::vector<TreeControl::NewItem> items;
-    for (std::string& name : ListSubfolderNames(record.path, includeDots)) {
-        std::string path = record.path + name + '/';
+    std::vector<std::string> names = ListSubfolderNames(parentPath, includeDots);
+    items.reserve(names.size());
+    for (std::string& name : names) {
         // Without probing now, every child shows an expand button until the probe settles it.
-        const bool hasChildren = probeNow ? HasSubfolder(path, includeDots) : true;
-        items.push_back({std::make_unique<TreeItemData>(std::move(name), std::move(path), 0),
-                         hasChildren});
+        const bool hasChildren = probeNow ? HasSubfolder(parentPath + name + '/', includeDots) : true;
+        items.push_back({std::move(name), hasChildren});
     }
-    std::vector<QTreeWidgetItem*> made = m_tree->InsertItems(item, std::move(items));
+    std::vector<FolderNode*> made = m_tree->InsertItems(item, std::move(items));
     if (newItems) newItems->insert(newItems->end(), made.begin(), made.end());
 }
 
-void CDorvaneView::StartChildProbe(const std::vector<QTreeWidgetItem*>& newItems)
+void CDorvaneView::StartChildProbe(const std::vector<FolderNode*>& newItems)
 {
     CDorvaneDoc* doc = GetDoc();
     if (!doc || newItems.empty()) return;
@@ -54,9 +55,7 @@ void CDorvaneView::StartChildProbe(const std::vector<QTreeWidgetItem*>& newItems
     request.includeDotFolders = doc->m_includeDotFolders != 0;
     request.beforeItem = m_beforeProbeItem;
     request.items.reserve(newItems.size());
-    for (QTreeWidgetItem* item : newItems)
-        if (const TreeItemData* record = ItemData(item))
-            request.items.push_back({m_tree->IdOf(item), record->path});
+    for (FolderNode* item : newItems) request.items.push_back({m_tree->IdOf(item), item->Path()});
     WorkerHandle handle = StartWorker(
         [request = std::make_shared<ChildProbeRequest>(std::move(request))]() mutable {
             ChildProbeThreadProc(std::move(*request));
@@ -68,13 +67,12 @@ void CDorvaneView::StartChildProbe(const std::vector<QTreeWidgetItem*>& newItems
 void CDorvaneView::ApplyProbeResults(const std::vector<ChildProbeResult>& results)
 {
     for (const ChildProbeResult& result : results)
-        if (QTreeWidgetItem* item = m_tree->FindById(result.itemId))
+        if (FolderNode* item = m_tree->FindById(result.itemId))
             m_tree->SetHasChildren(item, result.hasSubfolder);
     emit ChildIndicatorsSettled(static_cast<int>(results.size()));
 }
 
-void CDorvaneView::UpdateChildIndicator(QTreeWidgetItem* item)
+void CDorvaneView::UpdateChildIndicator(FolderNode* item)
 {
-    if (const TreeItemData* record = ItemData(item))
-        m_tree->SetHasChildren(item, HasSubfolder(record->path, IncludeDotFolders()));
+    if (item) m_tree->SetHasChildren(item, HasSubfolder(item->Path(), IncludeDotFolders()));
 }

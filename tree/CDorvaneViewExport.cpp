@@ -68,13 +68,14 @@ bool CDorvaneView::WriteExport(QIODevice& file) const
         !WriteLine(file, ExportUnderline(columns.size())))
         return false;
     // Every listed row (all its ancestors expanded), scrolled into view or not.
-    for (QTreeWidgetItem* item = m_tree->FirstRootItem(); item; item = m_tree->NextVisibleItem(item)) {
-        const TreeItemData* record = ItemData(item);
-        if (!record) continue;
-        const FolderStatsRef stats = LookupItemStats(record);
+    const FolderTreeModel& rows = m_tree->Model();
+    for (size_t row = 0; row < rows.ListedRowCount(); ++row) {
+        const FolderNode* item = rows.ListedNode(row);
+        const std::string path = item->Path();
+        const FolderStatsRef stats = GetDoc() ? GetDoc()->FindFolderStats(path) : nullptr;
         if (!stats) continue;
-        const FolderTotals totals = item->isExpanded() ? stats->own.Snapshot() : stats->total.Snapshot();
-        if (!WriteLine(file, ExportRow(record->path, totals, filesColumn))) return false;
+        const FolderTotals totals = item->IsExpanded() ? stats->own.Snapshot() : stats->total.Snapshot();
+        if (!WriteLine(file, ExportRow(path, totals, filesColumn))) return false;
     }
     return true;
 }

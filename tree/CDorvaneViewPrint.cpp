@@ -10,7 +10,7 @@
 
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
-#include "tree/PrintableChart.h"
+#include "document/PrintableChart.h"
 #include "tree/TreeItemData.h"
 
 namespace {
@@ -20,9 +20,9 @@ constexpr int kNameColumnPad = 10;
 constexpr int kChartGap = 2;
 constexpr int kPaperInsetPercent = 5;
 
-QString DisplayName(const TreeItemData& record)
+QString DisplayName(std::string_view name)
 {
-    return QString::fromLocal8Bit(record.name.data(), static_cast<qsizetype>(record.name.size()));
+    return QString::fromLocal8Bit(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 int RightOf(const QRect& r)
@@ -37,22 +37,15 @@ int BottomOf(const QRect& r)
 
 }  // namespace
 
-int CDorvaneView::GetItemLevel(const QTreeWidgetItem* item) const
+int CDorvaneView::GetItemLevel(const FolderNode* item) const
 {
     // The tree indents each level by the same width, so the level is the number of ancestors.
-    int level = 0;
-    for (const QTreeWidgetItem* parent = item ? item->parent() : nullptr; parent;
-         parent = parent->parent())
-        ++level;
-    return level;
+    return item ? item->Level() : 0;
 }
 
 bool CDorvaneView::OnPreparePrinting(PrintInfo& info)
 {
-    m_printRowCount = 0;
-    for (QTreeWidgetItem* item = m_tree->FirstRootItem(); item;
-         item = m_tree->NextVisibleItem(item))
-        ++m_printRowCount;
+    m_printRowCount = static_cast<int>(m_tree->Model().ListedRowCount());
     return DoPreparePrinting(info);
 }
 
@@ -61,19 +54,17 @@ void CDorvaneView::OnBeginPrinting(QPainter& painter, PrintInfo&)
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(kPrintPointSize);
     m_printFont = font;
-    m_printNextRow = nullptr;
+    m_printNextRow = RowSource::kNoRow;
     m_printNextPage = 0;
     const QFont previous = painter.font();
     painter.setFont(*m_printFont);
     const QFontMetrics metrics = painter.fontMetrics();
     const int h = metrics.height();
     int widest = 0;
-    for (QTreeWidgetItem* item = m_tree->FirstRootItem(); item;
-         item = m_tree->NextVisibleItem(item)) {
-        const TreeItemData* record = ItemData(item);
-        if (!record) continue;
-        const int indent = GetItemLevel(item) * h;
-        widest = std::max(widest, indent + metrics.horizontalAdvance(DisplayName(*record)));
+    const RowSource& rows = m_tree->Model();
+    for (size_t row = 0; row < rows.ListedRowCount(); ++row) {
+        const int indent = rows.RowLevel(row) * h;
+        widest = std::max(widest, indent + metrics.horizontalAdvance(DisplayName(rows.RowName(row))));
     }
     m_printNameWidth = widest + kNameColumnPad;
     painter.setFont(previous);
@@ -121,20 +112,21 @@ void CDorvaneView::OnPrint(QPainter& painter, PrintInfo& info)
     painter.drawLine(divider, box.y(), divider, BottomOf(box) - 1);
     painter.restore();
 
-    QTreeWidgetItem* first = m_printNextRow;
+    const size_t rowCount = m_tree->Model().ListedRowCount();
+    size_t first = m_printNextRow;
     if (info.currentPage != m_printNextPage) {
         // Every page holds the same number of rows, so page p starts (p - 1) pages down.
-        first = m_tree->FirstRootItem();
-        const int skip = PrintRowsPerPage(box.height(), h) * (info.currentPage - 1);
-        for (int i = 0; i < skip && first; ++i) first = m_tree->NextVisibleItem(first);
+        first = static_cast<size_t>(PrintRowsPerPage(box.height(), h)) *
+                static_cast<size_t>(std::max(0, info.currentPage - 1));
     }
+    if (first >= rowCount) first = RowSource::kNoRow;
 
     painter.save();
     // Names are cut at the divider; a long one must not reach into the margin beyond the chart.
     painter.setClipRect(QRect(page.x(), page.y(), divider - page.x(), page.height()));
-    QTreeWidgetItem* last = PrintRowsOnPage(first, box, h, painter);
+    const size_t last = PrintRowsOnPage(first, box, h, painter);
     painter.restore();
-    m_printNextRow = last ? m_tree->NextVisibleItem(last) : nullptr;
+    m_printNextRow = last == RowSource::kNoRow ? RowSource::kNoRow : last + 1;
     m_printNextPage = info.currentPage + 1;
 
     const int chartLeft = divider + kChartGap;
@@ -144,36 +136,35 @@ void CDorvaneView::OnPrint(QPainter& painter, PrintInfo& info)
 }
 
 // Writes the names of the page's rows from `first` down the box; returns the last one written.
-QTreeWidgetItem* CDorvaneView::PrintRowsOnPage(QTreeWidgetItem* first, const QRect& box, int h,
-                                               QPainter& painter) const
+size_t CDorvaneView::PrintRowsOnPage(size_t first, const QRect& box, int h, QPainter& painter) const
 {
     const int ascent = painter.fontMetrics().ascent();
-    QTreeWidgetItem* last = nullptr;
+    const RowSource& rows = m_tree->Model();
+    size_t last = RowSource::kNoRow;
     int y = box.y();
-    for (QTreeWidgetItem* item = first; item; item = m_tree->NextVisibleItem(item)) {
-        last = item;
-        if (const TreeItemData* record = ItemData(item))
-            painter.drawText(box.x() + GetItemLevel(item) * h, y + ascent, DisplayName(*record));
+    for (size_t row = first; row < rows.ListedRowCount(); ++row) {
+        last = row;
+        painter.drawText(box.x() + rows.RowLevel(row) * h, y + ascent, DisplayName(rows.RowName(row)));
         y += h;
         if (y + h > BottomOf(box)) break;
     }
     return last;
 }
 
-void CDorvaneView::PrintChartColumn(QPainter& painter, const QRect& chart, QTreeWidgetItem* first,
-                                    QTreeWidgetItem* last, int h)
+void CDorvaneView::PrintChartColumn(QPainter& painter, const QRect& chart, size_t first,
+                                    size_t last, int h)
 {
     CDorvaneDoc* doc = GetDoc();
     auto* sizeChart = doc ? dynamic_cast<PrintableChart*>(doc->GetChartView()) : nullptr;
-    if (!sizeChart || !first) return;
-    sizeChart->DrawChart(painter, *this, chart, chart, first, last, chart.y(), h,
+    if (!sizeChart || first == RowSource::kNoRow) return;
+    sizeChart->DrawChart(painter, m_tree->Model(), chart, chart, first, last, chart.y(), h,
                          kPaperInsetPercent);
 }
 
 void CDorvaneView::OnEndPrinting(QPainter&, PrintInfo&)
 {
     m_printFont.reset();
-    m_printNextRow = nullptr;
+    m_printNextRow = RowSource::kNoRow;
     m_printNextPage = 0;
     // The chart kept the printer's label width; its next drawing on screen measures it again,
     // and until then its bars would be hit-tested at the printer's width.

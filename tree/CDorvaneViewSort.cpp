@@ -23,32 +23,31 @@ TotalsComparator ComparatorFor(uint32_t order)
 
 }  // namespace
 
-void CDorvaneView::SetExcluded(QTreeWidgetItem* item, bool excluded)
+void CDorvaneView::SetExcluded(FolderNode* item, bool excluded)
 {
     TreeItemData* record = ItemData(item);
     if (!record) return;
-    record->flags = excluded ? (record->flags | ITEM_EXCLUDED) : (record->flags & ~ITEM_EXCLUDED);
+    record->flags = static_cast<uint16_t>(excluded ? (record->flags | ITEM_EXCLUDED)
+                                                   : (record->flags & ~ITEM_EXCLUDED));
+    m_tree->Model().NodeChanged(item);
     if (CDorvaneDoc* doc = GetDoc()) doc->UpdateChartViews();
     // Every listed descendant follows, depth first in display order; siblings and ancestors not.
-    for (int i = 0; i < item->childCount(); ++i) SetExcluded(item->child(i), excluded);
+    for (size_t i = 0; i < item->ChildCount(); ++i) SetExcluded(item->Child(i), excluded);
 }
 
-void CDorvaneView::SetSortOrder(QTreeWidgetItem* item, uint32_t order)
+void CDorvaneView::SetSortOrder(FolderNode* item, uint32_t order)
 {
     if (TreeItemData* record = ItemData(item)) record->SetSortOrder(order);
 }
 
-bool CDorvaneView::SortChildren(QTreeWidgetItem* item, uint32_t order)
+bool CDorvaneView::SortChildren(FolderNode* item, uint32_t order)
 {
     if (!item) item = m_tree->SelectedItem();
     if (!item) return false;
     SetSortOrder(item, order);
     if (order == SORT_NAME) {
-        m_tree->SortChildren(item, [](const TreeItemPayload* a, const TreeItemPayload* b) {
-            const auto* x = static_cast<const TreeItemData*>(a);
-            const auto* y = static_cast<const TreeItemData*>(b);
-            if (!x || !y) return 0;
-            return CompareNamesNoCase(x->name, y->name);
+        m_tree->SortChildren(item, [](const FolderNode* a, const FolderNode* b) {
+            return CompareNamesNoCase(a->Name(), b->Name());
         });
         return true;
     }
@@ -59,34 +58,35 @@ bool CDorvaneView::SortChildren(QTreeWidgetItem* item, uint32_t order)
     if (!doc || !doc->GetChartView() || !compare) return false;
     // One look-up and one snapshot per child, not two per comparison: the sort then costs
     // N log N comparisons of plain values, and a folder still being scanned compares with the
-    // same totals throughout.
-    std::unordered_map<const TreeItemData*, FolderTotals> totals;
-    totals.reserve(static_cast<size_t>(item->childCount()));
-    for (int i = 0; i < item->childCount(); ++i) {
-        const TreeItemData* child = ItemData(item->child(i));
-        if (!child) continue;
-        if (FolderStatsRef stats = doc->FindFolderStats(child->path))
+    // same totals throughout. Children are looked up below the parent's path, made once.
+    const std::string parentPath = item->Path();
+    std::unordered_map<const FolderNode*, FolderTotals> totals;
+    totals.reserve(item->ChildCount());
+    std::string childPath;
+    for (size_t i = 0; i < item->ChildCount(); ++i) {
+        const FolderNode* child = item->Child(i);
+        childPath.assign(parentPath).append(child->Name()).push_back('/');
+        if (FolderStatsRef stats = doc->FindFolderStats(childPath))
             totals.emplace(child, stats->total.Snapshot());
     }
-    m_tree->SortChildren(item,
-                         [&totals, compare](const TreeItemPayload* a, const TreeItemPayload* b) {
-                             const auto x = totals.find(static_cast<const TreeItemData*>(a));
-                             const auto y = totals.find(static_cast<const TreeItemData*>(b));
-                             // A folder without statistics equals every other.
-                             if (x == totals.end() || y == totals.end()) return 0;
-                             return compare(&x->second, &y->second);
-                         });
+    m_tree->SortChildren(item, [&totals, compare](const FolderNode* a, const FolderNode* b) {
+        const auto x = totals.find(a);
+        const auto y = totals.find(b);
+        // A folder without statistics equals every other.
+        if (x == totals.end() || y == totals.end()) return 0;
+        return compare(&x->second, &y->second);
+    });
     return true;
 }
 
-void CDorvaneView::ApplySortOrder(QTreeWidgetItem* item)
+void CDorvaneView::ApplySortOrder(FolderNode* item)
 {
     const TreeItemData* record = ItemData(item);
     if (!record) return;
     uint32_t order = record->SortOrder();
     if (order == SORT_NONE) {
         // Only the parent is asked, never a grandparent; a top-level item asks itself again.
-        QTreeWidgetItem* parent = item->parent();
+        FolderNode* parent = item->Parent();
         const TreeItemData* parentRecord = parent ? ItemData(parent) : record;
         order = parentRecord ? parentRecord->SortOrder() : SORT_NONE;
     }
@@ -108,12 +108,12 @@ void CDorvaneView::SortSelected(uint32_t order)
 
 void CDorvaneView::OnIncludeInChart()
 {
-    if (QTreeWidgetItem* item = m_tree->SelectedItem()) SetExcluded(item, false);
+    if (FolderNode* item = m_tree->SelectedItem()) SetExcluded(item, false);
 }
 
 void CDorvaneView::OnExcludeFromChart()
 {
-    if (QTreeWidgetItem* item = m_tree->SelectedItem()) SetExcluded(item, true);
+    if (FolderNode* item = m_tree->SelectedItem()) SetExcluded(item, true);
 }
 
 void CDorvaneView::OnSortName() { SortSelected(SORT_NAME); }

@@ -204,11 +204,11 @@ TEST_F(ChartDrawing, RowsStayBesideTheirTreeRowsAfterExpandingAndScrolling)
     SetStats("Big", Totals(100000, 100000));
     SetStats("Nest", Totals(40000, 40000), Totals(0, 0, 0));
     SetStats("Nest/Inner", Totals(40000, 40000));
-    QTreeWidgetItem* nest = Folder("Nest");
-    nest->setExpanded(true);
-    ASSERT_TRUE(WaitFor([&] { return settled >= Root()->childCount() + 1; }));
+    FolderNode* nest = Folder("Nest");
+    tree().SetExpanded(nest, true);
+    ASSERT_TRUE(WaitFor([&] { return settled >= static_cast<int>(Root()->ChildCount()) + 1; }));
     tree().SetScrollRow(3);
-    QTreeWidgetItem* inner = Child(nest, "Inner");
+    FolderNode* inner = Child(nest, "Inner");
     ASSERT_TRUE(tree().RowRect(inner).isValid());
     for (CChartView* chart : {sizeChart, fileChart}) {
         const QImage image = Render(chart);
@@ -227,8 +227,8 @@ TEST_F(ChartDrawing, RowsStayBesideTheirTreeRowsAfterExpandingAndScrolling)
     }
     // The first scrolled-in top-level Big row, far down, lines up too.
     const int rowHeight = tree().RowRect(Root()).height();
-    QTreeWidgetItem* lastVisible =
-        tree().itemAt(QPoint(0, tree().viewport()->height() - rowHeight));
+    FolderNode* lastVisible =
+        tree().HitTest(QPoint(0, tree().viewport()->height() - rowHeight));
     ASSERT_NE(lastVisible, nullptr);
     const QImage image = Render(sizeChart);
     const QRect row = ChartRow(sizeChart, lastVisible);
@@ -246,10 +246,10 @@ TEST_F(ChartDrawing, APartialRepaintDrawsOnlyTheRowsItCovers)
     QPainter painter(&image);
     sizeChart->OnPrepareDC(painter, nullptr);
     const QRect half = ChartRow(sizeChart, Folder("Half"));
-    QTreeWidgetItem* first = tree().FirstVisibleItem();
+    FolderNode* first = tree().FirstVisibleItem();
     const QRect firstRow = ChartRow(sizeChart, first);
-    sizeChart->DrawChart(painter, *view, sizeChart->rect(), half, first, nullptr, firstRow.top(),
-                         firstRow.height(), 0);
+    sizeChart->DrawChart(painter, view->Rows(), sizeChart->rect(), half, RowOf(first),
+                         RowSource::kNoRow, firstRow.top(), firstRow.height(), 0);
     painter.end();
     for (const char* name : {"Big", "Half", "Third"}) {
         const QRect row = ChartRow(sizeChart, Folder(name));
@@ -273,10 +273,10 @@ TEST_F(ChartDrawing, PaperRowsAreInsetAndStopAtTheLastRow)
     painter.setPen(Qt::black);
     // Rows of 40 pixels from y 20; the 5% inset is 2 pixels, then the bar's 1-pixel gap. The
     // expanded root has no files of its own, so rows 1 and 2 alone have bars.
-    QTreeWidgetItem* first = Root();
-    QTreeWidgetItem* last = tree().NextVisibleItem(tree().NextVisibleItem(first));
-    sizeChart->DrawChart(painter, *view, QRect(10, 10, 380, 380), QRect(10, 10, 380, 380), first,
-                         last, 20, 40, 5);
+    FolderNode* first = Root();
+    FolderNode* last = tree().NextVisibleItem(tree().NextVisibleItem(first));
+    sizeChart->DrawChart(painter, view->Rows(), QRect(10, 10, 380, 380), QRect(10, 10, 380, 380),
+                         RowOf(first), RowOf(last), 20, 40, 5);
     painter.end();
     const int axis = 10 + sizeChart->m_labelWidth + 5;
     EXPECT_EQ(PixelLetter(page.pixel(axis, 10)), 'k');
@@ -389,10 +389,10 @@ TEST_F(ChartDrawing, AScanCountingRealAllocationChartsSparseFilesAtWhatTheyTake)
     ASSERT_TRUE(scan.IsValid());
     scan.Wait();
     const QImage image = Render(sizeChart);
-    const CChartView::RowStats big = sizeChart->GetRowStats(*view, Folder("Big"));
+    const CChartView::RowStats big = sizeChart->GetRowStats(view->Rows(), RowOf(Folder("Big")));
     EXPECT_EQ(big.series0.Bits(), holesTake) << "green: what the file takes, not its size";
     EXPECT_EQ(big.series1.Bits(), 0u) << "allocated below the size: no overhead";
-    const CChartView::RowStats half = sizeChart->GetRowStats(*view, Folder("Half"));
+    const CChartView::RowStats half = sizeChart->GetRowStats(view->Rows(), RowOf(Folder("Half")));
     EXPECT_EQ(half.series0.Bits(), 20000u);
     EXPECT_EQ(half.series1.Bits(), denseTakes - 20000u) << "yellow: what allocation adds";
     EXPECT_EQ(sizeChart->m_maxScale.Bits(), denseTakes) << "the scale counts what files take";

@@ -52,15 +52,17 @@ protected:
 
     std::vector<CChartView*> Charts() const { return {sizeChart, fileChart, dateChart}; }
     TreeControl& tree() { return view->Tree(); }
-    QTreeWidgetItem* Root() { return tree().FirstRootItem(); }
-    TreeItemData* Data(QTreeWidgetItem* item) { return view->ItemData(item); }
-    QTreeWidgetItem* Child(QTreeWidgetItem* parent, const std::string& name)
+    FolderNode* Root() { return tree().FirstRootItem(); }
+    TreeItemData* Data(FolderNode* item) { return view->ItemData(item); }
+    // The item's number among the listed rows.
+    size_t RowOf(const FolderNode* item) { return tree().Model().ListedRowOf(item); }
+    FolderNode* Child(FolderNode* parent, const std::string& name)
     {
-        for (int i = 0; parent && i < parent->childCount(); ++i)
-            if (Data(parent->child(i))->name == name) return parent->child(i);
+        for (size_t i = 0; parent && i < parent->ChildCount(); ++i)
+            if (Data(parent->Child(i))->Name() == name) return parent->Child(i);
         return nullptr;
     }
-    QTreeWidgetItem* Folder(const std::string& name) { return Child(Root(), name); }
+    FolderNode* Folder(const std::string& name) { return Child(Root(), name); }
     std::string PathOf(const std::string& relative) { return fixture / relative; }
 
     void ShowWindow()
@@ -70,8 +72,8 @@ protected:
     }
     void ExpandRoot()
     {
-        Root()->setExpanded(true);
-        ASSERT_TRUE(WaitFor([&] { return settled >= Root()->childCount(); }));
+        tree().SetExpanded(Root(), true);
+        ASSERT_TRUE(WaitFor([&] { return settled >= static_cast<int>(Root()->ChildCount()); }));
     }
     // A record under `relative` (with "/" added), complete unless told otherwise.
     FolderStatsRef SetStats(const std::string& relative, const FolderTotals& total,
@@ -89,7 +91,7 @@ protected:
     void Exclude(const std::string& name) { Data(Folder(name))->flags |= ITEM_EXCLUDED; }
 
     // The item's tree row in the chart's coordinates (the panes share the splitter's row).
-    QRect ChartRow(const CChartView* chart, QTreeWidgetItem* item)
+    QRect ChartRow(const CChartView* chart, FolderNode* item)
     {
         const QRect row = tree().RowRect(item);
         const QPoint topLeft = chart->mapFromGlobal(tree().viewport()->mapToGlobal(row.topLeft()));

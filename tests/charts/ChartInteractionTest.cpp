@@ -65,7 +65,7 @@ TEST_F(ChartInteraction, OnlyTheBarItselfIsHit)
 
 TEST_F(ChartInteraction, ExpandedRowsHitOverTheirOwnFilesBar)
 {
-    Folder("Nest")->setExpanded(true);
+    tree().SetExpanded(Folder("Nest"), true);
     Paint();
     const int y = ChartRow(sizeChart, Folder("Nest")).center().y();
     const int own = Length(30000);
@@ -147,44 +147,44 @@ TEST_F(ChartInteraction, TheTooltipShowsThePathOverTheBar)
 TEST_F(ChartInteraction, AClickOnASizeBarTogglesTheFolder)
 {
     Paint();
-    QTreeWidgetItem* nest = Folder("Nest");
+    FolderNode* nest = Folder("Nest");
     const QPoint onBar(BarLeft() + 3, ChartRow(sizeChart, nest).center().y());
     QTest::mouseClick(sizeChart, Qt::LeftButton, {}, onBar);
-    EXPECT_TRUE(nest->isExpanded());
+    EXPECT_TRUE(nest->IsExpanded());
     EXPECT_EQ(tree().SelectedItem(), nest);
     EXPECT_FALSE(sizeChart->m_layoutValid) << "the charts catch up";
     EXPECT_NE(Child(nest, "Inner"), nullptr) << "the first expansion lists the subfolders";
     // Expanded, the row's bar is its own files'; a click on it collapses the folder again.
     Paint();
     QTest::mouseClick(sizeChart, Qt::LeftButton, {}, onBar);
-    EXPECT_FALSE(nest->isExpanded());
+    EXPECT_FALSE(nest->IsExpanded());
 }
 
 TEST_F(ChartInteraction, ClicksOffTheBarAndOnOtherChartsDoNothing)
 {
     Paint();
     Render(fileChart);
-    QTreeWidgetItem* half = Folder("Nest");
+    FolderNode* half = Folder("Nest");
     const int y = ChartRow(sizeChart, half).center().y();
     QTest::mouseClick(sizeChart, Qt::LeftButton, {}, QPoint(2, y));
-    EXPECT_FALSE(half->isExpanded()) << "on the label";
+    EXPECT_FALSE(half->IsExpanded()) << "on the label";
     QTest::mouseClick(sizeChart, Qt::RightButton, {}, QPoint(BarLeft() + 3, y));
-    EXPECT_FALSE(half->isExpanded()) << "right button";
+    EXPECT_FALSE(half->IsExpanded()) << "right button";
     QTest::mouseClick(fileChart, Qt::LeftButton, {}, QPoint(fileChart->m_labelWidth + 8, y));
-    EXPECT_FALSE(half->isExpanded()) << "file-count chart";
+    EXPECT_FALSE(half->IsExpanded()) << "file-count chart";
     EXPECT_TRUE(fileChart->hasFocus()) << "the press still makes the pane active";
     QTest::mouseClick(sizeChart, Qt::LeftButton, {},
                       QPoint(BarLeft() + 3, ChartRow(sizeChart, Folder("Unscanned")).center().y()));
-    EXPECT_FALSE(Folder("Unscanned")->isExpanded()) << "no statistics";
+    EXPECT_FALSE(Folder("Unscanned")->IsExpanded()) << "no statistics";
 }
 
 TEST_F(ChartInteraction, AClickOnAnExcludedFoldersHitAreaTogglesIt)
 {
     Paint();
-    QTreeWidgetItem* left = Folder("Left");
+    FolderNode* left = Folder("Left");
     QTest::mouseClick(sizeChart, Qt::LeftButton, {},
                       QPoint(BarLeft() + 30, ChartRow(sizeChart, left).center().y()));
-    EXPECT_TRUE(left->isExpanded());
+    EXPECT_TRUE(left->IsExpanded());
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ protected:
     {
         CInt64 maxScale;
         CInt64 maxLabel;
-        chart->ComputeScale(*view, maxScale, maxLabel);
+        chart->ComputeScale(view->Rows(), maxScale, maxLabel);
         return {maxScale.Bits(), maxLabel.Bits()};
     }
 };
@@ -34,7 +34,7 @@ TEST_F(ChartScale, ExpandedRowsStandForTheirOwnFilesCollapsedOnesForEverything)
     EXPECT_EQ(Scale(sizeChart), Pair(1000000, 1000000)) << "collapsed: the total";
     ExpandRoot();
     SetStats("Big", Totals(3000, 4096));
-    const CChartView::RowStats root = sizeChart->GetRowStats(*view, Root());
+    const CChartView::RowStats root = sizeChart->GetRowStats(view->Rows(), RowOf(Root()));
     EXPECT_EQ(root.Sum().Bits(), 0u) << "expanded: only its own files, here none";
     EXPECT_TRUE(root.hasLabel && root.complete);
     // The expansion's update notification invalidated the cache.
@@ -57,12 +57,12 @@ TEST_F(ChartScale, ExcludedRowsSizeTheLabelsButNotTheBars)
 TEST_F(ChartScale, RowsWithoutRecordsOrWithBothOptionsOffCountAsZero)
 {
     ExpandRoot();
-    const CChartView::RowStats unscanned = sizeChart->GetRowStats(*view, Folder("Unscanned"));
+    const CChartView::RowStats unscanned = sizeChart->GetRowStats(view->Rows(), RowOf(Folder("Unscanned")));
     EXPECT_FALSE(unscanned.hasLabel);
     EXPECT_FALSE(unscanned.complete);
     EXPECT_EQ(unscanned.Sum().Bits(), 0u);
     SetStats("Big", Totals(8000, 8192), SCAN_RUNNING);
-    const CChartView::RowStats running = sizeChart->GetRowStats(*view, Folder("Big"));
+    const CChartView::RowStats running = sizeChart->GetRowStats(view->Rows(), RowOf(Folder("Big")));
     EXPECT_TRUE(running.hasLabel);
     EXPECT_FALSE(running.complete);
     doc.m_showFileSizes = 0;
@@ -114,7 +114,7 @@ TEST_F(ChartScale, ARecordReplacedRemovedOrAddedIsSeenAtTheNextWalk)
     ASSERT_TRUE(doc.RemoveFolderStats(PathOf("Half/")));
     doc.UpdateChartViews();
     EXPECT_EQ(Scale(sizeChart), Pair(1024, 1024)) << "removed";
-    EXPECT_FALSE(sizeChart->GetRowStats(*view, Folder("Half")).hasLabel);
+    EXPECT_FALSE(sizeChart->GetRowStats(view->Rows(), RowOf(Folder("Half"))).hasLabel);
     SetStats("Tiny", Totals(20000, 20480));
     doc.UpdateChartViews();
     EXPECT_EQ(Scale(sizeChart), Pair(20480, 20480)) << "added where there was none";
@@ -134,7 +134,7 @@ TEST_F(ChartScale, SparseFilesCountWhatTheyTakeWithoutANegativeOverhead)
     ExpandRoot();
     SetStats("Big", Totals(1000000, 8192));
     SetStats("Half", Totals(300000, 409600));
-    const CChartView::RowStats sparse = sizeChart->GetRowStats(*view, Folder("Big"));
+    const CChartView::RowStats sparse = sizeChart->GetRowStats(view->Rows(), RowOf(Folder("Big")));
     EXPECT_EQ(sparse.series0.Bits(), 8192u);
     EXPECT_EQ(sparse.series1.Bits(), 0u);
     EXPECT_EQ(Scale(sizeChart), Pair(409600, 409600));
@@ -145,7 +145,7 @@ TEST_F(ChartScale, SparseFilesCountWhatTheyTakeWithoutANegativeOverhead)
     doc.m_showFileSizes = 0;
     doc.UpdateChartViews();
     EXPECT_EQ(Scale(sizeChart), Pair(409600 - 300000, 409600 - 300000));
-    EXPECT_EQ(sizeChart->GetRowStats(*view, Folder("Big")).Sum().Bits(), 0u);
+    EXPECT_EQ(sizeChart->GetRowStats(view->Rows(), RowOf(Folder("Big"))).Sum().Bits(), 0u);
 }
 
 TEST_F(ChartScale, ATreeLowerThanOneRowGivesNoScaleAndTriesAgainLater)

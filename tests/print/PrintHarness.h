@@ -86,12 +86,12 @@ protected:
     static QPrinter& Printer() { return ApplicationPrinter::Instance().Printer(); }
     std::string PdfPath() const { return output / "pages.pdf"; }
     TreeControl& tree() { return view->Tree(); }
-    QTreeWidgetItem* Root() { return tree().FirstRootItem(); }
-    QTreeWidgetItem* Folder(int index)
+    FolderNode* Root() { return tree().FirstRootItem(); }
+    FolderNode* Folder(int index)
     {
-        QTreeWidgetItem* root = Root();
-        for (int i = 0; root && i < root->childCount(); ++i)
-            if (view->ItemData(root->child(i))->name == FolderName(index)) return root->child(i);
+        FolderNode* root = Root();
+        for (size_t i = 0; root && i < root->ChildCount(); ++i)
+            if (view->ItemData(root->Child(i))->Name() == FolderName(index)) return root->Child(i);
         return nullptr;
     }
 
@@ -101,8 +101,8 @@ protected:
         for (int i = 0; i < count; ++i) fixture.Folder(FolderName(i));
         std::string path = fixture.Path();
         view->AddRootItem(path);
-        Root()->setExpanded(true);
-        ASSERT_TRUE(WaitFor([&] { return settled >= Root()->childCount(); }));
+        tree().SetExpanded(Root(), true);
+        ASSERT_TRUE(WaitFor([&] { return settled >= static_cast<int>(Root()->ChildCount()); }));
         for (int i = 0; i < count; ++i) SetStats(i, 1024 * (i + 1));
         doc.UpdateChartViews();
     }

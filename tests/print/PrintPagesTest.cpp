@@ -218,7 +218,7 @@ TEST_F(PrintPages, ANameWiderThanHalfThePageIsCutAtTheDividerInTheMiddle)
     fixture.Folder(longName);
     std::string path = fixture.Path();
     view->AddRootItem(path);
-    Root()->setExpanded(true);
+    tree().SetExpanded(Root(), true);
     ASSERT_TRUE(WaitFor([&] { return settled >= 1; }));
     ASSERT_TRUE(frame.Router().Execute(Cmd::ID_FILE_PRINT));
     constexpr int dpi = 100;

@@ -65,9 +65,9 @@ TEST_F(CommandLineTest, FoldersAreAddedAndTheFirstIsScannedInsteadOfTheSequence)
     Start({QString::fromStdString(fixture / "Beta"), QString::fromStdString(missing),
            QString::fromStdString(fixture / "Alpha")});
     TreeControl& control = tree()->Tree();
-    ASSERT_EQ(control.topLevelItemCount(), 3) << "the drive, then Beta and Alpha";
-    EXPECT_EQ(tree()->ItemData(control.topLevelItem(1))->path, fixture / "Beta/");
-    EXPECT_EQ(tree()->ItemData(control.topLevelItem(2))->path, fixture / "Alpha/");
+    ASSERT_EQ(control.TopLevelCount(), 3) << "the drive, then Beta and Alpha";
+    EXPECT_EQ(tree()->ItemData(control.TopLevelItem(1))->Path(), fixture / "Beta/");
+    EXPECT_EQ(tree()->ItemData(control.TopLevelItem(2))->Path(), fixture / "Alpha/");
     EXPECT_TRUE(messages.empty()) << "reported when the splash has gone, not over it";
 
     CloseSplashWithKey();
@@ -97,9 +97,9 @@ TEST_F(CommandLineTest, LinksAreResolvedThroughTheFileSystemAndAFileIsNotAFolder
     Start({"-Embedding", QString::fromStdString(fixture / "toBeta"),
            QString::fromStdString(fixture / "inner/.."), QString::fromStdString(file)});
     TreeControl& control = tree()->Tree();
-    ASSERT_EQ(control.topLevelItemCount(), 3) << "the drive, Beta and Alpha; not the file";
-    EXPECT_EQ(tree()->ItemData(control.topLevelItem(1))->path, fixture / "Beta/");
-    EXPECT_EQ(tree()->ItemData(control.topLevelItem(2))->path, fixture / "Alpha/");
+    ASSERT_EQ(control.TopLevelCount(), 3) << "the drive, Beta and Alpha; not the file";
+    EXPECT_EQ(tree()->ItemData(control.TopLevelItem(1))->Path(), fixture / "Beta/");
+    EXPECT_EQ(tree()->ItemData(control.TopLevelItem(2))->Path(), fixture / "Alpha/");
     QCoreApplication::processEvents();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], QString::fromStdString(file) + " is not a folder.");

@@ -50,8 +50,8 @@ class RecentFoldersTest : public ShellHarness {
     std::vector<std::string> TopLevelPaths()
     {
         std::vector<std::string> paths;
-        for (int i = 0; i < tree()->Tree().topLevelItemCount(); ++i)
-            paths.push_back(tree()->ItemData(tree()->Tree().topLevelItem(i))->path);
+        for (size_t i = 0; i < tree()->Tree().TopLevelCount(); ++i)
+            paths.push_back(tree()->ItemData(tree()->Tree().TopLevelItem(i))->Path());
         return paths;
     }
     static std::vector<std::string> Numbered(int first, int last)

@@ -112,7 +112,7 @@ TEST_F(SettingsTest, StartupOptionsRoundTripAndDriveOptionsReachTheTree)
     EXPECT_EQ(app->m_bAutoAddDrives, 1);
     EXPECT_EQ(app->m_bIgnoreRemovable, 1);
     EXPECT_EQ(app->m_bAutoStart, 0);
-    EXPECT_EQ(tree()->Tree().topLevelItemCount(), 1) << "the fixture is the one drive";
+    EXPECT_EQ(tree()->Tree().TopLevelCount(), 1) << "the fixture is the one drive";
     EXPECT_EQ(doc()->m_startupOptions, static_cast<StartupOptions*>(app.get()));
     app->m_bNewUserTips = 0;
     app->m_bAutoAddDrives = 0;
@@ -127,11 +127,11 @@ TEST_F(SettingsTest, StartupOptionsRoundTripAndDriveOptionsReachTheTree)
     EXPECT_EQ(app->m_bAutoAddDrives, 0);
     EXPECT_EQ(app->m_bIgnoreRemovable, 0);
     EXPECT_EQ(app->m_bAutoStart, 1);
-    EXPECT_EQ(tree()->Tree().topLevelItemCount(), 0) << "drives are no longer listed";
+    EXPECT_EQ(tree()->Tree().TopLevelCount(), 0) << "drives are no longer listed";
     // The option is read whenever the drives are listed again: File New.
     app->m_bAutoAddDrives = 1;
     frame()->Router().Execute(57600);
-    EXPECT_EQ(tree()->Tree().topLevelItemCount(), 1);
+    EXPECT_EQ(tree()->Tree().TopLevelCount(), 1);
 }
 
 TEST_F(SettingsTest, AnUnwritableStoreIsNoCrash)

@@ -13,7 +13,7 @@ class SplashTest : public ShellHarness {
         // The sequence after the splash: the dialog only, answered with "&Continue".
         answer = DialogAnswer::Continue;
     }
-    QTreeWidgetItem* FirstItem() { return tree()->Tree().FirstRootItem(); }
+    FolderNode* FirstItem() { return tree()->Tree().FirstRootItem(); }
 };
 
 TEST_F(SplashTest, ShowsTheSplashPictureCentredOnTheWorkAreaWhileTheFrameIsHidden)
@@ -36,7 +36,7 @@ TEST_F(SplashTest, KeyPressClosesTheSplashIsSwallowedAndStartsTheSequence)
     EXPECT_EQ(dialogs, std::vector<int>{Res::IDD_NEW_USER_TIPS});
     // Once the splash has gone, keys reach the tree again.
     QTest::keyClick(&tree()->Tree(), Qt::Key_Right);
-    EXPECT_TRUE(FirstItem()->isExpanded());
+    EXPECT_TRUE(FirstItem()->IsExpanded());
 }
 
 TEST_F(SplashTest, EachClosingPressEndsTheSplashAndReachesNothingElse)
@@ -58,7 +58,7 @@ TEST_F(SplashTest, EachClosingPressEndsTheSplashAndReachesNothingElse)
         dialogs.clear();
         Start();
         TreeControl& control = tree()->Tree();
-        QTreeWidgetItem* first = FirstItem();
+        FolderNode* first = FirstItem();
         if (c.button == Qt::NoButton) {
             // Right would open the selected folder.
             control.SelectItem(first);
@@ -66,15 +66,15 @@ TEST_F(SplashTest, EachClosingPressEndsTheSplashAndReachesNothingElse)
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, c.modifiers);
             QApplication::sendEvent(&control, &press);
             QCoreApplication::processEvents();
-            EXPECT_FALSE(first->isExpanded());
+            EXPECT_FALSE(first->IsExpanded());
         } else {
             // A press on the first row would select it.
-            control.setCurrentItem(nullptr);
+            control.SelectItem(nullptr);
             control.clearSelection();
             QTest::mousePress(control.viewport(), c.button, c.modifiers,
-                              control.visualItemRect(first).center());
+                              control.visualRect(control.Model().IndexOf(first)).center());
             QCoreApplication::processEvents();
-            EXPECT_TRUE(control.selectedItems().isEmpty());
+            EXPECT_TRUE(control.selectionModel()->selectedIndexes().isEmpty());
         }
         EXPECT_EQ(g_splashWindow, nullptr);
         QCoreApplication::processEvents();

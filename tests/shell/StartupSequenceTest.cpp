@@ -50,7 +50,7 @@ TEST_P(StartupSequenceTest, DialogAndScanFollowTheStoredOptions)
     if (c.scanned) {
         EXPECT_TRUE(WaitForScanOf(fixture.Path()));
         ASSERT_NE(tree()->GetSelectedItemData(), nullptr);
-        EXPECT_EQ(tree()->GetSelectedItemData()->path, fixture.Path())
+        EXPECT_EQ(tree()->GetSelectedItemData()->Path(), fixture.Path())
             << "the first item is selected";
     } else {
         EXPECT_EQ(Workers(), 0u) << "no scan was started";
@@ -70,7 +70,7 @@ TEST_F(StartupWithoutRootsTest, StartScanWithNoTopLevelItemScansNothing)
     Store("Startup Options", "Auto Add Drives", 0);
     answer = DialogAnswer::StartScan;
     Start();
-    EXPECT_EQ(tree()->Tree().topLevelItemCount(), 0);
+    EXPECT_EQ(tree()->Tree().TopLevelCount(), 0);
     CloseSplashWithKey();
     EXPECT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(Workers(), 0u);

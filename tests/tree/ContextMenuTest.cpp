@@ -19,8 +19,8 @@ public:
     {
         if (update.Id() != Cmd::ID_DELETE_FOLDER) return CDorvaneView::OnUpdateCommand(update);
         update.MarkHandled();
-        const QTreeWidgetItem* selected = Tree().SelectedItem();
-        update.Enable(selected && selected->parent());
+        const FolderNode* selected = Tree().SelectedItem();
+        update.Enable(selected && selected->Parent());
         return true;
     }
 };
@@ -65,7 +65,8 @@ protected:
         };
     }
 
-    QPoint RowCenter(QTreeWidgetItem* item) { return tree().visualItemRect(item).center(); }
+    QPoint RowCenter(FolderNode* item) { return VisualRect(item).center(); }
+    QRect VisualRect(FolderNode* item) { return tree().visualRect(tree().Model().IndexOf(item)); }
     QPoint ToGlobal(QPoint viewportPoint) { return tree().viewport()->mapToGlobal(viewportPoint); }
     void RightClick(QPoint viewportPoint)
     {
@@ -75,7 +76,7 @@ protected:
 
     int shown = 0;
     QPoint shownAt;
-    QTreeWidgetItem* selectedWhenShown = nullptr;
+    FolderNode* selectedWhenShown = nullptr;
     std::vector<MenuItem> items;
     std::string choose;
     std::vector<std::string> opened;
@@ -83,7 +84,7 @@ protected:
 
 TEST_F(ContextMenu, ARightClickSelectsTheRowUnderThePointerAndExploreOpensIt)
 {
-    QTreeWidgetItem* gamma = Child(Root(), "Gamma");
+    FolderNode* gamma = Child(Root(), "Gamma");
     tree().SelectItem(Child(Root(), "Alpha"));
     choose = "&Explore";
     // Through the window, as the desktop delivers a click, so that the press becomes the
@@ -93,12 +94,12 @@ TEST_F(ContextMenu, ARightClickSelectsTheRowUnderThePointerAndExploreOpensIt)
     ASSERT_EQ(shown, 1);
     EXPECT_EQ(selectedWhenShown, gamma);
     EXPECT_EQ(shownAt, ToGlobal(RowCenter(gamma)));
-    EXPECT_EQ(opened, std::vector<std::string>{Data(gamma)->path});
+    EXPECT_EQ(opened, std::vector<std::string>{Data(gamma)->Path()});
 }
 
 TEST_F(ContextMenu, ARightClickBelowTheLastRowKeepsTheSelection)
 {
-    QTreeWidgetItem* beta = Child(Root(), "Beta");
+    FolderNode* beta = Child(Root(), "Beta");
     tree().SelectItem(beta);
     const QPoint below(10, tree().viewport()->height() - 2);
     ASSERT_EQ(tree().HitTest(below), nullptr);
@@ -125,11 +126,11 @@ TEST_F(ContextMenu, ItsItemsAreMenu135EnabledByTheUpdatePass)
 TEST_F(ContextMenu, AChosenItemGoesToTheTreeEvenWhenTheChartWasActive)
 {
     frame.SetActiveView(chart);
-    QTreeWidgetItem* alpha = Child(Root(), "Alpha");
+    FolderNode* alpha = Child(Root(), "Alpha");
     choose = "&Explore";
     RightClick(RowCenter(alpha));
     EXPECT_EQ(frame.GetActiveView(), view);
-    EXPECT_EQ(opened, std::vector<std::string>{Data(alpha)->path});
+    EXPECT_EQ(opened, std::vector<std::string>{Data(alpha)->Path()});
 }
 
 struct KeyCase {
@@ -141,12 +142,12 @@ class ContextMenuKey : public ContextMenu, public ::testing::WithParamInterface<
 
 TEST_P(ContextMenuKey, OpensTheMenuAtTheSelectedRow)
 {
-    QTreeWidgetItem* gamma = Child(Root(), "Gamma");
+    FolderNode* gamma = Child(Root(), "Gamma");
     tree().SelectItem(gamma);
     GetParam().press(tree());
     ASSERT_EQ(shown, 1);
     EXPECT_EQ(tree().SelectedItem(), gamma);
-    const QRect row = tree().visualItemRect(gamma);
+    const QRect row = VisualRect(gamma);
     EXPECT_EQ(shownAt, ToGlobal(QPoint(row.left(), row.bottom())));
 }
 

@@ -35,7 +35,7 @@ protected:
         else
             setenv("XDG_DATA_HOME", m_oldDataHome.c_str(), 1);
     }
-    QTreeWidgetItem* Inner() { return Child(Child(Root(), "Alpha"), "Inner"); }
+    FolderNode* Inner() { return Child(Child(Root(), "Alpha"), "Inner"); }
 
     TempTree trashHome;
     std::vector<std::string> captions;
@@ -90,7 +90,7 @@ TEST_F(DeleteFolder, ADriveRootIsNeverMovedAndALinkIsMovedAsTheLink)
 {
     std::string slash = "/";
     view->AddRootItem(slash);
-    tree().SelectItem(tree().topLevelItem(1));
+    tree().SelectItem(tree().TopLevelItem(1));
     view->m_moveToTrash = [](const std::string&) -> TrashOutcome {
         ADD_FAILURE() << "a drive root reached the trash";
         return {};
@@ -102,7 +102,7 @@ TEST_F(DeleteFolder, ADriveRootIsNeverMovedAndALinkIsMovedAsTheLink)
     view->m_moveToTrash = nullptr;
     std::string link = fixture / "alias";  // a link to Alpha, added as a top-level item
     view->AddRootItem(link);
-    tree().SelectItem(tree().topLevelItem(2));
+    tree().SelectItem(tree().TopLevelItem(2));
     Run(Cmd::ID_DELETE_FOLDER);
     EXPECT_FALSE(std::filesystem::is_symlink(fixture / "alias"));
     EXPECT_TRUE(std::filesystem::exists(fixture / "Alpha/Inner/f0")) << "the target stays";

@@ -53,8 +53,8 @@ TEST_F(FolderActions, ExploreHandsTheFileManagerTheBytesOfANameThatIsNotText)
     fixture.Folder(name);
     std::string path = fixture / name;
     view->AddRootItem(path);
-    tree().SelectItem(tree().topLevelItem(tree().topLevelItemCount() - 1));
-    ASSERT_EQ(view->GetSelectedItemData()->path, path);
+    tree().SelectItem(tree().TopLevelItem(tree().TopLevelCount() - 1));
+    ASSERT_EQ(view->GetSelectedItemData()->Path(), path);
 
     UrlCatcher fileManager;
     Run(Cmd::ID_EXPLORE_FOLDER);

@@ -10,19 +10,19 @@ TEST_F(FolderTree, AddRootItemEndsThePathWithASlashForTheCaller)
     std::string path = fixture / "Alpha";
     EXPECT_TRUE(view->AddRootItem(path));
     EXPECT_EQ(path, fixture / "Alpha/");
-    QTreeWidgetItem* item = tree().topLevelItem(1);
+    FolderNode* item = tree().TopLevelItem(1);
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(Data(item)->name, path);
-    EXPECT_EQ(Data(item)->path, path);
+    EXPECT_EQ(Data(item)->Name(), path);
+    EXPECT_EQ(Data(item)->Path(), path);
     EXPECT_EQ(Data(item)->flags, ITEM_ROOT);
     EXPECT_TRUE(tree().HasChildrenIndicator(item));
-    EXPECT_FALSE(item->isExpanded());
+    EXPECT_FALSE(item->IsExpanded());
     EXPECT_EQ(tree().SelectedItem(), nullptr);
     // No check for duplicates: both items lead to the same statistics.
     std::string again = fixture / "Alpha/";
     view->AddRootItem(again);
-    EXPECT_EQ(tree().topLevelItemCount(), 3);
-    EXPECT_EQ(Data(tree().topLevelItem(2))->path, path);
+    EXPECT_EQ(tree().TopLevelCount(), 3);
+    EXPECT_EQ(Data(tree().TopLevelItem(2))->Path(), path);
 }
 
 struct DriveCase {
@@ -50,8 +50,8 @@ TEST_P(DriveRoots, FollowTheMountTableAndTheOptions)
     // The initial update rebuilds the top level from the drives alone.
     doc.SendInitialUpdate();
     std::vector<std::string> shown;
-    for (int i = 0; i < tree().topLevelItemCount(); ++i)
-        shown.push_back(Data(tree().topLevelItem(i))->path);
+    for (size_t i = 0; i < tree().TopLevelCount(); ++i)
+        shown.push_back(Data(tree().TopLevelItem(i))->Path());
     EXPECT_EQ(shown, GetParam().expected);
 }
 
@@ -64,17 +64,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FolderTree, FirstExpansionListsSubfoldersOnly)
 {
-    Root()->setExpanded(true);
+    tree().SetExpanded(Root(), true);
     EXPECT_EQ(ChildNames(Root()), (std::set<std::string>{"Alpha", "Beta", "Gamma"}))
         << "no files, no dot-folders, no links";
-    QTreeWidgetItem* alpha = Child(Root(), "Alpha");
-    EXPECT_EQ(Data(alpha)->path, fixture / "Alpha/");
+    FolderNode* alpha = Child(Root(), "Alpha");
+    EXPECT_EQ(Data(alpha)->Path(), fixture / "Alpha/");
     EXPECT_EQ(Data(alpha)->flags, 0u);
     EXPECT_TRUE(tree().IsExpandedOnce(Root()));
     // Before the probe answers (its results are queued), every child shows an expand button.
-    for (int i = 0; i < Root()->childCount(); ++i)
-        EXPECT_TRUE(tree().HasChildrenIndicator(Root()->child(i)));
-    EXPECT_EQ(Child(Root(), "Alpha")->text(0), "Alpha");
+    for (size_t i = 0; i < Root()->ChildCount(); ++i)
+        EXPECT_TRUE(tree().HasChildrenIndicator(Root()->Child(i)));
+    EXPECT_EQ(tree().ItemText(Child(Root(), "Alpha")), "Alpha");
 }
 
 TEST_F(FolderTree, DotFolderOptionListsDotFolders)
@@ -98,20 +98,20 @@ TEST_F(FolderTree, ExpandingAgainListsNothingAndStartsNoProbe)
 {
     ExpandAndSettle(Root());
     const int probes = probed;
-    Root()->setExpanded(false);
-    Root()->setExpanded(true);
+    tree().SetExpanded(Root(), false);
+    tree().SetExpanded(Root(), true);
     QCoreApplication::processEvents();
-    EXPECT_EQ(Root()->childCount(), 3);
+    EXPECT_EQ(Root()->ChildCount(), 3);
     EXPECT_EQ(probed, probes);
 }
 
 TEST_F(FolderTree, ExpandingAVanishedFolderShowsNoChildren)
 {
     ExpandAndSettle(Root());
-    QTreeWidgetItem* alpha = Child(Root(), "Alpha");
+    FolderNode* alpha = Child(Root(), "Alpha");
     fixture.Remove("Alpha");
-    alpha->setExpanded(true);
-    EXPECT_EQ(alpha->childCount(), 0);
+    tree().SetExpanded(alpha, true);
+    EXPECT_EQ(alpha->ChildCount(), 0);
     EXPECT_TRUE(tree().IsExpandedOnce(alpha));
 }
 
@@ -119,9 +119,9 @@ TEST_F(FolderTree, FindItemByPathIsExactAndCaseSensitive)
 {
     ExpandAndSettle(Root());
     ExpandAndSettle(Child(Root(), "Alpha"));
-    QTreeWidgetItem* item = Root();
+    FolderNode* item = Root();
     ASSERT_TRUE(view->FindItemByPath(item, fixture / "Alpha/Inner/"));
-    EXPECT_EQ(Data(item)->name, "Inner");
+    EXPECT_EQ(Data(item)->Name(), "Inner");
     item = Root();
     EXPECT_FALSE(view->FindItemByPath(item, fixture / "alpha/Inner/"));
     EXPECT_FALSE(view->FindItemByPath(item, fixture / "Alpha/Inner"));
@@ -129,10 +129,10 @@ TEST_F(FolderTree, FindItemByPathIsExactAndCaseSensitive)
     EXPECT_FALSE(view->FindItemByPath(item, fixture / "Alpha/Inner/Deep/"))
         << "Inner was never expanded, so Deep has no item";
     // The search runs on over the start item's following siblings, never back.
-    item = Root()->child(2);
-    EXPECT_FALSE(view->FindItemByPath(item, Data(Root()->child(0))->path));
-    item = Root()->child(1);
-    EXPECT_TRUE(view->FindItemByPath(item, Data(Root()->child(2))->path));
+    item = Root()->Child(2);
+    EXPECT_FALSE(view->FindItemByPath(item, Data(Root()->Child(0))->Path()));
+    item = Root()->Child(1);
+    EXPECT_TRUE(view->FindItemByPath(item, Data(Root()->Child(2))->Path()));
 }
 
 TEST_F(FolderTree, PruneRemovesVanishedFoldersBelowTheItemOnly)
@@ -144,9 +144,9 @@ TEST_F(FolderTree, PruneRemovesVanishedFoldersBelowTheItemOnly)
     fixture.Remove("Beta");
     EXPECT_TRUE(view->PruneVanishedFolders(fixture.Path()));
     EXPECT_EQ(ChildNames(Root()), (std::set<std::string>{"Alpha", "Gamma"}));
-    QTreeWidgetItem* inner = Child(Child(Root(), "Alpha"), "Inner");
+    FolderNode* inner = Child(Child(Root(), "Alpha"), "Inner");
     ASSERT_NE(inner, nullptr);
-    EXPECT_EQ(inner->childCount(), 0);
+    EXPECT_EQ(inner->ChildCount(), 0);
     EXPECT_FALSE(view->PruneVanishedFolders(fixture / "Nowhere/"));
 }
 
@@ -157,7 +157,7 @@ TEST_F(FolderTree, PruneOfAVanishedFolderLeavesItsItems)
     fixture.Remove("Alpha");
     EXPECT_TRUE(view->PruneVanishedFolders(fixture / "Alpha/"));
     ASSERT_NE(Child(Root(), "Alpha"), nullptr);
-    EXPECT_EQ(Child(Root(), "Alpha")->childCount(), 1);
+    EXPECT_EQ(Child(Root(), "Alpha")->ChildCount(), 1);
 }
 
 TEST_F(FolderTree, AFolderReplacedByALinkCountsAsVanished)
@@ -187,18 +187,21 @@ TEST_F(FolderTree, InitialUpdateRemovesAddedRoots)
 {
     ExpandAndSettle(Root());
     doc.SendInitialUpdate();
-    EXPECT_EQ(tree().topLevelItemCount(), 0);
+    EXPECT_EQ(tree().TopLevelCount(), 0);
     EXPECT_EQ(tree().ItemCount(), 0u);
 }
 
 TEST_F(FolderTree, FreeAllItemDataReleasesEveryRecord)
 {
     ExpandAndSettle(Root());
+    const auto childId = tree().IdOf(Root()->Child(0));
     view->FreeAllItemData();
-    EXPECT_EQ(Data(Root()), nullptr);
-    EXPECT_EQ(Data(Root()->child(0)), nullptr);
-    // Without records the tree's operations find nothing and do nothing.
-    QTreeWidgetItem* item = Root();
+    // The records are the items' nodes: they go with the items, and ids find nothing.
+    EXPECT_EQ(tree().ItemCount(), 0u);
+    EXPECT_EQ(Root(), nullptr);
+    EXPECT_EQ(tree().FindById(childId), nullptr);
+    EXPECT_EQ(tree().Model().ListedRowCount(), 0u);
+    FolderNode* item = Root();
     EXPECT_FALSE(view->FindItemByPath(item, fixture.Path()));
 }
 

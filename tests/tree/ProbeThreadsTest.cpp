@@ -25,7 +25,7 @@ TEST_F(ProbeThreads, ResetWhileProbesRunEndsWithinItsWait)
         // Held until the reset asks it to stop, as a worker in the middle of a slow disk is.
         while (!g_stopScans.load()) std::this_thread::yield();
     };
-    Root()->setExpanded(true);
+    tree().SetExpanded(Root(), true);
     ASSERT_TRUE(WaitFor([&] { return entered.load(); }));
     doc.m_resetWait = std::chrono::milliseconds(10000);
     doc.OnNewDocument();
@@ -44,7 +44,7 @@ TEST_F(ProbeThreads, ResultsForItemsDeletedMeanwhileAreSkipped)
         held = true;
         HoldUntil(release);
     };
-    Root()->setExpanded(true);
+    tree().SetExpanded(Root(), true);
     ASSERT_TRUE(WaitFor([&] { return held.load(); }));
     // Alpha goes while the probe still holds its id; Beta and Gamma stay.
     const uint64_t alphaId = tree().IdOf(Child(Root(), "Alpha"));
@@ -66,7 +66,7 @@ TEST_F(ProbeThreads, RelistingWhileAProbeRunsDropsTheOldResults)
         HoldUntil(release);
     };
     ScanAndWait(fixture.Path());
-    Root()->setExpanded(true);
+    tree().SetExpanded(Root(), true);
     ASSERT_TRUE(WaitFor([&] { return held.load(); }));
     // A refresh re-lists the children (new ids, probed at once): Gamma gains a subfolder first.
     fixture.Folder("Gamma/Sub");
@@ -86,7 +86,7 @@ TEST_F(ProbeThreads, AViewDestroyedWhileItsProbeRunsIsNeverCalled)
         held = true;
         HoldUntil(release);
     };
-    Root()->setExpanded(true);
+    tree().SetExpanded(Root(), true);
     ASSERT_TRUE(WaitFor([&] { return held.load(); }));
     delete view;
     view = nullptr;

@@ -11,12 +11,12 @@ namespace {
 class Refresh : public TreeHarness {
 protected:
     // Scans the fixture, expands root, Alpha and Inner, and selects Inner.
-    QTreeWidgetItem* ScanAndSelectInner()
+    FolderNode* ScanAndSelectInner()
     {
         ScanAndWait(fixture.Path());
         ExpandAndSettle(Root());
         ExpandAndSettle(Child(Root(), "Alpha"));
-        QTreeWidgetItem* inner = Child(Child(Root(), "Alpha"), "Inner");
+        FolderNode* inner = Child(Child(Root(), "Alpha"), "Inner");
         tree().SelectItem(inner);
         return inner;
     }
@@ -79,7 +79,7 @@ TEST_F(Refresh, CorrectionStopsAtTheFirstAncestorWithoutStatistics)
     const FolderTotals alphaBefore = Totals(fixture / "Alpha/");
     std::string inner = fixture / "Alpha/Inner/";
     view->AddRootItem(inner);
-    tree().SelectItem(tree().topLevelItem(1));
+    tree().SelectItem(tree().TopLevelItem(1));
     fixture.DenseFile("Alpha/Inner/x", 300);
     Run(Cmd::ID_REFRESH);
     EXPECT_EQ(Totals(fixture / "Alpha/").bytes.Bits() - alphaBefore.bytes.Bits(), 300);
@@ -100,11 +100,11 @@ TEST_F(Refresh, ListsTheSubfoldersOfAnExpandedItemAgain)
     // Probed while listing, not later: the buttons are right at once.
     EXPECT_TRUE(tree().HasChildrenIndicator(Child(Root(), "Delta")));
     EXPECT_FALSE(tree().HasChildrenIndicator(Child(Root(), "Beta")));
-    QTreeWidgetItem* alpha = Child(Root(), "Alpha");
+    FolderNode* alpha = Child(Root(), "Alpha");
     EXPECT_NE(tree().IdOf(alpha), oldAlphaId) << "new items replace the old ones";
-    EXPECT_FALSE(alpha->isExpanded());
+    EXPECT_FALSE(alpha->IsExpanded());
     EXPECT_FALSE(tree().IsExpandedOnce(alpha));
-    EXPECT_EQ(alpha->childCount(), 0);
+    EXPECT_EQ(alpha->ChildCount(), 0);
 }
 
 TEST_F(Refresh, ANeverExpandedItemGetsNoChildren)
@@ -112,9 +112,9 @@ TEST_F(Refresh, ANeverExpandedItemGetsNoChildren)
     ScanAndWait(fixture.Path());
     tree().SelectItem(Root());
     Run(Cmd::ID_REFRESH);
-    EXPECT_EQ(Root()->childCount(), 0);
-    Root()->setExpanded(true);
-    EXPECT_EQ(Root()->childCount(), 3) << "each subfolder once";
+    EXPECT_EQ(Root()->ChildCount(), 0);
+    tree().SetExpanded(Root(), true);
+    EXPECT_EQ(Root()->ChildCount(), 3) << "each subfolder once";
 }
 
 TEST_F(Refresh, AVanishedFolderLosesItsTotalsFromItsAncestors)
@@ -123,7 +123,7 @@ TEST_F(Refresh, AVanishedFolderLosesItsTotalsFromItsAncestors)
     ScanAndWait(fixture.Path());
     ExpandAndSettle(Root());
     const FolderTotals rootBefore = Totals(fixture.Path());
-    QTreeWidgetItem* gamma = Child(Root(), "Gamma");
+    FolderNode* gamma = Child(Root(), "Gamma");
     fixture.Remove("Gamma");
     tree().SelectItem(gamma);
     Run(Cmd::ID_REFRESH);

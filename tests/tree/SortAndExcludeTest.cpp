@@ -21,10 +21,10 @@ protected:
         ExpandAndSettle(Root());
         tree().SelectItem(Root());
     }
-    std::string Order(QTreeWidgetItem* parent)
+    std::string Order(FolderNode* parent)
     {
         std::string order;
-        for (int i = 0; i < parent->childCount(); ++i) order += Data(parent->child(i))->name + " ";
+        for (size_t i = 0; i < parent->ChildCount(); ++i) order.append(Data(parent->Child(i))->Name()).append(" ");
         return order;
     }
 };
@@ -47,7 +47,7 @@ TEST_F(SortAndExclude, EachSortOrdersTheSelectedFoldersChildren)
 TEST_F(SortAndExclude, AnOrderChosenAboveSpreadsOneLevelAtEachFirstExpansion)
 {
     Run(Cmd::ID_SORT_FILE_SIZE);
-    QTreeWidgetItem* alpha = Child(Root(), "Alpha");
+    FolderNode* alpha = Child(Root(), "Alpha");
     ExpandAndSettle(alpha);
     EXPECT_EQ(Order(alpha), "Big Inner ");
     EXPECT_EQ(Data(alpha)->SortOrder(), SORT_FILE_SIZE);
@@ -60,7 +60,7 @@ TEST_F(SortAndExclude, AnOrderChosenAboveSpreadsOneLevelAtEachFirstExpansion)
 
 TEST_F(SortAndExclude, ExcludingMarksTheFolderAndItsListedDescendantsOnly)
 {
-    QTreeWidgetItem* alpha = Child(Root(), "Alpha");
+    FolderNode* alpha = Child(Root(), "Alpha");
     tree().SelectItem(alpha);
     Run(Cmd::ID_EXCLUDE_FROM_CHART);
     EXPECT_TRUE(Data(alpha)->IsExcluded());
@@ -72,11 +72,11 @@ TEST_F(SortAndExclude, ExcludingMarksTheFolderAndItsListedDescendantsOnly)
 
     tree().SelectItem(Root());
     Run(Cmd::ID_EXCLUDE_FROM_CHART);
-    for (QTreeWidgetItem* item : {Root(), alpha, Child(alpha, "Inner"), Child(Root(), "Gamma")})
-        EXPECT_TRUE(Data(item)->IsExcluded()) << Data(item)->name;
+    for (FolderNode* item : {Root(), alpha, Child(alpha, "Inner"), Child(Root(), "Gamma")})
+        EXPECT_TRUE(Data(item)->IsExcluded()) << Data(item)->Name();
     Run(Cmd::ID_INCLUDE_IN_CHART);
-    for (QTreeWidgetItem* item : {Root(), alpha, Child(alpha, "Inner"), Child(Root(), "Gamma")})
-        EXPECT_FALSE(Data(item)->IsExcluded()) << Data(item)->name;
+    for (FolderNode* item : {Root(), alpha, Child(alpha, "Inner"), Child(Root(), "Gamma")})
+        EXPECT_FALSE(Data(item)->IsExcluded()) << Data(item)->Name();
 }
 
 TEST_F(SortAndExclude, FoldersWithoutStatisticsCompareEqualAndNamesStillSort)

@@ -96,10 +96,10 @@ TEST_F(TreeCommands, RecalcAllStaysDisabledAndPrintEndsAtTheDocument)
 TEST_F(TreeCommands, ExpandingAndCollapsingUpdateTheChartsOnly)
 {
     const int updates = chart->UpdateCount();
-    Root()->setExpanded(true);
+    tree().SetExpanded(Root(), true);
     EXPECT_EQ(chart->UpdateCount(), updates + 1);
     EXPECT_FALSE(chart->m_layoutValid);
-    Root()->setExpanded(false);
+    tree().SetExpanded(Root(), false);
     EXPECT_EQ(chart->UpdateCount(), updates + 2);
     EXPECT_EQ(doc.GetTreeView(), view);
     EXPECT_EQ(doc.GetChartView(), chart);
@@ -112,7 +112,7 @@ TEST_F(TreeCommands, ChartPanesScrollWithTheTree)
         view->AddRootItem(path);
     }
     ShowWindow();
-    QTreeWidgetItem* first = tree().FirstVisibleItem();
+    FolderNode* first = tree().FirstVisibleItem();
     const int rowHeight = tree().RowRect(tree().NextVisibleItem(first)).top() - tree().RowRect(first).top();
     ASSERT_GT(rowHeight, 0);
     tree().SetScrollRow(3);
@@ -128,12 +128,12 @@ TEST_F(TreeCommands, ARowsItemIsFoundAndToggledFromTheChart)
     EXPECT_EQ(view->ItemAtRow(rootRow.center().y()), Root());
     const int updates = chart->UpdateCount();
     ASSERT_TRUE(view->ToggleItemAtRow(rootRow.center().y()));
-    EXPECT_TRUE(Root()->isExpanded());
-    EXPECT_EQ(Root()->childCount(), 3) << "first expansion lists the subfolders";
+    EXPECT_TRUE(Root()->IsExpanded());
+    EXPECT_EQ(Root()->ChildCount(), 3) << "first expansion lists the subfolders";
     EXPECT_EQ(tree().SelectedItem(), Root());
     EXPECT_GT(chart->UpdateCount(), updates);
     ASSERT_TRUE(view->ToggleItemAtRow(rootRow.center().y()));
-    EXPECT_FALSE(Root()->isExpanded());
+    EXPECT_FALSE(Root()->IsExpanded());
     const int belowLast = tree().viewport()->height() - 1;
     EXPECT_EQ(view->ItemAtRow(belowLast), nullptr);
     EXPECT_FALSE(view->ToggleItemAtRow(belowLast));

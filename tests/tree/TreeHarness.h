@@ -97,27 +97,27 @@ protected:
     virtual CDorvaneView* MakeView(QWidget* parent) { return new CDorvaneView(parent); }
 
     TreeControl& tree() { return view->Tree(); }
-    QTreeWidgetItem* Root() { return tree().FirstRootItem(); }
-    const TreeItemData* Data(QTreeWidgetItem* item) { return view->ItemData(item); }
+    FolderNode* Root() { return tree().FirstRootItem(); }
+    const TreeItemData* Data(FolderNode* item) { return view->ItemData(item); }
 
-    QTreeWidgetItem* Child(QTreeWidgetItem* parent, const std::string& name)
+    FolderNode* Child(FolderNode* parent, const std::string& name)
     {
-        for (int i = 0; i < parent->childCount(); ++i)
-            if (Data(parent->child(i))->name == name) return parent->child(i);
+        for (size_t i = 0; i < parent->ChildCount(); ++i)
+            if (Data(parent->Child(i))->Name() == name) return parent->Child(i);
         return nullptr;
     }
-    std::set<std::string> ChildNames(QTreeWidgetItem* parent)
+    std::set<std::string> ChildNames(FolderNode* parent)
     {
         std::set<std::string> names;
-        for (int i = 0; i < parent->childCount(); ++i) names.insert(Data(parent->child(i))->name);
+        for (size_t i = 0; i < parent->ChildCount(); ++i) names.insert(std::string(Data(parent->Child(i))->Name()));
         return names;
     }
     // Expands and waits until the probe has answered for every new child.
-    void ExpandAndSettle(QTreeWidgetItem* item)
+    void ExpandAndSettle(FolderNode* item)
     {
         const int before = settled;
-        item->setExpanded(true);
-        const int children = item->childCount();
+        tree().SetExpanded(item, true);
+        const int children = item->ChildCount();
         ASSERT_TRUE(WaitFor([&] { return settled - before >= children; }));
     }
     // Runs a command through the frame's router, which must know it.

@@ -1,0 +1,557 @@
+#include "tree/FolderTreeModel.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/StatisticsDocument.h"
+
+// ---- FolderNode ----
+
+std::string_view FolderNode::Name() const
+{
+    if (!m_parent || !m_parent->m_children) return {};
+    return std::string_view(m_parent->m_children->names.data() + m_nameOffset, m_nameLength);
+}
+
+std::string FolderNode::Path() const
+{
+    // A top-level node's name is its whole path; below it, each level adds its name and "/".
+    std::vector<const FolderNode*> chain;
+    size_t length = 0;
+    for (const FolderNode* node = this; node && node->m_parent; node = node->m_parent) {
+        chain.push_back(node);
+        length += node->m_nameLength + 1u;
+    }
+    std::string path;
+    path.reserve(length);
+    for (size_t i = chain.size(); i-- > 0;) {
+        path += chain[i]->Name();
+        if (i + 1 < chain.size()) path += '/';
+    }
+    return path;
+}
+
+// ---- FolderNodeStore ----
+
+FolderNodeStore::FolderNodeStore() = default;
+
+FolderNode* FolderNodeStore::Allocate()
+{
+    uint32_t slot;
+    if (!m_free.empty()) {
+        slot = m_free.back();
+        m_free.pop_back();
+    } else {
+        if (m_used == m_chunks.size() * kChunkNodes)
+            m_chunks.push_back(std::make_unique<FolderNode[]>(kChunkNodes));
+        slot = m_used++;
+    }
+    FolderNode* node = &m_chunks[slot / kChunkNodes][slot % kChunkNodes];
+    node->m_slot = slot;
+    if (node->m_serial == 0) node->m_serial = 1;  // id 0 means "no item"
+    node->m_bits = FolderNode::kAlive;
+    ++m_live;
+    return node;
+}
+
+void FolderNodeStore::Free(FolderNode* node)
+{
+    node->m_children.reset();
+    node->m_memoStats.reset();
+    node->m_parent = nullptr;
+    node->m_bits = 0;
+    node->flags = 0;
+    if (++node->m_serial == 0) node->m_serial = 1;
+    m_free.push_back(node->m_slot);
+    --m_live;
+}
+
+FolderNode* FolderNodeStore::Find(uint64_t id) const
+{
+    const auto slot = static_cast<uint32_t>(id);
+    const auto serial = static_cast<uint32_t>(id >> 32);
+    if (slot >= m_used) return nullptr;
+    FolderNode* node = &m_chunks[slot / kChunkNodes][slot % kChunkNodes];
+    return (node->m_bits & FolderNode::kAlive) && node->m_serial == serial ? node : nullptr;
+}
+
+uint64_t FolderNodeStore::IdOf(const FolderNode* node)
+{
+    return (static_cast<uint64_t>(node->m_serial) << 32) | node->m_slot;
+}
+
+// ---- FolderTreeModel ----
+
+namespace {
+
+// A node's children are listed when it is expanded and shows that it has children: the view
+// lays out the rows of such a node only.
+bool ShowsChildren(const FolderNode* node)
+{
+    return node->IsExpanded() && node->HasChildrenIndicator() && node->ChildCount() > 0;
+}
+
+}  // namespace
+
+FolderTreeModel::FolderTreeModel(QObject* parent)
+    : QAbstractItemModel(parent), m_root(new FolderNode)
+{
+    m_root->m_bits = FolderNode::kAlive | FolderNode::kExpanded | FolderNode::kHasChildren;
+}
+
+FolderTreeModel::~FolderTreeModel()
+{
+    if (m_root->m_children)
+        for (FolderNode* node : m_root->m_children->nodes) FreeSubtree(node);
+    delete m_root;
+}
+
+FolderNode* FolderTreeModel::NodeOf(const QModelIndex& index)
+{
+    return index.isValid() ? static_cast<FolderNode*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex FolderTreeModel::IndexOf(const FolderNode* node) const
+{
+    if (!node || node == m_root || !node->m_parent) return {};
+    return createIndex(static_cast<int>(node->m_row), 0, const_cast<FolderNode*>(node));
+}
+
+QModelIndex FolderTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    const FolderNode* node = parent.isValid() ? NodeOf(parent) : m_root;
+    if (column != 0 || row < 0 || static_cast<size_t>(row) >= node->ChildCount()) return {};
+    return createIndex(row, 0, node->m_children->nodes[static_cast<size_t>(row)]);
+}
+
+QModelIndex FolderTreeModel::parent(const QModelIndex& child) const
+{
+    const FolderNode* node = NodeOf(child);
+    return node ? IndexOf(node->m_parent) : QModelIndex();
+}
+
+int FolderTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.column() > 0) return 0;
+    const FolderNode* node = parent.isValid() ? NodeOf(parent) : m_root;
+    return static_cast<int>(node->ChildCount());
+}
+
+int FolderTreeModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+bool FolderTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    if (!parent.isValid()) return m_root->ChildCount() > 0;
+    // The indicator alone decides, as the tree control's has-children value does: a folder
+    // shows an expand button before its subfolders are listed.
+    return parent.column() == 0 && NodeOf(parent)->HasChildrenIndicator();
+}
+
+QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
+{
+    const FolderNode* node = NodeOf(index);
+    if (!node) return {};
+    if (role == Qt::DisplayRole) {
+        // Names are bytes; only the screen sees them decoded.
+        const std::string_view name = node->Name();
+        return QString::fromLocal8Bit(name.data(), static_cast<qsizetype>(name.size()));
+    }
+    if (role == Qt::DecorationRole) return node->IsExpanded() ? m_openIcon : m_closedIcon;
+    return {};
+}
+
+Qt::ItemFlags FolderTreeModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void FolderTreeModel::SetFolderIcons(const QIcon& closed, const QIcon& open)
+{
+    m_closedIcon = closed;
+    m_openIcon = open;
+}
+
+FolderChildren& FolderTreeModel::ChildrenOf(FolderNode* node)
+{
+    if (!node->m_children) node->m_children = std::make_unique<FolderChildren>();
+    return *node->m_children;
+}
+
+std::vector<FolderNode*> FolderTreeModel::AppendChildren(FolderNode* parent,
+                                                         std::vector<NewChild> children,
+                                                         uint16_t flags)
+{
+    if (children.empty()) return {};
+    FolderNode* owner = parent ? parent : m_root;
+    FolderChildren& list = ChildrenOf(owner);
+    const size_t first = list.nodes.size();
+    size_t nameBytes = 0;
+    for (const NewChild& child : children) nameBytes += child.name.size();
+    beginInsertRows(IndexOf(parent), static_cast<int>(first),
+                    static_cast<int>(first + children.size() - 1));
+    list.nodes.reserve(first + children.size());
+    list.names.reserve(list.names.size() + nameBytes);
+    const uint16_t depth = owner == m_root ? 0 : static_cast<uint16_t>(owner->m_depth + 1);
+    std::vector<FolderNode*> made;
+    made.reserve(children.size());
+    for (NewChild& child : children) {
+        FolderNode* node = m_store.Allocate();
+        node->m_parent = owner;
+        node->m_row = static_cast<uint32_t>(list.nodes.size());
+        node->m_depth = depth;
+        node->m_nameOffset = static_cast<uint32_t>(list.names.size());
+        node->m_nameLength = static_cast<uint16_t>(std::min<size_t>(child.name.size(), 0xFFFF));
+        list.names.append(child.name, 0, node->m_nameLength);
+        node->flags = flags;
+        if (child.hasChildren) node->m_bits |= FolderNode::kHasChildren;
+        list.nodes.push_back(node);
+        made.push_back(node);
+    }
+    if (!m_listedStale && (owner == m_root || (ShowsChildren(owner) && IsListed(owner)))) {
+        const size_t at = owner == m_root ? m_listed.size() : EndOfListedSubtree(ListedRowOf(owner));
+        InsertListed(at, made);
+    }
+    endInsertRows();
+    return made;
+}
+
+void FolderTreeModel::FreeSubtree(FolderNode* node)
+{
+    // Iterative: a deep tree must not run out of stack here.
+    std::vector<FolderNode*> pending{node};
+    while (!pending.empty()) {
+        FolderNode* next = pending.back();
+        pending.pop_back();
+        if (next->m_children)
+            pending.insert(pending.end(), next->m_children->nodes.begin(),
+                           next->m_children->nodes.end());
+        m_store.Free(next);
+    }
+}
+
+void FolderTreeModel::Renumber(FolderNode* parent, size_t from)
+{
+    if (!parent->m_children) return;
+    std::vector<FolderNode*>& nodes = parent->m_children->nodes;
+    for (size_t i = from; i < nodes.size(); ++i) nodes[i]->m_row = static_cast<uint32_t>(i);
+}
+
+void FolderTreeModel::RemoveNode(FolderNode* node)
+{
+    if (!node || node == m_root) return;
+    FolderNode* owner = node->m_parent;
+    const size_t row = node->m_row;
+    beginRemoveRows(IndexOf(node->Parent()), static_cast<int>(row), static_cast<int>(row));
+    if (!m_listedStale && IsListed(node)) {
+        const size_t listed = ListedRowOf(node);
+        EraseListed(listed, EndOfListedSubtree(listed));
+    }
+    std::vector<FolderNode*>& siblings = owner->m_children->nodes;
+    siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(row));
+    Renumber(owner, row);
+    FreeSubtree(node);
+    endRemoveRows();
+}
+
+void FolderTreeModel::RemoveChildren(FolderNode* node)
+{
+    if (!node || node->ChildCount() == 0) return;
+    beginRemoveRows(IndexOf(node), 0, static_cast<int>(node->ChildCount() - 1));
+    if (!m_listedStale && ShowsChildren(node) && IsListed(node)) {
+        const size_t listed = ListedRowOf(node);
+        EraseListed(listed + 1, EndOfListedSubtree(listed));
+    }
+    for (FolderNode* child : node->m_children->nodes) FreeSubtree(child);
+    node->m_children.reset();
+    endRemoveRows();
+}
+
+void FolderTreeModel::Clear()
+{
+    beginResetModel();
+    if (m_root->m_children)
+        for (FolderNode* node : m_root->m_children->nodes) FreeSubtree(node);
+    m_root->m_children.reset();
+    m_listed.clear();
+    m_listedStale = false;
+    m_numberedUpTo = 0;
+    endResetModel();
+}
+
+size_t FolderTreeModel::TopLevelCount() const
+{
+    return m_root->ChildCount();
+}
+
+FolderNode* FolderTreeModel::TopLevelNode(size_t i) const
+{
+    return m_root->Child(i);
+}
+
+void FolderTreeModel::SetHasChildren(FolderNode* node, bool hasChildren)
+{
+    if (!node || node->HasChildrenIndicator() == hasChildren) return;
+    const bool rowsChange = node->IsExpanded() && node->ChildCount() > 0;
+    if (rowsChange) emit layoutAboutToBeChanged();
+    if (hasChildren)
+        node->m_bits |= FolderNode::kHasChildren;
+    else
+        node->m_bits &= static_cast<uint8_t>(~FolderNode::kHasChildren);
+    if (rowsChange) {
+        // An expanded node's rows appear or go with its indicator, as the view lays them out.
+        m_listedStale = true;
+        emit layoutChanged();
+    }
+    emit IndicatorsChanged();
+}
+
+void FolderTreeModel::SetExpandedOnce(FolderNode* node, bool value)
+{
+    if (!node) return;
+    if (value)
+        node->m_bits |= FolderNode::kExpandedOnce;
+    else
+        node->m_bits &= static_cast<uint8_t>(~FolderNode::kExpandedOnce);
+}
+
+void FolderTreeModel::SetExpanded(FolderNode* node, bool expanded)
+{
+    if (!node || node == m_root || node->IsExpanded() == expanded) return;
+    const bool showed = ShowsChildren(node);
+    if (expanded)
+        node->m_bits |= FolderNode::kExpanded;
+    else
+        node->m_bits &= static_cast<uint8_t>(~FolderNode::kExpanded);
+    if (m_listedStale || !IsListed(node) || showed == ShowsChildren(node)) return;
+    const size_t listed = ListedRowOf(node);
+    if (expanded) {
+        std::vector<FolderNode*> rows;
+        for (FolderNode* child : node->m_children->nodes) AppendListedSubtree(child, rows);
+        InsertListed(listed + 1, rows);
+    } else {
+        EraseListed(listed + 1, EndOfListedSubtree(listed));
+    }
+}
+
+void FolderTreeModel::SortChildren(FolderNode* node, const Comparator& compare)
+{
+    if (!node || !compare || node->ChildCount() < 2) return;
+    const QPersistentModelIndex parentIndex(IndexOf(node));
+    emit layoutAboutToBeChanged({parentIndex}, QAbstractItemModel::VerticalSortHint);
+    // The view's expanded rows and selection are persistent indexes: they move with their nodes.
+    QModelIndexList from = persistentIndexList();
+    from.erase(std::remove_if(from.begin(), from.end(),
+                              [node](const QModelIndex& index) {
+                                  const FolderNode* moved = NodeOf(index);
+                                  return !moved || moved->m_parent != node;
+                              }),
+               from.end());
+    std::vector<FolderNode*>& nodes = node->m_children->nodes;
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [&compare](const FolderNode* a, const FolderNode* b) { return compare(a, b) < 0; });
+    Renumber(node, 0);
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from) to.append(IndexOf(NodeOf(index)));
+    changePersistentIndexList(from, to);
+    if (!m_listedStale && ShowsChildren(node) && IsListed(node)) {
+        // The parent's run of rows keeps its length; only the order within it changes.
+        const size_t listed = ListedRowOf(node);
+        std::vector<FolderNode*> rows;
+        rows.reserve(EndOfListedSubtree(listed) - listed - 1);
+        for (FolderNode* child : nodes) AppendListedSubtree(child, rows);
+        std::copy(rows.begin(), rows.end(), m_listed.begin() + static_cast<std::ptrdiff_t>(listed + 1));
+        m_numberedUpTo = std::min(m_numberedUpTo, listed + 1);
+    }
+    emit layoutChanged({parentIndex}, QAbstractItemModel::VerticalSortHint);
+}
+
+void FolderTreeModel::NodeChanged(FolderNode* node)
+{
+    const QModelIndex index = IndexOf(node);
+    if (index.isValid()) emit dataChanged(index, index);
+}
+
+void FolderTreeModel::BeginBulkChange()
+{
+    ++m_bulkDepth;
+    m_listedStale = true;
+}
+
+void FolderTreeModel::EndBulkChange()
+{
+    if (m_bulkDepth > 0) --m_bulkDepth;
+}
+
+bool FolderTreeModel::IsListed(const FolderNode* node) const
+{
+    if (!node || !(node->m_bits & FolderNode::kAlive) || !node->m_parent) return false;
+    for (const FolderNode* parent = node->m_parent; parent != m_root; parent = parent->m_parent)
+        if (!ShowsChildren(parent)) return false;
+    return true;
+}
+
+void FolderTreeModel::EnsureListed() const
+{
+    if (!m_listedStale || m_bulkDepth > 0) return;
+    m_listed.clear();
+    if (m_root->m_children)
+        for (const FolderNode* node : m_root->m_children->nodes) AppendListedSubtree(node, m_listed);
+    m_listedStale = false;
+    m_numberedUpTo = 0;
+}
+
+void FolderTreeModel::NumberListed() const
+{
+    for (size_t i = m_numberedUpTo; i < m_listed.size(); ++i)
+        m_listed[i]->m_listedRow = static_cast<uint32_t>(i);
+    m_numberedUpTo = m_listed.size();
+}
+
+size_t FolderTreeModel::ListedRowOf(const FolderNode* node) const
+{
+    EnsureListed();
+    if (m_listedStale || !IsListed(node)) return kNoRow;
+    if (node->m_listedRow < m_numberedUpTo && m_listed[node->m_listedRow] == node)
+        return node->m_listedRow;
+    NumberListed();
+    return node->m_listedRow;
+}
+
+FolderNode* FolderTreeModel::ListedNode(size_t row) const
+{
+    EnsureListed();
+    return row < m_listed.size() && !m_listedStale ? m_listed[row] : nullptr;
+}
+
+size_t FolderTreeModel::EndOfListedSubtree(size_t row) const
+{
+    const uint16_t depth = m_listed[row]->m_depth;
+    size_t end = row + 1;
+    while (end < m_listed.size() && m_listed[end]->m_depth > depth) ++end;
+    return end;
+}
+
+void FolderTreeModel::AppendListedSubtree(const FolderNode* node, std::vector<FolderNode*>& out) const
+{
+    out.push_back(const_cast<FolderNode*>(node));
+    if (!ShowsChildren(node)) return;
+    // Depth first in display order, without recursion: a deep chain must not exhaust the stack.
+    std::vector<std::pair<const FolderNode*, size_t>> stack{{node, 0}};
+    while (!stack.empty()) {
+        auto& [parent, next] = stack.back();
+        if (next >= parent->ChildCount()) {
+            stack.pop_back();
+            continue;
+        }
+        FolderNode* child = parent->m_children->nodes[next++];
+        out.push_back(child);
+        if (ShowsChildren(child)) stack.emplace_back(child, 0);
+    }
+}
+
+void FolderTreeModel::InsertListed(size_t at, const std::vector<FolderNode*>& rows)
+{
+    if (rows.empty()) return;
+    m_listed.insert(m_listed.begin() + static_cast<std::ptrdiff_t>(at), rows.begin(), rows.end());
+    m_numberedUpTo = std::min(m_numberedUpTo, at);
+}
+
+void FolderTreeModel::EraseListed(size_t from, size_t to)
+{
+    if (from >= to) return;
+    m_listed.erase(m_listed.begin() + static_cast<std::ptrdiff_t>(from),
+                   m_listed.begin() + static_cast<std::ptrdiff_t>(to));
+    m_numberedUpTo = std::min(m_numberedUpTo, from);
+}
+
+size_t FolderTreeModel::ListedRowCount() const
+{
+    EnsureListed();
+    return m_listed.size();
+}
+
+std::string_view FolderTreeModel::RowName(size_t row) const
+{
+    const FolderNode* node = ListedNode(row);
+    return node ? node->Name() : std::string_view();
+}
+
+std::string FolderTreeModel::RowPath(size_t row) const
+{
+    const FolderNode* node = ListedNode(row);
+    return node ? node->Path() : std::string();
+}
+
+int FolderTreeModel::RowLevel(size_t row) const
+{
+    const FolderNode* node = ListedNode(row);
+    return node ? node->Level() : 0;
+}
+
+bool FolderTreeModel::IsRowExpanded(size_t row) const
+{
+    const FolderNode* node = ListedNode(row);
+    return node && node->IsExpanded();
+}
+
+bool FolderTreeModel::IsRowExcluded(size_t row) const
+{
+    const FolderNode* node = ListedNode(row);
+    return node && node->IsExcluded();
+}
+
+const FolderStats* FolderTreeModel::RowStats(size_t row) const
+{
+    return NodeStats(ListedNode(row));
+}
+
+const FolderStats* FolderTreeModel::NodeStats(const FolderNode* node) const
+{
+    if (!node || !m_statistics) return nullptr;
+    // The generation is read before the lookup: an entry stored meanwhile moves it on and makes
+    // the next call look again. A record the table still holds stands for the row whatever else
+    // was added meanwhile (a scan adds folders all the time); "no record" holds only until the
+    // table changes.
+    const auto generation = static_cast<uint32_t>(m_statistics->LayoutGeneration());
+    const bool valid = node->m_bits & FolderNode::kMemoValid;
+    const bool current = node->m_memoStats ? !node->m_memoStats->IsDetached()
+                                           : node->m_memoGeneration == generation;
+    if (!valid || !current) {
+        auto* memo = const_cast<FolderNode*>(node);
+        memo->m_memoStats = m_statistics->FindFolderStats(node->Path());
+        memo->m_memoGeneration = generation;
+        memo->m_bits |= FolderNode::kMemoValid;
+    }
+    return node->m_memoStats.get();
+}
+
+void FolderTreeModel::ForgetStatsMemos()
+{
+    std::vector<FolderNode*> pending;
+    if (m_root->m_children) pending = m_root->m_children->nodes;
+    while (!pending.empty()) {
+        FolderNode* node = pending.back();
+        pending.pop_back();
+        node->m_bits &= static_cast<uint8_t>(~FolderNode::kMemoValid);
+        node->m_memoStats.reset();
+        if (node->m_children)
+            pending.insert(pending.end(), node->m_children->nodes.begin(), node->m_children->nodes.end());
+    }
+}
+
+bool FolderTreeModel::IsConsistent() const
+{
+    EnsureListed();
+    if (m_listedStale) return true;
+    std::vector<FolderNode*> expected;
+    if (m_root->m_children)
+        for (const FolderNode* node : m_root->m_children->nodes) AppendListedSubtree(node, expected);
+    if (expected != m_listed) return false;
+    for (size_t i = 0; i < m_listed.size(); ++i)
+        if (ListedRowOf(m_listed[i]) != i) return false;
+    return true;
+}

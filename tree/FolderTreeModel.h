@@ -1,0 +1,156 @@
+#pragma once
+// The folder tree's model: a QAbstractItemModel over a store of FolderNodes, with the listed
+// rows kept as one flat vector (the rows a window tall enough would show, in display order).
+//
+// Every change goes through the model, which emits the item-model signals a QTreeView needs and
+// keeps the listed rows up to date: expanding or collapsing a node inserts or removes its listed
+// descendants, inserting or removing nodes under a listed expanded node does the same, a sort
+// rewrites the parent's run of rows. Row numbers of the nodes after a change are renumbered
+// lazily, once, when a number is next asked for. Bulk work (expanding a whole subtree) marks the
+// rows stale and rebuilds them once at the end.
+//
+// Ids: a node's id packs its store slot and a serial that changes whenever the slot is reused,
+// so a worker's result that names a node by id finds that very node or learns that it is gone.
+//
+// Threading: user-interface thread only. Workers get copied paths and ids, never nodes.
+
+#include <QAbstractItemModel>
+#include <QIcon>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/RowSource.h"
+#include "tree/FolderNode.h"
+
+class StatisticsDocument;
+
+// Allocates nodes in chunks (no allocation per node) and finds them by id.
+class FolderNodeStore {
+public:
+    FolderNodeStore();
+    FolderNode* Allocate();
+    void Free(FolderNode* node);
+    FolderNode* Find(uint64_t id) const;
+    static uint64_t IdOf(const FolderNode* node);
+    size_t LiveCount() const { return m_live; }
+
+private:
+    static constexpr uint32_t kChunkNodes = 4096;
+    std::vector<std::unique_ptr<FolderNode[]>> m_chunks;
+    std::vector<uint32_t> m_free;
+    uint32_t m_used = 0;
+    size_t m_live = 0;
+};
+
+class FolderTreeModel : public QAbstractItemModel, public RowSource {
+    Q_OBJECT
+public:
+    using ItemId = uint64_t;
+    static constexpr ItemId kNoItem = 0;
+    // < 0 when `a` goes first, 0 when equal, > 0 when `b` goes first.
+    using Comparator = std::function<int(const FolderNode* a, const FolderNode* b)>;
+
+    struct NewChild {
+        std::string name;
+        bool hasChildren = true;
+    };
+
+    explicit FolderTreeModel(QObject* parent = nullptr);
+    ~FolderTreeModel() override;
+
+    // Item model.
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    QModelIndex IndexOf(const FolderNode* node) const;
+    static FolderNode* NodeOf(const QModelIndex& index);
+
+    // Nodes appended after the last child of `parent` (a top-level node when null), in order,
+    // in one model change; flags as given.
+    std::vector<FolderNode*> AppendChildren(FolderNode* parent, std::vector<NewChild> children,
+                                            uint16_t flags = 0);
+    // Removes the node with its subtree.
+    void RemoveNode(FolderNode* node);
+    void RemoveChildren(FolderNode* node);
+    void Clear();
+
+    size_t TopLevelCount() const;
+    FolderNode* TopLevelNode(size_t i) const;
+    size_t NodeCount() const { return m_store.LiveCount(); }
+    ItemId IdOf(const FolderNode* node) const { return node ? FolderNodeStore::IdOf(node) : kNoItem; }
+    FolderNode* FindById(ItemId id) const { return m_store.Find(id); }
+
+    void SetHasChildren(FolderNode* node, bool hasChildren);
+    void SetExpandedOnce(FolderNode* node, bool value);
+    // The view's expanded state as the listed rows see it (the view calls this).
+    void SetExpanded(FolderNode* node, bool expanded);
+    // Stable sort of the node's direct children.
+    void SortChildren(FolderNode* node, const Comparator& compare);
+    // The flags changed (exclusion): the node's row repaints.
+    void NodeChanged(FolderNode* node);
+
+    // While a bulk change runs, the listed rows are rebuilt once at its end instead of kept up
+    // to date at every step. Calls nest.
+    void BeginBulkChange();
+    void EndBulkChange();
+
+    // The listed rows.
+    size_t ListedRowOf(const FolderNode* node) const;
+    FolderNode* ListedNode(size_t row) const;
+    bool IsListed(const FolderNode* node) const;
+
+    // RowSource.
+    size_t ListedRowCount() const override;
+    std::string_view RowName(size_t row) const override;
+    std::string RowPath(size_t row) const override;
+    int RowLevel(size_t row) const override;
+    bool IsRowExpanded(size_t row) const override;
+    bool IsRowExcluded(size_t row) const override;
+    const FolderStats* RowStats(size_t row) const override;
+
+    // The node's statistics through the memo (null when none).
+    const FolderStats* NodeStats(const FolderNode* node) const;
+    // Where statistics are looked up; none: every row has none.
+    void SetStatistics(const StatisticsDocument* document) { m_statistics = document; }
+    void SetFolderIcons(const QIcon& closed, const QIcon& open);
+    // Every node looks its record up again at its next NodeStats.
+    void ForgetStatsMemos();
+
+    // The listed rows checked against the nodes (tests): every listed node's ancestors
+    // expanded, the order that of a depth-first walk, and nothing listed that is not listed.
+    bool IsConsistent() const;
+
+signals:
+    // Has-children indicators changed: the rows' decorations need repainting.
+    void IndicatorsChanged();
+
+private:
+    FolderChildren& ChildrenOf(FolderNode* node);
+    void FreeSubtree(FolderNode* node);
+    void Renumber(FolderNode* parent, size_t from);
+    void EnsureListed() const;
+    void NumberListed() const;
+    // One past the listed rows of the node's listed descendants.
+    size_t EndOfListedSubtree(size_t row) const;
+    void AppendListedSubtree(const FolderNode* node, std::vector<FolderNode*>& out) const;
+    void InsertListed(size_t at, const std::vector<FolderNode*>& rows);
+    void EraseListed(size_t from, size_t to);
+
+    FolderNodeStore m_store;
+    FolderNode* m_root;  // invisible: its children are the top-level nodes
+    mutable std::vector<FolderNode*> m_listed;
+    mutable bool m_listedStale = false;
+    mutable size_t m_numberedUpTo = 0;  // m_listedRow is current for rows below this
+    int m_bulkDepth = 0;
+    const StatisticsDocument* m_statistics = nullptr;
+    QIcon m_closedIcon;
+    QIcon m_openIcon;
+};
