@@ -194,6 +194,8 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
         if (!folders.empty()) return Fail("--import reads FILE instead of scanning a FOLDER");
         return ParseResult{line, {}};
     }
+    if (line.ncdu && (line.save || line.largest || line.types || line.listSnapshots))
+        return Fail("--ncdu writes the export only: no --save, --largest, --types or --snapshots");
     if (std::string error = CheckSnapshotOptions(line); !error.empty())
         return Fail(error);
     if (folders.empty() && (line.listSnapshots || line.fromSnapshot)) return ParseResult{line, {}};
