@@ -30,3 +30,7 @@ std::string ExportUnderline(size_t columnCount);
 std::vector<std::string_view> ExportColumns(bool filesColumn);
 
 std::string ExportRow(std::string_view path, const FolderTotals& totals, bool filesColumn);
+// The same row from a name field made by the caller (ExportNameField, or dots and a name).
+std::string ExportRowFromField(std::string field, const FolderTotals& totals, bool filesColumn);
+// `name` with tabs, carriage returns and line feeds made "?", appended to `field`.
+void AppendExportName(std::string& field, std::string_view name);

@@ -24,9 +24,7 @@ constexpr size_t kListingBufferSize = 64 * 1024;
 // A folder while its subtree is being walked. Freed when its subtree is done.
 struct Node {
     Node* parent = nullptr;
-    std::string key;        // table key, ending with "/"
-    size_t nameOffset = 0;  // where the folder's own name starts in `key`
-    FolderStatsRef record;
+    FolderStatsRef record;  // placed in the table: it knows its name and its path
     int fd = -1;
     // The folder's own listing, plus each child not yet opened: the descriptor closes at 0.
     std::atomic<uint32_t> openRefs{1};
@@ -68,7 +66,6 @@ struct ThreadScratch {
     FileSummaryCollector& summary;
     std::unique_ptr<char[]> buffer{new char[kListingBufferSize]};
     std::vector<Node*> found;
-    std::string name;
 };
 
 class Walk {
@@ -85,8 +82,8 @@ public:
     void Run(const std::string& path, const FolderStatsRef& record)
     {
         auto* root = new Node;
-        root->key = path;
         root->record = record;
+        m_rootPath = path;
         m_stack.push_back(root);
         m_session.m_fileSummaries.BeginScan(path, m_summary);
         std::vector<std::thread> helpers;
@@ -136,8 +133,8 @@ private:
     void Process(Node* node, ThreadScratch& scratch)
     {
         if (!m_session.StopRequested()) {
-            if (m_options.beforeListing) m_options.beforeListing(node->key);
-            node->fd = Open(node, scratch);
+            if (m_options.beforeListing) m_options.beforeListing(PathOf(node));
+            node->fd = Open(node);
             if (node->fd >= 0)
                 List(node, scratch);
             else
@@ -148,22 +145,26 @@ private:
         FinishOne(node);
     }
 
-    int Open(Node* node, ThreadScratch& scratch)
+    std::string PathOf(const Node* node) const
+    {
+        return node->parent ? node->record->Path() : m_rootPath;
+    }
+
+    int Open(Node* node)
     {
         if (!node->parent) return OpenRoot(node);
-        // Relative to the parent's open folder: no path length limit, and without the final
+        // Relative to the parent's open folder: no path length limit, and without a final
         // "/" so that a folder replaced by a link since it was listed is not followed.
-        scratch.name.assign(node->key, node->nameOffset, node->key.size() - node->nameOffset - 1);
-        return OpenFolderAt(node->parent->fd, scratch.name.c_str());
+        return OpenFolderAt(node->parent->fd, node->record->Name().c_str());
     }
 
     int OpenRoot(Node* root)
     {
         // The scan root's own entry gives its time unless the caller folded one in already.
         struct stat st {};
-        if (root->record->total.NewestIsZero() && lstat(root->key.c_str(), &st) == 0)
+        if (root->record->total.NewestIsZero() && lstat(m_rootPath.c_str(), &st) == 0)
             root->record->FoldNewest(FileTimeFromTimespec(st.st_mtim));
-        const int fd = OpenFolderAt(AT_FDCWD, root->key.c_str());
+        const int fd = OpenFolderAt(AT_FDCWD, m_rootPath.c_str());
         if (fd >= 0 && fstat(fd, &st) == 0) m_rootDevice = st.st_dev;
         return fd;
     }
@@ -198,13 +199,11 @@ private:
         if (st.st_dev != m_rootDevice) return;  // another file system: not entered
         auto* child = new Node;
         child->parent = parent;
-        child->key.assign(parent->key).append(name).push_back('/');
-        child->nameOffset = parent->key.size();
         child->record = std::make_shared<FolderStats>();
         child->record->FoldNewest(FileTimeFromTimespec(st.st_mtim));
         parent->openRefs.fetch_add(1, std::memory_order_relaxed);
         parent->pending.fetch_add(1, std::memory_order_relaxed);
-        m_session.m_folderStats.Set(child->key, child->record);
+        m_session.m_folderStats.SetChild(parent->record, name, child->record);
         scratch.found.push_back(child);
     }
 
@@ -223,7 +222,7 @@ private:
         const uint64_t time = TicksFromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
         if (time > batch.newest) batch.newest = time;
         scratch.summary.Count(name, S_ISREG(st.st_mode), size, allocated, FileTime::FromTicks(time),
-                              [&] { return node->key + name; });
+                              [&] { return PathOf(node) + name; });
     }
 
     void Publish(Node* node, FileBatch& batch)
@@ -267,6 +266,7 @@ private:
     ScanSession& m_session;
     const uint32_t m_clusterSize;
     const ScanOptions& m_options;
+    std::string m_rootPath;
     dev_t m_rootDevice = 0;  // written before the root's children exist, read after
     LinkSet m_links;
     std::shared_ptr<RunningFileSummary> m_summary;

@@ -14,7 +14,6 @@ namespace {
 
 // A folder while its entries are read.
 struct Frame {
-    size_t keyLength = 0;   // the folder's key is the first keyLength bytes of the path
     FolderStatsRef record;  // none: the folder is not counted (excluded, or below one)
     uint64_t dev = 0;
     // Its files so far, published when the folder ends.
@@ -77,11 +76,8 @@ public:
         }
         if (!parent.subfolders.emplace(info.name).second)
             return "a second folder named \"" + std::string(info.name) + "\" in the same folder";
-        m_path.resize(parent.keyLength);
-        m_path.append(info.name).push_back('/');
-        frame.keyLength = m_path.size();
         frame.record = NewRecord(info);
-        m_session.m_folderStats.Set(m_path, frame.record);
+        m_session.m_folderStats.SetChild(parent.record, info.name, frame.record);
         m_frames.push_back(std::move(frame));
         return {};
     }
@@ -129,18 +125,16 @@ public:
 private:
     std::string TopFolder(const NcduInfo& info)
     {
-        m_path = NcduRootKey(info.name);
-        if (m_path.empty()) return "the top folder's name is not a path";
+        m_summary.rootKey = NcduRootKey(info.name);
+        if (m_summary.rootKey.empty()) return "the top folder's name is not a path";
         if (info.excluded) return "the top folder is marked excluded";
-        m_summary.rootKey = m_path;
         Frame frame;
-        frame.keyLength = m_path.size();
         frame.dev = info.dev;
         frame.statesTotal = info.hasItems && info.hasAsize;
         frame.statedSize = info.asize;
         frame.record = NewRecord(info);
         frame.record->isScanRoot = 1;
-        m_session.m_folderStats.Set(m_path, frame.record);
+        m_session.m_folderStats.Set(m_summary.rootKey, frame.record);
         m_frames.push_back(std::move(frame));
         return {};
     }
@@ -148,7 +142,6 @@ private:
     Frame ChildFrame(const Frame& parent, const NcduInfo& info) const
     {
         Frame frame;
-        frame.keyLength = parent.keyLength;
         frame.dev = info.hasDev ? info.dev : parent.dev;
         frame.statesTotal = info.hasItems && info.hasAsize;
         frame.statedSize = info.asize;
@@ -187,7 +180,6 @@ private:
     const NcduImportOptions& m_options;
     NcduImportSummary& m_summary;
     std::vector<Frame> m_frames;
-    std::string m_path;  // the key of the folder being read (or of one of its ancestors)
     std::set<std::pair<uint64_t, uint64_t>> m_links;
     bool m_linksMarkRepeats = false;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // Fills a session's statistics table from an ncdu JSON export, as a scan of that tree would
-// have filled it: every folder gets a record (stored under its path, the top folder's being
-// the scan root) whose `own` holds its files and whose `total` adds its subfolders.
+// have filled it: every folder gets a record (the top folder's stored under its path as the
+// scan root, every other one as its parent's named child) whose `own` holds its files and whose `total` adds its subfolders.
 //
 // Counting, entry by entry:
 // - a file (any entry that is not a folder: links, fifos, devices too) adds asize to bytes, one
@@ -16,8 +16,7 @@
 // - a folder marked read_error counts as unreadable and keeps what it lists;
 // - with links counted once, a file whose inode (ino and dev) was met before counts as nothing.
 //
-// Memory grows with the folders (one record each, and the path of the folder being read), not
-// with the files. Threading: the calling thread fills the table; other threads may read it
+// Memory grows with the folders (one record and its name each), not with the files. Threading: the calling thread fills the table; other threads may read it
 // meanwhile as they read a scan's.
 
 #include <cstdint>

@@ -180,8 +180,8 @@ TEST_F(NcduToolsTest, UnreadableFoldersAgreeToo)
     chmod(m_unreadable.c_str(), 0);
     CheckAgainstTheTools();
     EXPECT_NE(ReadFile(m_out / "kestova.json").find(R"("read_error":true)"), std::string::npos);
-    const ShellRun imported = Shell(Quote(kScan) + " --import " + Quote(m_out / "kestova.json") +
-                               " 2>&1 >/dev/null");
+    const ShellRun imported = Shell("(" + Quote(kScan) + " --import " +
+                                    Quote(m_out / "kestova.json") + " 2>&1 >/dev/null)");
     EXPECT_NE(imported.out.find("1 folder could not be read"), std::string::npos) << imported.out;
 }
 

@@ -246,4 +246,57 @@ TEST(ScanThreadsTest, SpinningDisksGetOneThreadOthersTheProcessors)
     EXPECT_EQ(ChooseScanThreads(sys.Key(), 0, sys.Path("")), processors);
 }
 
+// Records placed by name under their parent are found by their whole path, and one stored
+// by whole path and one stored by name under the same path are the same entry.
+TEST(FolderStatsTableTest, ChildrenStoredByNameAreFoundByTheirPath)
+{
+    FolderStatsTable table;
+    auto root = MakeRecord({});
+    table.Set("/", root);
+    auto usr = MakeRecord({});
+    table.SetChild(root, "usr", usr);
+    auto odd = MakeRecord({});
+    table.SetChild(usr, "tab\there \xff", odd);
+    EXPECT_EQ(table.Find("/usr/"), usr);
+    EXPECT_EQ(table.Find("/usr/tab\there \xff/"), odd);
+    EXPECT_EQ(odd->Path(), "/usr/tab\there \xff/");
+    EXPECT_EQ(odd->Name(), "tab\there \xff");
+    EXPECT_EQ(odd->Parent(), usr);
+    for (const char* missing : {"/usr", "usr/", "/usr/tab\there \xff", "/usr/usr/", "//usr/", ""})
+        EXPECT_FALSE(table.Find(missing)) << missing;
+
+    // A refresh stores a new record by whole path; a scan below it stores by name again.
+    auto fresh = MakeRecord({});
+    table.Set("/usr/", fresh);
+    EXPECT_TRUE(usr->IsDetached());
+    EXPECT_EQ(table.Find("/usr/"), fresh);
+    auto again = MakeRecord({});
+    table.SetChild(root, "usr", again);
+    EXPECT_TRUE(fresh->IsDetached());
+    EXPECT_EQ(table.Find("/usr/"), again);
+    EXPECT_EQ(table.Count(), 3u);
+
+    // A child outlives its parent's entry with its path whole.
+    EXPECT_TRUE(table.Remove("/usr/"));
+    EXPECT_EQ(table.Find("/usr/tab\there \xff/")->Path(), "/usr/tab\there \xff/");
+    table.Set("/usr/x/", nullptr);
+    EXPECT_EQ(table.Count(), 2u);
+}
+
+TEST(FolderStatsTableTest, ALongChainIsFreedWithoutOneCallPerLevel)
+{
+    // Freed recursively, a chain this long would overflow the stack.
+    FolderStatsTable table;
+    FolderStatsRef parent = MakeRecord({});
+    table.Set("/deep/", parent);
+    for (int i = 0; i < 200000; ++i) {
+        auto child = MakeRecord({});
+        table.SetChild(parent, "d", child);
+        parent = std::move(child);
+    }
+    EXPECT_EQ(table.Count(), 200001u);
+    table.Clear();
+    parent.reset();
+}
+
 }  // namespace
