@@ -87,8 +87,22 @@ WorkerHandle StatisticsDocument::StartScan(std::string_view path)
         [request = std::shared_ptr<ScanRequest>(std::move(request))]() mutable {
             ScanThreadProc(std::make_unique<ScanRequest>(std::move(*request)));
         });
-    if (handle.IsValid()) AddWorkerHandle(handle);
+    if (!handle.IsValid()) return handle;
+    AddWorkerHandle(handle);
+    std::erase_if(m_startedScans, [](const StartedScan& scan) { return scan.handle.IsDone(); });
+    m_startedScans.push_back({std::string(path), handle});
     return handle;
+}
+
+std::vector<WorkerHandle> StatisticsDocument::ScansAboveOrBelow(std::string_view path) const
+{
+    // Keys end with "/", so a prefix is always a whole ancestor, never part of a name.
+    std::vector<WorkerHandle> scans;
+    for (const StartedScan& scan : m_startedScans) {
+        const bool related = scan.path.starts_with(path) || path.starts_with(scan.path);
+        if (related && !scan.handle.IsDone()) scans.push_back(scan.handle);
+    }
+    return scans;
 }
 
 void StatisticsDocument::AddWorkerHandle(WorkerHandle handle)
@@ -118,6 +132,7 @@ void StatisticsDocument::StopAndClear()
             m_host->ShowMessage("Could not end all currently running threads");
     }
     m_workerHandles.clear();
+    m_startedScans.clear();
     // A worker that did not end keeps the old session (and its records) alive and stopped; the
     // document goes on with a new, empty one.
     m_session->RequestStop();

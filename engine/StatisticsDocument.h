@@ -40,6 +40,10 @@ public:
     void AddWorkerHandle(WorkerHandle handle);
     // Workers (scans and probes) registered since the last reset, ended or not.
     size_t RegisteredWorkerCount() const { return m_workerHandles.size(); }
+    // The scans started since the last reset that have not ended (running, or waiting for the
+    // scan lock) whose folder is `path`, lies below it or holds it: those that still change
+    // the totals of `path` or of the folders it is counted in.
+    std::vector<WorkerHandle> ScansAboveOrBelow(std::string_view path) const;
     void RecalcAll();
     // Stops and waits for every registered worker (at most m_resetWait), then empties the table.
     void StopAndClear();
@@ -83,6 +87,11 @@ private:
     std::shared_ptr<std::atomic<uint64_t>> m_layoutGeneration;
     ScanSessionRef m_session;
     std::vector<WorkerHandle> m_workerHandles;
+    struct StartedScan {
+        std::string path;
+        WorkerHandle handle;
+    };
+    std::vector<StartedScan> m_startedScans;  // ended ones are dropped as new ones start
 };
 
 // The processors this process may use.
