@@ -3,6 +3,8 @@
 #include <charconv>
 #include <map>
 
+#include "engine/SkipPatterns.h"
+
 const char* const kScanUsage =
     "Usage: kestova-scan [OPTIONS] FOLDER\n"
     "       kestova-scan [OPTIONS] --import FILE\n"
@@ -26,6 +28,16 @@ const char* const kScanUsage =
     "  --types             write the file types instead of folder rows: Type, Files, Size,\n"
     "                      Allocated, largest first\n"
     "  -o FILE             write to FILE instead of standard output (- for standard output)\n"
+    "  --list-unreadable   name each folder that could not be read, and why, on standard\n"
+    "                      error\n"
+    "  --exclude PATTERN   do not enter folders matching PATTERN (repeatable): a shell glob\n"
+    "                      against the folder's name, or its whole path when PATTERN has a \"/\"\n"
+    "  --exclude-from FILE the same for each line of FILE (blank lines and lines beginning\n"
+    "                      with \"#\" are ignored)\n"
+    "  --cross-mounts      enter other file systems mounted below FOLDER (kernel file systems\n"
+    "                      such as proc and sysfs never)\n"
+    "  --drive-usage       instead of rows, scan the whole file system that holds FOLDER and\n"
+    "                      print where its used space went, as lines LABEL<TAB>BYTES\n"
     "  --ncdu              write the scan of FOLDER in the ncdu JSON export format (every\n"
     "                      file and folder) instead of rows\n"
     "  --import FILE       the rows of an ncdu JSON export (ncdu -o, gdu -o, --ncdu; gzip or\n"
@@ -77,6 +89,17 @@ std::string ApplyValue(ScanCommandLine& line, const std::string& name, const std
     if (name == "--import") {
         if (value.empty()) return "--import needs a file name";
         line.importFile = value;
+        return {};
+    }
+    if (name == "--exclude") {
+        if (auto why = SkipPatterns::CheckPattern(value))
+            return "--exclude '" + value + "': " + *why;
+        line.excludes.push_back(value);
+        return {};
+    }
+    if (name == "--exclude-from") {
+        if (value.empty()) return "--exclude-from needs a file name";
+        line.excludeFiles.push_back(value);
         return {};
     }
     if (name == "--db") {
@@ -140,14 +163,18 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
         {"--disk-usage", &ScanCommandLine::actualAllocation},
         {"--count-links-once", &ScanCommandLine::countLinksOnce},
         {"--ncdu", &ScanCommandLine::ncdu},
+        {"--list-unreadable", &ScanCommandLine::listUnreadable},
+        {"--cross-mounts", &ScanCommandLine::crossMounts},
+        {"--drive-usage", &ScanCommandLine::driveUsage},
         {"--types", &ScanCommandLine::types},
         {"--help", &ScanCommandLine::help},
         {"--version", &ScanCommandLine::version},
         {"--save", &ScanCommandLine::save},
         {"--snapshots", &ScanCommandLine::listSnapshots}};
-    static const char* const kValued[] = {"--depth", "--sort", "--cluster-size", "--jobs", "-o",
-                                          "--db", "--compare", "--from-snapshot",
-                                          "--largest", "--import"};
+    static const char* const kValued[] = {"--depth",   "--sort",        "--cluster-size",
+                                          "--jobs",    "-o",            "--db",
+                                          "--compare", "--from-snapshot", "--largest",
+                                          "--exclude", "--exclude-from", "--import"};
 
     ScanCommandLine line;
     std::vector<std::string> folders;
@@ -191,11 +218,17 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
         if (line.ncdu) return Fail("--ncdu writes a scan: it cannot be used with --import");
         if (line.largest || line.types)
             return Fail("--largest and --types need a scan: an import has folders only");
+        if (!line.excludes.empty() || !line.excludeFiles.empty() || line.crossMounts ||
+            line.driveUsage)
+            return Fail("--exclude, --cross-mounts and --drive-usage steer a scan, not --import");
         if (!folders.empty()) return Fail("--import reads FILE instead of scanning a FOLDER");
         return ParseResult{line, {}};
     }
-    if (line.ncdu && (line.save || line.largest || line.types || line.listSnapshots))
-        return Fail("--ncdu writes the export only: no --save, --largest, --types or --snapshots");
+    if (line.ncdu && (line.save || line.largest || line.types || line.listSnapshots ||
+                      line.driveUsage || !line.excludes.empty() || !line.excludeFiles.empty() ||
+                      line.crossMounts))
+        return Fail("--ncdu writes every file and folder of FOLDER's file system: no --save, "
+                    "--largest, --types, --snapshots, --drive-usage, --exclude or --cross-mounts");
     if (std::string error = CheckSnapshotOptions(line); !error.empty())
         return Fail(error);
     if (folders.empty() && (line.listSnapshots || line.fromSnapshot)) return ParseResult{line, {}};

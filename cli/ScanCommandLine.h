@@ -24,6 +24,11 @@ struct ScanCommandLine {
     std::string outputFile;  // empty: standard output
     bool ncdu = false;           // write the scan in the ncdu JSON export format instead of rows
     std::string importFile;      // rows of this ncdu JSON export instead of a scan of FOLDER
+    bool listUnreadable = false;
+    std::vector<std::string> excludes;      // --exclude patterns, checked
+    std::vector<std::string> excludeFiles;  // --exclude-from files, read when the scan starts
+    bool crossMounts = false;
+    bool driveUsage = false;
     // Snapshots: store this scan; another snapshot file; the baseline of Before and Change (an
     // id, "latest" or a YYYY-MM-DD date); list snapshots instead of scanning; the rows of a
     // stored snapshot instead of a scan.

@@ -59,7 +59,8 @@ TEST(ScanCommandLineTest, UsageErrorsSayWhatIsWrong)
         {{"--import", "f.json", "--ncdu"}, "cannot be used with --import"},
         {{"--import", "f.json", "--types"}, "need a scan"},
         {{"--import"}, "--import needs a value"},
-        {{"--ncdu", "--save", "/a"}, "--ncdu writes the export only"},
+        {{"--ncdu", "--save", "/a"}, "--ncdu writes every file and folder"},
+        {{"--import", "f.json", "--exclude", "x"}, "steer a scan, not --import"},
     };
     for (const Case& c : cases) {
         auto r = ParseScanCommandLine(c.args);
