@@ -25,6 +25,8 @@
 
 class CDorvaneDoc;
 class CDorvaneSplitter;
+class LargestFilesPane;
+class QDockWidget;
 class CKestovaApp;
 class QLabel;
 class QProgressBar;
@@ -66,6 +68,8 @@ class CMainFrame : public Frame {
     // file systems and the skipped folders (section "Scan Options").
     void LoadScanOptions();
     void SaveScanOptions(QSettings& key);
+    void LoadHistoryOptions();
+    void SaveHistoryOptions(QSettings& key);
     WindowPlacement GetWindowPlacement() const;
     void SetWindowPlacement(const WindowPlacement& placement);
 
@@ -95,6 +99,7 @@ class CMainFrame : public Frame {
     bool IsFileCountShown() const;
     void OnShowFileCount();
     void OnShowLatestFileDate();
+    void OnShowGrowth();
     CDorvaneSplitter* Splitter() const { return m_splitter; }
 
     // Root folders and the list of recent additions, newest first.
@@ -108,6 +113,13 @@ class CMainFrame : public Frame {
     QMenu* FileMenu() const;
     const std::vector<QMenu*>& Popups() const { return m_popups; }
     QToolBar* ToolBar() const { return m_toolBar; }
+
+    // The Largest Files pane, docked below the charts and hidden until asked for.
+    LargestFilesPane* LargestFiles() const { return m_largestFiles; }
+    QDockWidget* LargestFilesDock() const { return m_largestFilesDock; }
+    void OnViewLargestFiles();
+    void LoadLargestFilesState();
+    void SaveLargestFilesState(QSettings& key);
 
     // Runs the command of an accelerator key when the command is enabled; false otherwise.
     bool RunAccelerator(QKeyCombination key);
@@ -144,12 +156,15 @@ class CMainFrame : public Frame {
 
     void OnUpdateShowFileCount(CommandUpdate& update);
     void OnUpdateShowLatestFileDate(CommandUpdate& update);
+    void OnUpdateShowGrowth(CommandUpdate& update);
     void OnUpdateAlwaysEnabled(CommandUpdate& update);
     void OnUpdateFolderPane(CommandUpdate& update);
     void OnViewToolBar();
     void OnUpdateViewToolBar(CommandUpdate& update);
     void OnViewStatusBar();
     void OnUpdateViewStatusBar(CommandUpdate& update);
+    void CreateLargestFilesPane(CDorvaneDoc& doc);
+    void OnUpdateViewLargestFiles(CommandUpdate& update);
     void OnAppExit();
     void OnNextPane();
     void OnPrevPane();
@@ -162,6 +177,8 @@ class CMainFrame : public Frame {
     int m_fileMenuBaseCount = 0;
     QStatusBar* m_statusBar = nullptr;
     QToolBar* m_toolBar = nullptr;
+    QDockWidget* m_largestFilesDock = nullptr;
+    LargestFilesPane* m_largestFiles = nullptr;
 
     std::vector<QMenu*> m_popups;  // the menu bar's popups, in order (File first)
     QLabel* m_messagePane = nullptr;

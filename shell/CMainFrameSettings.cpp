@@ -33,6 +33,7 @@ void CMainFrame::LoadSettings()
     LoadRecentFolders();
     LoadStartupOptions();
     LoadScanOptions();
+    LoadHistoryOptions();
 }
 
 void CMainFrame::SaveSettings()
@@ -44,6 +45,8 @@ void CMainFrame::SaveSettings()
     SaveRecentFolders(*key);
     SaveStartupOptions(*key);
     SaveScanOptions(*key);
+    SaveLargestFilesState(*key);
+    SaveHistoryOptions(*key);
     key->sync();
 }
 

@@ -10,6 +10,7 @@
 #include "resources/StringTable.h"
 #include "tree/CClusterSizesPage.h"
 #include "tree/CDorvaneDoc.h"
+#include "tree/CHistoryPage.h"
 #include "tree/CScanningPage.h"
 #include "tree/CSkippedFoldersPage.h"
 #include "tree/CStartupPage.h"
@@ -50,9 +51,15 @@ void OptionsSheetCommand::Run(QWidget* parent)
     auto* skipped = new CSkippedFoldersPage;
     skipped->m_patterns = m_doc.SkipPatternText();
     sheet.AddPage(scanning);
+    auto* history = new CHistoryPage;
+    history->m_bSaveSnapshots = m_doc.m_historyOptions.m_bSaveSnapshots;
+    history->m_keepSnapshots = m_doc.m_historyOptions.m_keepSnapshots;
+    history->m_file = QString::fromStdString(m_doc.SnapshotFilePath());
+    sheet.AddPage(history);
     sheet.AddPage(skipped);
     // Apply takes the pages' options at once, as OK would, and the sheet stays open.
     QObject::connect(&sheet, &PropertySheet::Applied, &sheet, [&] {
+        TakeHistoryOptions(*history);
         const unsigned threads = m_doc.m_scanThreads;
         const bool counting = TakeOptions(*cluster, *scanning, *skipped);
         if (!counting && threads == m_doc.m_scanThreads) return;
@@ -61,6 +68,7 @@ void OptionsSheetCommand::Run(QWidget* parent)
     });
 
     if (sheet.DoModal() != Res::IDOK) return;
+    TakeHistoryOptions(*history);
     if (TakeOptions(*cluster, *scanning, *skipped)) OfferRecalculation(parent);
     m_doc.UpdateChartViews();
 }
@@ -112,6 +120,12 @@ bool OptionsSheetCommand::TakeOptions(const CClusterSizesPage& cluster,
     // The page lets only valid patterns through.
     m_doc.SetSkipPatternText(skipped.m_patterns);
     return CountingOptions(m_doc) != old;
+}
+
+void OptionsSheetCommand::TakeHistoryOptions(const CHistoryPage& history)
+{
+    m_doc.m_historyOptions.m_bSaveSnapshots = history.m_bSaveSnapshots;
+    m_doc.m_historyOptions.m_keepSnapshots = history.m_keepSnapshots;
 }
 
 void OptionsSheetCommand::OfferRecalculation(QWidget* parent)

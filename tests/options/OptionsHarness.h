@@ -44,6 +44,7 @@ public:
     static constexpr int kPageClusterSizes = 0;
     static constexpr int kPageStartup = 1;
     static constexpr int kPageScanning = 2;
+    static constexpr int kPageSkippedFolders = 4;
 
     void SetUp() override
     {

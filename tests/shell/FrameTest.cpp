@@ -73,6 +73,8 @@ TEST_F(FrameTest, TheMenuIsMenu128)
         "  Show &Cluster Overhead [x]",
         "  Sho&w File Count",
         "  Show &Latest File Date",
+        "  Show &Growth",
+        "  Compare &With...",
         "  -",
         "  &Sort",
         "    &Name",
@@ -92,6 +94,7 @@ TEST_F(FrameTest, TheMenuIsMenu128)
         "  Delete Folder...",
         "  -",
         "  &Unreadable Folders...",
+        "  &Largest Files",
         "&Help",
         "  &Help Topics",
         "  -",
@@ -100,7 +103,7 @@ TEST_F(FrameTest, TheMenuIsMenu128)
     EXPECT_EQ(lines, expected);
 }
 
-TEST_F(FrameTest, TheToolbarHasNineteenButtonsAndSevenSeparatorsWithTheirTips)
+TEST_F(FrameTest, TheToolbarHasTwentyOneButtonsAndSevenSeparatorsWithTheirTips)
 {
     int buttons = 0, separators = 0;
     for (const QAction* action : frame()->ToolBar()->actions()) {
@@ -112,11 +115,14 @@ TEST_F(FrameTest, TheToolbarHasNineteenButtonsAndSevenSeparatorsWithTheirTips)
         EXPECT_FALSE(action->icon().isNull()) << action->toolTip().toStdString();
         EXPECT_FALSE(action->toolTip().isEmpty());
     }
-    EXPECT_EQ(buttons, 19);  // the 18 of the program's first toolbar and Stop Scan
+    // The program's eighteen, the growth chart's button after the days-old chart's, and
+    // Stop Scan and Largest Files after Start Folder Scan.
+    EXPECT_EQ(buttons, 21);
     EXPECT_EQ(separators, 7);
     EXPECT_EQ(frame()->Router().Action(Cmd::ID_STOP_SCAN)->toolTip(), "Stop Scan");
     EXPECT_EQ(frame()->Router().Action(Cmd::ID_SHOW_FILE_COUNT)->toolTip(),
               "Chart number of files");
+    EXPECT_EQ(frame()->Router().Action(Cmd::ID_SHOW_GROWTH)->toolTip(), "Chart growth");
     EXPECT_EQ(frame()->Router().Action(Cmd::ID_USE_KBYTES)->statusTip(),
               "Display file sizes in kilobytes");
 }
