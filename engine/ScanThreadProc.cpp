@@ -50,7 +50,8 @@ void ScanThreadProc(std::unique_ptr<ScanRequest> request)
         outcome.actualAllocation = request->options.actualAllocation;
         outcome.countLinksOnce = request->options.countLinksOnce;
         outcome.includeDotFolders = request->options.includeDotFolders;
-        outcome.stopped = session.StopRequested();
+        // Stop Scan cut the walk somewhere below: the totals are partial too.
+        outcome.stopped = session.StopRequested() || (record->Marks() & FOLDER_CUT) != 0;
         request->host->ScanFinished(outcome);
     }
 

@@ -101,9 +101,15 @@ void UnreadableFoldersDialog::OnRefresh()
     for (const std::string& path : ChosenPaths(true)) {
         // The folder's own row, or the nearest folder above it that the tree lists.
         std::string at = path;
-        FolderNode* item = nullptr;
-        while (!view->FindItemByPath(item, at) && at.size() > 1)
+        FolderNode* item = view->Tree().FirstRootItem();
+        while (item && !view->FindItemByPath(item, at)) {
+            if (at.size() <= 1) {
+                item = nullptr;
+                break;
+            }
             at = at.substr(0, at.rfind('/', at.size() - 2) + 1);
+            item = view->Tree().FirstRootItem();
+        }
         if (!item) continue;
         view->Tree().SelectItem(item);
         view->RefreshSelectedFolder();

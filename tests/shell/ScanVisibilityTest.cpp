@@ -1,0 +1,203 @@
+// What the window says about what a scan could not see, and the user's say in it: marked rows
+// and their tips, the unreadable-folders pane and list, Stop Scan, Drive Usage, the options kept
+// in the settings, the wheel over a chart.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTreeWidget>
+#include <QWheelEvent>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
+#include "ShellHarness.h"
+#include "charts/CChartView.h"
+#include "engine/ScanFlags.h"
+#include "platform/ui/CommandIds.h"
+#include "tree/DriveUsageDialog.h"
+#include "tree/FolderTreeModel.h"
+#include "tree/TreeControl.h"
+#include "tree/UnreadableFoldersDialog.h"
+
+namespace {
+
+class ScanVisibilityTest : public ShellHarness {
+  protected:
+    void SetUp() override
+    {
+        ShellHarness::SetUp();
+        Start({"-Embedding"});
+    }
+    FolderNode* Root() const { return tree()->Tree().FirstRootItem(); }
+    QModelIndex IndexOf(const std::string& path) const
+    {
+        FolderNode* item = Root();
+        if (!tree()->FindItemByPath(item, path)) return {};
+        return tree()->Tree().Model().IndexOf(item);
+    }
+    void ScanRoot()
+    {
+        tree()->Tree().SelectItem(Root());
+        ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_START_FOLDER_SCAN));
+        ASSERT_TRUE(WaitFor([&] { return !doc()->AnyScanRunning(); }));
+    }
+    // Two ticks: the one that sees the scan's changes, the one that finds them over.
+    void Tick()
+    {
+        g_statsChanged.store(1);
+        frame()->OnTimer();
+        for (int i = 0; i < 10 && frame()->StatusPaneText(0) != "Ready"; ++i) frame()->OnTimer();
+    }
+};
+
+TEST_F(ScanVisibilityTest, AFolderThatCouldNotBeReadIsMarkedCountedAndListed)
+{
+    // Root reads every folder: this one vanishes between its listing and its opening instead.
+    const std::string beta = fixture / "Beta/";
+    doc()->m_beforeListing = [&](const std::string& key) {
+        if (key == beta) std::rename((fixture / "Beta").c_str(), (fixture / "Beta-gone").c_str());
+    };
+    tree()->Tree().SetExpanded(Root(), true);
+    ScanRoot();
+    Tick();
+    EXPECT_TRUE(frame()->IsUnreadablePaneShown());
+    EXPECT_EQ(frame()->StatusPaneText(2), "1 folder could not be read");
+
+    const QModelIndex row = IndexOf(beta), fine = IndexOf(fixture / "Alpha/");
+    ASSERT_TRUE(row.isValid() && fine.isValid());
+    EXPECT_EQ(row.data(Qt::ToolTipRole).toString(), "Could not be read: No such file or directory");
+    EXPECT_FALSE(fine.data(Qt::ToolTipRole).isValid());
+    const QIcon marked = row.data(Qt::DecorationRole).value<QIcon>();
+    const QIcon plain = fine.data(Qt::DecorationRole).value<QIcon>();
+    EXPECT_NE(marked.pixmap(16).toImage(), plain.pixmap(16).toImage());
+
+    frame()->OnUnreadableFolders();
+    auto* dialog = frame()->findChild<UnreadableFoldersDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->List()->topLevelItemCount(), 1);
+    EXPECT_EQ(dialog->List()->topLevelItem(0)->text(0).toStdString(), beta);
+    dialog->OnCopy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+              beta + "\tNo such file or directory\n");
+    // Back where it was and scanned again through Refresh: the list empties, the pane goes.
+    std::rename((fixture / "Beta-gone").c_str(), (fixture / "Beta").c_str());
+    doc()->m_beforeListing = nullptr;
+    dialog->OnRefresh();
+    EXPECT_EQ(dialog->List()->topLevelItemCount(), 0);
+    Tick();
+    EXPECT_FALSE(frame()->IsUnreadablePaneShown());
+    dialog->close();
+}
+
+TEST_F(ScanVisibilityTest, StopScanCutsTheWalkAndEscInTheTreeIsStopScan)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool reached = false, released = false;
+    doc()->m_scanThreads = 1;
+    doc()->m_beforeListing = [&](const std::string& key) {
+        if (key != fixture / "Alpha/Inner/") return;
+        std::unique_lock guard(lock);
+        reached = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return released; });
+    };
+    tree()->Tree().SelectItem(Root());
+    ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_START_FOLDER_SCAN));
+    {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return reached; });
+    }
+    EXPECT_TRUE(frame()->Router().QueryState(Cmd::ID_STOP_SCAN).IsEnabled());
+    tree()->Tree().setFocus();
+    QTest::keyClick(&tree()->Tree(), Qt::Key_Escape);
+    {
+        std::lock_guard guard(lock);
+        released = true;
+        changed.notify_all();
+    }
+    ASSERT_TRUE(WaitFor([&] { return !doc()->AnyScanRunning(); }));
+    EXPECT_FALSE(frame()->Router().QueryState(Cmd::ID_STOP_SCAN).IsEnabled());
+    const FolderStatsRef root = doc()->FindFolderStats(fixture.Path());
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(root->IsDone());
+    EXPECT_TRUE(root->Marks() & FOLDER_CUT);
+    EXPECT_EQ(IndexOf(fixture.Path()).data(Qt::ToolTipRole).toString(), "Scan stopped");
+    // Drawn as unfinished, as while it ran.
+    auto* chart = qobject_cast<CChartView*>(frame()->Splitter()->GetPane(0, 1));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_FALSE(chart->GetRowStats(tree()->Rows(), 0).complete);
+
+    // Start Folder Scan completes it.
+    doc()->m_beforeListing = nullptr;
+    ScanRoot();
+    EXPECT_EQ(doc()->FindFolderStats(fixture.Path())->Marks(), 0u);
+    EXPECT_TRUE(chart->GetRowStats(tree()->Rows(), 0).complete);
+}
+
+TEST_F(ScanVisibilityTest, DriveUsageIsMeasuredOffTheWindowsThread)
+{
+    ScanRoot();
+    EXPECT_TRUE(frame()->Router().QueryState(Cmd::ID_DRIVE_USAGE).IsEnabled());
+    ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_DRIVE_USAGE));
+    auto* dialog = frame()->findChild<DriveUsageDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return dialog->Shown(); }));
+    const QString figures = dialog->FigureText();
+    for (const char* label : {"Size\t", "Used\t", "Free\t", "Found by the scan\t",
+                              "Unreadable folders\t0", "Deleted but still open\t",
+                              "Not accounted for\t"})
+        EXPECT_TRUE(figures.contains(QString::fromUtf8(label))) << label << "\n"
+                                                                << figures.toStdString();
+    dialog->close();
+    tree()->Tree().SelectItem(nullptr);
+    EXPECT_FALSE(frame()->Router().QueryState(Cmd::ID_DRIVE_USAGE).IsEnabled());
+}
+
+TEST_F(ScanVisibilityTest, TheProgramsOwnScanOptionsAreKeptInTheSettings)
+{
+    doc()->m_actualAllocation = 1;
+    doc()->m_countLinksOnce = 1;
+    doc()->m_includeDotFolders = 1;
+    doc()->m_crossMounts = 1;
+    doc()->m_scanThreads = 3;
+    ASSERT_TRUE(doc()->SetSkipPatternText("node_modules\n/var/cache/*\n"));
+    Restart({"-Embedding"});
+    EXPECT_EQ(doc()->m_actualAllocation, 1u);
+    EXPECT_EQ(doc()->m_countLinksOnce, 1u);
+    EXPECT_EQ(doc()->m_includeDotFolders, 1u);
+    EXPECT_EQ(doc()->m_crossMounts, 1u);
+    EXPECT_EQ(doc()->m_scanThreads, 3u);
+    EXPECT_EQ(doc()->SkipPatternText(), "node_modules\n/var/cache/*\n");
+    ASSERT_TRUE(doc()->m_skipPatterns);
+
+    // A list spoiled by hand is left out whole, never half taken.
+    Stop();
+    ASSERT_TRUE(Profile().WriteString("Scan Options", "Skipped Folders", "ok\nbad[\n"));
+    Start({"-Embedding"});
+    EXPECT_EQ(doc()->SkipPatternText(), "");
+    EXPECT_FALSE(doc()->m_skipPatterns);
+}
+
+TEST_F(ScanVisibilityTest, TheWheelOverAChartScrollsTheTree)
+{
+    for (int i = 0; i < 200; ++i) fixture.Folder("Many/f" + std::to_string(1000 + i));
+    drives = {fixture / "Many/"};
+    Restart({"-Embedding"});
+    frame()->resize(800, 300);
+    frame()->show();
+    tree()->Tree().SetExpanded(Root(), true);
+    ASSERT_TRUE(WaitFor([&] { return tree()->Tree().verticalScrollBar()->maximum() > 0; }));
+    auto* chart = frame()->Splitter()->GetPane(0, 1);
+    const int before = tree()->Tree().verticalScrollBar()->value();
+    const QPointF at(chart->width() / 2.0, chart->height() / 2.0);
+    QWheelEvent wheel(at, chart->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(chart, &wheel);
+    EXPECT_GT(tree()->Tree().verticalScrollBar()->value(), before);
+}
+
+}  // namespace
