@@ -96,6 +96,17 @@ void DrawStartScan(QPainter& p)
     p.drawLine(QPointF(12.6, 8.2), QPointF(15.0, 11.0));
 }
 
+// A page with three bars, the top one longest: the largest files.
+void DrawLargestFiles(QPainter& p)
+{
+    p.setPen(QPen(kInk, 1.0));
+    p.setBrush(kPaper);
+    p.drawRect(QRectF(0.5, 0.5, 15, 14));
+    Bar(p, 2, 2, 12, 4, kRed);
+    Bar(p, 2, 6, 8, 4, kBarGreen);
+    Bar(p, 2, 10, 5, 4, kBarGreen);
+}
+
 void DrawFileSizes(QPainter& p)
 {
     Bar(p, 1, 2, 14, 5, kBarGreen);
@@ -122,6 +133,16 @@ void DrawDaysOld(QPainter& p)
     Bar(p, 1, 1, 8, 4, kRed);
     Bar(p, 1, 5, 14, 4, kRed);
     Bar(p, 1, 9, 11, 4, kRed);
+}
+
+// Growth to the right of a zero line, shrinkage to its left.
+void DrawGrowth(QPainter& p)
+{
+    Bar(p, 8, 1, 7, 4, kRed);
+    Bar(p, 3, 5, 5, 4, kBarGreen);
+    Bar(p, 8, 9, 5, 4, kRed);
+    p.setPen(QPen(kInk, 1.0));
+    p.drawLine(QPointF(8.5, 0.0), QPointF(8.5, 15.0));
 }
 
 void DrawIncludeInChart(QPainter& p)
@@ -204,10 +225,12 @@ Drawing DrawingFor(int id)
     case Cmd::ID_FILE_NEW: return DrawNew;
     case Cmd::ID_FILE_PRINT: return DrawPrint;
     case Cmd::ID_START_FOLDER_SCAN: return DrawStartScan;
+    case Cmd::ID_VIEW_LARGEST_FILES: return DrawLargestFiles;
     case Cmd::ID_SHOW_FILE_SIZES: return DrawFileSizes;
     case Cmd::ID_SHOW_CLUSTER_OVERHEAD: return DrawClusterOverhead;
     case Cmd::ID_SHOW_FILE_COUNT: return DrawFileCount;
     case Cmd::ID_SHOW_LATEST_FILE_DATE: return DrawDaysOld;
+    case Cmd::ID_SHOW_GROWTH: return DrawGrowth;
     case Cmd::ID_INCLUDE_IN_CHART: return DrawIncludeInChart;
     case Cmd::ID_EXCLUDE_FROM_CHART: return DrawExcludeFromChart;
     case Cmd::ID_USE_BYTES: return DrawUseBytes;

@@ -24,6 +24,8 @@
 
 class CDorvaneDoc;
 class CDorvaneSplitter;
+class LargestFilesPane;
+class QDockWidget;
 class CKestovaApp;
 class QLabel;
 class QMenu;
@@ -85,6 +87,7 @@ class CMainFrame : public Frame {
     bool IsFileCountShown() const;
     void OnShowFileCount();
     void OnShowLatestFileDate();
+    void OnShowGrowth();
     CDorvaneSplitter* Splitter() const { return m_splitter; }
 
     // Root folders and the list of recent additions, newest first.
@@ -99,6 +102,13 @@ class CMainFrame : public Frame {
     QMenu* FileMenu() const;
     const std::vector<QMenu*>& Popups() const { return m_popups; }
     QToolBar* ToolBar() const { return m_toolBar; }
+
+    // The Largest Files pane, docked below the charts and hidden until asked for.
+    LargestFilesPane* LargestFiles() const { return m_largestFiles; }
+    QDockWidget* LargestFilesDock() const { return m_largestFilesDock; }
+    void OnViewLargestFiles();
+    void LoadLargestFilesState();
+    void SaveLargestFilesState(QSettings& key);
 
     // Runs the command of an accelerator key when the command is enabled; false otherwise.
     bool RunAccelerator(QKeyCombination key);
@@ -134,12 +144,15 @@ class CMainFrame : public Frame {
 
     void OnUpdateShowFileCount(CommandUpdate& update);
     void OnUpdateShowLatestFileDate(CommandUpdate& update);
+    void OnUpdateShowGrowth(CommandUpdate& update);
     void OnUpdateAlwaysEnabled(CommandUpdate& update);
     void OnUpdateFolderPane(CommandUpdate& update);
     void OnViewToolBar();
     void OnUpdateViewToolBar(CommandUpdate& update);
     void OnViewStatusBar();
     void OnUpdateViewStatusBar(CommandUpdate& update);
+    void CreateLargestFilesPane(CDorvaneDoc& doc);
+    void OnUpdateViewLargestFiles(CommandUpdate& update);
     void OnAppExit();
     void OnNextPane();
     void OnPrevPane();
@@ -152,6 +165,8 @@ class CMainFrame : public Frame {
     int m_fileMenuBaseCount = 0;
     QStatusBar* m_statusBar = nullptr;
     QToolBar* m_toolBar = nullptr;
+    QDockWidget* m_largestFilesDock = nullptr;
+    LargestFilesPane* m_largestFiles = nullptr;
 
     std::vector<QMenu*> m_popups;  // the menu bar's popups, in order (File first)
     QLabel* m_messagePane = nullptr;

@@ -74,6 +74,8 @@ TEST_F(FrameTest, TheMenuIsMenu128)
         "  Show &Cluster Overhead [x]",
         "  Sho&w File Count",
         "  Show &Latest File Date",
+        "  Show &Growth",
+        "  Compare &With...",
         "  -",
         "  &Sort",
         "    &Name",
@@ -89,6 +91,8 @@ TEST_F(FrameTest, TheMenuIsMenu128)
         "  -",
         "  &Explore Folder",
         "  Delete Folder...",
+        "  -",
+        "  &Largest Files",
         "&Help",
         "  &Help Topics",
         "  -",
@@ -97,7 +101,7 @@ TEST_F(FrameTest, TheMenuIsMenu128)
     EXPECT_EQ(lines, expected);
 }
 
-TEST_F(FrameTest, TheToolbarHasEighteenButtonsAndSevenSeparatorsWithTheirTips)
+TEST_F(FrameTest, TheToolbarHasTwentyButtonsAndSevenSeparatorsWithTheirTips)
 {
     int buttons = 0, separators = 0;
     for (const QAction* action : frame()->ToolBar()->actions()) {
@@ -109,10 +113,13 @@ TEST_F(FrameTest, TheToolbarHasEighteenButtonsAndSevenSeparatorsWithTheirTips)
         EXPECT_FALSE(action->icon().isNull()) << action->toolTip().toStdString();
         EXPECT_FALSE(action->toolTip().isEmpty());
     }
-    EXPECT_EQ(buttons, 18);
+    // The program's eighteen, the growth chart's button after the days-old chart's, and
+    // Largest Files after Start Folder Scan.
+    EXPECT_EQ(buttons, 20);
     EXPECT_EQ(separators, 7);
     EXPECT_EQ(frame()->Router().Action(Cmd::ID_SHOW_FILE_COUNT)->toolTip(),
               "Chart number of files");
+    EXPECT_EQ(frame()->Router().Action(Cmd::ID_SHOW_GROWTH)->toolTip(), "Chart growth");
     EXPECT_EQ(frame()->Router().Action(Cmd::ID_USE_KBYTES)->statusTip(),
               "Display file sizes in kilobytes");
 }
