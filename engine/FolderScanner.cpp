@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "engine/ClusterSize.h"
 #include "engine/FileSummaryCollector.h"
 #include "platform/fs/DirectoryReader.h"
+#include "platform/fs/Volumes.h"
 
 namespace {
 
@@ -39,12 +41,15 @@ constexpr size_t kListingBufferSize = 64 * 1024;
 struct Node {
     Node* parent = nullptr;
     FolderStatsRef record;  // placed in the table: it knows its name and its path
+    dev_t device = 0;
     int fd = -1;
-    ino_t inode = 0;          // on the root's file system, like every folder walked
+    ino_t inode = 0;
     nlink_t links = 0;        // 2 + its subfolders on most file systems
     uint64_t inodeMask = 0;   // a bit for the inode of this folder and of each ancestor
     bool retained = false;
     bool unreadable = false;  // written by the listing thread only
+    // Its walk, or one below it, was stopped before it ended.
+    std::atomic<bool> cut{false};
     std::atomic<uint32_t> openRefs{1};
     // The folder's own listing, plus each child not yet opened: the retained reference goes
     // at 0.
@@ -72,19 +77,35 @@ struct FileBatch {
     }
 };
 
-// The inodes with several links seen by one scan (all on one file system).
+// The files with several links seen by one scan.
 class LinkSet {
 public:
-    bool FirstSighting(ino_t inode)
+    bool FirstSighting(dev_t device, ino_t inode)
     {
         std::lock_guard guard(m_lock);
-        return m_seen.insert(inode).second;
+        return m_seen.insert({device, inode}).second;
     }
 
 private:
+    struct Hash {
+        size_t operator()(const std::pair<dev_t, ino_t>& k) const
+        {
+            return std::hash<uint64_t>{}(k.second * 0x9E3779B97F4A7C15ULL ^ k.first);
+        }
+    };
     std::mutex m_lock;
-    std::unordered_set<ino_t> m_seen;
+    std::unordered_set<std::pair<dev_t, ino_t>, Hash> m_seen;
 };
+
+// The devices of the kernel's pseudo file systems mounted now (read once per scan that may
+// cross file systems).
+std::unordered_set<uint64_t> KernelPseudoDevices()
+{
+    std::unordered_set<uint64_t> devices;
+    for (const MountInfoEntry& m : ReadMountInfo())
+        if (IsKernelPseudoFileSystem(m.type)) devices.insert(m.device);
+    return devices;
+}
 
 // What each walking thread keeps for itself and reuses for every folder.
 struct ThreadScratch {
@@ -94,6 +115,7 @@ struct ThreadScratch {
     std::unique_ptr<char[]> buffer{new (std::nothrow) char[kListingBufferSize]};
     std::vector<Node*> found;
     std::vector<const std::string*> names;  // a path below the nearest open ancestor
+    std::string path;  // a subfolder's path, for skip patterns that need it
 };
 
 class Walk {
@@ -105,6 +127,10 @@ public:
           m_summary(std::make_shared<RunningFileSummary>(std::max(options.threads, 1u),
                                                          options.largestFiles))
     {
+        if (options.crossMounts) m_pseudoDevices = KernelPseudoDevices();
+        if (options.skip)
+            for (const std::string& p : options.skip->Patterns())
+                m_patternNumbers.push_back(session.NumberPattern(p));
     }
 
     // False when not one thread could get the memory to start.
@@ -218,19 +244,25 @@ private:
         nodes.clear();
     }
 
+    bool Stopped() const { return m_session.StopRequested(m_options.stopCount); }
+
     void Process(Node* node, ThreadScratch& scratch)
     {
         bool opened = false;
-        if (!m_session.StopRequested()) {
+        if (!Stopped()) {
             if (m_options.beforeListing) m_options.beforeListing(PathOf(node));
             node->fd = Open(node, scratch);
             opened = true;
             if (node->fd >= 0) {
                 Retain(node);
                 List(node, scratch);
+            } else if (node->fd == kNotEntered) {
+                node->fd = -1;
             } else {
-                MarkUnreadable(node, errno);
+                NoteUnreadable(node, errno);
             }
+        } else {
+            node->cut.store(true, std::memory_order_relaxed);
         }
         if (node->parent && !opened) ChildOpened(node->parent);
         ListingEnded(node);
@@ -241,14 +273,6 @@ private:
     std::string PathOf(const Node* node) const
     {
         return node->parent ? node->record->Path() : m_rootPath;
-    }
-
-    // Counts the folder once, whatever failed (`error` is the errno that said so).
-    void MarkUnreadable(Node* node, int /*error*/)
-    {
-        if (node->unreadable) return;
-        node->unreadable = true;
-        m_session.m_unreadableFolders.fetch_add(1, std::memory_order_relaxed);
     }
 
     int Open(Node* node, ThreadScratch& scratch)
@@ -353,11 +377,36 @@ private:
             root->record->FoldNewest(FileTimeFromTimespec(st.st_mtim));
         const int fd = OpenRetrying(AT_FDCWD, m_rootPath.c_str());
         if (fd >= 0 && fstat(fd, &st) == 0) {
-            m_rootDevice = st.st_dev;
+            root->device = st.st_dev;
             root->inode = st.st_ino;
             root->inodeMask = InodeBit(st.st_ino);
         }
+        if (fd >= 0 && OnKernelFileSystem(fd, st.st_dev)) {
+            close(fd);
+            root->record->Mark(FOLDER_KERNEL_FS);
+            return kNotEntered;
+        }
         return fd;
+    }
+
+    bool OnKernelFileSystem(int fd, dev_t device) const
+    {
+        struct statfs fs {};
+        if (fstatfs(fd, &fs) == 0 && IsKernelPseudoMagic(static_cast<long>(fs.f_type)))
+            return true;
+        // devtmpfs tells itself from tmpfs only by its mount's type.
+        if (!m_options.crossMounts) return KernelPseudoDevices().count(device) != 0;
+        return m_pseudoDevices.count(device) != 0;
+    }
+
+    // Once per folder, whatever failed first.
+    void NoteUnreadable(Node* node, int error)
+    {
+        if (node->unreadable) return;
+        node->unreadable = true;
+        node->record->Mark(FOLDER_UNREADABLE, static_cast<uint32_t>(error));
+        m_session.m_unreadableFolders.fetch_add(1, std::memory_order_relaxed);
+        m_session.NoteUnreadable(PathOf(node), error, node->record);
     }
 
     void List(Node* node, ThreadScratch& scratch)
@@ -367,9 +416,9 @@ private:
         try {
             ListEntries(node, reader, batch, scratch);
         } catch (const std::bad_alloc&) {
-            MarkUnreadable(node, ENOMEM);  // what was found so far still counts
+            NoteUnreadable(node, ENOMEM);  // what was found so far still counts
         }
-        if (reader.Failed()) MarkUnreadable(node, errno);
+        if (reader.Failed()) NoteUnreadable(node, errno);
         Publish(node, batch);
         Push(SortedForDepth(scratch.found));
     }
@@ -377,15 +426,15 @@ private:
     void ListEntries(Node* node, DirectoryReader& reader, FileBatch& batch, ThreadScratch& scratch)
     {
         DirectoryEntry entry;
-        while (!m_session.StopRequested() && reader.Next(entry)) {
+        bool stopped = false;
+        while (!(stopped = Stopped()) && reader.Next(entry)) {
             // "." is the folder itself on this system: its time is the folder's own entry's.
             if (IsDotOrDotDot(entry.name)) continue;
             struct stat st;
             if (fstatat(node->fd, entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno == ENOENT) continue;  // gone since it was listed
-                // Listed but not searchable (read without execute permission): its contents
-                // cannot be counted, so the folder counts as one that cannot be read.
-                MarkUnreadable(node, errno);
+                // Listed but not searchable: nothing in it can be counted.
+                if (errno != EACCES) continue;
+                NoteUnreadable(node, EACCES);
                 break;
             }
             if (S_ISDIR(st.st_mode))
@@ -397,6 +446,7 @@ private:
                 Push(SortedForDepth(scratch.found));
             }
         }
+        if (stopped) node->cut.store(true, std::memory_order_relaxed);
     }
 
     // Folders without subfolders (a link count of 2 on file systems that count them) on top
@@ -411,16 +461,18 @@ private:
                       ThreadScratch& scratch)
     {
         if (name[0] == '.' && !m_options.includeDotFolders) return;
-        if (st.st_dev != m_rootDevice) return;  // another file system: not entered
-        if (const Node* same = FindAncestor(parent, st.st_ino)) {
+        if (st.st_dev != parent->device && !EntersFileSystem(st.st_dev)) return;
+        if (const Node* same = FindAncestor(parent, st.st_dev, st.st_ino)) {
             // A bind mount of an ancestor: entering it would count that subtree again, or
             // without end.
             m_session.AddLoop(PathOf(parent) + name + "/", PathOf(same));
             return;
         }
+        if (m_options.skip && SkipByPattern(parent, name, scratch)) return;
         // Allocations first: when memory runs out, nothing of the child stays behind.
         auto child = std::make_unique<Node>();
         child->parent = parent;
+        child->device = st.st_dev;
         child->inode = st.st_ino;
         child->links = st.st_nlink;
         child->inodeMask = parent->inodeMask | InodeBit(st.st_ino);
@@ -438,18 +490,39 @@ private:
         child.release();
     }
 
-    static const Node* FindAncestor(const Node* node, ino_t inode)
+    static const Node* FindAncestor(const Node* node, dev_t device, ino_t inode)
     {
         if (!(node->inodeMask & InodeBit(inode))) return nullptr;
         for (; node; node = node->parent)
-            if (node->inode == inode) return node;
+            if (node->inode == inode && node->device == device) return node;
         return nullptr;
+    }
+
+    // Another file system below a folder: entered only when crossing, and never a kernel one.
+    bool EntersFileSystem(dev_t device) const
+    {
+        return m_options.crossMounts && m_pseudoDevices.count(device) == 0;
+    }
+
+    // A folder that a pattern matches gets a record that counts nothing and is not walked.
+    bool SkipByPattern(Node* parent, const char* name, ThreadScratch& scratch)
+    {
+        std::string& path = scratch.path;
+        if (m_options.skip->NeedsPaths()) path.assign(PathOf(parent)).append(name);
+        const int match = m_options.skip->Match(name, path);
+        if (match < 0) return false;
+        auto record = std::make_shared<FolderStats>();
+        record->Mark(FOLDER_SKIPPED, m_patternNumbers[static_cast<size_t>(match)]);
+        record->state.store(SCAN_DONE, std::memory_order_relaxed);
+        m_session.m_folderStats.SetChild(parent->record, name, std::move(record));
+        return true;
     }
 
     void AddFile(const Node* node, const char* name, const struct stat& st, FileBatch& batch,
                  ThreadScratch& scratch)
     {
-        if (m_options.countLinksOnce && st.st_nlink > 1 && !m_links.FirstSighting(st.st_ino))
+        if (m_options.countLinksOnce && st.st_nlink > 1 &&
+            !m_links.FirstSighting(st.st_dev, st.st_ino))
             return;
         const uint64_t size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
         const uint64_t allocated = m_options.actualAllocation
@@ -488,7 +561,10 @@ private:
     {
         while (node && node->pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             Node* parent = node->parent;
+            const bool cut = node->cut.load(std::memory_order_relaxed);
+            if (cut) node->record->Mark(FOLDER_CUT);
             if (parent) {
+                if (cut) parent->cut.store(true, std::memory_order_relaxed);
                 node->record->state.store(SCAN_DONE, std::memory_order_relaxed);
                 parent->record->total.Add(node->record->total.Snapshot());
                 MarkStatsChanged();
@@ -506,7 +582,9 @@ private:
     const uint32_t m_clusterSize;
     const ScanOptions& m_options;
     std::string m_rootPath;
-    dev_t m_rootDevice = 0;  // written before the root's children exist, read after
+    static constexpr int kNotEntered = -2;  // Open's answer for a folder it leaves alone
+    std::unordered_set<uint64_t> m_pseudoDevices;  // when crossing file systems
+    std::vector<uint32_t> m_patternNumbers;        // the session's number of each skip pattern
     LinkSet m_links;
     std::shared_ptr<RunningFileSummary> m_summary;
 

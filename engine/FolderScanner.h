@@ -14,8 +14,12 @@
 //   is stored in the session's FileSummaryStore when the walk ends;
 // - symbolic links are never followed (they count as files of their own size), folders on other
 //   file systems are not entered and get no record, folders whose names begin with "." are
-//   skipped unless asked for, a folder that cannot be listed counts as empty (and so does the
-//   rest of a folder whose entries cannot be examined: one read but not searchable);
+//   skipped unless asked for, a folder that cannot be listed counts as empty;
+// - what the scan could not see is marked on the folder's record (FOLDER_* bits): a folder that
+//   could not be listed or searched (with errno, also noted in the session), one kept out by a
+//   skip pattern (stored, done, counting nothing, not entered), one whose walk was cut by a stop
+//   (it and every folder above it); kernel pseudo file systems are never entered, crossing
+//   file systems or not;
 // - a folder that is the same folder (device and inode) as one of its ancestors, a bind mount
 //   of it, is not entered, gets no record and is noted in the session's loops;
 // - descriptors: the walk holds at most what the soft open-file limit leaves free (less a
@@ -31,11 +35,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/FileSummary.h"
 #include "engine/FolderStats.h"
 #include "engine/ScanSession.h"
+#include "engine/SkipPatterns.h"
 
 struct ScanOptions {
     bool includeDotFolders = false;
@@ -45,6 +51,12 @@ struct ScanOptions {
     bool actualAllocation = false;
     // A file with several hard links counts only at the first of its names the scan meets.
     bool countLinksOnce = false;
+    // Subfolders on other file systems are entered too (never kernel pseudo file systems).
+    bool crossMounts = false;
+    // Folders matching one of these are not entered (none when null).
+    std::shared_ptr<const SkipPatterns> skip;
+    // The session's StopCount() when the scan was asked for: Stop Scan stops it.
+    uint64_t stopCount = 0;
     // How many of the largest regular files the scan keeps (with the file types it totals) in
     // the session's file summaries.
     size_t largestFiles = kDefaultLargestFiles;

@@ -7,6 +7,8 @@ void ScanThreadProc(std::unique_ptr<ScanRequest> request)
 {
     ScanSession& session = *request->session;
     std::lock_guard scanGuard(session.m_scanLock);
+    // Stopped while it waited for its turn: the folder keeps what it had.
+    if (session.StopRequested(request->options.stopCount)) return;
     if (request->host) request->host->BeginBusyCursor();
 
     // The cluster-size query goes to the volume that holds the scan's folder.
@@ -27,6 +29,17 @@ void ScanThreadProc(std::unique_ptr<ScanRequest> request)
         MarkStatsChanged();
     } catch (const std::bad_alloc&) {
         session.m_outOfMemory.store(true);  // no room for even the folder's own record
+    }
+    if (request->host) {
+        ScanOutcome outcome;
+        outcome.path = request->path;
+        outcome.session = request->session;
+        outcome.clusterSize = request->options.actualAllocation ? 0 : clusterSize;
+        outcome.actualAllocation = request->options.actualAllocation;
+        outcome.countLinksOnce = request->options.countLinksOnce;
+        outcome.includeDotFolders = request->options.includeDotFolders;
+        outcome.stopped = session.StopRequested();
+        request->host->ScanFinished(outcome);
     }
 
     if (request->host) request->host->EndBusyCursor();

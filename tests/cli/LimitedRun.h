@@ -43,6 +43,20 @@ struct RunOptions {
     uid_t user = 0;  // not 0: run as this user (the caller being root)
 };
 
+inline RunOptions WithLimit(int resource, rlim_t soft, rlim_t hard)
+{
+    RunOptions options;
+    options.limits.push_back({resource, soft, hard});
+    return options;
+}
+
+inline RunOptions WritingTo(std::string stdoutPath)
+{
+    RunOptions options;
+    options.stdoutPath = std::move(stdoutPath);
+    return options;
+}
+
 // Runs `argv` (the program first, found on the PATH).
 inline LimitedRun RunProgram(const std::vector<std::string>& argv, const RunOptions& options)
 {

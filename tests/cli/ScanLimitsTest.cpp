@@ -63,7 +63,7 @@ TEST(ScanLimitsTest, ADeepChainIsWrittenWholeWithASmallStack)
     tree.Chain("", levels, "d");
     const LimitedRun run =
         RunScan({"--depth", "1000000", "--jobs", "1", "--files", tree.Key()},
-                {{{RLIMIT_STACK, 1024 * 1024, RLIM_INFINITY}}});
+                WithLimit(RLIMIT_STACK, 1024 * 1024, RLIM_INFINITY));
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.Rows(), static_cast<size_t>(levels) + 1);
@@ -79,7 +79,7 @@ TEST(ScanLimitsTest, AChainOfLongNamesFitsInLittleMemory)
     });
     // Paths of 2,000 long names, one per record, would need about a gigabyte.
     const LimitedRun run = RunScan({"--depth", "1000000", "--jobs", "1", "--files", tree.Key()},
-                                   {{{RLIMIT_AS, 256u << 20, RLIM_INFINITY}}});
+                                   WithLimit(RLIMIT_AS, 256u << 20, RLIM_INFINITY));
     EXPECT_EQ(run.signal, 0);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.Rows(), static_cast<size_t>(levels) + 1);
@@ -107,7 +107,7 @@ TEST(ScanLimitsTest, FewDescriptorsLoseNoFolderWhateverTheThreads)
     for (const Case& c : {Case{1024, "1"}, Case{64, nullptr}, Case{64, "64"}, Case{12, "8"}}) {
         std::vector<std::string> args{"--files", tree.Key()};
         if (c.jobs) args.insert(args.begin(), {"--jobs", c.jobs});
-        const LimitedRun run = RunScan(args, {{{RLIMIT_NOFILE, c.limit, c.limit}}});
+        const LimitedRun run = RunScan(args, WithLimit(RLIMIT_NOFILE, c.limit, c.limit));
         const std::string where = "limit " + std::to_string(c.limit) + " jobs " +
                                   (c.jobs ? c.jobs : "default");
         EXPECT_EQ(run.status, 0) << where;
@@ -122,7 +122,7 @@ TEST(ScanLimitsTest, ACapOnMemoryLeavesTheWorkToTheThreadsThatCanRun)
     TempTree tree;
     MakeCombAndWide(tree);
     const LimitedRun run = RunScan({"--files", "--jobs", "64", tree.Key()},
-                                   {{{RLIMIT_AS, 200u << 20, RLIM_INFINITY}}});
+                                   WithLimit(RLIMIT_AS, 200u << 20, RLIM_INFINITY));
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -200,10 +200,10 @@ TEST(ScanLimitsTest, SmallFaultsOfTheCommandLine)
     EXPECT_NE(direct.out.find("....inner\t4\t1\r\n"), std::string::npos) << direct.out;
 
     // A failed write of the rows says why.
-    const LimitedRun full = RunScan({tree.Key()}, {{}, "/dev/full"});
+    const LimitedRun full = RunScan({tree.Key()}, WritingTo("/dev/full"));
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "kestova-scan: cannot write the output: No space left on device\n");
-    const LimitedRun closed = RunScan({tree.Key()}, {{}, "-"});
+    const LimitedRun closed = RunScan({tree.Key()}, WritingTo("-"));
     EXPECT_EQ(closed.status, 1);
     EXPECT_EQ(closed.err.rfind("kestova-scan: cannot write the output: ", 0), 0u) << closed.err;
 }

@@ -126,6 +126,30 @@ TEST(StatisticsDocumentTest, ScansRunOneAfterAnotherAndEndDone)
     EXPECT_EQ(doc.GetFolderCount(), 4u);
 }
 
+TEST(StatisticsDocumentTest, ScansAboveOrBelowAFolderAreThoseNotEndedOnItsBranch)
+{
+    TempTree tree;
+    StatisticsDocument doc;
+    const std::string root = tree.Key();
+    {
+        // The scan lock held: every scan waits, none has ended.
+        std::lock_guard hold(doc.Session()->m_scanLock);
+        for (const char* folder : {"a/", "a/b/", "a/b/c/", "ab/", "c/"})
+            ASSERT_TRUE(doc.StartScan(root + folder).IsValid());
+        struct Case {
+            const char* folder;
+            size_t scans;
+        };
+        for (const Case& c : {Case{"a/", 3}, Case{"a/b/", 3}, Case{"a/b/c/", 3}, Case{"a/x/", 1},
+                              Case{"ab/", 1}, Case{"c/", 1}, Case{"", 5}, Case{"d/", 0}}) {
+            SCOPED_TRACE(c.folder);
+            EXPECT_EQ(doc.ScansAboveOrBelow(root + c.folder).size(), c.scans);
+        }
+    }
+    for (const WorkerHandle& scan : doc.ScansAboveOrBelow(root)) scan.Wait();
+    EXPECT_TRUE(doc.ScansAboveOrBelow(root).empty());
+}
+
 TEST(StatisticsDocumentTest, ScanKeepsTheClusterOptionsOfItsStart)
 {
     TempTree tree;
