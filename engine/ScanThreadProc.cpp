@@ -2,6 +2,8 @@
 #include "engine/ScanRequest.h"
 #include "platform/fs/Volumes.h"
 
+#include <new>
+
 namespace {
 
 // The space used on the file system whose top folder `path` is (noted in the session); 0 for
@@ -33,15 +35,21 @@ void ScanThreadProc(std::unique_ptr<ScanRequest> request)
     // A target of 0, or one never chosen, would make no sense as a divisor: 0 scans unrounded.
     if (clusterSize == kClusterSizeNeverChosen) clusterSize = GetClusterSize(request->path);
 
-    auto record = std::make_shared<FolderStats>();
-    record->isScanRoot.store(1, std::memory_order_relaxed);
-    session.m_folderStats.Set(request->path, record);
-    session.MarkLayoutsStale();
-    session.SetRunningScan({request->path, record, DriveUsedBelow(session, request->path)});
-    ScanFolder(request->path, clusterSize, session, record, request->options);
-    session.ClearRunningScan();
-    record->state.store(SCAN_DONE, std::memory_order_relaxed);
-    MarkStatsChanged();
+    FolderStatsRef record;
+    try {
+        record = std::make_shared<FolderStats>();
+        record->isScanRoot.store(1, std::memory_order_relaxed);
+        session.m_folderStats.Set(request->path, record);
+        session.MarkLayoutsStale();
+        session.SetRunningScan({request->path, record, DriveUsedBelow(session, request->path)});
+        ScanFolder(request->path, clusterSize, session, record, request->options);
+        session.ClearRunningScan();
+        record->state.store(SCAN_DONE, std::memory_order_relaxed);
+        MarkStatsChanged();
+    } catch (const std::bad_alloc&) {
+        session.ClearRunningScan();
+        session.m_outOfMemory.store(true);  // no room for even the folder's own record
+    }
     if (request->host) {
         ScanOutcome outcome;
         outcome.path = request->path;
@@ -51,7 +59,8 @@ void ScanThreadProc(std::unique_ptr<ScanRequest> request)
         outcome.countLinksOnce = request->options.countLinksOnce;
         outcome.includeDotFolders = request->options.includeDotFolders;
         // Stop Scan cut the walk somewhere below: the totals are partial too.
-        outcome.stopped = session.StopRequested() || (record->Marks() & FOLDER_CUT) != 0;
+        outcome.stopped =
+            session.StopRequested() || (record && (record->Marks() & FOLDER_CUT) != 0);
         request->host->ScanFinished(outcome);
     }
 

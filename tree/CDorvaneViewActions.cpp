@@ -31,7 +31,7 @@ std::string WithoutFinalSlash(const std::string& path)
 void CDorvaneView::OnExploreFolder()
 {
     const TreeItemData* record = GetSelectedItemData();
-    if (!record) return;
+    if (!record || IsImported(record->Path())) return;
     // A file manager that cannot be started says so itself, if at all; the tree stays as it is.
     if (m_openFolder)
         m_openFolder(record->Path());
@@ -76,7 +76,7 @@ void CDorvaneView::OnUpdateDriveUsage(CommandUpdate& update)
 void CDorvaneView::OnDeleteFolder()
 {
     const TreeItemData* record = GetSelectedItemData();
-    if (!record) return;
+    if (!record || IsImported(record->Path())) return;
     const std::string path = record->Path();
     const std::string folder = WithoutFinalSlash(path);
     if (IsDriveRootOrMountPoint(folder)) {
