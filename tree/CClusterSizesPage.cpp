@@ -7,6 +7,7 @@
 
 #include "engine/ClusterSize.h"
 #include "platform/fs/Volumes.h"
+#include "platform/threads/WorkerHandle.h"
 #include "platform/ui/OverrideCursor.h"
 #include "resources/ResourceIds.h"
 
@@ -32,7 +33,11 @@ int SortedPosition(const QComboBox& combo, const QString& text)
 CClusterSizesPage::CClusterSizesPage()
     : PropertyPage(Res::IDD_CLUSTER_SIZES_PAGE),
       m_listDriveRoots([] { return ListDriveRoots(); }),
-      m_clusterSizeOf([](const std::string& root) { return GetClusterSize(root); })
+      m_clusterSizeOf([](const std::string& root) -> std::optional<uint32_t> {
+          // A drive that does not answer in time is shown without its cluster size.
+          return AskWithTimeout<uint32_t>([root] { return GetClusterSize(root); },
+                                          std::chrono::milliseconds(1000));
+      })
 {
     for (int id : {Res::IDC_USE_DRIVE_CLUSTER_SIZE, Res::IDC_USE_TARGET_CLUSTER_SIZE,
                    Res::IDC_USE_ACTUAL_ALLOCATION})
@@ -102,5 +107,6 @@ void CClusterSizesPage::OnDriveChosen(int index)
     if (!drives || !edit || index < 0) return;
     OverrideCursor waitCursor(Qt::WaitCursor);
     const std::string root = drives->itemData(index).toByteArray().toStdString();
-    edit->setText(QString::number(m_clusterSizeOf(root)));
+    if (const std::optional<uint32_t> size = m_clusterSizeOf(root))
+        edit->setText(QString::number(*size));
 }

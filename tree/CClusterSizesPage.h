@@ -8,6 +8,7 @@
 // page itself changes no document. Threading: user-interface thread only.
 
 #include <cstdint>
+#include <optional>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,7 +31,8 @@ public:
 
     // Where the drive list and a drive's cluster size come from; tests replace them.
     std::function<std::vector<std::string>()> m_listDriveRoots;
-    std::function<uint32_t(const std::string& root)> m_clusterSizeOf;
+    // Nothing when the drive did not answer in time.
+    std::function<std::optional<uint32_t>(const std::string& root)> m_clusterSizeOf;
 
 protected:
     void OnInitDialog() override;

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "platform/fs/Volumes.h"
+#include "platform/threads/WorkerHandle.h"
 #include "resources/FolderIcons.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/FolderAttributes.h"
@@ -15,7 +16,12 @@
 CDorvaneView::CDorvaneView(QWidget* parent)
     : View(parent),
       m_listDriveRoots([] { return ListDriveRoots(); }),
-      m_isRemovableDrive([](const std::string& root) { return IsRemovableDrive(root); }),
+      // A mount that does not answer (a dead network share) is listed, not waited for.
+      m_isRemovableDrive([](const std::string& root) {
+          return AskWithTimeout<bool>([root] { return IsRemovableDrive(root); },
+                                      std::chrono::milliseconds(500))
+              .value_or(false);
+      }),
       m_tree(new TreeControl(this))
 {
     auto* layout = new QVBoxLayout(this);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class WorkerHandle {
@@ -42,3 +43,23 @@ WorkerHandle StartWorker(std::function<void()> body);
 // Waits for every handle with one overall limit; true if all had ended in time. Any number of
 // handles; invalid handles count as ended.
 bool WaitForWorkers(const std::vector<WorkerHandle>& handles, std::chrono::milliseconds limit);
+
+// Asks `question` on a worker and waits at most `limit` for the answer: nothing when it did not
+// come in time (a mount that does not answer, a dead network share) or no thread could start.
+// A worker that never returns stays blocked where it is, holding only its own copy of the
+// question; the caller goes on.
+template <typename T>
+std::optional<T> AskWithTimeout(std::function<T()> question, std::chrono::milliseconds limit)
+{
+    auto answer = std::make_shared<std::optional<T>>();
+    auto lock = std::make_shared<std::mutex>();
+    const WorkerHandle worker = StartWorker([question = std::move(question), answer, lock] {
+        T value = question();
+        std::lock_guard guard(*lock);
+        *answer = std::move(value);
+    });
+    if (!worker.IsValid() || !worker.WaitUntil(std::chrono::steady_clock::now() + limit))
+        return std::nullopt;
+    std::lock_guard guard(*lock);
+    return *answer;
+}

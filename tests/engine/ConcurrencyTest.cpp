@@ -4,6 +4,8 @@
 
 #include <condition_variable>
 #include <future>
+
+#include "platform/threads/WorkerHandle.h"
 #include <thread>
 
 #include "engine/StatisticsDocument.h"
@@ -188,6 +190,24 @@ TEST(ConcurrencyTest, TableSurvivesWritersAndReadersOnManyThreads)
     size_t visited = 0;
     table.Visit([&](const std::string&, const FolderStatsRef& r) { visited += r != nullptr; });
     EXPECT_EQ(visited, table.Count());
+}
+
+}  // namespace
+
+namespace {
+
+// A mount that does not answer: the question blocks until the test lets it go.
+TEST(AskWithTimeoutTest, AnAnswerThatDoesNotComeInTimeIsNothingAndTheCallerGoesOn)
+{
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> open = gate->get_future().share();
+    const auto answer = AskWithTimeout<int>([open] {
+        open.wait();
+        return 7;
+    }, std::chrono::milliseconds(50));
+    EXPECT_FALSE(answer.has_value());
+    gate->set_value();  // the blocked worker ends on its own
+    EXPECT_EQ(AskWithTimeout<int>([] { return 42; }, std::chrono::seconds(30)), 42);
 }
 
 }  // namespace
