@@ -3,6 +3,8 @@
 #include <charconv>
 #include <map>
 
+#include "engine/SkipPatterns.h"
+
 const char* const kScanUsage =
     "Usage: kestova-scan [OPTIONS] FOLDER\n"
     "Scans FOLDER and writes the rows of the folder tree, tab-delimited, CR LF line ends.\n"
@@ -25,6 +27,16 @@ const char* const kScanUsage =
     "  --types             write the file types instead of folder rows: Type, Files, Size,\n"
     "                      Allocated, largest first\n"
     "  -o FILE             write to FILE instead of standard output\n"
+    "  --list-unreadable   name each folder that could not be read, and why, on standard\n"
+    "                      error\n"
+    "  --exclude PATTERN   do not enter folders matching PATTERN (repeatable): a shell glob\n"
+    "                      against the folder's name, or its whole path when PATTERN has a \"/\"\n"
+    "  --exclude-from FILE the same for each line of FILE (blank lines and lines beginning\n"
+    "                      with \"#\" are ignored)\n"
+    "  --cross-mounts      enter other file systems mounted below FOLDER (kernel file systems\n"
+    "                      such as proc and sysfs never)\n"
+    "  --drive-usage       instead of rows, scan the whole file system that holds FOLDER and\n"
+    "                      print where its used space went, as lines LABEL<TAB>BYTES\n"
     "  --save              store the finished scan as a snapshot\n"
     "  --db FILE           use FILE as the snapshot file instead of\n"
     "                      $XDG_DATA_HOME/Kestova/snapshots.sqlite\n"
@@ -66,6 +78,17 @@ std::string ApplyValue(ScanCommandLine& line, const std::string& name, const std
     if (name == "-o") {
         if (value.empty()) return "-o needs a file name";
         line.outputFile = value;
+        return {};
+    }
+    if (name == "--exclude") {
+        if (auto why = SkipPatterns::CheckPattern(value))
+            return "--exclude '" + value + "': " + *why;
+        line.excludes.push_back(value);
+        return {};
+    }
+    if (name == "--exclude-from") {
+        if (value.empty()) return "--exclude-from needs a file name";
+        line.excludeFiles.push_back(value);
         return {};
     }
     if (name == "--db") {
@@ -128,14 +151,18 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
         {"--hidden", &ScanCommandLine::includeDotFolders},
         {"--disk-usage", &ScanCommandLine::actualAllocation},
         {"--count-links-once", &ScanCommandLine::countLinksOnce},
+        {"--list-unreadable", &ScanCommandLine::listUnreadable},
+        {"--cross-mounts", &ScanCommandLine::crossMounts},
+        {"--drive-usage", &ScanCommandLine::driveUsage},
         {"--types", &ScanCommandLine::types},
         {"--help", &ScanCommandLine::help},
         {"--version", &ScanCommandLine::version},
         {"--save", &ScanCommandLine::save},
         {"--snapshots", &ScanCommandLine::listSnapshots}};
-    static const char* const kValued[] = {"--depth", "--sort", "--cluster-size", "--jobs", "-o",
-                                          "--db", "--compare", "--from-snapshot",
-                                          "--largest"};
+    static const char* const kValued[] = {"--depth",   "--sort",        "--cluster-size",
+                                          "--jobs",    "-o",            "--db",
+                                          "--compare", "--from-snapshot", "--largest",
+                                          "--exclude", "--exclude-from"};
 
     ScanCommandLine line;
     std::vector<std::string> folders;

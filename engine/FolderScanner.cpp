@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "engine/ClusterSize.h"
 #include "engine/FileSummaryCollector.h"
 #include "platform/fs/DirectoryReader.h"
+#include "platform/fs/Volumes.h"
 
 namespace {
 
@@ -25,7 +28,10 @@ constexpr size_t kListingBufferSize = 64 * 1024;
 struct Node {
     Node* parent = nullptr;
     FolderStatsRef record;  // placed in the table: it knows its name and its path
+    dev_t device = 0;
     int fd = -1;
+    // Its walk, or one below it, was stopped before it ended.
+    std::atomic<bool> cut{false};
     // The folder's own listing, plus each child not yet opened: the descriptor closes at 0.
     std::atomic<uint32_t> openRefs{1};
     // The folder's own listing, plus each child not yet done: the subtree is done at 0.
@@ -46,19 +52,35 @@ struct FileBatch {
     }
 };
 
-// The inodes with several links seen by one scan (all on one file system).
+// The files with several links seen by one scan.
 class LinkSet {
 public:
-    bool FirstSighting(ino_t inode)
+    bool FirstSighting(dev_t device, ino_t inode)
     {
         std::lock_guard guard(m_lock);
-        return m_seen.insert(inode).second;
+        return m_seen.insert({device, inode}).second;
     }
 
 private:
+    struct Hash {
+        size_t operator()(const std::pair<dev_t, ino_t>& k) const
+        {
+            return std::hash<uint64_t>{}(k.second * 0x9E3779B97F4A7C15ULL ^ k.first);
+        }
+    };
     std::mutex m_lock;
-    std::unordered_set<ino_t> m_seen;
+    std::unordered_set<std::pair<dev_t, ino_t>, Hash> m_seen;
 };
+
+// The devices of the kernel's pseudo file systems mounted now (read once per scan that may
+// cross file systems).
+std::unordered_set<uint64_t> KernelPseudoDevices()
+{
+    std::unordered_set<uint64_t> devices;
+    for (const MountInfoEntry& m : ReadMountInfo())
+        if (IsKernelPseudoFileSystem(m.type)) devices.insert(m.device);
+    return devices;
+}
 
 // What each walking thread keeps for itself and reuses for every folder.
 struct ThreadScratch {
@@ -66,6 +88,7 @@ struct ThreadScratch {
     FileSummaryCollector& summary;
     std::unique_ptr<char[]> buffer{new char[kListingBufferSize]};
     std::vector<Node*> found;
+    std::string path;  // a subfolder's path, for skip patterns that need it
 };
 
 class Walk {
@@ -77,6 +100,10 @@ public:
           m_summary(std::make_shared<RunningFileSummary>(std::max(options.threads, 1u),
                                                          options.largestFiles))
     {
+        if (options.crossMounts) m_pseudoDevices = KernelPseudoDevices();
+        if (options.skip)
+            for (const std::string& p : options.skip->Patterns())
+                m_patternNumbers.push_back(session.NumberPattern(p));
     }
 
     void Run(const std::string& path, const FolderStatsRef& record)
@@ -130,15 +157,21 @@ private:
         nodes.clear();
     }
 
+    bool Stopped() const { return m_session.StopRequested(m_options.stopCount); }
+
     void Process(Node* node, ThreadScratch& scratch)
     {
-        if (!m_session.StopRequested()) {
+        if (!Stopped()) {
             if (m_options.beforeListing) m_options.beforeListing(PathOf(node));
             node->fd = Open(node);
             if (node->fd >= 0)
                 List(node, scratch);
+            else if (node->fd == kNotEntered)
+                node->fd = -1;
             else
-                m_session.m_unreadableFolders.fetch_add(1, std::memory_order_relaxed);
+                NoteUnreadable(node, errno);
+        } else {
+            node->cut.store(true, std::memory_order_relaxed);
         }
         if (node->parent) ReleaseOpenRef(node->parent);
         ReleaseOpenRef(node);
@@ -165,8 +198,30 @@ private:
         if (root->record->total.NewestIsZero() && lstat(m_rootPath.c_str(), &st) == 0)
             root->record->FoldNewest(FileTimeFromTimespec(st.st_mtim));
         const int fd = OpenFolderAt(AT_FDCWD, m_rootPath.c_str());
-        if (fd >= 0 && fstat(fd, &st) == 0) m_rootDevice = st.st_dev;
+        if (fd >= 0 && fstat(fd, &st) == 0) root->device = st.st_dev;
+        if (fd >= 0 && OnKernelFileSystem(fd, st.st_dev)) {
+            close(fd);
+            root->record->Mark(FOLDER_KERNEL_FS);
+            return kNotEntered;
+        }
         return fd;
+    }
+
+    bool OnKernelFileSystem(int fd, dev_t device) const
+    {
+        struct statfs fs {};
+        if (fstatfs(fd, &fs) == 0 && IsKernelPseudoMagic(static_cast<long>(fs.f_type)))
+            return true;
+        // devtmpfs tells itself from tmpfs only by its mount's type.
+        if (!m_options.crossMounts) return KernelPseudoDevices().count(device) != 0;
+        return m_pseudoDevices.count(device) != 0;
+    }
+
+    void NoteUnreadable(Node* node, int error)
+    {
+        node->record->Mark(FOLDER_UNREADABLE, static_cast<uint32_t>(error));
+        m_session.m_unreadableFolders.fetch_add(1, std::memory_order_relaxed);
+        m_session.NoteUnreadable(PathOf(node), error, node->record);
     }
 
     void List(Node* node, ThreadScratch& scratch)
@@ -174,11 +229,17 @@ private:
         DirectoryReader reader(node->fd, scratch.buffer.get(), kListingBufferSize);
         FileBatch batch;
         DirectoryEntry entry;
-        while (!m_session.StopRequested() && reader.Next(entry)) {
+        bool stopped = false;
+        while (!(stopped = Stopped()) && reader.Next(entry)) {
             // "." is the folder itself on this system: its time is the folder's own entry's.
             if (IsDotOrDotDot(entry.name)) continue;
             struct stat st;
-            if (fstatat(node->fd, entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (fstatat(node->fd, entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                // Listed but not searchable: nothing in it can be counted.
+                if (errno != EACCES) continue;
+                NoteUnreadable(node, EACCES);
+                break;
+            }
             if (S_ISDIR(st.st_mode))
                 AddSubfolder(node, entry.name, st, scratch);
             else
@@ -188,6 +249,8 @@ private:
                 Push(scratch.found);
             }
         }
+        if (reader.Failed()) NoteUnreadable(node, errno);
+        if (stopped) node->cut.store(true, std::memory_order_relaxed);
         Publish(node, batch);
         Push(scratch.found);
     }
@@ -196,9 +259,11 @@ private:
                       ThreadScratch& scratch)
     {
         if (name[0] == '.' && !m_options.includeDotFolders) return;
-        if (st.st_dev != m_rootDevice) return;  // another file system: not entered
+        if (st.st_dev != parent->device && !EntersFileSystem(st.st_dev)) return;
+        if (m_options.skip && SkipByPattern(parent, name, scratch)) return;
         auto* child = new Node;
         child->parent = parent;
+        child->device = st.st_dev;
         child->record = std::make_shared<FolderStats>();
         child->record->FoldNewest(FileTimeFromTimespec(st.st_mtim));
         parent->openRefs.fetch_add(1, std::memory_order_relaxed);
@@ -207,10 +272,31 @@ private:
         scratch.found.push_back(child);
     }
 
+    // Another file system below a folder: entered only when crossing, and never a kernel one.
+    bool EntersFileSystem(dev_t device) const
+    {
+        return m_options.crossMounts && m_pseudoDevices.count(device) == 0;
+    }
+
+    // A folder that a pattern matches gets a record that counts nothing and is not walked.
+    bool SkipByPattern(Node* parent, const char* name, ThreadScratch& scratch)
+    {
+        std::string& path = scratch.path;
+        if (m_options.skip->NeedsPaths()) path.assign(PathOf(parent)).append(name);
+        const int match = m_options.skip->Match(name, path);
+        if (match < 0) return false;
+        auto record = std::make_shared<FolderStats>();
+        record->Mark(FOLDER_SKIPPED, m_patternNumbers[static_cast<size_t>(match)]);
+        record->state.store(SCAN_DONE, std::memory_order_relaxed);
+        m_session.m_folderStats.SetChild(parent->record, name, std::move(record));
+        return true;
+    }
+
     void AddFile(const Node* node, const char* name, const struct stat& st, FileBatch& batch,
                  ThreadScratch& scratch)
     {
-        if (m_options.countLinksOnce && st.st_nlink > 1 && !m_links.FirstSighting(st.st_ino))
+        if (m_options.countLinksOnce && st.st_nlink > 1 &&
+            !m_links.FirstSighting(st.st_dev, st.st_ino))
             return;
         const uint64_t size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
         const uint64_t allocated = m_options.actualAllocation
@@ -249,7 +335,10 @@ private:
     {
         while (node && node->pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             Node* parent = node->parent;
+            const bool cut = node->cut.load(std::memory_order_relaxed);
+            if (cut) node->record->Mark(FOLDER_CUT);
             if (parent) {
+                if (cut) parent->cut.store(true, std::memory_order_relaxed);
                 node->record->state.store(SCAN_DONE, std::memory_order_relaxed);
                 parent->record->total.Add(node->record->total.Snapshot());
                 MarkStatsChanged();
@@ -267,7 +356,9 @@ private:
     const uint32_t m_clusterSize;
     const ScanOptions& m_options;
     std::string m_rootPath;
-    dev_t m_rootDevice = 0;  // written before the root's children exist, read after
+    static constexpr int kNotEntered = -2;  // Open's answer for a folder it leaves alone
+    std::unordered_set<uint64_t> m_pseudoDevices;  // when crossing file systems
+    std::vector<uint32_t> m_patternNumbers;        // the session's number of each skip pattern
     LinkSet m_links;
     std::shared_ptr<RunningFileSummary> m_summary;
 

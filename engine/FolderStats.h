@@ -27,6 +27,13 @@
 inline constexpr uint32_t SCAN_RUNNING = 1;
 inline constexpr uint32_t SCAN_DONE = 2;
 
+// What a scan could not see in a folder, as bits of FolderStats::marks.
+inline constexpr uint32_t FOLDER_UNREADABLE = 1;  // not listed or not searched; detail: errno
+inline constexpr uint32_t FOLDER_SKIPPED = 2;     // kept out by a pattern; detail: its number
+                                                  // in the session (ScanSession::PatternText)
+inline constexpr uint32_t FOLDER_CUT = 4;         // its walk, or one below it, was stopped
+inline constexpr uint32_t FOLDER_KERNEL_FS = 8;   // on a kernel pseudo file system: not entered
+
 class AtomicTotals {
 public:
     FolderTotals Snapshot() const;
@@ -61,6 +68,9 @@ public:
     // key, removed, or cleared with the table. A holder that finds it clear may go on using the
     // record as the one stored under its key without looking the key up again.
     std::atomic<uint32_t> detached{0};
+    // FOLDER_* bits, written by the scan (detail first, then the bit with release ordering).
+    std::atomic<uint32_t> marks{0};
+    std::atomic<uint32_t> markDetail{0};
 
     void FoldNewest(FileTime t)
     {
@@ -70,6 +80,13 @@ public:
     bool IsDone() const { return state.load(std::memory_order_relaxed) == SCAN_DONE; }
     bool IsDetached() const { return detached.load(std::memory_order_acquire) != 0; }
     void Detach() { detached.store(1, std::memory_order_release); }
+    void Mark(uint32_t bit, uint32_t detail = 0)
+    {
+        if (bit != FOLDER_CUT) markDetail.store(detail, std::memory_order_relaxed);
+        marks.fetch_or(bit, std::memory_order_release);
+    }
+    uint32_t Marks() const { return marks.load(std::memory_order_acquire); }
+    uint32_t MarkDetail() const { return markDetail.load(std::memory_order_relaxed); }
 
     // Null for a record stored under a whole path, and for one never stored.
     const FolderStatsRef& Parent() const { return m_parent; }

@@ -77,6 +77,9 @@ std::unique_ptr<ScanRequest> StatisticsDocument::MakeScanRequest(std::string_vie
     request->options.largestFiles = m_largestFiles;
     request->options.threads = ChooseScanThreads(request->path, m_scanThreads);
     request->options.beforeListing = m_beforeListing;
+    request->options.crossMounts = m_crossMounts != 0;
+    request->options.skip = m_skipPatterns;
+    request->options.stopCount = m_session->StopCount();
     return request;
 }
 
@@ -121,6 +124,11 @@ void StatisticsDocument::RecalcAll()
         PrepareRescan(key);
         if (FindFolderStats(key)) StartScan(key);
     }
+}
+
+void StatisticsDocument::StopScans()
+{
+    m_session->StopRunningScans();
 }
 
 void StatisticsDocument::StopAndClear()

@@ -45,6 +45,8 @@ public:
     // the totals of `path` or of the folders it is counted in.
     std::vector<WorkerHandle> ScansAboveOrBelow(std::string_view path) const;
     void RecalcAll();
+    // Stops every scan asked for so far, running or waiting; what they counted stays.
+    void StopScans();
     // Stops and waits for every registered worker (at most m_resetWait), then empties the table.
     void StopAndClear();
     // The reset of a new session.
@@ -71,6 +73,9 @@ public:
     uint32_t m_scanThreads = 0;
     uint32_t m_actualAllocation = 0;
     uint32_t m_countLinksOnce = 0;
+    uint32_t m_crossMounts = 0;
+    // Folders not entered by scans started from now on (none when null).
+    std::shared_ptr<const SkipPatterns> m_skipPatterns;
     // How many of the largest files each scan keeps.
     size_t m_largestFiles = kDefaultLargestFiles;
 
