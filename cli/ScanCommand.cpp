@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "cli/ScanCommandLine.h"
 #include "cli/SnapshotCommands.h"
@@ -255,9 +256,17 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
     if (!patterns->Empty()) document->m_skipPatterns = patterns;
     ProgressLine progress(streams.err, streams.progress);
     Scan(*document, scanKey, progress);
+    // The snapshot is saved while the rows are written: both only read the finished table.
+    bool saved = true;
+    std::ostringstream saveErrors;
+    std::thread saver;
+    if (line.save)
+        saver = std::thread([&] { saved = SaveScanSnapshot(*document, scanKey, line, saveErrors); });
     int status = line.driveUsage ? WriteDriveUsageLines(*document, scanKey, line, streams)
                                  : WriteRows(*document, key, line, streams);
-    if (line.save && !SaveScanSnapshot(*document, key, line, streams.err)) status = 1;
+    if (saver.joinable()) saver.join();
+    streams.err << saveErrors.str();
+    if (!saved) status = 1;
     ReportUnreadable(*document, line.listUnreadable, streams.err);
 #ifndef __SANITIZE_ADDRESS__  // the leak checker would count what the exit reclaims
     if (streams.exitAfter) (void)document.release();

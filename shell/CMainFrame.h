@@ -60,6 +60,8 @@ class CMainFrame : public Frame {
     void SaveWindowPlacement(QSettings& key);
     void LoadStartupOptions();
     void SaveStartupOptions(QSettings& key);
+    void LoadHistoryOptions();
+    void SaveHistoryOptions(QSettings& key);
     WindowPlacement GetWindowPlacement() const;
     void SetWindowPlacement(const WindowPlacement& placement);
 

@@ -1,5 +1,9 @@
 #include "tree/CDorvaneDoc.h"
 
+#include <QObject>
+
+#include "history/SnapshotHistory.h"
+
 #include "platform/ui/CommandIds.h"
 #include "tree/CDorvaneView.h"
 #include "document/ChartUnitTarget.h"
@@ -21,6 +25,14 @@ std::shared_ptr<DocumentHost> HostOrDefault(std::shared_ptr<DocumentHost> host)
 CDorvaneDoc::CDorvaneDoc(std::shared_ptr<DocumentHost> host)
     : StatisticsDocument(HostOrDefault(std::move(host)))
 {
+    if (auto* window = dynamic_cast<WindowDocumentHost*>(Host().get()))
+        window->SetScanReceiver([this](const ScanOutcome& outcome) { OnScanFinished(outcome); });
+}
+
+CDorvaneDoc::~CDorvaneDoc()
+{
+    if (auto* window = dynamic_cast<WindowDocumentHost*>(Host().get())) window->SetScanReceiver({});
+    m_history.reset();
 }
 
 const CommandTable<CDorvaneDoc>& CDorvaneDoc::Commands()
