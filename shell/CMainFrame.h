@@ -85,6 +85,7 @@ class CMainFrame : public Frame {
     bool IsFileCountShown() const;
     void OnShowFileCount();
     void OnShowLatestFileDate();
+    void OnShowGrowth();
     CDorvaneSplitter* Splitter() const { return m_splitter; }
 
     // Root folders and the list of recent additions, newest first.
@@ -131,6 +132,7 @@ class CMainFrame : public Frame {
 
     void OnUpdateShowFileCount(CommandUpdate& update);
     void OnUpdateShowLatestFileDate(CommandUpdate& update);
+    void OnUpdateShowGrowth(CommandUpdate& update);
     void OnUpdateAlwaysEnabled(CommandUpdate& update);
     void OnUpdateFolderPane(CommandUpdate& update);
     void OnViewToolBar();

@@ -67,6 +67,11 @@ public:
     // The user's choice, held until another is made; null brings the newest-before rule back.
     void ChooseBaseline(BaselineRef baseline);
     const BaselineRef& ChosenBaseline() const { return m_chosenBaseline; }
+    // View > Compare With...: lists the snapshots that hold the selected folder and loads the
+    // one chosen. Test seam: answers in place of the dialog with an id, 0 for the automatic
+    // choice, -1 for Cancel.
+    void OnCompareWith();
+    std::function<int64_t(const std::vector<SnapshotInfo>& listed)> m_chooseSnapshot;
     // Moves on whenever the answer of BaselineForRow may have changed for some row.
     uint64_t BaselineEpoch() const { return m_baselineEpoch; }
     // Test seam: called with the result of every save once it is back on this thread.

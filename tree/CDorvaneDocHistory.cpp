@@ -7,6 +7,7 @@
 #include "platform/ui/ProgramMessageBox.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
+#include "tree/SnapshotChoiceDialog.h"
 #include "tree/WindowDocumentHost.h"
 
 std::string CDorvaneDoc::SnapshotFilePath() const
@@ -134,4 +135,32 @@ BaselineRef CDorvaneDoc::BaselineForRow(std::string_view path, BaselineState* st
     why = entry.loading ? BaselineState::Loading
                         : entry.baseline ? BaselineState::Ready : BaselineState::NoSnapshot;
     return entry.baseline;
+}
+
+void CDorvaneDoc::OnCompareWith()
+{
+    std::string path;
+    GetSelectedFolderPath(path);
+    History().List([this, path](const StoreResult& result, std::vector<SnapshotInfo> all) {
+        ReportSnapshotResult(result);
+        const std::vector<SnapshotInfo> listed = path.empty() ? all : SnapshotsHolding(all, path);
+        int64_t id = -1;
+        if (m_chooseSnapshot) {
+            id = m_chooseSnapshot(listed);
+        } else {
+            CDorvaneView* tree = GetTreeView();
+            SnapshotChoiceDialog dialog(listed, m_chosenBaseline ? m_chosenBaseline->Info().id : 0,
+                                        tree ? tree->window() : nullptr);
+            if (dialog.exec() == QDialog::Accepted) id = dialog.ChosenId();
+        }
+        if (id < 0) return;
+        if (id == 0) {
+            ChooseBaseline(nullptr);
+            return;
+        }
+        History().Load(id, [this](const StoreResult& loaded, BaselineRef baseline) {
+            ReportSnapshotResult(loaded);
+            if (baseline) ChooseBaseline(std::move(baseline));
+        });
+    });
 }
