@@ -70,6 +70,8 @@ public:
     // `item` null: the selected item. True if the children were sorted.
     bool SortChildren(FolderNode* item, uint32_t order);
     void ApplySortOrder(FolderNode* item);
+    // The order ApplySortOrder takes: the item's own, else its parent's, else by name.
+    uint32_t FirstExpansionOrder(const FolderNode* item) const;
 
     // Export of the listed rows that have statistics, in the export's format.
     void ExportToFile(const std::string& fileName);
@@ -132,6 +134,8 @@ private:
     void OnItemExpanded(FolderNode* item);
     void OnItemCollapsed(FolderNode* item);
     void ListOnFirstExpansion(FolderNode* item);
+    // The listing of InsertSubfolderItems, optionally in name order from the start.
+    std::vector<FolderNode*> ListSubfolders(FolderNode* item, bool probeNow, bool byName);
     void ApplyProbeResults(const std::vector<ChildProbeResult>& results);
     void PruneChildren(FolderNode* item);
     void ScrollChartViews(int before, int after);

@@ -75,6 +75,10 @@ public:
     int ScrollRow() const;
     void SetScrollRow(int row);
     void SortChildren(FolderNode* item, const Comparator& compare);
+    void ReorderChildren(FolderNode* item, const FolderTreeModel::Reorder& reorder)
+    {
+        m_model->ReorderChildren(item, reorder);
+    }
 
     void SetFolderIcons(const QIcon& closed, const QIcon& open);
     // The text the row shows (the name decoded for the screen).
