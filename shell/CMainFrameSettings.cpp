@@ -34,8 +34,8 @@ void CMainFrame::LoadSettings()
 
 void CMainFrame::SaveSettings()
 {
-    // One opening of the file and one flush for all the values.
-    const std::unique_ptr<QSettings> key = m_app.m_profile.OpenAppKey();
+    // The profile's one store, and one flush for all the values.
+    QSettings* key = m_app.m_profile.OpenAppKey();
     if (!key) return;
     SaveWindowPlacement(*key);
     SaveRecentFolders(*key);

@@ -80,6 +80,10 @@ public:
     // The deleted folder's row goes, and every scanned ancestor loses its totals.
     void RemoveDeletedFolder(const std::string& path);
 
+    // "*": expands the item and every folder below it, listing each folder not listed before
+    // (the listings run on several threads at once, the tree is laid out once at the end).
+    void ExpandAllBelow(FolderNode* item);
+
     void RefreshSelectedFolder();
     void ScanFirstRoot();
     FolderNode* ItemAtRow(int y) const;
@@ -136,6 +140,8 @@ private:
     void ListOnFirstExpansion(FolderNode* item);
     // The listing of InsertSubfolderItems, optionally in name order from the start.
     std::vector<FolderNode*> ListSubfolders(FolderNode* item, bool probeNow, bool byName);
+    // Inserts a listing made elsewhere as the item's children (first-expansion order).
+    void InsertListing(FolderNode* item, std::vector<std::string> names);
     void ApplyProbeResults(const std::vector<ChildProbeResult>& results);
     void PruneChildren(FolderNode* item);
     void ScrollChartViews(int before, int after);
@@ -188,4 +194,6 @@ private:
     int m_closedImage = 0;
     int m_openImage = 1;
     std::shared_ptr<ProbeResultSink> m_probeSink;
+    bool m_expandingAll = false;      // expansions are ExpandAllBelow's: it lists and repaints
+    bool m_sortingNewChildren = false;  // nothing refers to the children being sorted yet
 };

@@ -74,7 +74,7 @@ bool CDorvaneView::SortChildren(FolderNode* item, uint32_t order)
                                [](const auto& a, const auto& b) { return a.first < b.first; }))
                 return;
             SortByKey(children, keyed, std::less<std::string>());
-        });
+        }, m_sortingNewChildren);
         return true;
     }
     // The other orders compare statistics, which the size chart looks up: without it the order
@@ -100,7 +100,7 @@ bool CDorvaneView::SortChildren(FolderNode* item, uint32_t order)
                   [compare](const std::optional<FolderTotals>& a, const std::optional<FolderTotals>& b) {
                       return a && b && compare(&*a, &*b) < 0;
                   });
-    });
+    }, m_sortingNewChildren);
     return true;
 }
 

@@ -363,27 +363,28 @@ void FolderTreeModel::SortChildren(FolderNode* node, const Comparator& compare)
     });
 }
 
-void FolderTreeModel::ReorderChildren(FolderNode* node, const Reorder& reorder)
+void FolderTreeModel::ReorderChildren(FolderNode* node, const Reorder& reorder, bool newChildren)
 {
     if (!node || !reorder || node->ChildCount() < 2) return;
+    std::vector<FolderNode*>& nodes = node->m_children->nodes;
+    std::vector<FolderNode*> order = nodes;
+    reorder(order);
+    // Nothing moved: no row changes, and the view need not lay anything out again.
+    if (order == nodes) return;
     const QPersistentModelIndex parentIndex(IndexOf(node));
     emit layoutAboutToBeChanged({parentIndex}, QAbstractItemModel::VerticalSortHint);
     // The view's expanded rows and selection are persistent indexes: they move with their nodes.
-    QModelIndexList from = persistentIndexList();
-    from.erase(std::remove_if(from.begin(), from.end(),
-                              [node](const QModelIndex& index) {
-                                  const FolderNode* moved = NodeOf(index);
-                                  return !moved || moved->m_parent != node;
-                              }),
-               from.end());
-    std::vector<FolderNode*>& nodes = node->m_children->nodes;
-    const std::vector<FolderNode*> before = nodes;
-    reorder(nodes);
-    if (nodes == before) {
-        // Nothing moved: no row changes, and the view need not lay anything out again.
-        emit layoutChanged({parentIndex}, QAbstractItemModel::VerticalSortHint);
-        return;
+    QModelIndexList from;
+    if (!newChildren) {
+        from = persistentIndexList();
+        from.erase(std::remove_if(from.begin(), from.end(),
+                                  [node](const QModelIndex& index) {
+                                      const FolderNode* moved = NodeOf(index);
+                                      return !moved || moved->m_parent != node;
+                                  }),
+                   from.end());
     }
+    nodes = std::move(order);
     Renumber(node, 0);
     QModelIndexList to;
     to.reserve(from.size());

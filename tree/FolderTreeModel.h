@@ -99,8 +99,10 @@ public:
     void SortChildren(FolderNode* node, const Comparator& compare);
     // Any new order of the node's direct children: `reorder` permutes the vector it is given
     // (it must keep the same nodes). The model moves rows, persistent indexes and listed rows.
+    // `newChildren`: the children were just listed, so no persistent index (an expanded or
+    // selected row) can refer to them and none is looked for.
     using Reorder = std::function<void(std::vector<FolderNode*>& children)>;
-    void ReorderChildren(FolderNode* node, const Reorder& reorder);
+    void ReorderChildren(FolderNode* node, const Reorder& reorder, bool newChildren = false);
     // The flags changed (exclusion): the node's row repaints.
     void NodeChanged(FolderNode* node);
 
