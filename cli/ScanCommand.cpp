@@ -7,10 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "cli/ScanCommandLine.h"
 #include "cli/SnapshotCommands.h"
 #include "cli/TreeRows.h"
+#include "engine/DriveUsage.h"
+#include "engine/FileSummaryFormat.h"
 #include "engine/StatisticsDocument.h"
 #include "engine/ValueFormat.h"
 #include "platform/ProgramVersion.h"
@@ -75,6 +78,30 @@ private:
     bool m_shown = false;
 };
 
+// The patterns of --exclude and --exclude-from; false (and why in `error`) at a bad one.
+bool ReadSkipPatterns(const ScanCommandLine& line, SkipPatterns& patterns, std::string& error)
+{
+    for (const std::string& p : line.excludes)
+        if (!patterns.Add(p, &error)) {
+            error = "--exclude '" + p + "': " + error;
+            return false;
+        }
+    for (const std::string& file : line.excludeFiles) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        if (in) text << in.rdbuf();
+        if (!in) {
+            error = "--exclude-from " + file + ": " + std::strerror(errno);
+            return false;
+        }
+        if (!patterns.AddLines(text.str(), &error)) {
+            error = "--exclude-from " + file + ": " + error;
+            return false;
+        }
+    }
+    return true;
+}
+
 void ApplyOptions(StatisticsDocument& document, const ScanCommandLine& line)
 {
     document.m_useDriveClusterSize = line.clusterSize ? 0 : 1;
@@ -83,6 +110,44 @@ void ApplyOptions(StatisticsDocument& document, const ScanCommandLine& line)
     document.m_actualAllocation = line.actualAllocation;
     document.m_countLinksOnce = line.countLinksOnce;
     document.m_scanThreads = line.jobs;
+    document.m_crossMounts = line.crossMounts;
+    if (line.driveUsage) {
+        // The whole file system as its blocks hold it: hidden folders, allocation as reported,
+        // each file once; its own file system only.
+        document.m_includeDotFolders = 1;
+        document.m_actualAllocation = 1;
+        document.m_countLinksOnce = 1;
+        document.m_crossMounts = 0;
+    }
+    if (line.largest) document.m_largestFiles = *line.largest;
+    if (line.types) document.m_largestFiles = 0;  // only the types are written
+}
+
+// The largest files or the file types of the scan, when asked for instead of folder rows.
+void WriteFileSummary(const StatisticsDocument& document, const std::string& key,
+                      const ScanCommandLine& line, std::ostream& out)
+{
+    const FileSummaryStore& store = document.Session()->m_fileSummaries;
+    if (line.largest) {
+        out << LargestFilesHeading();
+        for (const KeptFile& file : store.LargestBelow(key, *line.largest))
+            out << LargestFileRow(file);
+        return;
+    }
+    out << FileTypesHeading();
+    for (const TypeTotals& type : store.TypesOf(key).types) out << FileTypeRow(type);
+}
+
+void WriteOutput(const StatisticsDocument& document, const std::string& key,
+                 const ScanCommandLine& line, std::ostream& out)
+{
+    if (line.largest || line.types) {
+        WriteFileSummary(document, key, line, out);
+        return;
+    }
+    const TreeRowsFormat format{line.depth, line.filesColumn, line.longFormat, line.sort,
+                                line.includeDotFolders};
+    WriteTreeRows(document, key, format, out);
 }
 
 void Scan(StatisticsDocument& document, const std::string& key, ProgressLine& progress)
@@ -97,15 +162,13 @@ void Scan(StatisticsDocument& document, const std::string& key, ProgressLine& pr
 int WriteRows(const StatisticsDocument& document, const std::string& key,
               const ScanCommandLine& line, ScanStreams& streams)
 {
-    const TreeRowsFormat format{line.depth, line.filesColumn, line.longFormat, line.sort,
-                                line.includeDotFolders};
     if (line.outputFile.empty()) {
-        WriteTreeRows(document, key, format, streams.out);
+        WriteOutput(document, key, line, streams.out);
         streams.out.flush();
         return streams.out ? 0 : 1;
     }
     std::ofstream file(line.outputFile, std::ios::binary | std::ios::trunc);
-    if (file) WriteTreeRows(document, key, format, file);
+    if (file) WriteOutput(document, key, line, file);
     if (file) file.close();
     if (!file) {
         streams.err << "kestova-scan: cannot write " << line.outputFile << ": "
@@ -115,8 +178,35 @@ int WriteRows(const StatisticsDocument& document, const std::string& key,
     return 0;
 }
 
-void ReportUnreadable(const StatisticsDocument& document, std::ostream& err)
+int WriteDriveUsageLines(const StatisticsDocument& document, const std::string& root,
+                         const ScanCommandLine& line, ScanStreams& streams)
 {
+    const FolderStatsRef record = document.FindFolderStats(root);
+    const uint64_t found = record ? record->total.Snapshot().allocated.Bits() : 0;
+    const uint32_t unreadable =
+        document.Session()->m_unreadableFolders.load(std::memory_order_relaxed);
+    const DriveUsage usage = MeasureDriveUsage(root, found, unreadable);
+    for (const std::string& note : DriveUsageNotes(usage))
+        streams.err << "kestova-scan: " << note << '\n';
+    std::ofstream file;
+    if (!line.outputFile.empty()) file.open(line.outputFile, std::ios::binary | std::ios::trunc);
+    std::ostream& out = line.outputFile.empty() ? streams.out : file;
+    if (out) WriteDriveUsage(usage, out);
+    out.flush();
+    if (!out) {
+        streams.err << "kestova-scan: cannot write "
+                    << (line.outputFile.empty() ? std::string("the output") : line.outputFile)
+                    << ": " << std::strerror(errno) << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+void ReportUnreadable(const StatisticsDocument& document, bool list, std::ostream& err)
+{
+    if (list)
+        for (const UnreadableFolder& f : document.Session()->UnreadableFolders())
+            err << "kestova-scan: cannot read " << f.path << ": " << std::strerror(f.error) << '\n';
     const uint32_t n = document.Session()->m_unreadableFolders.load(std::memory_order_relaxed);
     if (n == 0) return;
     err << "kestova-scan: " << GroupDigits(n) << (n == 1 ? " folder" : " folders")
@@ -152,15 +242,23 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
         streams.err << "kestova-scan: " << line.folder << ": " << reason << '\n';
         return 1;
     }
+    auto patterns = std::make_shared<SkipPatterns>();
+    if (std::string error; !ReadSkipPatterns(line, *patterns, error)) {
+        streams.err << "kestova-scan: " << error << '\n';
+        return 2;
+    }
+    const std::string scanKey = line.driveUsage ? MountRootOf(key) : key;
     RaiseOpenFileLimit();
     auto document = std::make_unique<StatisticsDocument>(std::make_shared<StderrHost>(streams.err));
     document->OnNewDocument();  // as the window's start does: a fresh session, stop flag clear
     ApplyOptions(*document, line);
+    if (!patterns->Empty()) document->m_skipPatterns = patterns;
     ProgressLine progress(streams.err, streams.progress);
-    Scan(*document, key, progress);
-    int status = WriteRows(*document, key, line, streams);
+    Scan(*document, scanKey, progress);
+    int status = line.driveUsage ? WriteDriveUsageLines(*document, scanKey, line, streams)
+                                 : WriteRows(*document, key, line, streams);
     if (line.save && !SaveScanSnapshot(*document, key, line, streams.err)) status = 1;
-    ReportUnreadable(*document, streams.err);
+    ReportUnreadable(*document, line.listUnreadable, streams.err);
 #ifndef __SANITIZE_ADDRESS__  // the leak checker would count what the exit reclaims
     if (streams.exitAfter) (void)document.release();
 #endif

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <map>
 
+#include "engine/SkipPatterns.h"
+
 const char* const kScanUsage =
     "Usage: kestova-scan [OPTIONS] FOLDER\n"
     "Scans FOLDER and writes the rows of the folder tree, tab-delimited, CR LF line ends.\n"
@@ -20,7 +22,21 @@ const char* const kScanUsage =
     "  --count-links-once  count a file with several hard links only at its first name\n"
     "  --jobs N            threads for the scan (default: the processors, 1 on a spinning\n"
     "                      disk)\n"
+    "  --largest N         write the N largest files below FOLDER instead of folder rows:\n"
+    "                      Size, Allocated, Modified (UTC ISO 8601), Path\n"
+    "  --types             write the file types instead of folder rows: Type, Files, Size,\n"
+    "                      Allocated, largest first\n"
     "  -o FILE             write to FILE instead of standard output\n"
+    "  --list-unreadable   name each folder that could not be read, and why, on standard\n"
+    "                      error\n"
+    "  --exclude PATTERN   do not enter folders matching PATTERN (repeatable): a shell glob\n"
+    "                      against the folder's name, or its whole path when PATTERN has a \"/\"\n"
+    "  --exclude-from FILE the same for each line of FILE (blank lines and lines beginning\n"
+    "                      with \"#\" are ignored)\n"
+    "  --cross-mounts      enter other file systems mounted below FOLDER (kernel file systems\n"
+    "                      such as proc and sysfs never)\n"
+    "  --drive-usage       instead of rows, scan the whole file system that holds FOLDER and\n"
+    "                      print where its used space went, as lines LABEL<TAB>BYTES\n"
     "  --save              store the finished scan as a snapshot\n"
     "  --db FILE           use FILE as the snapshot file instead of\n"
     "                      $XDG_DATA_HOME/Kestova/snapshots.sqlite\n"
@@ -64,6 +80,17 @@ std::string ApplyValue(ScanCommandLine& line, const std::string& name, const std
         line.outputFile = value;
         return {};
     }
+    if (name == "--exclude") {
+        if (auto why = SkipPatterns::CheckPattern(value))
+            return "--exclude '" + value + "': " + *why;
+        line.excludes.push_back(value);
+        return {};
+    }
+    if (name == "--exclude-from") {
+        if (value.empty()) return "--exclude-from needs a file name";
+        line.excludeFiles.push_back(value);
+        return {};
+    }
     if (name == "--db") {
         if (value.empty()) return "--db needs a file name";
         line.snapshotFile = value;
@@ -94,6 +121,10 @@ std::string ApplyValue(ScanCommandLine& line, const std::string& name, const std
     } else if (name == "--cluster-size") {
         if (!number || *number > 32768) return "--cluster-size needs a number from 0 to 32768";
         line.clusterSize = static_cast<uint32_t>(*number);
+    } else if (name == "--largest") {
+        if (!number || *number < 1 || *number > 10000000)
+            return "--largest needs a number from 1 to 10000000";
+        line.largest = static_cast<size_t>(*number);
     } else if (name == "--jobs") {
         if (!number || *number < 1 || *number > 1024) return "--jobs needs a number from 1 to 1024";
         line.jobs = static_cast<unsigned>(*number);
@@ -120,12 +151,18 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
         {"--hidden", &ScanCommandLine::includeDotFolders},
         {"--disk-usage", &ScanCommandLine::actualAllocation},
         {"--count-links-once", &ScanCommandLine::countLinksOnce},
+        {"--list-unreadable", &ScanCommandLine::listUnreadable},
+        {"--cross-mounts", &ScanCommandLine::crossMounts},
+        {"--drive-usage", &ScanCommandLine::driveUsage},
+        {"--types", &ScanCommandLine::types},
         {"--help", &ScanCommandLine::help},
         {"--version", &ScanCommandLine::version},
         {"--save", &ScanCommandLine::save},
         {"--snapshots", &ScanCommandLine::listSnapshots}};
-    static const char* const kValued[] = {"--depth", "--sort", "--cluster-size", "--jobs", "-o",
-                                          "--db", "--compare", "--from-snapshot"};
+    static const char* const kValued[] = {"--depth",   "--sort",        "--cluster-size",
+                                          "--jobs",    "-o",            "--db",
+                                          "--compare", "--from-snapshot", "--largest",
+                                          "--exclude", "--exclude-from"};
 
     ScanCommandLine line;
     std::vector<std::string> folders;
@@ -170,6 +207,7 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
     if (folders.empty() && (line.listSnapshots || line.fromSnapshot)) return ParseResult{line, {}};
     if (folders.empty()) return Fail("no FOLDER given");
     if (folders.size() > 1) return Fail("only one FOLDER can be scanned at a time");
+    if (line.largest && line.types) return Fail("--largest and --types cannot be combined");
     line.folder = folders[0];
     return ParseResult{line, {}};
 }

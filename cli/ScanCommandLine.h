@@ -19,7 +19,14 @@ struct ScanCommandLine {
     bool actualAllocation = false;
     bool countLinksOnce = false;
     unsigned jobs = 0;  // 0: automatic
+    std::optional<size_t> largest;  // print the N largest files instead of folder rows
+    bool types = false;             // print the file types instead of folder rows
     std::string outputFile;  // empty: standard output
+    bool listUnreadable = false;
+    std::vector<std::string> excludes;      // --exclude patterns, checked
+    std::vector<std::string> excludeFiles;  // --exclude-from files, read when the scan starts
+    bool crossMounts = false;
+    bool driveUsage = false;
     // Snapshots: store this scan; another snapshot file; the baseline of Before and Change (an
     // id, "latest" or a YYYY-MM-DD date); list snapshots instead of scanning; the rows of a
     // stored snapshot instead of a scan.

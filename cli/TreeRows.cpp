@@ -1,45 +1,57 @@
 #include "cli/TreeRows.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <ctime>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/ExportFormat.h"
 #include "engine/FolderOrder.h"
 #include "engine/ValueFormat.h"
-#include "platform/fs/DirectoryReader.h"
-#include "platform/fs/SubfolderListing.h"
 
 namespace {
 
 struct Child {
-    std::string name;
-    FolderStatsRef stats;
+    const FolderStats* stats;
     FolderTotals total;
 };
 
+using ChildMap = std::unordered_map<const FolderStats*, std::vector<const FolderStats*>>;
+
 int CompareBy(RowSort sort, const Child& a, const Child& b)
 {
-    const FolderTotals* x = a.stats ? &a.total : nullptr;
-    const FolderTotals* y = b.stats ? &b.total : nullptr;
     switch (sort) {
-    case RowSort::Size: return CompareFileSize(x, y);
-    case RowSort::Total: return CompareTotalSize(x, y);
-    case RowSort::Files: return CompareFileCount(x, y);
-    case RowSort::Age: return CompareDaysOld(x, y);
+    case RowSort::Size: return CompareFileSize(&a.total, &b.total);
+    case RowSort::Total: return CompareTotalSize(&a.total, &b.total);
+    case RowSort::Files: return CompareFileCount(&a.total, &b.total);
+    case RowSort::Age: return CompareDaysOld(&a.total, &b.total);
     case RowSort::Name: break;
     }
     return 0;
 }
 
+// Every record's children, found by their parent. The records stay alive through the table's
+// own references while the rows are written (the caller's scans have ended).
+ChildMap GroupChildren(const FolderStatsTable& table)
+{
+    ChildMap children;
+    table.VisitRecords([&](const FolderStatsRef& record) {
+        if (record->Parent()) children[record->Parent().get()].push_back(record.get());
+    });
+    return children;
+}
+
+// The length of a key's last component ("/" for the root), which ends its name field.
+size_t LastComponentLength(std::string_view key)
+{
+    if (key.size() <= 1) return key.size();
+    key.remove_suffix(1);
+    return key.size() - (key.rfind('/') + 1);
+}
+
 class RowWriter {
 public:
-    RowWriter(const StatisticsDocument& document, const TreeRowsFormat& format, std::ostream& out)
-        : m_document(document), m_format(format), m_out(out)
-    {
-    }
+    RowWriter(const TreeRowsFormat& format, std::ostream& out) : m_format(format), m_out(out) {}
 
     void WriteHeading()
     {
@@ -52,56 +64,71 @@ public:
         }
     }
 
-    // `fd` is the folder, opened by the caller, or < 0 when it cannot be opened.
-    void Visit(int fd, const std::string& key, unsigned level, const FolderStatsRef& stats)
+    // Depth first, children in display order, from a stack of folders still to write.
+    void WriteAll(const FolderStatsTable& table, const std::string& rootKey,
+                  const FolderStats& root)
     {
-        if (!stats) return;  // never scanned: no line, and nothing below it was scanned
-        const bool expanded = level < m_format.depth;
-        WriteRow(key, expanded ? stats->own.Snapshot() : stats->total.Snapshot());
-        if (!expanded || fd < 0) return;
-        for (const Child& child : ListChildren(fd, key)) {
-            const int childFd = OpenFolderAt(fd, child.name.c_str());
-            Visit(childFd, key + child.name + "/", level + 1, child.stats);
-            if (childFd >= 0) close(childFd);
+        const std::string rootField = ExportNameField(rootKey);
+        m_rootDots = rootField.size() - LastComponentLength(rootKey);
+        WriteRow(rootField, root, 0);
+        if (m_format.depth == 0 || !m_out) return;
+        const ChildMap children = GroupChildren(table);
+        std::vector<Pending> stack;
+        PushChildren(children, root, 1, stack);
+        std::string field;
+        while (!stack.empty() && m_out) {
+            const Pending next = stack.back();
+            stack.pop_back();
+            field.assign(m_rootDots + next.level, '.');
+            AppendExportName(field, next.stats->Name());
+            WriteRow(field, *next.stats, next.level);
+            if (next.level < m_format.depth) PushChildren(children, *next.stats, next.level + 1, stack);
         }
     }
 
 private:
-    std::vector<Child> ListChildren(int fd, const std::string& key)
+    struct Pending {
+        const FolderStats* stats;
+        unsigned level;
+    };
+
+    // Pushes in reverse display order, so that the first child is written next.
+    void PushChildren(const ChildMap& children, const FolderStats& parent, unsigned level,
+                      std::vector<Pending>& stack)
     {
-        std::vector<Child> children;
-        for (std::string& name : ListSubfolderNames(fd, m_format.includeDotFolders)) {
-            Child child{std::move(name), nullptr, {}};
-            child.stats = m_document.FindFolderStats(key + child.name + "/");
-            if (child.stats) child.total = child.stats->total.Snapshot();
-            children.push_back(std::move(child));
-        }
-        std::sort(children.begin(), children.end(), [](const Child& a, const Child& b) {
-            const int c = CompareNamesNoCase(a.name, b.name);
-            return c != 0 ? c < 0 : a.name < b.name;
+        auto found = children.find(&parent);
+        if (found == children.end()) return;
+        std::vector<Child> list;
+        list.reserve(found->second.size());
+        for (const FolderStats* child : found->second) list.push_back({child, child->total.Snapshot()});
+        std::sort(list.begin(), list.end(), [](const Child& a, const Child& b) {
+            const int c = CompareNamesNoCase(a.stats->Name(), b.stats->Name());
+            return c != 0 ? c < 0 : a.stats->Name() < b.stats->Name();
         });
         if (m_format.sort != RowSort::Name) {
-            std::stable_sort(children.begin(), children.end(), [&](const Child& a, const Child& b) {
+            std::stable_sort(list.begin(), list.end(), [&](const Child& a, const Child& b) {
                 return CompareBy(m_format.sort, a, b) < 0;
             });
         }
-        return children;
+        for (auto it = list.rbegin(); it != list.rend(); ++it) stack.push_back({it->stats, level});
     }
 
-    void WriteRow(const std::string& key, const FolderTotals& totals)
+    void WriteRow(const std::string& field, const FolderStats& stats, unsigned level)
     {
+        const FolderTotals totals =
+            level < m_format.depth ? stats.own.Snapshot() : stats.total.Snapshot();
         if (!m_format.longFormat) {
-            m_out << ExportRow(key, totals, m_format.filesColumn);
+            m_out << ExportRowFromField(field, totals, m_format.filesColumn);
             return;
         }
-        m_out << ExportNameField(key) << '\t' << GroupDigits(totals.bytes.Bits()) << '\t'
+        m_out << field << '\t' << GroupDigits(totals.bytes.Bits()) << '\t'
               << GroupDigits(totals.allocated.Bits()) << '\t' << GroupDigits(totals.files) << '\t'
               << FormatIsoTime(totals.newest) << "\r\n";
     }
 
-    const StatisticsDocument& m_document;
     const TreeRowsFormat& m_format;
     std::ostream& m_out;
+    size_t m_rootDots = 0;
 };
 
 }  // namespace
@@ -119,12 +146,16 @@ std::string FormatIsoTime(FileTime time)
     return text;
 }
 
+void WriteTreeRows(const FolderStatsTable& table, const std::string& rootKey,
+                   const TreeRowsFormat& format, std::ostream& out)
+{
+    RowWriter writer(format, out);
+    writer.WriteHeading();
+    if (FolderStatsRef root = table.Find(rootKey)) writer.WriteAll(table, rootKey, *root);
+}
+
 void WriteTreeRows(const StatisticsDocument& document, const std::string& rootKey,
                    const TreeRowsFormat& format, std::ostream& out)
 {
-    RowWriter writer(document, format, out);
-    writer.WriteHeading();
-    const int fd = OpenFolderAt(AT_FDCWD, rootKey.c_str());
-    writer.Visit(fd, rootKey, 0, document.FindFolderStats(rootKey));
-    if (fd >= 0) close(fd);
+    WriteTreeRows(document.Session()->m_folderStats, rootKey, format, out);
 }

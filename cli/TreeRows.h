@@ -2,14 +2,23 @@
 // The rows of the folder tree under one top-level folder with every folder above a depth
 // expanded, in display order, written in the export's format.
 //
-// Children are listed from the file system as the tree lists them at first expansion and
-// ordered as its sorts order them (name first, so that folders the chosen order calls equal
-// stay in name order). Folders are opened relative to their parent: no path length limit.
+// Input: a FolderStatsTable whose records know their parent and their own name (see
+// engine/FolderStatsTable.h). A scan fills it; so can any code that holds a tree of folders
+// (a stored snapshot, an imported file): Set the top folder's record under its whole path,
+// then SetChild each folder below it with its totals (`total` for the folder and everything
+// below it, `own` for its files alone). Only records are read, never the disk: a folder
+// without a record has no row and nothing below it is written. The walk keeps its own stack
+// (no recursion), so a tree of any depth is written whole.
+//
+// Each folder's children are ordered as the tree's sorts order them (name first, so that
+// folders the chosen order calls equal stay in name order). A folder above the depth shows its
+// own files; one at the depth shows its total.
 
 #include <ostream>
 #include <string>
 
 #include "cli/ScanCommandLine.h"
+#include "engine/FolderStatsTable.h"
 #include "engine/StatisticsDocument.h"
 
 struct TreeRowsFormat {
@@ -17,10 +26,15 @@ struct TreeRowsFormat {
     bool filesColumn = false;
     bool longFormat = false;
     RowSort sort = RowSort::Name;
+    // Unused by the writer: the table holds only the folders the scan counted.
     bool includeDotFolders = false;
 };
 
-// Writes the heading, the underline and one line per row that has statistics.
+// Writes the heading, the underline and one line per row of `rootKey` (a table key) and the
+// folders below it. Only the heading when `rootKey` has no record.
+void WriteTreeRows(const FolderStatsTable& table, const std::string& rootKey,
+                   const TreeRowsFormat& format, std::ostream& out);
+// The same over the document's current table.
 void WriteTreeRows(const StatisticsDocument& document, const std::string& rootKey,
                    const TreeRowsFormat& format, std::ostream& out);
 

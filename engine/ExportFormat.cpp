@@ -27,8 +27,14 @@ std::string ExportNameField(std::string_view path)
         field += '.';
         position = next;
     }
-    for (char c : component) field += (c == '\t' || c == '\r' || c == '\n') ? '?' : c;
-    return field;
+    return field + ExportText(component);
+}
+
+std::string ExportText(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) c = (c == '\t' || c == '\r' || c == '\n') ? '?' : c;
+    return out;
 }
 
 std::vector<std::string_view> ExportColumns(bool filesColumn)
@@ -56,8 +62,17 @@ std::string ExportUnderline(size_t columnCount)
 
 std::string ExportRow(std::string_view path, const FolderTotals& totals, bool filesColumn)
 {
+    return ExportRowFromField(ExportNameField(path), totals, filesColumn);
+}
+
+void AppendExportName(std::string& field, std::string_view name)
+{
+    for (char c : name) field += (c == '\t' || c == '\r' || c == '\n') ? '?' : c;
+}
+
+std::string ExportRowFromField(std::string line, const FolderTotals& totals, bool filesColumn)
+{
     // Unit 1 has no suffix and a complete row never gets "...": plain grouped numbers.
-    std::string line = ExportNameField(path);
     line += '\t';
     line += FormatValue(totals.bytes, 1, true, "");
     if (filesColumn) {

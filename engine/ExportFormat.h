@@ -21,9 +21,16 @@ size_t NextPathComponent(std::string_view path, std::string& component, size_t p
 // Tabs, carriage returns and line feeds in names become "?" so that a row stays one line.
 std::string ExportNameField(std::string_view path);
 
+// `text` with tabs, carriage returns and line feeds written as "?".
+std::string ExportText(std::string_view text);
+
 std::string ExportHeading(const std::vector<std::string_view>& columns);
 std::string ExportUnderline(size_t columnCount);
 // Path and Size, and Files when asked.
 std::vector<std::string_view> ExportColumns(bool filesColumn);
 
 std::string ExportRow(std::string_view path, const FolderTotals& totals, bool filesColumn);
+// The same row from a name field made by the caller (ExportNameField, or dots and a name).
+std::string ExportRowFromField(std::string field, const FolderTotals& totals, bool filesColumn);
+// `name` with tabs, carriage returns and line feeds made "?", appended to `field`.
+void AppendExportName(std::string& field, std::string_view name);

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -14,7 +16,9 @@
 #include <vector>
 
 #include "engine/ClusterSize.h"
+#include "engine/FileSummaryCollector.h"
 #include "platform/fs/DirectoryReader.h"
+#include "platform/fs/Volumes.h"
 
 namespace {
 
@@ -23,10 +27,11 @@ constexpr size_t kListingBufferSize = 64 * 1024;
 // A folder while its subtree is being walked. Freed when its subtree is done.
 struct Node {
     Node* parent = nullptr;
-    std::string key;        // table key, ending with "/"
-    size_t nameOffset = 0;  // where the folder's own name starts in `key`
-    FolderStatsRef record;
+    FolderStatsRef record;  // placed in the table: it knows its name and its path
+    dev_t device = 0;
     int fd = -1;
+    // Its walk, or one below it, was stopped before it ended.
+    std::atomic<bool> cut{false};
     // The folder's own listing, plus each child not yet opened: the descriptor closes at 0.
     std::atomic<uint32_t> openRefs{1};
     // The folder's own listing, plus each child not yet done: the subtree is done at 0.
@@ -47,56 +52,84 @@ struct FileBatch {
     }
 };
 
-// The inodes with several links seen by one scan (all on one file system).
+// The files with several links seen by one scan.
 class LinkSet {
 public:
-    bool FirstSighting(ino_t inode)
+    bool FirstSighting(dev_t device, ino_t inode)
     {
         std::lock_guard guard(m_lock);
-        return m_seen.insert(inode).second;
+        return m_seen.insert({device, inode}).second;
     }
 
 private:
+    struct Hash {
+        size_t operator()(const std::pair<dev_t, ino_t>& k) const
+        {
+            return std::hash<uint64_t>{}(k.second * 0x9E3779B97F4A7C15ULL ^ k.first);
+        }
+    };
     std::mutex m_lock;
-    std::unordered_set<ino_t> m_seen;
+    std::unordered_set<std::pair<dev_t, ino_t>, Hash> m_seen;
 };
+
+// The devices of the kernel's pseudo file systems mounted now (read once per scan that may
+// cross file systems).
+std::unordered_set<uint64_t> KernelPseudoDevices()
+{
+    std::unordered_set<uint64_t> devices;
+    for (const MountInfoEntry& m : ReadMountInfo())
+        if (IsKernelPseudoFileSystem(m.type)) devices.insert(m.device);
+    return devices;
+}
 
 // What each walking thread keeps for itself and reuses for every folder.
 struct ThreadScratch {
+    explicit ThreadScratch(FileSummaryCollector& c) : summary(c) {}
+    FileSummaryCollector& summary;
     std::unique_ptr<char[]> buffer{new char[kListingBufferSize]};
     std::vector<Node*> found;
-    std::string name;
+    std::string path;  // a subfolder's path, for skip patterns that need it
 };
 
 class Walk {
 public:
     Walk(ScanSession& session, uint32_t clusterSize, const ScanOptions& options)
-        : m_session(session), m_clusterSize(clusterSize), m_options(options)
+        : m_session(session),
+          m_clusterSize(clusterSize),
+          m_options(options),
+          m_summary(std::make_shared<RunningFileSummary>(std::max(options.threads, 1u),
+                                                         options.largestFiles))
     {
+        if (options.crossMounts) m_pseudoDevices = KernelPseudoDevices();
+        if (options.skip)
+            for (const std::string& p : options.skip->Patterns())
+                m_patternNumbers.push_back(session.NumberPattern(p));
     }
 
     void Run(const std::string& path, const FolderStatsRef& record)
     {
         auto* root = new Node;
-        root->key = path;
         root->record = record;
+        m_rootPath = path;
         m_stack.push_back(root);
+        m_session.m_fileSummaries.BeginScan(path, m_summary);
         std::vector<std::thread> helpers;
         for (unsigned i = 1; i < m_options.threads; ++i) {
             try {
-                helpers.emplace_back([this] { Work(); });
+                helpers.emplace_back([this, i] { Work(i); });
             } catch (const std::system_error&) {
                 break;  // fewer threads, same result
             }
         }
-        Work();
+        Work(0);
         for (std::thread& t : helpers) t.join();
+        m_session.m_fileSummaries.EndScan(path);
     }
 
 private:
-    void Work()
+    void Work(unsigned thread)
     {
-        ThreadScratch scratch;
+        ThreadScratch scratch(m_summary->Collector(thread));
         while (Node* node = Pop()) Process(node, scratch);
     }
 
@@ -124,39 +157,71 @@ private:
         nodes.clear();
     }
 
+    bool Stopped() const { return m_session.StopRequested(m_options.stopCount); }
+
     void Process(Node* node, ThreadScratch& scratch)
     {
-        if (!m_session.StopRequested()) {
-            if (m_options.beforeListing) m_options.beforeListing(node->key);
-            node->fd = Open(node, scratch);
+        if (!Stopped()) {
+            if (m_options.beforeListing) m_options.beforeListing(PathOf(node));
+            node->fd = Open(node);
             if (node->fd >= 0)
                 List(node, scratch);
+            else if (node->fd == kNotEntered)
+                node->fd = -1;
             else
-                m_session.m_unreadableFolders.fetch_add(1, std::memory_order_relaxed);
+                NoteUnreadable(node, errno);
+        } else {
+            node->cut.store(true, std::memory_order_relaxed);
         }
         if (node->parent) ReleaseOpenRef(node->parent);
         ReleaseOpenRef(node);
         FinishOne(node);
     }
 
-    int Open(Node* node, ThreadScratch& scratch)
+    std::string PathOf(const Node* node) const
+    {
+        return node->parent ? node->record->Path() : m_rootPath;
+    }
+
+    int Open(Node* node)
     {
         if (!node->parent) return OpenRoot(node);
-        // Relative to the parent's open folder: no path length limit, and without the final
+        // Relative to the parent's open folder: no path length limit, and without a final
         // "/" so that a folder replaced by a link since it was listed is not followed.
-        scratch.name.assign(node->key, node->nameOffset, node->key.size() - node->nameOffset - 1);
-        return OpenFolderAt(node->parent->fd, scratch.name.c_str());
+        return OpenFolderAt(node->parent->fd, node->record->Name().c_str());
     }
 
     int OpenRoot(Node* root)
     {
         // The scan root's own entry gives its time unless the caller folded one in already.
         struct stat st {};
-        if (root->record->total.NewestIsZero() && lstat(root->key.c_str(), &st) == 0)
+        if (root->record->total.NewestIsZero() && lstat(m_rootPath.c_str(), &st) == 0)
             root->record->FoldNewest(FileTimeFromTimespec(st.st_mtim));
-        const int fd = OpenFolderAt(AT_FDCWD, root->key.c_str());
-        if (fd >= 0 && fstat(fd, &st) == 0) m_rootDevice = st.st_dev;
+        const int fd = OpenFolderAt(AT_FDCWD, m_rootPath.c_str());
+        if (fd >= 0 && fstat(fd, &st) == 0) root->device = st.st_dev;
+        if (fd >= 0 && OnKernelFileSystem(fd, st.st_dev)) {
+            close(fd);
+            root->record->Mark(FOLDER_KERNEL_FS);
+            return kNotEntered;
+        }
         return fd;
+    }
+
+    bool OnKernelFileSystem(int fd, dev_t device) const
+    {
+        struct statfs fs {};
+        if (fstatfs(fd, &fs) == 0 && IsKernelPseudoMagic(static_cast<long>(fs.f_type)))
+            return true;
+        // devtmpfs tells itself from tmpfs only by its mount's type.
+        if (!m_options.crossMounts) return KernelPseudoDevices().count(device) != 0;
+        return m_pseudoDevices.count(device) != 0;
+    }
+
+    void NoteUnreadable(Node* node, int error)
+    {
+        node->record->Mark(FOLDER_UNREADABLE, static_cast<uint32_t>(error));
+        m_session.m_unreadableFolders.fetch_add(1, std::memory_order_relaxed);
+        m_session.NoteUnreadable(PathOf(node), error, node->record);
     }
 
     void List(Node* node, ThreadScratch& scratch)
@@ -164,20 +229,28 @@ private:
         DirectoryReader reader(node->fd, scratch.buffer.get(), kListingBufferSize);
         FileBatch batch;
         DirectoryEntry entry;
-        while (!m_session.StopRequested() && reader.Next(entry)) {
+        bool stopped = false;
+        while (!(stopped = Stopped()) && reader.Next(entry)) {
             // "." is the folder itself on this system: its time is the folder's own entry's.
             if (IsDotOrDotDot(entry.name)) continue;
             struct stat st;
-            if (fstatat(node->fd, entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (fstatat(node->fd, entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                // Listed but not searchable: nothing in it can be counted.
+                if (errno != EACCES) continue;
+                NoteUnreadable(node, EACCES);
+                break;
+            }
             if (S_ISDIR(st.st_mode))
                 AddSubfolder(node, entry.name, st, scratch);
             else
-                AddFile(batch, st);
+                AddFile(node, entry.name, st, batch, scratch);
             if (reader.BatchEnded()) {
                 Publish(node, batch);
                 Push(scratch.found);
             }
         }
+        if (reader.Failed()) NoteUnreadable(node, errno);
+        if (stopped) node->cut.store(true, std::memory_order_relaxed);
         Publish(node, batch);
         Push(scratch.found);
     }
@@ -186,31 +259,56 @@ private:
                       ThreadScratch& scratch)
     {
         if (name[0] == '.' && !m_options.includeDotFolders) return;
-        if (st.st_dev != m_rootDevice) return;  // another file system: not entered
+        if (st.st_dev != parent->device && !EntersFileSystem(st.st_dev)) return;
+        if (m_options.skip && SkipByPattern(parent, name, scratch)) return;
         auto* child = new Node;
         child->parent = parent;
-        child->key.assign(parent->key).append(name).push_back('/');
-        child->nameOffset = parent->key.size();
+        child->device = st.st_dev;
         child->record = std::make_shared<FolderStats>();
         child->record->FoldNewest(FileTimeFromTimespec(st.st_mtim));
         parent->openRefs.fetch_add(1, std::memory_order_relaxed);
         parent->pending.fetch_add(1, std::memory_order_relaxed);
-        m_session.m_folderStats.Set(child->key, child->record);
+        m_session.m_folderStats.SetChild(parent->record, name, child->record);
         scratch.found.push_back(child);
     }
 
-    void AddFile(FileBatch& batch, const struct stat& st)
+    // Another file system below a folder: entered only when crossing, and never a kernel one.
+    bool EntersFileSystem(dev_t device) const
     {
-        if (m_options.countLinksOnce && st.st_nlink > 1 && !m_links.FirstSighting(st.st_ino))
+        return m_options.crossMounts && m_pseudoDevices.count(device) == 0;
+    }
+
+    // A folder that a pattern matches gets a record that counts nothing and is not walked.
+    bool SkipByPattern(Node* parent, const char* name, ThreadScratch& scratch)
+    {
+        std::string& path = scratch.path;
+        if (m_options.skip->NeedsPaths()) path.assign(PathOf(parent)).append(name);
+        const int match = m_options.skip->Match(name, path);
+        if (match < 0) return false;
+        auto record = std::make_shared<FolderStats>();
+        record->Mark(FOLDER_SKIPPED, m_patternNumbers[static_cast<size_t>(match)]);
+        record->state.store(SCAN_DONE, std::memory_order_relaxed);
+        m_session.m_folderStats.SetChild(parent->record, name, std::move(record));
+        return true;
+    }
+
+    void AddFile(const Node* node, const char* name, const struct stat& st, FileBatch& batch,
+                 ThreadScratch& scratch)
+    {
+        if (m_options.countLinksOnce && st.st_nlink > 1 &&
+            !m_links.FirstSighting(st.st_dev, st.st_ino))
             return;
         const uint64_t size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+        const uint64_t allocated = m_options.actualAllocation
+                                       ? static_cast<uint64_t>(st.st_blocks) * 512
+                                       : RoundUpToClusters(size, m_clusterSize);
         batch.bytes += size;
-        batch.allocated += m_options.actualAllocation
-                               ? static_cast<uint64_t>(st.st_blocks) * 512
-                               : RoundUpToClusters(size, m_clusterSize);
+        batch.allocated += allocated;
         batch.files += 1;
         const uint64_t time = TicksFromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
         if (time > batch.newest) batch.newest = time;
+        scratch.summary.Count(name, S_ISREG(st.st_mode), size, allocated, FileTime::FromTicks(time),
+                              [&] { return PathOf(node) + name; });
     }
 
     void Publish(Node* node, FileBatch& batch)
@@ -237,7 +335,10 @@ private:
     {
         while (node && node->pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             Node* parent = node->parent;
+            const bool cut = node->cut.load(std::memory_order_relaxed);
+            if (cut) node->record->Mark(FOLDER_CUT);
             if (parent) {
+                if (cut) parent->cut.store(true, std::memory_order_relaxed);
                 node->record->state.store(SCAN_DONE, std::memory_order_relaxed);
                 parent->record->total.Add(node->record->total.Snapshot());
                 MarkStatsChanged();
@@ -254,8 +355,12 @@ private:
     ScanSession& m_session;
     const uint32_t m_clusterSize;
     const ScanOptions& m_options;
-    dev_t m_rootDevice = 0;  // written before the root's children exist, read after
+    std::string m_rootPath;
+    static constexpr int kNotEntered = -2;  // Open's answer for a folder it leaves alone
+    std::unordered_set<uint64_t> m_pseudoDevices;  // when crossing file systems
+    std::vector<uint32_t> m_patternNumbers;        // the session's number of each skip pattern
     LinkSet m_links;
+    std::shared_ptr<RunningFileSummary> m_summary;
 
     std::mutex m_lock;
     std::condition_variable m_wake;

@@ -10,18 +10,28 @@
 //   its state is left to the caller;
 // - the stop request is tested before every entry, by every thread; folders found but not yet
 //   walked when it comes are marked done with what they have;
+// - every file counted also counts in the scan's file summary (FileSummaryCollector.h), which
+//   is stored in the session's FileSummaryStore when the walk ends;
 // - symbolic links are never followed (they count as files of their own size), folders on other
 //   file systems are not entered and get no record, folders whose names begin with "." are
-//   skipped unless asked for, a folder that cannot be listed counts as empty.
+//   skipped unless asked for, a folder that cannot be listed counts as empty;
+// - what the scan could not see is marked on the folder's record (FOLDER_* bits): a folder that
+//   could not be listed or searched (with errno, also noted in the session), one kept out by a
+//   skip pattern (stored, done, counting nothing, not entered), one whose walk was cut by a stop
+//   (it and every folder above it); kernel pseudo file systems are never entered, crossing
+//   file systems or not.
 // Threading: ScanFolder runs on the calling thread and, when options.threads > 1, on that many
 // threads in all, which it starts and joins before it returns.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "engine/FileSummary.h"
 #include "engine/FolderStats.h"
 #include "engine/ScanSession.h"
+#include "engine/SkipPatterns.h"
 
 struct ScanOptions {
     bool includeDotFolders = false;
@@ -31,6 +41,15 @@ struct ScanOptions {
     bool actualAllocation = false;
     // A file with several hard links counts only at the first of its names the scan meets.
     bool countLinksOnce = false;
+    // Subfolders on other file systems are entered too (never kernel pseudo file systems).
+    bool crossMounts = false;
+    // Folders matching one of these are not entered (none when null).
+    std::shared_ptr<const SkipPatterns> skip;
+    // The session's StopCount() when the scan was asked for: Stop Scan stops it.
+    uint64_t stopCount = 0;
+    // How many of the largest regular files the scan keeps (with the file types it totals) in
+    // the session's file summaries.
+    size_t largestFiles = kDefaultLargestFiles;
     // Test seam: called on the listing thread with a folder's key just before it is opened.
     std::function<void(const std::string& key)> beforeListing;
 };

@@ -27,3 +27,42 @@ void AtomicTotals::FoldNewest(FileTime t)
            !m_newest.compare_exchange_weak(seen, ticks, std::memory_order_relaxed)) {
     }
 }
+
+FolderStats::~FolderStats()
+{
+    // Freeing a deep chain's last holder would otherwise free every ancestor in one nested
+    // call per level. A parent nobody else holds is taken apart here, in a loop.
+    FolderStatsRef parent = std::move(m_parent);
+    while (parent && parent.use_count() == 1) {
+        FolderStatsRef next = std::move(parent->m_parent);
+        parent = std::move(next);
+    }
+}
+
+std::string FolderStats::Path() const
+{
+    size_t length = 0;
+    for (const FolderStats* r = this; r; r = r->m_parent.get())
+        length += r->m_name.size() + (r->m_parent ? 1 : 0);
+    std::string path(length, '\0');
+    size_t end = length;
+    for (const FolderStats* r = this; r; r = r->m_parent.get()) {
+        if (r->m_parent) path[--end] = '/';
+        end -= r->m_name.size();
+        path.replace(end, r->m_name.size(), r->m_name);
+    }
+    return path;
+}
+
+bool FolderStats::HasPath(std::string_view path) const
+{
+    for (const FolderStats* r = this; r; r = r->m_parent.get()) {
+        if (!r->m_parent) return path == r->m_name;
+        const size_t own = r->m_name.size() + 1;
+        if (path.size() <= own || path.back() != '/' ||
+            path.substr(path.size() - own, own - 1) != r->m_name)
+            return false;
+        path.remove_suffix(own);
+    }
+    return false;
+}

@@ -1,51 +1,132 @@
 #include "engine/FolderStatsTable.h"
 
+#include <cstdio>
 #include <mutex>
+
+namespace {
+constexpr uint64_t kFnvOffset = 14695981039346656037ULL;
+constexpr uint64_t kFnvPrime = 1099511628211ULL;
+
+uint64_t HashBytes(uint64_t h, std::string_view bytes)
+{
+    for (unsigned char c : bytes) h = (h ^ c) * kFnvPrime;
+    return h;
+}
+}  // namespace
 
 FolderStatsTable::FolderStatsTable()
 {
     // Room for a few thousand folders per shard before the first rehash.
-    for (Shard& shard : m_shards) shard.map.reserve(1024);
+    for (Shard& shard : m_shards) shard.records.reserve(1024);
 }
 
-FolderStatsTable::Shard& FolderStatsTable::ShardFor(std::string_view, size_t hash) const
+uint64_t FolderStatsTable::HashPath(std::string_view path)
 {
-    // The low bits pick the bucket inside the shard's map; the high bits pick the shard.
-    return m_shards[(hash >> 56) % kShards];
+    return HashBytes(kFnvOffset, path);
+}
+
+uint64_t FolderStatsTable::HashChildPath(uint64_t parentHash, std::string_view name)
+{
+    return HashBytes(HashBytes(parentHash, name), "/");
+}
+
+size_t FolderStatsTable::Mix(uint64_t h)
+{
+    // The byte-wise hash leaves its high bits weak; spread every bit over the word.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return static_cast<size_t>(h);
+}
+
+bool FolderStatsTable::RecordEqual::operator()(const FolderStatsRef& a,
+                                               const FolderStatsRef& b) const
+{
+    return a == b || (a->m_pathHash == b->m_pathHash && a->HasPath(b->Path()));
+}
+
+FolderStatsTable::Shard& FolderStatsTable::ShardFor(uint64_t pathHash) const
+{
+    // The low bits pick the bucket inside the shard's set; the high bits pick the shard.
+    return m_shards[(Mix(pathHash) >> 56) % kShards];
 }
 
 FolderStatsRef FolderStatsTable::Find(std::string_view key) const
 {
-    const size_t hash = KeyHash{}(key);
-    Shard& shard = ShardFor(key, hash);
+    Shard& shard = ShardFor(HashPath(key));
     std::shared_lock guard(shard.lock);
-    auto it = shard.map.find(key);
-    return it == shard.map.end() ? nullptr : it->second;
+    auto it = shard.records.find(key);
+    return it == shard.records.end() ? nullptr : *it;
 }
 
 void FolderStatsTable::Set(std::string key, FolderStatsRef record)
 {
-    Shard& shard = ShardFor(key, KeyHash{}(key));
+    if (!record) {
+        Remove(key);  // no record under a key is the same as no entry
+        return;
+    }
+    const uint64_t hash = HashPath(key);
+    if (!record->IsPlaced()) {
+        record->Place(nullptr, key, hash);
+    } else if (!record->HasPath(key)) {
+        std::fprintf(stderr, "FolderStatsTable: a record placed elsewhere was not stored again\n");
+        return;
+    }
+    Store(hash, key, std::move(record));
+}
+
+void FolderStatsTable::SetChild(const FolderStatsRef& parent, std::string_view name,
+                                FolderStatsRef record)
+{
+    if (!record || !parent) return;
+    const uint64_t hash = HashChildPath(parent->m_pathHash, name);
+    if (!record->IsPlaced()) {
+        record->Place(parent, std::string(name), hash);
+    } else if (record->m_parent != parent || record->m_name != name) {
+        std::fprintf(stderr, "FolderStatsTable: a record placed elsewhere was not stored again\n");
+        return;
+    }
+    Shard& shard = ShardFor(hash);
     FolderStatsRef old;  // released after the lock, so a reader never waits for a free
     {
         std::unique_lock guard(shard.lock);
-        auto [it, inserted] = shard.map.try_emplace(std::move(key), nullptr);
-        old = std::move(it->second);
-        it->second = std::move(record);
-        if (old && old != it->second) old->Detach();
+        // Found by the record itself: its hash is known and its path is compared name by name.
+        if (auto it = shard.records.find(record); it != shard.records.end()) {
+            old = *it;
+            shard.records.erase(it);
+        }
+        shard.records.insert(record);
+        if (old && old != record) old->Detach();
+    }
+}
+
+void FolderStatsTable::Store(uint64_t pathHash, std::string_view path, FolderStatsRef record)
+{
+    Shard& shard = ShardFor(pathHash);
+    FolderStatsRef old;
+    {
+        std::unique_lock guard(shard.lock);
+        if (auto it = shard.records.find(path); it != shard.records.end()) {
+            old = *it;
+            shard.records.erase(it);
+        }
+        shard.records.insert(record);
+        if (old && old != record) old->Detach();
     }
 }
 
 bool FolderStatsTable::Remove(std::string_view key)
 {
-    Shard& shard = ShardFor(key, KeyHash{}(key));
+    Shard& shard = ShardFor(HashPath(key));
     FolderStatsRef old;
     std::unique_lock guard(shard.lock);
-    auto it = shard.map.find(key);
-    if (it == shard.map.end()) return false;
-    old = std::move(it->second);
-    shard.map.erase(it);
-    if (old) old->Detach();
+    auto it = shard.records.find(key);
+    if (it == shard.records.end()) return false;
+    old = *it;
+    shard.records.erase(it);
+    old->Detach();
     guard.unlock();
     return true;
 }
@@ -53,22 +134,26 @@ bool FolderStatsTable::Remove(std::string_view key)
 void FolderStatsTable::Visit(
     const std::function<void(const std::string&, const FolderStatsRef&)>& visit) const
 {
+    VisitRecords([&](const FolderStatsRef& record) { visit(record->Path(), record); });
+}
+
+void FolderStatsTable::VisitRecords(const std::function<void(const FolderStatsRef&)>& visit) const
+{
     for (const Shard& shard : m_shards) {
         std::shared_lock guard(shard.lock);
-        for (const auto& [key, record] : shard.map) visit(key, record);
+        for (const FolderStatsRef& record : shard.records) visit(record);
     }
 }
 
 void FolderStatsTable::Clear()
 {
     for (Shard& shard : m_shards) {
-        Map old;
+        Set_ old;
         {
             std::unique_lock guard(shard.lock);
-            old.swap(shard.map);
+            old.swap(shard.records);
         }
-        for (const auto& [key, record] : old)
-            if (record) record->Detach();
+        for (const FolderStatsRef& record : old) record->Detach();
     }
 }
 
@@ -77,7 +162,7 @@ size_t FolderStatsTable::Count() const
     size_t n = 0;
     for (const Shard& shard : m_shards) {
         std::shared_lock guard(shard.lock);
-        n += shard.map.size();
+        n += shard.records.size();
     }
     return n;
 }

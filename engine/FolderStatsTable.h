@@ -9,6 +9,17 @@
 // go. Every record the table lets go of (replaced, removed, cleared) is marked detached, so a
 // reader that keeps a record can tell whether it still stands for its key. Iteration order is
 // not defined.
+//
+// Keys are not stored: a record is placed once, either under a whole path (Set) or as a named
+// child of another record (SetChild), and the table finds it by a hash of its path that a child
+// continues from its parent's (so storing a child costs its name, not its path). A lookup by
+// path costs the path's length. A record is placed once in its life: storing it again is
+// allowed only under the same path.
+//
+// Filling a table without a scan (a stored snapshot, an imported file): Set the top folder's
+// record under its whole path, then SetChild every folder below it, each after its parent.
+// VisitRecords then gives every record with its Parent() and Name(), which is all a reader
+// needs to rebuild the tree (see cli/TreeRows.h).
 
 #include <array>
 #include <cstdint>
@@ -16,7 +27,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "engine/FolderStats.h"
 
@@ -25,29 +36,57 @@ public:
     FolderStatsTable();
 
     FolderStatsRef Find(std::string_view key) const;
-    // A new entry, or the existing entry's record replaced (the old one is released).
+    // A new entry under the whole path `key`, or the existing entry's record replaced (the old
+    // one is released). A record not placed yet is placed there, without a parent. A null
+    // record removes the entry.
     void Set(std::string key, FolderStatsRef record);
+    // The same under the key parent->Path() + name + "/" (`name` without "/"): `record` is
+    // placed as `parent`'s child. The parent need not stand in the table.
+    void SetChild(const FolderStatsRef& parent, std::string_view name, FolderStatsRef record);
     // True if there was an entry.
     bool Remove(std::string_view key);
     // Visits every entry under its shard's shared lock; the visitor must not call back into
-    // this table's writers.
+    // this table's writers. Visit makes each entry's key (a path per entry); VisitRecords does
+    // not (the records' Parent() and Name() say where they stand).
     void Visit(const std::function<void(const std::string& key, const FolderStatsRef&)>& visit) const;
+    void VisitRecords(const std::function<void(const FolderStatsRef&)>& visit) const;
     void Clear();
     size_t Count() const;
 
+    // The hash of a path, and of a child's path continued from its parent's path hash. Stable
+    // only within one run of the program.
+    static uint64_t HashPath(std::string_view path);
+    static uint64_t HashChildPath(uint64_t parentHash, std::string_view name);
+
 private:
-    struct KeyHash {
+    struct RecordHash {
         using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        size_t operator()(std::string_view path) const { return Mix(HashPath(path)); }
+        size_t operator()(const FolderStatsRef& r) const { return Mix(r->m_pathHash); }
     };
-    using Map = std::unordered_map<std::string, FolderStatsRef, KeyHash, std::equal_to<>>;
+    struct RecordEqual {
+        using is_transparent = void;
+        bool operator()(const FolderStatsRef& a, const FolderStatsRef& b) const;
+        bool operator()(std::string_view path, const FolderStatsRef& r) const
+        {
+            return r->HasPath(path);
+        }
+        bool operator()(const FolderStatsRef& r, std::string_view path) const
+        {
+            return r->HasPath(path);
+        }
+    };
+    using Set_ = std::unordered_set<FolderStatsRef, RecordHash, RecordEqual>;
     struct alignas(64) Shard {
         mutable std::shared_mutex lock;
-        Map map;
+        Set_ records;
     };
     static constexpr size_t kShards = 16;
 
-    Shard& ShardFor(std::string_view key, size_t hash) const;
+    static size_t Mix(uint64_t h);
+    Shard& ShardFor(uint64_t pathHash) const;
+    // Stores a placed record, replacing the one under the same path.
+    void Store(uint64_t pathHash, std::string_view path, FolderStatsRef record);
 
     mutable std::array<Shard, kShards> m_shards;
 };

@@ -12,9 +12,18 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
+#include "engine/FileSummaryStore.h"
 #include "engine/FolderStatsTable.h"
 #include "engine/ScanFlags.h"
+
+// A folder that could not be read, with the reason the system gave (errno).
+struct UnreadableFolder {
+    std::string path;
+    int error = 0;
+};
 
 class ScanSession {
 public:
@@ -24,6 +33,8 @@ public:
     }
 
     FolderStatsTable m_folderStats;
+    // The largest files and file types of the session's scans, by scan folder.
+    FileSummaryStore m_fileSummaries;
     // Held by a scan for its whole walk, so that scans run one at a time.
     std::mutex m_scanLock;
 
@@ -31,6 +42,23 @@ public:
     // stays stopped; a new one starts clear, whatever became of earlier documents.
     bool StopRequested() const { return m_stop.load(std::memory_order_relaxed); }
     void RequestStop() { m_stop.store(true, std::memory_order_relaxed); }
+
+    // Stop Scan: every scan asked for before this call stops (running or waiting for the lock);
+    // scans asked for later run. A scan keeps the count it was asked for at (StopCount()).
+    void StopRunningScans() { m_stopCount.fetch_add(1, std::memory_order_relaxed); }
+    uint64_t StopCount() const { return m_stopCount.load(std::memory_order_relaxed); }
+    bool StopRequested(uint64_t askedAt) const
+    {
+        return StopRequested() || m_stopCount.load(std::memory_order_relaxed) != askedAt;
+    }
+
+    // The scanner notes every folder it could not read; the list holds those whose record still
+    // stands for their path (a rescan that replaced the record drops the entry), by path.
+    void NoteUnreadable(std::string path, int error, FolderStatsRef record);
+    std::vector<UnreadableFolder> UnreadableFolders();
+    // Skip patterns that marked folders, numbered for FolderStats::markDetail.
+    uint32_t NumberPattern(const std::string& pattern);
+    std::string PatternText(uint32_t number) const;
 
     // Every chart's cached scale is valid only for the generation it was computed at.
     void MarkLayoutsStale() { m_layoutGeneration->fetch_add(1, std::memory_order_relaxed); }
@@ -41,6 +69,14 @@ public:
 
 private:
     std::atomic<bool> m_stop{false};
+    std::atomic<uint64_t> m_stopCount{0};
+    struct Noted {
+        UnreadableFolder folder;
+        FolderStatsRef record;
+    };
+    mutable std::mutex m_notesLock;  // guards the two lists below (rare: per unreadable folder)
+    std::vector<Noted> m_unreadable;
+    std::vector<std::string> m_patterns;
     std::shared_ptr<std::atomic<uint64_t>> m_layoutGeneration;
 };
 

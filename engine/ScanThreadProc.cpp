@@ -5,6 +5,8 @@ void ScanThreadProc(std::unique_ptr<ScanRequest> request)
 {
     ScanSession& session = *request->session;
     std::lock_guard scanGuard(session.m_scanLock);
+    // Stopped while it waited for its turn: the folder keeps what it had.
+    if (session.StopRequested(request->options.stopCount)) return;
     if (request->host) request->host->BeginBusyCursor();
 
     // The cluster-size query goes to the volume that holds the scan's folder.

@@ -74,8 +74,12 @@ std::unique_ptr<ScanRequest> StatisticsDocument::MakeScanRequest(std::string_vie
     request->options.includeDotFolders = m_includeDotFolders != 0;
     request->options.actualAllocation = m_actualAllocation != 0;
     request->options.countLinksOnce = m_countLinksOnce != 0;
+    request->options.largestFiles = m_largestFiles;
     request->options.threads = ChooseScanThreads(request->path, m_scanThreads);
     request->options.beforeListing = m_beforeListing;
+    request->options.crossMounts = m_crossMounts != 0;
+    request->options.skip = m_skipPatterns;
+    request->options.stopCount = m_session->StopCount();
     return request;
 }
 
@@ -86,8 +90,22 @@ WorkerHandle StatisticsDocument::StartScan(std::string_view path)
         [request = std::shared_ptr<ScanRequest>(std::move(request))]() mutable {
             ScanThreadProc(std::make_unique<ScanRequest>(std::move(*request)));
         });
-    if (handle.IsValid()) AddWorkerHandle(handle);
+    if (!handle.IsValid()) return handle;
+    AddWorkerHandle(handle);
+    std::erase_if(m_startedScans, [](const StartedScan& scan) { return scan.handle.IsDone(); });
+    m_startedScans.push_back({std::string(path), handle});
     return handle;
+}
+
+std::vector<WorkerHandle> StatisticsDocument::ScansAboveOrBelow(std::string_view path) const
+{
+    // Keys end with "/", so a prefix is always a whole ancestor, never part of a name.
+    std::vector<WorkerHandle> scans;
+    for (const StartedScan& scan : m_startedScans) {
+        const bool related = scan.path.starts_with(path) || path.starts_with(scan.path);
+        if (related && !scan.handle.IsDone()) scans.push_back(scan.handle);
+    }
+    return scans;
 }
 
 void StatisticsDocument::AddWorkerHandle(WorkerHandle handle)
@@ -108,6 +126,11 @@ void StatisticsDocument::RecalcAll()
     }
 }
 
+void StatisticsDocument::StopScans()
+{
+    m_session->StopRunningScans();
+}
+
 void StatisticsDocument::StopAndClear()
 {
     if (!m_workerHandles.empty()) {
@@ -117,10 +140,12 @@ void StatisticsDocument::StopAndClear()
             m_host->ShowMessage("Could not end all currently running threads");
     }
     m_workerHandles.clear();
+    m_startedScans.clear();
     // A worker that did not end keeps the old session (and its records) alive and stopped; the
     // document goes on with a new, empty one.
     m_session->RequestStop();
     m_session->m_folderStats.Clear();
+    m_session->m_fileSummaries.Clear();
     m_session = std::make_shared<ScanSession>(m_layoutGeneration);
     g_stopScans.store(0, std::memory_order_relaxed);  // the new session is not stopped
     MarkChartLayoutsStale();

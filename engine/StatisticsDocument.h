@@ -40,7 +40,13 @@ public:
     void AddWorkerHandle(WorkerHandle handle);
     // Workers (scans and probes) registered since the last reset, ended or not.
     size_t RegisteredWorkerCount() const { return m_workerHandles.size(); }
+    // The scans started since the last reset that have not ended (running, or waiting for the
+    // scan lock) whose folder is `path`, lies below it or holds it: those that still change
+    // the totals of `path` or of the folders it is counted in.
+    std::vector<WorkerHandle> ScansAboveOrBelow(std::string_view path) const;
     void RecalcAll();
+    // Stops every scan asked for so far, running or waiting; what they counted stays.
+    void StopScans();
     // Stops and waits for every registered worker (at most m_resetWait), then empties the table.
     void StopAndClear();
     // The reset of a new session.
@@ -67,6 +73,11 @@ public:
     uint32_t m_scanThreads = 0;
     uint32_t m_actualAllocation = 0;
     uint32_t m_countLinksOnce = 0;
+    uint32_t m_crossMounts = 0;
+    // Folders not entered by scans started from now on (none when null).
+    std::shared_ptr<const SkipPatterns> m_skipPatterns;
+    // How many of the largest files each scan keeps.
+    size_t m_largestFiles = kDefaultLargestFiles;
 
     // How long a reset waits for workers.
     std::chrono::milliseconds m_resetWait{10000};
@@ -81,6 +92,11 @@ private:
     std::shared_ptr<std::atomic<uint64_t>> m_layoutGeneration;
     ScanSessionRef m_session;
     std::vector<WorkerHandle> m_workerHandles;
+    struct StartedScan {
+        std::string path;
+        WorkerHandle handle;
+    };
+    std::vector<StartedScan> m_startedScans;  // ended ones are dropped as new ones start
 };
 
 // The processors this process may use.

@@ -6,7 +6,7 @@ set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config googletest qt6-base-dev libgl-dev fonts-liberation)
 build+=(libsqlite3-dev)  # the snapshot store
-test=("${build[@]}" xvfb xauth poppler-utils)
+test=("${build[@]}" qt6-base-private-dev xvfb xauth poppler-utils)
 test+=(sqlite3)  # the snapshot tests read and damage files with the real client
 bench=("${build[@]}" libbenchmark-dev ncdu gdu time)
 # The Debian package (scripts/package.sh) and the test script's checks of it.

@@ -1,6 +1,7 @@
 // The folder tree: the folder actions (file manager, trash).
 #include <QFile>
 
+#include "platform/ui/NonInteractiveWait.h"
 #include "platform/ui/OverrideCursor.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "resources/StringTable.h"
@@ -54,6 +55,9 @@ void CDorvaneView::OnDeleteFolder()
                                 StringTable::Load(kDeleteCaption)) != QMessageBox::Yes)
         return;
     OverrideCursor waitCursor(Qt::WaitCursor);
+    // A scan inside the folder, below it or above it would go on inside the trash and add the
+    // folder's totals to its ancestors after they were taken away: it ends first.
+    if (CDorvaneDoc* doc = GetDoc()) NonInteractiveWait::UntilAll(doc->ScansAboveOrBelow(path));
     const TrashOutcome outcome = m_moveToTrash ? m_moveToTrash(folder) : MoveFolderToTrash(folder);
     waitCursor.Restore();
     if (outcome.result == TrashResult::Moved) {

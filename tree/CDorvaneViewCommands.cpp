@@ -88,7 +88,13 @@ void CDorvaneView::RefreshSelectedFolder()
     const std::string path = record->Path();
     const TreeControl::ItemId itemId = m_tree->IdOf(m_tree->SelectedItem());
     std::optional<FolderTotals> oldTotals;
-    if (FolderStatsRef stats = doc->FindFolderStats(path)) oldTotals = stats->total.Snapshot();
+    if (doc->FindFolderStats(path)) {
+        // A scan still inside the folder, below it or above it changes its totals and will add
+        // them to its ancestors when it is done: the old totals are taken once it has ended,
+        // from the record it leaves (it may have replaced the one there was).
+        NonInteractiveWait::UntilAll(doc->ScansAboveOrBelow(path));
+        if (FolderStatsRef stats = doc->FindFolderStats(path)) oldTotals = stats->total.Snapshot();
+    }
 
     doc->PrepareRescan(path);
     const WorkerHandle scan = doc->StartScan(path);

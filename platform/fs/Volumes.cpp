@@ -1,12 +1,15 @@
 #include "platform/fs/Volumes.h"
 
+#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -78,8 +81,95 @@ std::vector<MountEntry> ParseMountTable(std::string_view text)
     return entries;
 }
 
+bool IsKernelPseudoFileSystem(std::string_view type)
+{
+    static constexpr std::array<std::string_view, 17> kTypes = {
+        "proc",     "sysfs",      "cgroup",  "cgroup2", "devtmpfs",  "devpts",
+        "debugfs",  "tracefs",    "securityfs", "pstore", "bpf",     "configfs",
+        "fusectl",  "mqueue",     "hugetlbfs", "binfmt_misc", "autofs"};
+    for (std::string_view t : kTypes)
+        if (type == t) return true;
+    return false;
+}
+
+bool IsKernelPseudoMagic(long fsType)
+{
+    static constexpr std::array<long, 16> kMagics = {
+        PROC_SUPER_MAGIC, SYSFS_MAGIC,     CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC,
+        DEVPTS_SUPER_MAGIC, DEBUGFS_MAGIC, TRACEFS_MAGIC,      SECURITYFS_MAGIC,
+        PSTOREFS_MAGIC,   BPF_FS_MAGIC,    0x62656570 /* configfs */, 0x65735543 /* fusectl */,
+        0x19800202 /* mqueue */, HUGETLBFS_MAGIC, BINFMTFS_MAGIC, AUTOFS_SUPER_MAGIC};
+    for (long m : kMagics)
+        if (fsType == m) return true;
+    return false;
+}
+
+std::vector<MountInfoEntry> ParseMountInfo(std::string_view text)
+{
+    // id parent major:minor root mount-point options [optional fields...] - type source super
+    std::vector<MountInfoEntry> entries;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        auto fields = SplitFields(line);
+        size_t dash = 6;
+        while (dash < fields.size() && fields[dash] != "-") ++dash;
+        if (fields.size() < 7 || dash + 2 >= fields.size()) continue;
+        unsigned long long maj = 0, min = 0;
+        const std::string device(fields[2]);
+        if (std::sscanf(device.c_str(), "%llu:%llu", &maj, &min) != 2) continue;
+        MountInfoEntry e;
+        e.device = makedev(maj, min);
+        e.root = DecodeMountField(fields[3]);
+        e.mountPoint = DecodeMountField(fields[4]);
+        e.type = std::string(fields[dash + 1]);
+        if (dash + 3 < fields.size()) e.superOptions = std::string(fields[dash + 3]);
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+std::vector<MountInfoEntry> ReadMountInfo(const std::string& file)
+{
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return ParseMountInfo(text.str());
+}
+
+std::optional<DriveSpace> QueryDriveSpace(const std::string& path)
+{
+    struct statvfs vfs {};
+    if (statvfs(path.c_str(), &vfs) != 0) return std::nullopt;
+    const uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+    DriveSpace space;
+    space.size = static_cast<uint64_t>(vfs.f_blocks) * unit;
+    space.used = static_cast<uint64_t>(vfs.f_blocks - std::min(vfs.f_bfree, vfs.f_blocks)) * unit;
+    space.free = static_cast<uint64_t>(vfs.f_bavail) * unit;
+    space.reserved = static_cast<uint64_t>(vfs.f_bfree - std::min(vfs.f_bavail, vfs.f_bfree)) * unit;
+    return space;
+}
+
+std::string MountRootOf(const std::string& key)
+{
+    struct stat st {};
+    if (stat(key.c_str(), &st) != 0) return key;
+    std::string root = key;
+    while (root.size() > 1) {
+        const size_t slash = root.rfind('/', root.size() - 2);
+        if (slash == std::string::npos) break;
+        const std::string parent = root.substr(0, slash + 1);
+        struct stat up {};
+        if (stat(parent.c_str(), &up) != 0 || up.st_dev != st.st_dev) break;
+        root = parent;
+    }
+    return root;
+}
+
 bool IsDriveMount(const MountEntry& entry)
 {
+    if (IsKernelPseudoFileSystem(entry.type)) return false;
     if (IsNetworkType(entry.type)) return true;
     if (!entry.device.starts_with("/dev/")) return false;
     // Loop devices of snap packages are read-only images, not space the user manages.

@@ -22,6 +22,38 @@ struct MountEntry {
 // Parses /proc/self/mounts text; malformed lines are skipped.
 std::vector<MountEntry> ParseMountTable(std::string_view text);
 
+// True for the kernel's pseudo file systems (proc, sysfs, cgroup, devtmpfs, ...): a scan never
+// enters them and they are never drives.
+bool IsKernelPseudoFileSystem(std::string_view type);
+// The same, told from statfs's f_type where the type's name is not at hand (devtmpfs is not
+// told apart from tmpfs this way).
+bool IsKernelPseudoMagic(long fsType);
+
+// One line of /proc/self/mountinfo.
+struct MountInfoEntry {
+    uint64_t device = 0;     // makedev(major, minor): the st_dev of the files on the mount
+    std::string root;        // the folder of the file system that the mount shows, decoded
+    std::string mountPoint;  // decoded
+    std::string type;
+    std::string superOptions;
+};
+std::vector<MountInfoEntry> ParseMountInfo(std::string_view text);
+std::vector<MountInfoEntry> ReadMountInfo(const std::string& file = "/proc/self/mountinfo");
+
+// The space of the file system that holds `path` (statvfs): size, used (blocks not free) and
+// free (what an unprivileged user may still write), in bytes; nothing when the query fails.
+struct DriveSpace {
+    uint64_t size = 0;
+    uint64_t used = 0;
+    uint64_t free = 0;
+    uint64_t reserved = 0;  // free blocks only the superuser may use
+};
+std::optional<DriveSpace> QueryDriveSpace(const std::string& path);
+
+// The top folder of the mount that holds the folder `key` (ending with "/"): the last folder
+// on the way up to "/" still on the same device; `key` itself when it cannot be told.
+std::string MountRootOf(const std::string& key);
+
 // True for file systems that hold user data: backed by a block device (device path under
 // /dev/), or a network file system. Pseudo and virtual file systems never are.
 bool IsDriveMount(const MountEntry& entry);

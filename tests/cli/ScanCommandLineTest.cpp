@@ -18,6 +18,10 @@ TEST(ScanCommandLineTest, OptionsAreRead)
     EXPECT_EQ(r.line->outputFile, "out.txt");
     EXPECT_EQ(r.line->jobs, 2u);
     EXPECT_FALSE(r.line->longFormat);
+    EXPECT_FALSE(r.line->largest.has_value());
+    EXPECT_FALSE(r.line->types);
+    EXPECT_EQ(ParseScanCommandLine({"--largest=25", "/x"}).line->largest, 25u);
+    EXPECT_TRUE(ParseScanCommandLine({"--types", "/x"}).line->types);
 
     auto dashed = ParseScanCommandLine({"--", "-strange-name"});
     ASSERT_TRUE(dashed.line);
@@ -42,6 +46,8 @@ TEST(ScanCommandLineTest, UsageErrorsSayWhatIsWrong)
         {{"--sort", "colour", "/a"}, "unknown sort key 'colour'"},
         {{"--jobs", "0", "/a"}, "--jobs needs a number"},
         {{"--frobnicate", "/a"}, "unknown option '--frobnicate'"},
+        {{"--largest", "0", "/a"}, "--largest needs a number"},
+        {{"--largest", "5", "--types", "/a"}, "cannot be combined"},
     };
     for (const Case& c : cases) {
         auto r = ParseScanCommandLine(c.args);

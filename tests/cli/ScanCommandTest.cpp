@@ -102,6 +102,41 @@ TEST(ScanCommandTest, OutputMatchesTheGoldenFiles)
     }
 }
 
+TEST(ScanCommandTest, LargestFilesAndTypesMatchTheGoldenFiles)
+{
+    TempTree tree;
+    MakeGoldenTree(tree);
+    tree.File("Alpha/Disk.IMG", 3000);
+    tree.File("beta/sparse-huge.img", 1ULL << 42);  // larger than the disk
+    tree.SetTime("Alpha/Disk.IMG", 1500000000);
+    tree.SetTime("beta/sparse-huge.img", 1500000000);
+    struct Case {
+        const char* golden;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"largest.txt", {"--cluster-size", "4096", "--largest", "20"}},
+        {"largest-hidden.txt", {"--cluster-size", "4096", "--largest", "3", "--hidden"}},
+        {"types.txt", {"--cluster-size", "512", "--types"}},
+        {"types-disk-usage.txt", {"--disk-usage", "--types", "--hidden"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.push_back(tree.Key());
+        const ScanRun run = Scan(args);
+        EXPECT_EQ(run.status, 0) << c.golden << ": " << run.err;
+        std::string out = run.out;
+        for (size_t at; (at = out.find(tree.Key())) != std::string::npos;)
+            out.replace(at, tree.Key().size(), "ROOT/");
+        const std::string golden = std::string(KESTOVA_GOLDEN_DIR) + "/" + c.golden;
+        if (getenv("KESTOVA_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << out;
+        EXPECT_EQ(out, ReadFile(golden)) << c.golden;
+    }
+    // The folder rows are untouched by the summaries, and --largest counts below FOLDER only.
+    const ScanRun below = Scan({"--cluster-size", "1", "--largest", "100", tree.Path("Alpha")});
+    EXPECT_EQ(std::count(below.out.begin(), below.out.end(), '\n'), 2 + 3) << below.out;
+}
+
 TEST(ScanCommandTest, SingleAndManyThreadsWriteTheSameRows)
 {
     TempTree tree;

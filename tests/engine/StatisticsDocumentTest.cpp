@@ -126,6 +126,30 @@ TEST(StatisticsDocumentTest, ScansRunOneAfterAnotherAndEndDone)
     EXPECT_EQ(doc.GetFolderCount(), 4u);
 }
 
+TEST(StatisticsDocumentTest, ScansAboveOrBelowAFolderAreThoseNotEndedOnItsBranch)
+{
+    TempTree tree;
+    StatisticsDocument doc;
+    const std::string root = tree.Key();
+    {
+        // The scan lock held: every scan waits, none has ended.
+        std::lock_guard hold(doc.Session()->m_scanLock);
+        for (const char* folder : {"a/", "a/b/", "a/b/c/", "ab/", "c/"})
+            ASSERT_TRUE(doc.StartScan(root + folder).IsValid());
+        struct Case {
+            const char* folder;
+            size_t scans;
+        };
+        for (const Case& c : {Case{"a/", 3}, Case{"a/b/", 3}, Case{"a/b/c/", 3}, Case{"a/x/", 1},
+                              Case{"ab/", 1}, Case{"c/", 1}, Case{"", 5}, Case{"d/", 0}}) {
+            SCOPED_TRACE(c.folder);
+            EXPECT_EQ(doc.ScansAboveOrBelow(root + c.folder).size(), c.scans);
+        }
+    }
+    for (const WorkerHandle& scan : doc.ScansAboveOrBelow(root)) scan.Wait();
+    EXPECT_TRUE(doc.ScansAboveOrBelow(root).empty());
+}
+
 TEST(StatisticsDocumentTest, ScanKeepsTheClusterOptionsOfItsStart)
 {
     TempTree tree;
@@ -261,6 +285,59 @@ TEST(ScanThreadsTest, SpinningDisksGetOneThreadOthersTheProcessors)
     }
     sys.Symlink("dev/block/" + id, sys.Path("devices/virtio1/vda"));
     EXPECT_EQ(ChooseScanThreads(sys.Key(), 0, sys.Path("")), processors);
+}
+
+// Records placed by name under their parent are found by their whole path, and one stored
+// by whole path and one stored by name under the same path are the same entry.
+TEST(FolderStatsTableTest, ChildrenStoredByNameAreFoundByTheirPath)
+{
+    FolderStatsTable table;
+    auto root = MakeRecord({});
+    table.Set("/", root);
+    auto usr = MakeRecord({});
+    table.SetChild(root, "usr", usr);
+    auto odd = MakeRecord({});
+    table.SetChild(usr, "tab\there \xff", odd);
+    EXPECT_EQ(table.Find("/usr/"), usr);
+    EXPECT_EQ(table.Find("/usr/tab\there \xff/"), odd);
+    EXPECT_EQ(odd->Path(), "/usr/tab\there \xff/");
+    EXPECT_EQ(odd->Name(), "tab\there \xff");
+    EXPECT_EQ(odd->Parent(), usr);
+    for (const char* missing : {"/usr", "usr/", "/usr/tab\there \xff", "/usr/usr/", "//usr/", ""})
+        EXPECT_FALSE(table.Find(missing)) << missing;
+
+    // A refresh stores a new record by whole path; a scan below it stores by name again.
+    auto fresh = MakeRecord({});
+    table.Set("/usr/", fresh);
+    EXPECT_TRUE(usr->IsDetached());
+    EXPECT_EQ(table.Find("/usr/"), fresh);
+    auto again = MakeRecord({});
+    table.SetChild(root, "usr", again);
+    EXPECT_TRUE(fresh->IsDetached());
+    EXPECT_EQ(table.Find("/usr/"), again);
+    EXPECT_EQ(table.Count(), 3u);
+
+    // A child outlives its parent's entry with its path whole.
+    EXPECT_TRUE(table.Remove("/usr/"));
+    EXPECT_EQ(table.Find("/usr/tab\there \xff/")->Path(), "/usr/tab\there \xff/");
+    table.Set("/usr/x/", nullptr);
+    EXPECT_EQ(table.Count(), 2u);
+}
+
+TEST(FolderStatsTableTest, ALongChainIsFreedWithoutOneCallPerLevel)
+{
+    // Freed recursively, a chain this long would overflow the stack.
+    FolderStatsTable table;
+    FolderStatsRef parent = MakeRecord({});
+    table.Set("/deep/", parent);
+    for (int i = 0; i < 200000; ++i) {
+        auto child = MakeRecord({});
+        table.SetChild(parent, "d", child);
+        parent = std::move(child);
+    }
+    EXPECT_EQ(table.Count(), 200001u);
+    table.Clear();
+    parent.reset();
 }
 
 }  // namespace

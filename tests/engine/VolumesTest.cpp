@@ -1,6 +1,7 @@
 #include "platform/fs/Volumes.h"
 
 #include <gtest/gtest.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -23,6 +24,42 @@ TEST(MountTableTest, DrivesAreBlockDeviceAndNetworkMountsRootFirst)
     EXPECT_EQ(mounts[7].mountPoint, "/media/user/My Disk");
     EXPECT_EQ(DriveRootsFromMounts(mounts),
               (std::vector<std::string>{"/", "/home/", "/mnt/nfs/", "/media/user/My Disk/"}));
+}
+
+TEST(MountTableTest, KernelFileSystemsAreNeverDrivesWhateverTheirDevice)
+{
+    const char* text =
+        "/dev/sda1 / ext4 rw 0 0\n"
+        "/dev/mqueue /dev/mqueue mqueue rw 0 0\n"
+        "/dev/hugepages /dev/hugepages hugetlbfs rw 0 0\n"
+        "systemd-1 /proc/sys/fs/binfmt_misc autofs rw 0 0\n"
+        "udev /dev devtmpfs rw 0 0\n"
+        "/dev/sdb1 /data xfs rw 0 0\n";
+    EXPECT_EQ(DriveRootsFromMounts(ParseMountTable(text)),
+              (std::vector<std::string>{"/", "/data/"}));
+    for (const char* type : {"proc", "sysfs", "cgroup", "cgroup2", "devtmpfs", "devpts", "debugfs",
+                             "tracefs", "securityfs", "pstore", "bpf", "configfs", "fusectl",
+                             "mqueue", "hugetlbfs", "binfmt_misc", "autofs"})
+        EXPECT_TRUE(IsKernelPseudoFileSystem(type)) << type;
+    for (const char* type : {"ext4", "tmpfs", "nfs4", "overlay", "btrfs"})
+        EXPECT_FALSE(IsKernelPseudoFileSystem(type)) << type;
+}
+
+TEST(MountTableTest, MountInfoLinesGiveDeviceTypeAndOptions)
+{
+    const char* text =
+        "22 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw,errors=remount-ro\n"
+        "30 22 0:5 / /proc rw,nosuid master:7 shared:9 - proc proc rw,hidepid=invisible\n"
+        "41 22 8:2 /srv/data /mnt/my\\040data rw - ext4 /dev/sda2 rw\n"
+        "short line\n";
+    const auto mounts = ParseMountInfo(text);
+    ASSERT_EQ(mounts.size(), 3u);
+    EXPECT_EQ(mounts[0].device, makedev(8, 2));
+    EXPECT_EQ(mounts[0].type, "ext4");
+    EXPECT_EQ(mounts[1].type, "proc");
+    EXPECT_EQ(mounts[1].superOptions, "rw,hidepid=invisible");
+    EXPECT_EQ(mounts[2].root, "/srv/data");
+    EXPECT_EQ(mounts[2].mountPoint, "/mnt/my data");
 }
 
 TEST(MountTableTest, ClusterSizeOfAnExistingFolderIsKnown)

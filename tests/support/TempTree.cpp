@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -22,30 +23,61 @@ TempTree::TempTree()
 
 namespace {
 
-// Removes everything inside the open folder `fd`, relative to it, so that trees deeper than the
-// path limit and folders made unreadable by a test go too.
-void RemoveContents(int fd)
+// Removes every entry of the open folder `fd` but its subfolders, and returns the first
+// subfolder not in `skip` (made searchable), or empty when there is none.
+std::string ClearFilesAndFindSubfolder(int fd, const std::set<std::string>& skip)
 {
     DIR* dir = fdopendir(dup(fd));
-    if (!dir) return;
+    if (!dir) return {};
     std::vector<std::string> names;
     while (dirent* e = readdir(dir))
         if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.emplace_back(e->d_name);
     closedir(dir);
+    std::string found;
     for (const std::string& name : names) {
         struct stat st;
-        if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
-            fchmodat(fd, name.c_str(), 0755, 0);
-            const int child = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-            if (child >= 0) {
-                RemoveContents(child);
-                close(child);
-            }
-            unlinkat(fd, name.c_str(), AT_REMOVEDIR);
-        } else {
+        if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
             unlinkat(fd, name.c_str(), 0);
+        } else if (found.empty() && !skip.count(name)) {
+            fchmodat(fd, name.c_str(), 0755, 0);
+            found = name;
         }
     }
+    return found;
+}
+
+// Removes everything inside the open folder `top`, relative to it and without recursion, so
+// that trees deeper than the path limit (and deeper than one call or one descriptor per level
+// would allow) and folders made unreadable by a test go too.
+void RemoveContents(int top)
+{
+    int fd = dup(top);
+    std::vector<std::string> below;                // names from `top` down to `fd`'s folder
+    std::vector<std::set<std::string>> failed(1);  // per level: subfolders that would not go
+    while (fd >= 0) {
+        const std::string sub = ClearFilesAndFindSubfolder(fd, failed.back());
+        if (!sub.empty()) {
+            const int child = openat(fd, sub.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+            if (child >= 0) {
+                close(fd);
+                fd = child;
+                below.push_back(sub);
+                failed.emplace_back();
+            } else if (unlinkat(fd, sub.c_str(), AT_REMOVEDIR) != 0) {
+                failed.back().insert(sub);
+            }
+            continue;
+        }
+        if (below.empty()) break;
+        const int parent = openat(fd, "..", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = parent;
+        failed.pop_back();
+        if (fd >= 0 && unlinkat(fd, below.back().c_str(), AT_REMOVEDIR) != 0)
+            failed.back().insert(below.back());
+        below.pop_back();
+    }
+    if (fd >= 0) close(fd);
 }
 
 }  // namespace
@@ -119,6 +151,42 @@ void TempTree::SetTime(const std::string& relative, time_t seconds)
 {
     const timespec times[2] = {{seconds, 0}, {seconds, 0}};
     utimensat(AT_FDCWD, Path(relative).c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+std::string TempTree::Chain(const std::string& relative, int levels, const std::string& name,
+                            const std::function<void(int fd, int level)>& atEachLevel)
+{
+    fs::create_directories(Path(relative));
+    int fd = open(Path(relative).c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) throw std::runtime_error("cannot open " + relative);
+    std::string deepest = Path(relative);
+    if (!deepest.empty() && deepest.back() != '/') deepest += '/';
+    for (int i = 0; i < levels; ++i) {
+        if (mkdirat(fd, name.c_str(), 0755) != 0) {
+            close(fd);
+            throw std::runtime_error("cannot make level " + std::to_string(i));
+        }
+        if (atEachLevel) atEachLevel(fd, i);
+        const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        if (next < 0) throw std::runtime_error("cannot open level " + std::to_string(i));
+        fd = next;
+        deepest += name + "/";
+    }
+    close(fd);
+    return deepest;
+}
+
+void TempTree::FileAt(int fd, const std::string& relative, uint64_t size)
+{
+    const size_t slash = relative.rfind('/');
+    if (slash != std::string::npos) mkdirat(fd, relative.substr(0, slash).c_str(), 0755);
+    const int file = openat(fd, relative.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (file < 0) throw std::runtime_error("cannot create " + relative);
+    const std::string bytes(size, 'k');
+    const bool written = write(file, bytes.data(), bytes.size()) == static_cast<ssize_t>(size);
+    close(file);
+    if (!written) throw std::runtime_error("cannot write " + relative);
 }
 
 void TempTree::Remove(const std::string& relative)

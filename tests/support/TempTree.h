@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 
 class TempTree {
@@ -32,6 +33,17 @@ public:
     // Sets the write time (seconds since 1970, UTC) of a file or folder, not following links.
     void SetTime(const std::string& relative, time_t seconds);
     void Remove(const std::string& relative);
+
+    // Deep trees, made one level at a time relative to the last (their paths may be longer
+    // than the system's path limit). Makes `levels` folders, each named `name` inside the
+    // previous one, below `relative` (empty: the root); `atEachLevel` is called with the open
+    // folder that has just received its `name` subfolder and its level (0 first). Returns the
+    // deepest folder's path, ending with "/".
+    std::string Chain(const std::string& relative, int levels, const std::string& name,
+                      const std::function<void(int fd, int level)>& atEachLevel = {});
+    // A file of `size` written bytes at `relative` (one folder deep at most) inside the open
+    // folder `fd`.
+    static void FileAt(int fd, const std::string& relative, uint64_t size);
 
 private:
     void MakeParents(const std::string& relative);

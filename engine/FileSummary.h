@@ -1,0 +1,78 @@
+#pragma once
+// What a scan keeps about the files themselves, beside the folder records: the largest regular
+// files below its folder and the totals per file type. Plain values, no threads.
+//
+// Stable rules (users compare them between runs and kestova-scan prints them):
+// - a file's rank is the size chart's value, its size plus cluster overhead: the allocation, or
+//   the size where a sparse or compressed file takes less. Larger ranks first, equal ranks in
+//   byte order of their paths;
+// - a file's type is its name's last suffix after a ".", ASCII letters lower-cased, at most
+//   kMaxTypeLength bytes; a name without one, ending with its ".", starting with its only ".",
+//   or whose suffix is longer counts as kNoType;
+// - at most kMaxTypes types are named, everything beyond counts as kOtherTypes.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/FileTime.h"
+
+inline constexpr size_t kDefaultLargestFiles = 1000;
+inline constexpr size_t kMaxTypes = 10000;
+inline constexpr size_t kMaxTypeLength = 16;
+inline constexpr std::string_view kNoType = "(none)";
+inline constexpr std::string_view kOtherTypes = "(other)";
+
+struct KeptFile {
+    std::string path;  // the file's full path, the bytes the file system gave
+    uint64_t bytes = 0;
+    uint64_t allocated = 0;
+    FileTime modified;
+
+    uint64_t Rank() const { return allocated > bytes ? allocated : bytes; }
+    bool operator==(const KeptFile&) const = default;
+};
+
+// True when `a` comes before `b` in the list of largest files.
+inline bool RanksBefore(const KeptFile& a, const KeptFile& b)
+{
+    const uint64_t ra = a.Rank(), rb = b.Rank();
+    return ra != rb ? ra > rb : a.path < b.path;
+}
+
+struct TypeTotals {
+    std::string type;
+    uint64_t files = 0;
+    uint64_t bytes = 0;
+    uint64_t allocated = 0;
+
+    uint64_t Rank() const { return allocated > bytes ? allocated : bytes; }
+    bool operator==(const TypeTotals&) const = default;
+};
+
+// Larger types first, equal ones by name.
+inline bool TypeRanksBefore(const TypeTotals& a, const TypeTotals& b)
+{
+    const uint64_t ra = a.Rank(), rb = b.Rank();
+    return ra != rb ? ra > rb : a.type < b.type;
+}
+
+struct FileSummary {
+    std::vector<KeptFile> largest;  // in rank order, at most the limit it was kept with
+    std::vector<TypeTotals> types;  // in rank order, at most kMaxTypes plus kOtherTypes
+};
+
+// The type of a file named `name` (its last path component): a view of `buffer`, or kNoType.
+std::string_view FileTypeOf(std::string_view name, char (&buffer)[kMaxTypeLength]);
+std::string FileTypeOf(std::string_view name);
+
+// The parts' largest files (each part's paths distinct from the others') ranked and cut to
+// `limit`, and their types summed and bounded to kMaxTypes (the smallest beyond go to
+// kOtherTypes).
+FileSummary MergeSummaries(std::vector<FileSummary> parts, size_t limit);
+
+// Types in rank order, at most kMaxTypes named ones: the smallest beyond are folded into one
+// kOtherTypes entry.
+void RankAndBoundTypes(std::vector<TypeTotals>& types);

@@ -1,0 +1,20 @@
+#pragma once
+// The tab-delimited lines of the largest files and the file types, in the export's style: a
+// heading, an underline, one line per file or type, CR LF line ends, sizes grouped with ",",
+// tabs, carriage returns and line feeds inside a path or type written as "?".
+//
+// Format (stored by users, keep it stable):
+//   Size  Allocated  Modified  Path       (Modified as UTC ISO 8601, empty for no time)
+//   Type  Files  Size  Allocated
+
+#include <string>
+
+#include "engine/FileSummary.h"
+
+std::string LargestFilesHeading();
+std::string LargestFileRow(const KeptFile& file);
+std::string FileTypesHeading();
+std::string FileTypeRow(const TypeTotals& type);
+
+// A write time as UTC ISO 8601 (2026-12-22T03:57:12Z); empty for zero.
+std::string IsoTimeText(FileTime time);

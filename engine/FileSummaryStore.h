@@ -1,0 +1,66 @@
+#pragma once
+// The file summaries (largest files, types) of a session's scans, by the folder each scan was
+// started on, and the queries the Largest Files pane and kestova-scan ask of them.
+//
+// Rules:
+// - a scan of folder R, once ended, replaces the summaries of R and of every folder below it,
+//   and its files leave the largest-file lists of the scans above R (whose type totals keep
+//   them: a type total is never split by folder);
+// - while a scan of R runs, its summary so far stands for R: older summaries at or below R are
+//   not shown, the older files below R of scans above it neither;
+// - the files below a folder F are those of every summary inside F plus those of the summary
+//   that holds F, taken from the deepest summary that covers each file's path;
+// - types are only known per scan: F's types are those of the scans inside F, or of the scan
+//   that holds F when F was not scanned itself (the result says which folder they count).
+// Threading: every member may be called from any thread; one mutex guards the store. A running
+// scan's collectors are read under their own locks, never the store's while a scan thread
+// waits on it (scan threads touch the store only when they begin and end).
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/FileSummaryCollector.h"
+
+struct FolderTypes {
+    std::string scope;  // the folder the totals count (a table key), empty when none is known
+    std::vector<TypeTotals> types;  // in rank order
+};
+
+class FileSummaryStore {
+public:
+    // Scan side: a scan of `root` began with its collectors; it ended (its threads are done),
+    // and what they kept becomes the summary of `root`.
+    void BeginScan(const std::string& root, std::shared_ptr<RunningFileSummary> running);
+    void EndScan(const std::string& root);
+    // A summary made elsewhere (tests, imports) stored as the ended scan of `root`.
+    void StoreSummary(const std::string& root, FileSummary summary);
+
+    // The largest kept files below `folder` (a table key), in rank order, at most `limit`.
+    std::vector<KeptFile> LargestBelow(std::string_view folder, size_t limit) const;
+    FolderTypes TypesOf(std::string_view folder) const;
+    // True while a scan of this session runs.
+    bool ScanRunning() const;
+
+    // A file gone from the disk (moved to the trash): it leaves every list and type total that
+    // counts it. False when no ended scan counted it.
+    bool RemoveFile(std::string_view path, uint64_t bytes, uint64_t allocated);
+    void Clear();
+
+private:
+    struct Source {
+        std::string_view root;
+        const FileSummary* summary;
+    };
+    // The summaries that stand now (the running scans' taken into `snapshots`), deepest last
+    // among those that nest. Called under m_lock.
+    std::vector<Source> Sources(std::vector<FileSummary>& snapshots) const;
+    void StoreLocked(const std::string& root, FileSummary summary);
+
+    mutable std::mutex m_lock;
+    std::map<std::string, FileSummary, std::less<>> m_ended;
+    std::map<std::string, std::shared_ptr<RunningFileSummary>, std::less<>> m_running;
+};

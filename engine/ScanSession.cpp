@@ -1,0 +1,42 @@
+#include "engine/ScanSession.h"
+
+#include <algorithm>
+
+void ScanSession::NoteUnreadable(std::string path, int error, FolderStatsRef record)
+{
+    std::lock_guard guard(m_notesLock);
+    m_unreadable.push_back({{std::move(path), error}, std::move(record)});
+}
+
+std::vector<UnreadableFolder> ScanSession::UnreadableFolders()
+{
+    std::lock_guard guard(m_notesLock);
+    std::erase_if(m_unreadable, [](const Noted& n) { return n.record && n.record->IsDetached(); });
+    std::vector<UnreadableFolder> list;
+    list.reserve(m_unreadable.size());
+    for (const Noted& n : m_unreadable) list.push_back(n.folder);
+    std::sort(list.begin(), list.end(),
+              [](const UnreadableFolder& a, const UnreadableFolder& b) { return a.path < b.path; });
+    // A record kept by a scan that has not ended yet may stand beside its newer twin for a moment.
+    list.erase(std::unique(list.begin(), list.end(),
+                           [](const UnreadableFolder& a, const UnreadableFolder& b) {
+                               return a.path == b.path;
+                           }),
+               list.end());
+    return list;
+}
+
+uint32_t ScanSession::NumberPattern(const std::string& pattern)
+{
+    std::lock_guard guard(m_notesLock);
+    auto it = std::find(m_patterns.begin(), m_patterns.end(), pattern);
+    if (it != m_patterns.end()) return static_cast<uint32_t>(it - m_patterns.begin());
+    m_patterns.push_back(pattern);
+    return static_cast<uint32_t>(m_patterns.size() - 1);
+}
+
+std::string ScanSession::PatternText(uint32_t number) const
+{
+    std::lock_guard guard(m_notesLock);
+    return number < m_patterns.size() ? m_patterns[number] : std::string();
+}

@@ -1,0 +1,180 @@
+// kestova-scan's say in what a scan sees: --exclude and --exclude-from, --list-unreadable,
+// --cross-mounts and --drive-usage.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "cli/ScanCommand.h"
+#include "cli/ScanCommandLine.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempTree.h"
+
+namespace {
+
+struct ScanRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+ScanRun Scan(std::vector<std::string> args)
+{
+    std::ostringstream out, err;
+    const int status = RunScanCommand(args, ScanStreams{out, err, false});
+    return {status, out.str(), err.str()};
+}
+
+// The program itself, its standard error only.
+ScanRun RunProgram(const std::string& prefix, const std::string& args)
+{
+    const std::string command = prefix + std::string(KESTOVA_SCAN_BINARY) + " " + args + " 2>&1 >/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string err;
+    char buffer[4096];
+    for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) err.append(buffer, n);
+    const int raw = pipe ? pclose(pipe) : -1;
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", err};
+}
+
+TEST(ScanSteeringTest, ExcludedFoldersShowButCountNothing)
+{
+    TempTree tree;
+    tree.File("app/node_modules/x", 1000);
+    tree.File("app/main.c", 10);
+    tree.File("logs.cache/l", 200);
+    tree.File("keep/k", 3);
+    const std::string list = tree / "patterns";
+    std::ofstream(list) << "# generated\n\n" << tree.Key() << "app/node_*\n";
+    const ScanRun run = Scan({"--cluster-size", "1", "--depth", "2", "--exclude", "*.cache",
+                              "--exclude-from", list, tree.Key()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("..node_modules\t0\r\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(".logs.cache\t0\r\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(".app\t10\r\n"), std::string::npos) << run.out;
+}
+
+TEST(ScanSteeringTest, BadPatternsAreUsageErrors)
+{
+    TempTree tree;
+    std::ofstream(tree / "bad") << "fine\n[oops\n";
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--exclude", "[oops", tree.Key()}, "--exclude '[oops': \"[\" without a closing \"]\""},
+        {{"--exclude", "dir\\", tree.Key()}, "quotes nothing"},
+        {{"--exclude-from", tree / "bad", tree.Key()}, "line 2: [oops"},
+        {{"--exclude-from", tree / "missing", tree.Key()}, "No such file or directory"},
+        {{"--exclude", tree.Key()}, "no FOLDER given"},
+    };
+    for (const Case& c : cases) {
+        const ScanRun run = Scan(c.args);
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(RunProgram("", "--exclude '[oops' " + tree.Key()).status, 2);
+}
+
+TEST(ScanSteeringTest, ListUnreadableNamesEachFolderAndItsReason)
+{
+    TempTree tree;
+    tree.File("a/locked/f", 100);
+    tree.File("b/unsearchable/f", 100);
+    tree.File("open/f", 5);
+    chmod(tree.Key().c_str(), 0755);
+    chmod((tree / "a/locked").c_str(), 0);
+    chmod((tree / "b/unsearchable").c_str(), 0644);
+    // Root reads everything: the program runs as nobody.
+    const std::string prefix = geteuid() == 0 ? "runuser -u nobody -- " : "";
+    const ScanRun run = RunProgram(prefix, "--list-unreadable " + tree.Key());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "kestova-scan: cannot read " + tree.Key() + "a/locked/: Permission denied\n"
+                       "kestova-scan: cannot read " + tree.Key() + "b/unsearchable/: Permission denied\n"
+                       "kestova-scan: 2 folders could not be read and counted as empty\n");
+    const ScanRun quiet = RunProgram(prefix, tree.Key());
+    EXPECT_EQ(quiet.err, "kestova-scan: 2 folders could not be read and counted as empty\n");
+}
+
+TEST(ScanSteeringTest, NewOptionsAreRead)
+{
+    auto r = ParseScanCommandLine({"--cross-mounts", "--drive-usage", "--list-unreadable",
+                                   "--exclude=a", "--exclude", "b*", "--exclude-from", "f", "/x"});
+    ASSERT_TRUE(r.line) << r.error;
+    EXPECT_TRUE(r.line->crossMounts);
+    EXPECT_TRUE(r.line->driveUsage);
+    EXPECT_TRUE(r.line->listUnreadable);
+    EXPECT_EQ(r.line->excludes, (std::vector<std::string>{"a", "b*"}));
+    EXPECT_EQ(r.line->excludeFiles, (std::vector<std::string>{"f"}));
+}
+
+// A file of `size` written bytes (its folder made first).
+void WriteDense(const std::string& path, size_t size)
+{
+    mkdir(path.substr(0, path.rfind('/')).c_str(), 0755);
+    std::ofstream(path, std::ios::binary) << std::string(size, 'k');
+}
+
+// On a tmpfs of its own (in a mount namespace): files found, a folder hidden under a bind
+// mount, a deleted file held open, nested file systems crossed or not.
+TEST(ScanSteeringTest, DriveUsageAccountsForTheFileSystemOfTheFolder)
+{
+    TempTree tree;
+    tree.Folder("t");
+    auto result = RunInChild([&]() -> std::string {
+        const std::string t = tree / "t";
+        if (!EnterPrivateMountNamespace()) return "skip";
+        if (mount("tmpfs", t.c_str(), "tmpfs", 0, "size=64m") != 0) return "skip";
+        WriteDense(t + "/found/a", 1 << 20);
+        WriteDense(t + "/hidden/b", 2 << 20);
+        mkdir((t + "/empty").c_str(), 0755);
+        mkdir((t + "/nested").c_str(), 0755);
+        if (mount((t + "/empty").c_str(), (t + "/hidden").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return "skip";
+        if (mount("tmpfs", (t + "/nested").c_str(), "tmpfs", 0, "size=8m") != 0) return "skip";
+        WriteDense(t + "/nested/c", 4 << 20);
+        const ScanRun usage = Scan({"--drive-usage", t + "/found"});
+        const ScanRun crossing = Scan({"--cluster-size", "0", "--cross-mounts", t});
+        const ScanRun staying = Scan({"--cluster-size", "0", t});
+        return std::to_string(usage.status) + "\n" + usage.out + usage.err + "--\n" +
+               crossing.out.substr(crossing.out.rfind('\t') + 1) +
+               staying.out.substr(staying.out.rfind('\t') + 1);
+    });
+    ASSERT_TRUE(result);
+    if (*result == "skip") GTEST_SKIP() << "mounts need root and a mount namespace";
+    std::istringstream lines(*result);
+    std::string status;
+    std::getline(lines, status);
+    EXPECT_EQ(status, "0") << *result;
+    std::vector<std::pair<std::string, long long>> figures;
+    for (std::string line; std::getline(lines, line) && line != "--";) {
+        const size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        figures.emplace_back(line.substr(0, tab), std::stoll(line.substr(tab + 1)));
+    }
+    ASSERT_GE(figures.size(), 7u) << *result;
+    const char* labels[] = {"Size", "Used", "Free", "Found by the scan", "Unreadable folders",
+                            "Deleted but still open", "Not accounted for"};
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(figures[i].first, labels[i]);
+    EXPECT_EQ(figures[0].second, 64 << 20);
+    EXPECT_EQ(figures[3].second, 1 << 20);  // the mount's top was scanned, not only found/
+    EXPECT_EQ(figures[4].second, 0);
+    // The 2 MiB under the bind mount are used but found by no scan.
+    EXPECT_GE(figures[6].second, 2 << 20);
+    EXPECT_EQ(figures[6].second, figures[1].second - figures[3].second - figures[5].second);
+    std::string crossing, staying;
+    std::getline(lines, crossing);
+    std::getline(lines, staying);
+    EXPECT_EQ(crossing, "5,242,880\r");  // 1 MiB found and 4 MiB nested
+    EXPECT_EQ(staying, "1,048,576\r");
+}
+
+}  // namespace
