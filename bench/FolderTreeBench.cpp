@@ -32,7 +32,7 @@
 #include "charts/CChartFileCount.h"
 #include "charts/CChartLastDate.h"
 #include "charts/CChartView.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 

@@ -16,7 +16,7 @@
 #include "charts/CChartView.h"
 #include "charts/CDorvaneSplitter.h"
 #include "engine/ScanFlags.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "resources/FolderIcons.h"
 #include "resources/ResourceIds.h"

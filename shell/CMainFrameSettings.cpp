@@ -4,7 +4,7 @@
 #include <QSettings>
 #include "tree/FolderNode.h"
 
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "resources/ResourceIds.h"
 #include "shell/CKestovaApp.h"

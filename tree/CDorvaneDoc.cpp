@@ -1,6 +1,6 @@
 #include "tree/CDorvaneDoc.h"
 
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "tree/CDorvaneView.h"
 #include "document/ChartUnitTarget.h"
 #include "tree/OptionsSheetCommand.h"
@@ -115,6 +115,7 @@ void CDorvaneDoc::OnUpdateShowFileSizes(CommandUpdate& update)
 
 void CDorvaneDoc::SetChartUnit(uint32_t unit)
 {
+    m_sizeUnit = unit;
     if (ChartUnitTarget* chart = SizeChart()) chart->SetChartUnit(unit);
 }
 

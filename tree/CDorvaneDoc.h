@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "document/ChartDocument.h"
+#include "document/DisplayOptions.h"
 #include "engine/StatisticsDocument.h"
 #include "platform/ui/Document.h"
 
@@ -16,14 +18,20 @@ struct StartupOptions;
 class ChartUnitTarget;
 class View;
 
-class CDorvaneDoc : public Document, public StatisticsDocument {
+class CDorvaneDoc : public Document,
+                    public StatisticsDocument,
+                    public DisplayOptions,
+                    public ChartDocument {
 public:
     // Without a host the document shows its messages through a WindowDocumentHost.
     explicit CDorvaneDoc(std::shared_ptr<DocumentHost> host = nullptr);
 
     CDorvaneView* GetTreeView() const;
-    // The tree's listed rows as its pane shows them (the first view), for the charts.
-    TreeRowPane* GetRowPane() const;
+    // What the charts read: the statistics, the display options and the tree's listed rows as
+    // its pane shows them (the first view).
+    const StatisticsDocument& Statistics() const override { return *this; }
+    const DisplayOptions& Display() const override { return *this; }
+    TreeRowPane* GetRowPane() const override;
     View* GetChartView() const;
     // Every view but the tree catches up with the statistics and the tree's visible rows.
     void UpdateChartViews();

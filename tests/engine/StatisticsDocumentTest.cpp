@@ -247,10 +247,10 @@ TEST(StatisticsDocumentTest, ADestroyedDocumentLeavesLaterScansRunning)
 TEST(StatisticsDocumentTest, OptionsSurviveAReset)
 {
     StatisticsDocument doc;
-    doc.m_showFileSizes = 0;
+    doc.m_includeDotFolders = 1;
     doc.m_targetClusterSize = 2048;
     doc.OnNewDocument();
-    EXPECT_EQ(doc.m_showFileSizes, 0u);
+    EXPECT_EQ(doc.m_includeDotFolders, 1u);
     EXPECT_EQ(doc.m_targetClusterSize, 2048u);
     EXPECT_EQ(StatisticsDocument().m_targetClusterSize, 0xFFFFFFFFu);
 }
