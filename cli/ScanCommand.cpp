@@ -1,6 +1,7 @@
 #include "cli/ScanCommand.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "cli/ScanCommandLine.h"
 #include "cli/SnapshotCommands.h"
@@ -16,6 +18,10 @@
 #include "engine/FileSummaryFormat.h"
 #include "engine/StatisticsDocument.h"
 #include "engine/ValueFormat.h"
+#include "history/ImportedSnapshot.h"
+#include "history/ScanSnapshot.h"
+#include "interchange/NcduExport.h"
+#include "interchange/NcduImport.h"
 #include "platform/ProgramVersion.h"
 #include "platform/fs/DirectoryReader.h"
 
@@ -178,6 +184,59 @@ int WriteRows(const StatisticsDocument& document, const std::string& key,
     return 0;
 }
 
+// The scan of `key` in the ncdu JSON export format, streamed as the walk goes.
+int WriteNcdu(const std::string& key, const ScanCommandLine& line, ScanStreams& streams)
+{
+    NcduExportOptions options{kProgramVersion, HostName()};
+    options.threads = ChooseScanThreads(key, line.jobs);
+    NcduExportResult result;
+    if (line.outputFile.empty()) {
+        result = ExportNcdu(key, streams.out, options);
+    } else {
+        std::ofstream file(line.outputFile, std::ios::binary | std::ios::trunc);
+        if (!file) {
+            streams.err << "kestova-scan: cannot write " << line.outputFile << ": "
+                        << std::strerror(errno) << '\n';
+            return 1;
+        }
+        result = ExportNcdu(key, file, options);
+        if (!result.ok) std::remove(line.outputFile.c_str());  // no half export left behind
+    }
+    if (!result.ok) {
+        streams.err << "kestova-scan: " << result.error << '\n';
+        return 1;
+    }
+    if (const uint32_t n = result.unreadable; n > 0)
+        streams.err << "kestova-scan: " << GroupDigits(n) << (n == 1 ? " folder" : " folders")
+                    << " could not be read (marked read_error)\n";
+    return 0;
+}
+
+// The rows of an ncdu JSON export, from the table it fills as a scan of that tree would.
+int ImportRows(StatisticsDocument& document, const ScanCommandLine& line, ScanStreams& streams)
+{
+    NcduImportOptions options;
+    options.includeDotFolders = line.includeDotFolders;
+    options.countLinksOnce = line.countLinksOnce;
+    options.clusterSize = line.clusterSize;
+    const NcduImportResult result =
+        ImportNcduFile(line.importFile, *document.Session(), options);
+    if (!result.ok) {
+        streams.err << "kestova-scan: " << result.message << '\n';
+        return 1;
+    }
+    int status = WriteRows(document, result.summary.rootKey, line, streams);
+    if (line.save) {
+        struct stat st {};
+        const int64_t fileTimeMs =
+            stat(line.importFile.c_str(), &st) == 0 ? st.st_mtim.tv_sec * 1000 : CurrentTimeMs();
+        const SnapshotTree tree = SnapshotFromImport(document.Session()->m_folderStats,
+                                                     result.summary, options, fileTimeMs);
+        if (!SaveSnapshotTree(tree, line, streams.err)) status = 1;
+    }
+    return status;
+}
+
 int WriteDriveUsageLines(const StatisticsDocument& document, const std::string& root,
                          const ScanCommandLine& line, ScanStreams& streams)
 {
@@ -232,6 +291,12 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
         streams.out << "kestova-scan " << kProgramVersion << "\n";
         return 0;
     }
+    if (!line.importFile.empty()) {
+        auto document = std::make_unique<StatisticsDocument>();
+        const int status = ImportRows(*document, line, streams);
+        if (status == 0) ReportUnreadable(*document, line.listUnreadable, streams.err);
+        return status;
+    }
     const std::string key = line.folder.empty() ? std::string() : FolderKey(line.folder);
     if (line.fromSnapshot || !line.compare.empty()) {
         streams.err << "kestova-scan: --compare and --from-snapshot are not available yet\n";
@@ -249,15 +314,24 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
     }
     const std::string scanKey = line.driveUsage ? MountRootOf(key) : key;
     RaiseOpenFileLimit();
+    if (line.ncdu) return WriteNcdu(key, line, streams);
     auto document = std::make_unique<StatisticsDocument>(std::make_shared<StderrHost>(streams.err));
     document->OnNewDocument();  // as the window's start does: a fresh session, stop flag clear
     ApplyOptions(*document, line);
     if (!patterns->Empty()) document->m_skipPatterns = patterns;
     ProgressLine progress(streams.err, streams.progress);
     Scan(*document, scanKey, progress);
+    // The snapshot is saved while the rows are written: both only read the finished table.
+    bool saved = true;
+    std::ostringstream saveErrors;
+    std::thread saver;
+    if (line.save)
+        saver = std::thread([&] { saved = SaveScanSnapshot(*document, scanKey, line, saveErrors); });
     int status = line.driveUsage ? WriteDriveUsageLines(*document, scanKey, line, streams)
                                  : WriteRows(*document, key, line, streams);
-    if (line.save && !SaveScanSnapshot(*document, key, line, streams.err)) status = 1;
+    if (saver.joinable()) saver.join();
+    streams.err << saveErrors.str();
+    if (!saved) status = 1;
     ReportUnreadable(*document, line.listUnreadable, streams.err);
 #ifndef __SANITIZE_ADDRESS__  // the leak checker would count what the exit reclaims
     if (streams.exitAfter) (void)document.release();

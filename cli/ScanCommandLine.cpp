@@ -7,6 +7,7 @@
 
 const char* const kScanUsage =
     "Usage: kestova-scan [OPTIONS] FOLDER\n"
+    "       kestova-scan [OPTIONS] --import FILE\n"
     "Scans FOLDER and writes the rows of the folder tree, tab-delimited, CR LF line ends.\n"
     "\n"
     "  --depth N           rows down to N levels below FOLDER (default 0: FOLDER alone)\n"
@@ -26,7 +27,7 @@ const char* const kScanUsage =
     "                      Size, Allocated, Modified (UTC ISO 8601), Path\n"
     "  --types             write the file types instead of folder rows: Type, Files, Size,\n"
     "                      Allocated, largest first\n"
-    "  -o FILE             write to FILE instead of standard output\n"
+    "  -o FILE             write to FILE instead of standard output (- for standard output)\n"
     "  --list-unreadable   name each folder that could not be read, and why, on standard\n"
     "                      error\n"
     "  --exclude PATTERN   do not enter folders matching PATTERN (repeatable): a shell glob\n"
@@ -37,6 +38,11 @@ const char* const kScanUsage =
     "                      such as proc and sysfs never)\n"
     "  --drive-usage       instead of rows, scan the whole file system that holds FOLDER and\n"
     "                      print where its used space went, as lines LABEL<TAB>BYTES\n"
+    "  --ncdu              write the scan of FOLDER in the ncdu JSON export format (every\n"
+    "                      file and folder) instead of rows\n"
+    "  --import FILE       the rows of an ncdu JSON export (ncdu -o, gdu -o, --ncdu; gzip or\n"
+    "                      zstd compressed too; - for standard input) instead of a scan;\n"
+    "                      allocated is the file's disk usage unless --cluster-size is given\n"
     "  --save              store the finished scan as a snapshot\n"
     "  --db FILE           use FILE as the snapshot file instead of\n"
     "                      $XDG_DATA_HOME/Kestova/snapshots.sqlite\n"
@@ -77,7 +83,12 @@ std::string ApplyValue(ScanCommandLine& line, const std::string& name, const std
 {
     if (name == "-o") {
         if (value.empty()) return "-o needs a file name";
-        line.outputFile = value;
+        line.outputFile = value == "-" ? std::string() : value;
+        return {};
+    }
+    if (name == "--import") {
+        if (value.empty()) return "--import needs a file name";
+        line.importFile = value;
         return {};
     }
     if (name == "--exclude") {
@@ -151,6 +162,7 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
         {"--hidden", &ScanCommandLine::includeDotFolders},
         {"--disk-usage", &ScanCommandLine::actualAllocation},
         {"--count-links-once", &ScanCommandLine::countLinksOnce},
+        {"--ncdu", &ScanCommandLine::ncdu},
         {"--list-unreadable", &ScanCommandLine::listUnreadable},
         {"--cross-mounts", &ScanCommandLine::crossMounts},
         {"--drive-usage", &ScanCommandLine::driveUsage},
@@ -162,7 +174,7 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
     static const char* const kValued[] = {"--depth",   "--sort",        "--cluster-size",
                                           "--jobs",    "-o",            "--db",
                                           "--compare", "--from-snapshot", "--largest",
-                                          "--exclude", "--exclude-from"};
+                                          "--exclude", "--exclude-from", "--import"};
 
     ScanCommandLine line;
     std::vector<std::string> folders;
@@ -202,6 +214,21 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
         if (std::string error = ApplyValue(line, name, value); !error.empty()) return Fail(error);
     }
     if (line.help || line.version) return ParseResult{line, {}};
+    if (!line.importFile.empty()) {
+        if (line.ncdu) return Fail("--ncdu writes a scan: it cannot be used with --import");
+        if (line.largest || line.types)
+            return Fail("--largest and --types need a scan: an import has folders only");
+        if (!line.excludes.empty() || !line.excludeFiles.empty() || line.crossMounts ||
+            line.driveUsage)
+            return Fail("--exclude, --cross-mounts and --drive-usage steer a scan, not --import");
+        if (!folders.empty()) return Fail("--import reads FILE instead of scanning a FOLDER");
+        return ParseResult{line, {}};
+    }
+    if (line.ncdu && (line.save || line.largest || line.types || line.listSnapshots ||
+                      line.driveUsage || !line.excludes.empty() || !line.excludeFiles.empty() ||
+                      line.crossMounts))
+        return Fail("--ncdu writes every file and folder of FOLDER's file system: no --save, "
+                    "--largest, --types, --snapshots, --drive-usage, --exclude or --cross-mounts");
     if (std::string error = CheckSnapshotOptions(line); !error.empty())
         return Fail(error);
     if (folders.empty() && (line.listSnapshots || line.fromSnapshot)) return ParseResult{line, {}};

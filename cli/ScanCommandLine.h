@@ -22,6 +22,8 @@ struct ScanCommandLine {
     std::optional<size_t> largest;  // print the N largest files instead of folder rows
     bool types = false;             // print the file types instead of folder rows
     std::string outputFile;  // empty: standard output
+    bool ncdu = false;           // write the scan in the ncdu JSON export format instead of rows
+    std::string importFile;      // rows of this ncdu JSON export instead of a scan of FOLDER
     bool listUnreadable = false;
     std::vector<std::string> excludes;      // --exclude patterns, checked
     std::vector<std::string> excludeFiles;  // --exclude-from files, read when the scan starts

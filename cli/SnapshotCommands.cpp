@@ -115,6 +115,11 @@ bool SaveScanSnapshot(const StatisticsDocument& document, const std::string& key
         err << "kestova-scan: the scan of " << key << " found nothing to save\n";
         return false;
     }
+    return SaveSnapshotTree(tree, line, err);
+}
+
+bool SaveSnapshotTree(const SnapshotTree& tree, const ScanCommandLine& line, std::ostream& err)
+{
     std::unique_ptr<SnapshotStore> store;
     if (!OpenStore(line, store, err)) return false;
     int64_t id = 0;

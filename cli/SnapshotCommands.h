@@ -27,6 +27,9 @@ int WriteSnapshotList(const ScanCommandLine& line, const std::string& folder, st
 // Stores the finished scan of `key` held by `document`. False (with a message) when it failed.
 bool SaveScanSnapshot(const StatisticsDocument& document, const std::string& key,
                       const ScanCommandLine& line, std::ostream& err);
+// Stores `tree` (a scan's or an import's) in the command line's snapshot file. False (with a
+// message) when it failed.
+bool SaveSnapshotTree(const SnapshotTree& tree, const ScanCommandLine& line, std::ostream& err);
 
 // The snapshot `spec` names (an id, "latest" or YYYY-MM-DD) for rows of `folder`; "latest"
 // means the newest of `folder` taken before `beforeMs`. Loads it into `tree`; false (with a

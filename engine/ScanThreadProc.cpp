@@ -24,6 +24,17 @@ void ScanThreadProc(std::unique_ptr<ScanRequest> request)
     ScanFolder(request->path, clusterSize, session, record, request->options);
     record->state.store(SCAN_DONE, std::memory_order_relaxed);
     MarkStatsChanged();
+    if (request->host) {
+        ScanOutcome outcome;
+        outcome.path = request->path;
+        outcome.session = request->session;
+        outcome.clusterSize = request->options.actualAllocation ? 0 : clusterSize;
+        outcome.actualAllocation = request->options.actualAllocation;
+        outcome.countLinksOnce = request->options.countLinksOnce;
+        outcome.includeDotFolders = request->options.includeDotFolders;
+        outcome.stopped = session.StopRequested();
+        request->host->ScanFinished(outcome);
+    }
 
     if (request->host) request->host->EndBusyCursor();
 }

@@ -28,6 +28,8 @@ inline constexpr int ID_SORT_DAYS_OLD = 32803;
 inline constexpr int ID_SORT_NAME = 32806;
 inline constexpr int ID_ADD_ROOT_FOLDER = 32807;
 inline constexpr int ID_SORT_TOTAL_SIZE = 32812;
+inline constexpr int ID_SHOW_GROWTH = 32840;
+inline constexpr int ID_COMPARE_WITH = 32841;
 
 inline constexpr int ID_RECENT_FOLDER_FIRST = 5000;
 inline constexpr int ID_RECENT_FOLDER_LAST = 5010;

@@ -57,6 +57,15 @@ constexpr C kScanningControls[] = {
     {C::SpinEdit, IDC_SCAN_THREADS, "", 0, 100, 70, 40, 14},
 };
 
+constexpr C kHistoryControls[] = {
+    {C::AutoCheckBox, IDC_SAVE_SNAPSHOTS, "&Save a snapshot when a scan finishes", 0, 7, 8, 190, 10},
+    {C::Static, IDC_STATIC, "&Keep at most", 0, 7, 26, 50, 8},
+    {C::SpinEdit, IDC_KEEP_SNAPSHOTS, "", 0, 60, 24, 40, 14},
+    {C::Static, IDC_STATIC, "snapshots of each folder (the oldest go first)", 0, 104, 26, 104, 18},
+    {C::Static, IDC_STATIC, "Snapshot file:", 0, 7, 50, 100, 8},
+    {C::Static, IDC_SNAPSHOT_FILE, "", 0, 7, 61, 198, 26},
+};
+
 constexpr C kNewUserTipsControls[] = {
     {C::DefPushButton, IDOK, "&Start Scan", 0, 205, 7, 50, 14},
     {C::PushButton, IDCANCEL, "&Continue", 0, 205, 37, 50, 14},
@@ -78,6 +87,7 @@ constexpr DialogTemplate kTemplates[] = {
     {IDD_STARTUP_PAGE, "Startup", 204, 90, 8, kFace, kStartupControls},
     {IDD_CLUSTER_SIZES_PAGE, "Cluster Sizes", 212, 124, 8, kFace, kClusterSizesControls},
     {IDD_SCANNING_PAGE, "Scanning", 212, 124, 8, kFace, kScanningControls},
+    {IDD_HISTORY_PAGE, "History", 212, 124, 8, kFace, kHistoryControls},
     {IDD_NEW_USER_TIPS, "New User Tips", 262, 121, 8, kFace, kNewUserTipsControls},
 };
 

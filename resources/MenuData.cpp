@@ -36,6 +36,8 @@ constexpr E kMainMenu[] = {
         Item(Cmd::ID_SHOW_CLUSTER_OVERHEAD, "Show &Cluster Overhead", true),
         Item(Cmd::ID_SHOW_FILE_COUNT, "Sho&w File Count"),
         Item(Cmd::ID_SHOW_LATEST_FILE_DATE, "Show &Latest File Date"),
+        Item(Cmd::ID_SHOW_GROWTH, "Show &Growth"),
+        Item(Cmd::ID_COMPARE_WITH, "Compare &With..."),
         Sep(),
         Popup("&Sort"),
             Item(Cmd::ID_SORT_NAME, "&Name"),

@@ -14,6 +14,7 @@ inline constexpr int IDD_STARTUP_PAGE = 106;
 inline constexpr int IDD_CLUSTER_SIZES_PAGE = 132;
 inline constexpr int IDD_NEW_USER_TIPS = 155;
 inline constexpr int IDD_SCANNING_PAGE = 140;
+inline constexpr int IDD_HISTORY_PAGE = 145;
 
 inline constexpr int IDR_TREE_CONTEXT_MENU = 135;
 
@@ -43,6 +44,9 @@ inline constexpr int IDC_INCLUDE_DOT_FOLDERS = 1052;
 inline constexpr int IDC_AUTOMATIC_SCAN_THREADS = 1053;
 inline constexpr int IDC_FIXED_SCAN_THREADS = 1054;
 inline constexpr int IDC_SCAN_THREADS = 1055;
+inline constexpr int IDC_SAVE_SNAPSHOTS = 1070;
+inline constexpr int IDC_KEEP_SNAPSHOTS = 1071;
+inline constexpr int IDC_SNAPSHOT_FILE = 1072;
 
 // Strings of the Options sheet and of the framework's data exchange.
 inline constexpr int IDS_OPTIONS = 32809;

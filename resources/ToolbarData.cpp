@@ -18,6 +18,7 @@ constexpr int kMainToolbar[] = {
     Cmd::ID_SHOW_CLUSTER_OVERHEAD,
     Cmd::ID_SHOW_FILE_COUNT,
     Cmd::ID_SHOW_LATEST_FILE_DATE,
+    Cmd::ID_SHOW_GROWTH,
     ID_SEPARATOR,
     Cmd::ID_INCLUDE_IN_CHART,
     Cmd::ID_EXCLUDE_FROM_CHART,

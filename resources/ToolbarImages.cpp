@@ -124,6 +124,16 @@ void DrawDaysOld(QPainter& p)
     Bar(p, 1, 9, 11, 4, kRed);
 }
 
+// Growth to the right of a zero line, shrinkage to its left.
+void DrawGrowth(QPainter& p)
+{
+    Bar(p, 8, 1, 7, 4, kRed);
+    Bar(p, 3, 5, 5, 4, kBarGreen);
+    Bar(p, 8, 9, 5, 4, kRed);
+    p.setPen(QPen(kInk, 1.0));
+    p.drawLine(QPointF(8.5, 0.0), QPointF(8.5, 15.0));
+}
+
 void DrawIncludeInChart(QPainter& p)
 {
     Bar(p, 0, 9, 10, 5, kBarGreen);
@@ -208,6 +218,7 @@ Drawing DrawingFor(int id)
     case Cmd::ID_SHOW_CLUSTER_OVERHEAD: return DrawClusterOverhead;
     case Cmd::ID_SHOW_FILE_COUNT: return DrawFileCount;
     case Cmd::ID_SHOW_LATEST_FILE_DATE: return DrawDaysOld;
+    case Cmd::ID_SHOW_GROWTH: return DrawGrowth;
     case Cmd::ID_INCLUDE_IN_CHART: return DrawIncludeInChart;
     case Cmd::ID_EXCLUDE_FROM_CHART: return DrawExcludeFromChart;
     case Cmd::ID_USE_BYTES: return DrawUseBytes;

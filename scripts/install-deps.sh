@@ -9,6 +9,10 @@ build+=(libsqlite3-dev)  # the snapshot store
 test=("${build[@]}" qt6-base-private-dev xvfb xauth poppler-utils)
 test+=(sqlite3)  # the snapshot tests read and damage files with the real client
 bench=("${build[@]}" libbenchmark-dev ncdu gdu time)
+# ncdu JSON import and export: compression libraries, and the real tools the tests run.
+build+=(zlib1g-dev libzstd-dev)
+test+=(zlib1g-dev libzstd-dev ncdu gdu zstd)
+bench+=(zlib1g-dev libzstd-dev zstd)
 # The Debian package (scripts/package.sh) and the test script's checks of it.
 package=("${build[@]}" dpkg-dev file)
 test+=(dpkg-dev file lintian desktop-file-utils appstream man-db bash-completion)

@@ -180,6 +180,8 @@ const CommandTable<CMainFrame>& CMainFrame::Commands()
         T::OnUpdate(Cmd::ID_SHOW_FILE_COUNT, &CMainFrame::OnUpdateShowFileCount),
         T::On(Cmd::ID_SHOW_LATEST_FILE_DATE, &CMainFrame::OnShowLatestFileDate),
         T::OnUpdate(Cmd::ID_SHOW_LATEST_FILE_DATE, &CMainFrame::OnUpdateShowLatestFileDate),
+        T::On(Cmd::ID_SHOW_GROWTH, &CMainFrame::OnShowGrowth),
+        T::OnUpdate(Cmd::ID_SHOW_GROWTH, &CMainFrame::OnUpdateShowGrowth),
         T::On(Cmd::ID_ADD_ROOT_FOLDER, &CMainFrame::OnAddRootFolder),
         T::OnUpdate(Cmd::ID_ADD_ROOT_FOLDER, &CMainFrame::OnUpdateAlwaysEnabled),
         T::OnUpdate(Res::ID_INDICATOR_FOLDER, &CMainFrame::OnUpdateFolderPane),

@@ -60,6 +60,8 @@ class CMainFrame : public Frame {
     void SaveWindowPlacement(QSettings& key);
     void LoadStartupOptions();
     void SaveStartupOptions(QSettings& key);
+    void LoadHistoryOptions();
+    void SaveHistoryOptions(QSettings& key);
     WindowPlacement GetWindowPlacement() const;
     void SetWindowPlacement(const WindowPlacement& placement);
 
@@ -83,6 +85,7 @@ class CMainFrame : public Frame {
     bool IsFileCountShown() const;
     void OnShowFileCount();
     void OnShowLatestFileDate();
+    void OnShowGrowth();
     CDorvaneSplitter* Splitter() const { return m_splitter; }
 
     // Root folders and the list of recent additions, newest first.
@@ -129,6 +132,7 @@ class CMainFrame : public Frame {
 
     void OnUpdateShowFileCount(CommandUpdate& update);
     void OnUpdateShowLatestFileDate(CommandUpdate& update);
+    void OnUpdateShowGrowth(CommandUpdate& update);
     void OnUpdateAlwaysEnabled(CommandUpdate& update);
     void OnUpdateFolderPane(CommandUpdate& update);
     void OnViewToolBar();

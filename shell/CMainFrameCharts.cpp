@@ -1,5 +1,7 @@
-// The main frame's extra chart columns: the file-count and days-old charts, switched on and off.
+// The main frame's extra chart columns: the file-count, days-old and growth charts, switched on
+// and off.
 #include "charts/CChartFileCount.h"
+#include "charts/CChartGrowth.h"
 #include "charts/CChartLastDate.h"
 #include "charts/CDorvaneSplitter.h"
 #include "platform/ui/CommandUpdate.h"
@@ -10,6 +12,7 @@ namespace {
 
 const QString kFileCountClass = QStringLiteral("CChartFileCount");
 const QString kLastDateClass = QStringLiteral("CChartLastDate");
+const QString kGrowthClass = QStringLiteral("CChartGrowth");
 // A chart switched on asks for this width; as the right-most column it gets the rest anyway.
 constexpr QSize kNewChartSize{20, 0};
 
@@ -59,4 +62,14 @@ void CMainFrame::OnUpdateShowFileCount(CommandUpdate& update)
 void CMainFrame::OnUpdateShowLatestFileDate(CommandUpdate& update)
 {
     update.SetCheck(FindChartPane(kLastDateClass) > 0);
+}
+
+void CMainFrame::OnShowGrowth()
+{
+    ToggleChart(kGrowthClass, ViewClass::Of<CChartGrowth>());
+}
+
+void CMainFrame::OnUpdateShowGrowth(CommandUpdate& update)
+{
+    update.SetCheck(FindChartPane(kGrowthClass) > 0);
 }

@@ -30,6 +30,7 @@ void CMainFrame::LoadSettings()
     LoadWindowPlacement();
     LoadRecentFolders();
     LoadStartupOptions();
+    LoadHistoryOptions();
 }
 
 void CMainFrame::SaveSettings()
@@ -40,6 +41,7 @@ void CMainFrame::SaveSettings()
     SaveWindowPlacement(*key);
     SaveRecentFolders(*key);
     SaveStartupOptions(*key);
+    SaveHistoryOptions(*key);
     key->sync();
 }
 

@@ -1,5 +1,8 @@
 #include "tree/CDorvaneDoc.h"
 
+#include <QObject>
+
+#include "history/SnapshotHistory.h"
 #include "resources/CommandIds.h"
 #include "tree/CDorvaneView.h"
 #include "document/ChartUnitTarget.h"
@@ -21,6 +24,14 @@ std::shared_ptr<DocumentHost> HostOrDefault(std::shared_ptr<DocumentHost> host)
 CDorvaneDoc::CDorvaneDoc(std::shared_ptr<DocumentHost> host)
     : StatisticsDocument(HostOrDefault(std::move(host)))
 {
+    if (auto* window = dynamic_cast<WindowDocumentHost*>(Host().get()))
+        window->SetScanReceiver([this](const ScanOutcome& outcome) { OnScanFinished(outcome); });
+}
+
+CDorvaneDoc::~CDorvaneDoc()
+{
+    if (auto* window = dynamic_cast<WindowDocumentHost*>(Host().get())) window->SetScanReceiver({});
+    m_history.reset();
 }
 
 const CommandTable<CDorvaneDoc>& CDorvaneDoc::Commands()
@@ -38,6 +49,7 @@ const CommandTable<CDorvaneDoc>& CDorvaneDoc::Commands()
         T::On(Cmd::ID_USE_MBYTES, &CDorvaneDoc::OnUseMBytes),
         T::OnUpdate(Cmd::ID_USE_MBYTES, &CDorvaneDoc::OnUpdateUseMBytes),
         T::On(Cmd::ID_OPTIONS, &CDorvaneDoc::OnOptions),
+        T::On(Cmd::ID_COMPARE_WITH, &CDorvaneDoc::OnCompareWith),
         T::On(Cmd::ID_RECALC_ALL, &CDorvaneDoc::OnRecalcAll),
         T::OnUpdate(Cmd::ID_RECALC_ALL, &CDorvaneDoc::OnUpdateRecalcAll),
         T::On(Cmd::ID_FILE_PRINT, &CDorvaneDoc::OnFilePrint),

@@ -4,15 +4,23 @@
 //
 // Threading: user-interface thread only; workers share the session, never this object.
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "document/ChartDocument.h"
 #include "document/DisplayOptions.h"
 #include "engine/StatisticsDocument.h"
+#include "history/Baseline.h"
 #include "platform/ui/Document.h"
+#include "tree/HistoryOptions.h"
 
 class CDorvaneView;
+class QObject;
+class SnapshotHistory;
+struct ScanOutcome;
+struct StoreResult;
 class TreeRowPane;
 struct StartupOptions;
 class ChartUnitTarget;
@@ -25,6 +33,7 @@ class CDorvaneDoc : public Document,
 public:
     // Without a host the document shows its messages through a WindowDocumentHost.
     explicit CDorvaneDoc(std::shared_ptr<DocumentHost> host = nullptr);
+    ~CDorvaneDoc() override;
 
     CDorvaneView* GetTreeView() const;
     // What the charts read: the statistics, the display options and the tree's listed rows as
@@ -42,10 +51,62 @@ public:
     // until the application hands them over (the page then edits a copy that nobody keeps).
     StartupOptions* m_startupOptions = nullptr;
 
+    // ---- Snapshots (CDorvaneDocHistory.cpp) ----
+    // A scan that ends without being stopped is saved when m_bSaveSnapshots is on, off the
+    // user-interface thread; a file in use is said in the status bar, a file that cannot be
+    // used in a message box, once (history is then off for the run).
+    HistoryOptions m_historyOptions;
+    // $XDG_DATA_HOME/Kestova/snapshots.sqlite, or the file a test chose.
+    std::string SnapshotFilePath() const;
+    void SetSnapshotFilePath(std::string path);
+    // The history, made at its first use.
+    SnapshotHistory& History();
+    // On the user-interface thread, after the host heard that a scan ended.
+    void OnScanFinished(const ScanOutcome& outcome);
+    // When the last scan of `path` (a scan root) was started in this session, in milliseconds
+    // since 1970; 0 when it never was.
+    int64_t ScanStartedMs(const std::string& path) const;
+    // What the growth chart measures a row against: the chosen snapshot (Compare With...) when
+    // it holds the row, else, without a choice, the newest snapshot of the row's scanned folder
+    // taken before that folder's last scan started. Null while it loads (the charts are updated
+    // once it is there) and where there is none; `state` says which.
+    enum class BaselineState { Ready, Loading, NoSnapshot, NotScanned, Outside };
+    BaselineRef BaselineForRow(std::string_view path, BaselineState* state = nullptr);
+    // The user's choice, held until another is made; null brings the newest-before rule back.
+    void ChooseBaseline(BaselineRef baseline);
+    const BaselineRef& ChosenBaseline() const { return m_chosenBaseline; }
+    // View > Compare With...: lists the snapshots that hold the selected folder and loads the
+    // one chosen. Test seam: answers in place of the dialog with an id, 0 for the automatic
+    // choice, -1 for Cancel.
+    void OnCompareWith();
+    std::function<int64_t(const std::vector<SnapshotInfo>& listed)> m_chooseSnapshot;
+    // Moves on whenever the answer of BaselineForRow may have changed for some row.
+    uint64_t BaselineEpoch() const { return m_baselineEpoch; }
+    // Test seam: called with the result of every save once it is back on this thread.
+    std::function<void(const StoreResult& result, int64_t id)> m_snapshotSaved;
+
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CommandUpdate& update) override;
 
+protected:
+    std::unique_ptr<ScanRequest> MakeScanRequest(std::string_view path) const override;
+
 private:
+    void ReportSnapshotResult(const StoreResult& result);
+
+    std::string m_snapshotFile;
+    std::unique_ptr<QObject> m_historyContext;  // queued results die with it
+    std::unique_ptr<SnapshotHistory> m_history;  // destroyed first: its worker posts no more
+    mutable std::map<std::string, int64_t> m_scanStarts;
+    struct DefaultBaseline {
+        int64_t scanStartedMs = 0;  // the scan it was chosen for
+        bool loading = true;
+        BaselineRef baseline;
+    };
+    std::map<std::string, DefaultBaseline, std::less<>> m_defaultBaselines;  // by scan root
+    BaselineRef m_chosenBaseline;
+    mutable uint64_t m_baselineEpoch = 0;
+
     ChartUnitTarget* SizeChart() const;
     void SetChartUnit(uint32_t unit);
     void CheckChartUnit(CommandUpdate& update, uint32_t unit) const;

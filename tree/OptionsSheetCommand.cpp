@@ -10,6 +10,7 @@
 #include "resources/StringTable.h"
 #include "tree/CClusterSizesPage.h"
 #include "tree/CDorvaneDoc.h"
+#include "tree/CHistoryPage.h"
 #include "tree/CScanningPage.h"
 #include "tree/CStartupPage.h"
 #include "tree/StartupOptions.h"
@@ -46,8 +47,14 @@ void OptionsSheetCommand::Run(QWidget* parent)
     sheet.AddPage(cluster);
     sheet.AddPage(startup);
     sheet.AddPage(scanning);
+    auto* history = new CHistoryPage;
+    history->m_bSaveSnapshots = m_doc.m_historyOptions.m_bSaveSnapshots;
+    history->m_keepSnapshots = m_doc.m_historyOptions.m_keepSnapshots;
+    history->m_file = QString::fromStdString(m_doc.SnapshotFilePath());
+    sheet.AddPage(history);
     // Apply takes the pages' options at once, as OK would, and the sheet stays open.
     QObject::connect(&sheet, &PropertySheet::Applied, &sheet, [&] {
+        TakeHistoryOptions(*history);
         const unsigned threads = m_doc.m_scanThreads;
         const bool counting = TakeOptions(*cluster, *scanning);
         if (!counting && threads == m_doc.m_scanThreads) return;
@@ -56,6 +63,7 @@ void OptionsSheetCommand::Run(QWidget* parent)
     });
 
     if (sheet.DoModal() != Res::IDOK) return;
+    TakeHistoryOptions(*history);
     if (TakeOptions(*cluster, *scanning)) OfferRecalculation(parent);
     m_doc.UpdateChartViews();
 }
@@ -102,6 +110,12 @@ bool OptionsSheetCommand::TakeOptions(const CClusterSizesPage& cluster,
     m_doc.m_includeDotFolders = scanning.m_includeDotFolders ? 1 : 0;
     m_doc.m_scanThreads = scanning.ScanThreads();
     return CountingOptions(m_doc) != old;
+}
+
+void OptionsSheetCommand::TakeHistoryOptions(const CHistoryPage& history)
+{
+    m_doc.m_historyOptions.m_bSaveSnapshots = history.m_bSaveSnapshots;
+    m_doc.m_historyOptions.m_keepSnapshots = history.m_keepSnapshots;
 }
 
 void OptionsSheetCommand::OfferRecalculation(QWidget* parent)

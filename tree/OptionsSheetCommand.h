@@ -1,7 +1,7 @@
 #pragma once
 // The "&Options..." command of the document: builds the Options sheet (Cluster Sizes, Startup,
-// Scanning) over the document's options, runs it, and after OK (or at Apply) takes the new
-// options, offers to rescan everything when they change what a scan counts, and redraws the
+// Scanning, History) over the document's options, runs it, and after OK (or at Apply) takes the
+// new options, offers to rescan everything when they change what a scan counts, and redraws the
 // charts.
 //
 // A target cluster size never chosen (0xFFFFFFFF) becomes the cluster size of the current
@@ -15,6 +15,7 @@
 #include <vector>
 
 class CClusterSizesPage;
+class CHistoryPage;
 class CDorvaneDoc;
 class CScanningPage;
 class QWidget;
@@ -37,6 +38,7 @@ private:
     void LoadScanningPage(CScanningPage& page) const;
     // True when the new options change what a scan counts.
     bool TakeOptions(const CClusterSizesPage& cluster, const CScanningPage& scanning);
+    void TakeHistoryOptions(const CHistoryPage& history);
     void OfferRecalculation(QWidget* parent);
 
     CDorvaneDoc& m_doc;

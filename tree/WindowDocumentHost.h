@@ -1,25 +1,41 @@
 #pragma once
-// What the statistics document asks of the window: message boxes over the main window, and the
-// busy cursor while scans run.
+// What the statistics document asks of the window: message boxes over the main window, the
+// busy cursor while scans run, and word of each scan that ended.
 //
-// Threading: ShowMessage on the user-interface thread; the cursor calls come from scan threads
-// and are posted to the user-interface thread (BusyCursor), never waited for. The host is shared
-// with the scan workers and stays callable after the window has gone (it then shows nothing).
+// Threading: ShowMessage and ShowStatusMessage on the user-interface thread; the cursor calls
+// and ScanFinished come from scan threads and are posted to the user-interface thread (the
+// cursor to BusyCursor, the outcome to the receiver), never waited for. The host is shared with
+// the scan workers and stays callable after the window has gone (it then shows nothing and
+// hands nothing on).
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
+#include <functional>
+#include <memory>
 
 #include "engine/DocumentHost.h"
 
 class WindowDocumentHost : public DocumentHost {
 public:
+    WindowDocumentHost();
+
     // Set on the user-interface thread when the main window exists.
     void SetWindow(QWidget* window) { m_window = window; }
+    // Who hears of ended scans, on the user-interface thread; an empty function: nobody.
+    void SetScanReceiver(std::function<void(const ScanOutcome&)> receiver);
 
     void ShowMessage(std::string_view text) override;
+    // A message in the main window's status bar for a few seconds.
+    void ShowStatusMessage(const QString& text);
     void BeginBusyCursor() override;
     void EndBusyCursor() override;
+    void ScanFinished(const ScanOutcome& outcome) override;
 
 private:
+    struct Receiver {
+        std::function<void(const ScanOutcome&)> receive;  // user-interface thread only
+    };
     QPointer<QWidget> m_window;
+    const std::shared_ptr<Receiver> m_receiver;
 };

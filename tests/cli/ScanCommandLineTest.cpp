@@ -28,6 +28,13 @@ TEST(ScanCommandLineTest, OptionsAreRead)
     EXPECT_EQ(dashed.line->folder, "-strange-name");
     EXPECT_FALSE(ParseScanCommandLine({"/x"}).line->clusterSize.has_value());
     EXPECT_TRUE(ParseScanCommandLine({"--cluster-size=0", "/x"}).line->clusterSize == 0u);
+
+    auto import = ParseScanCommandLine({"--import", "scan.json.zst", "--depth=2", "-o", "-"});
+    ASSERT_TRUE(import.line) << import.error;
+    EXPECT_EQ(import.line->importFile, "scan.json.zst");
+    EXPECT_EQ(import.line->folder, "");
+    EXPECT_EQ(import.line->outputFile, "");  // "-": standard output
+    EXPECT_TRUE(ParseScanCommandLine({"--ncdu", "/x"}).line->ncdu);
 }
 
 TEST(ScanCommandLineTest, UsageErrorsSayWhatIsWrong)
@@ -48,6 +55,12 @@ TEST(ScanCommandLineTest, UsageErrorsSayWhatIsWrong)
         {{"--frobnicate", "/a"}, "unknown option '--frobnicate'"},
         {{"--largest", "0", "/a"}, "--largest needs a number"},
         {{"--largest", "5", "--types", "/a"}, "cannot be combined"},
+        {{"--import", "f.json", "/a"}, "--import reads FILE instead of scanning a FOLDER"},
+        {{"--import", "f.json", "--ncdu"}, "cannot be used with --import"},
+        {{"--import", "f.json", "--types"}, "need a scan"},
+        {{"--import"}, "--import needs a value"},
+        {{"--ncdu", "--save", "/a"}, "--ncdu writes every file and folder"},
+        {{"--import", "f.json", "--exclude", "x"}, "steer a scan, not --import"},
     };
     for (const Case& c : cases) {
         auto r = ParseScanCommandLine(c.args);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/StatisticsDocument.h"
 #include "history/SnapshotIndex.h"
 #include "tests/history/HistoryFixtures.h"
 #include "tests/support/ScanFixtures.h"
@@ -91,6 +92,53 @@ TEST(SnapshotIndexTest, FindsFoldersByPath)
     EXPECT_EQ(index.Children(0), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(index.Children(2), (std::vector<uint32_t>{16, 17, 18, 19, 20, 21, 22, 23}));
     EXPECT_TRUE(index.Children(30).empty());
+}
+
+// What a scan worker tells its host when it ends, which is what the window saves by.
+class RecordingHost : public DocumentHost {
+public:
+    void ShowMessage(std::string_view) override {}
+    void BeginBusyCursor() override {}
+    void EndBusyCursor() override {}
+    void ScanFinished(const ScanOutcome& outcome) override
+    {
+        std::lock_guard guard(m_lock);
+        m_outcomes.push_back(outcome);
+    }
+    std::vector<ScanOutcome> Outcomes()
+    {
+        std::lock_guard guard(m_lock);
+        return m_outcomes;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<ScanOutcome> m_outcomes;
+};
+
+TEST(ScanOutcomeTest, TheHostHearsHowEachScanEnded)
+{
+    TempTree dir;
+    dir.File("a/f", 10);
+    auto host = std::make_shared<RecordingHost>();
+    StatisticsDocument doc(host);
+    doc.m_useDriveClusterSize = 0;
+    doc.m_targetClusterSize = 512;
+    doc.m_countLinksOnce = 1;
+    doc.StartScan(dir.Key()).Wait();
+    // Stopped at its first folder, as a reset would stop it.
+    doc.m_beforeListing = [&doc](const std::string&) { doc.Session()->RequestStop(); };
+    doc.StartScan(dir.Key()).Wait();
+
+    const auto outcomes = host->Outcomes();
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].path, dir.Key());
+    EXPECT_EQ(outcomes[0].session, doc.Session());
+    EXPECT_EQ(outcomes[0].clusterSize, 512u);
+    EXPECT_TRUE(outcomes[0].countLinksOnce);
+    EXPECT_FALSE(outcomes[0].actualAllocation);
+    EXPECT_FALSE(outcomes[0].stopped);
+    EXPECT_TRUE(outcomes[1].stopped);
 }
 
 }  // namespace

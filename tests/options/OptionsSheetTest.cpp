@@ -73,7 +73,7 @@ TEST_F(OptionsHarness, TheDocumentsCommandAsksTheCurrentFolderAndRunsTheSheet)
     EXPECT_TRUE(doc.OnCommand(Cmd::ID_OPTIONS));
     EXPECT_TRUE(ran);
     EXPECT_EQ(caption, "Options");
-    EXPECT_EQ(tabs, QStringList({"Cluster Sizes", "Startup", "Scanning"}));
+    EXPECT_EQ(tabs, QStringList({"Cluster Sizes", "Startup", "Scanning", "History"}));
     EXPECT_EQ(doc.m_targetClusterSize, QueryClusterSize(".").value_or(0));
 }
 

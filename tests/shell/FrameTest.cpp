@@ -73,6 +73,8 @@ TEST_F(FrameTest, TheMenuIsMenu128)
         "  Show &Cluster Overhead [x]",
         "  Sho&w File Count",
         "  Show &Latest File Date",
+        "  Show &Growth",
+        "  Compare &With...",
         "  -",
         "  &Sort",
         "    &Name",
@@ -96,7 +98,7 @@ TEST_F(FrameTest, TheMenuIsMenu128)
     EXPECT_EQ(lines, expected);
 }
 
-TEST_F(FrameTest, TheToolbarHasEighteenButtonsAndSevenSeparatorsWithTheirTips)
+TEST_F(FrameTest, TheToolbarHasNineteenButtonsAndSevenSeparatorsWithTheirTips)
 {
     int buttons = 0, separators = 0;
     for (const QAction* action : frame()->ToolBar()->actions()) {
@@ -108,10 +110,11 @@ TEST_F(FrameTest, TheToolbarHasEighteenButtonsAndSevenSeparatorsWithTheirTips)
         EXPECT_FALSE(action->icon().isNull()) << action->toolTip().toStdString();
         EXPECT_FALSE(action->toolTip().isEmpty());
     }
-    EXPECT_EQ(buttons, 18);
+    EXPECT_EQ(buttons, 19);  // the growth chart's button follows the days-old chart's
     EXPECT_EQ(separators, 7);
     EXPECT_EQ(frame()->Router().Action(Cmd::ID_SHOW_FILE_COUNT)->toolTip(),
               "Chart number of files");
+    EXPECT_EQ(frame()->Router().Action(Cmd::ID_SHOW_GROWTH)->toolTip(), "Chart growth");
     EXPECT_EQ(frame()->Router().Action(Cmd::ID_USE_KBYTES)->statusTip(),
               "Display file sizes in kilobytes");
 }

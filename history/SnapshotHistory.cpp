@@ -1,0 +1,177 @@
+#include "history/SnapshotHistory.h"
+
+namespace {
+
+bool MakesFileUnusable(StoreStatus status)
+{
+    return status == StoreStatus::Foreign || status == StoreStatus::Damaged ||
+           status == StoreStatus::Unavailable;
+}
+
+}  // namespace
+
+SnapshotHistory::SnapshotHistory(std::string path, Post post, StoreOptions options)
+    : m_path(std::move(path)), m_post(std::move(post)), m_options(options),
+      m_worker([this] { Run(); })
+{
+}
+
+SnapshotHistory::~SnapshotHistory()
+{
+    {
+        std::lock_guard guard(m_lock);
+        m_ending = true;
+        m_jobs.clear();
+    }
+    m_wake.notify_all();
+    m_worker.join();
+}
+
+bool SnapshotHistory::IsOn() const
+{
+    std::lock_guard guard(m_lock);
+    return !m_off;
+}
+
+void SnapshotHistory::Enqueue(Job job)
+{
+    {
+        std::lock_guard guard(m_lock);
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+void SnapshotHistory::WaitIdle()
+{
+    std::unique_lock guard(m_lock);
+    m_idle.wait(guard, [this] { return m_jobs.empty() && !m_busy; });
+}
+
+void SnapshotHistory::Run()
+{
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock guard(m_lock);
+            m_wake.wait(guard, [this] { return m_ending || !m_jobs.empty(); });
+            if (m_ending) break;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            m_busy = true;
+        }
+        StoreResult opened;
+        SnapshotStore* store = Store(opened);
+        job(store, opened);
+        {
+            std::lock_guard guard(m_lock);
+            m_busy = false;
+        }
+        m_idle.notify_all();
+    }
+    m_store.reset();
+}
+
+SnapshotStore* SnapshotHistory::Store(StoreResult& opened)
+{
+    bool off;
+    {
+        std::lock_guard guard(m_lock);
+        off = m_off;
+    }
+    if (off) {
+        // Told once, with the first request that found out; the others finish quietly.
+        opened = m_told ? StoreResult{StoreStatus::Unavailable, {}} : m_openResult;
+        m_told = true;
+        return nullptr;
+    }
+    if (!m_store) {
+        opened = SnapshotStore::Open(m_path, m_store, m_options);
+        if (!opened.Ok()) {
+            m_openResult = opened;
+            if (Unusable(opened)) m_told = true;
+            return nullptr;
+        }
+    }
+    return m_store.get();
+}
+
+bool SnapshotHistory::Unusable(const StoreResult& result)
+{
+    if (!MakesFileUnusable(result.status)) return false;
+    std::lock_guard guard(m_lock);
+    m_off = true;
+    m_openResult = result;
+    m_store.reset();
+    return true;
+}
+
+void SnapshotHistory::SaveScan(ScanSessionRef session, std::string folder, ScanSettings settings,
+                               unsigned keep,
+                               std::function<void(const StoreResult&, int64_t id)> done)
+{
+    Enqueue([this, session = std::move(session), folder = std::move(folder), settings, keep,
+             done = std::move(done)](SnapshotStore* store, const StoreResult& opened) {
+        StoreResult result = opened;
+        int64_t id = 0;
+        if (store) {
+            const SnapshotTree tree = SnapshotFromTable(session->m_folderStats, folder, settings);
+            result = tree.folders.empty()
+                         ? StoreResult{StoreStatus::Failed, "The scan of " + folder +
+                                                                " left nothing to save."}
+                         : store->Save(tree, keep, id);
+            if (Unusable(result)) m_told = true;
+        }
+        m_post([done, result, id] { done(result, id); });
+    });
+}
+
+void SnapshotHistory::List(std::function<void(const StoreResult&, std::vector<SnapshotInfo>)> done)
+{
+    Enqueue([this, done = std::move(done)](SnapshotStore* store, const StoreResult& opened) {
+        StoreResult result = opened;
+        std::vector<SnapshotInfo> all;
+        if (store) {
+            result = store->List(all);
+            if (Unusable(result)) m_told = true;
+        }
+        m_post([done, result, all = std::move(all)]() mutable { done(result, std::move(all)); });
+    });
+}
+
+void SnapshotHistory::Load(int64_t id, std::function<void(const StoreResult&, BaselineRef)> done)
+{
+    Enqueue([this, id, done = std::move(done)](SnapshotStore* store, const StoreResult& opened) {
+        StoreResult result = opened;
+        BaselineRef baseline;
+        if (store) {
+            SnapshotTree tree;
+            result = store->Load(id, tree);
+            if (result.Ok()) baseline = std::make_shared<const Baseline>(std::move(tree));
+            if (Unusable(result)) m_told = true;
+        }
+        m_post([done, result, baseline] { done(result, baseline); });
+    });
+}
+
+void SnapshotHistory::LoadNewestBefore(std::string folder, int64_t beforeMs,
+                                       std::function<void(const StoreResult&, BaselineRef)> done)
+{
+    Enqueue([this, folder = std::move(folder), beforeMs, done = std::move(done)](
+                SnapshotStore* store, const StoreResult& opened) {
+        StoreResult result = opened;
+        BaselineRef baseline;
+        if (store) {
+            std::vector<SnapshotInfo> all;
+            result = store->List(all);
+            const SnapshotInfo newest =
+                result.Ok() ? NewestSnapshotBefore(all, folder, beforeMs) : SnapshotInfo{};
+            SnapshotTree tree;
+            if (newest.id != 0) result = store->Load(newest.id, tree);
+            if (newest.id != 0 && result.Ok())
+                baseline = std::make_shared<const Baseline>(std::move(tree));
+            if (Unusable(result)) m_told = true;
+        }
+        m_post([done, result, baseline] { done(result, baseline); });
+    });
+}

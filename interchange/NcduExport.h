@@ -1,0 +1,41 @@
+#pragma once
+// Walks a folder and everything below it on its file system and writes it in the ncdu JSON
+// export format (version 1.2, extended mode), streaming: every file and folder as it is met.
+//
+// What is written: every entry, folders whose names begin with "." included (a reader decides
+// what it counts); files with several links with ino, hlnkc and nlink; symbolic links, fifos,
+// sockets and devices as notreg (links are never followed); a folder on another file system as
+// an empty folder with its dev, marked excluded "otherfs" and not entered; a folder that cannot
+// be opened or listed with read_error. Entries that cannot be examined (lstat fails) are left
+// out, as a scan leaves them out.
+//
+// Memory: per folder on the way down, the names of its subfolders not yet written; the files of
+// the folder being listed are buffered (up to a few MiB) so that a folder found unreadable part
+// way can still be marked so. Descriptors: at most kOpenLevels folders stay open; deeper walks
+// reopen an ancestor from its parent when they come back to it, so depth has no limit.
+// Threading: writes on the calling thread; see `threads`.
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+struct NcduExportOptions {
+    std::string progver;
+    std::string host;  // written into the metadata when not empty
+    // Threads that list folders: 1 walks on the calling thread alone, with at most a few dozen
+    // folders open whatever the depth; more list ahead of the writing thread (memory stays
+    // within a fixed budget, one descriptor per folder on the way down).
+    unsigned threads = 1;
+};
+
+struct NcduExportResult {
+    bool ok = false;
+    std::string error;  // when not ok: what failed (the folder, or the output)
+    uint64_t folders = 0;
+    uint64_t files = 0;
+    uint32_t unreadable = 0;  // folders written with read_error
+};
+
+// `rootKey` is a folder path ending with "/".
+NcduExportResult ExportNcdu(const std::string& rootKey, std::ostream& out,
+                            const NcduExportOptions& options);

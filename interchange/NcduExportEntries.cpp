@@ -1,0 +1,66 @@
+#include "interchange/NcduExportEntries.h"
+
+ExportMeta MetaOf(std::string name, const struct stat& st)
+{
+    ExportMeta m;
+    m.name = std::move(name);
+    m.size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    m.blocks = static_cast<uint64_t>(st.st_blocks);
+    m.ino = st.st_ino;
+    m.nlink = st.st_nlink;
+    m.dev = st.st_dev;
+    m.uid = st.st_uid;
+    m.gid = st.st_gid;
+    m.mode = st.st_mode;
+    m.mtime = st.st_mtim.tv_sec;
+    return m;
+}
+
+NcduRecord RecordOf(const ExportMeta& m, std::string_view name)
+{
+    NcduRecord r;
+    r.name = name;
+    r.asize = m.size;
+    r.dsize = m.blocks * 512;
+    r.extended = true;
+    r.uid = m.uid;
+    r.gid = m.gid;
+    r.mode = m.mode;
+    r.mtime = m.mtime;
+    if (!S_ISDIR(m.mode)) {
+        r.notRegular = !S_ISREG(m.mode);
+        if (m.nlink > 1) {
+            r.hardLink = true;
+            r.ino = m.ino;
+            r.nlink = m.nlink;
+        }
+    }
+    return r;
+}
+
+bool AppendHeldEntry(std::string& held, const char* name, const struct stat& st)
+{
+    held += ",\n";
+    if (S_ISDIR(st.st_mode)) {
+        NcduRecord r;
+        r.name = name;
+        r.writeDev = true;
+        r.dev = st.st_dev;
+        r.excluded = "otherfs";
+        held += '[';
+        AppendNcduInfo(held, r);
+        held += ']';
+        return false;
+    }
+    AppendNcduInfo(held, RecordOf(MetaOf({}, st), name));
+    return true;
+}
+
+NcduRecord FolderRecord(const ExportMeta& self, bool top, bool readError)
+{
+    NcduRecord info = RecordOf(self, self.name);
+    info.writeDev = top;
+    info.dev = self.dev;
+    info.readError = readError;
+    return info;
+}

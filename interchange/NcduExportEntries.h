@@ -1,0 +1,39 @@
+#pragma once
+// What the ncdu exports write of one entry, shared by the single-threaded and the parallel walk.
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "interchange/NcduExport.h"
+#include "interchange/NcduWriter.h"
+
+// What an info object needs of an entry's status.
+struct ExportMeta {
+    std::string name;
+    uint64_t size = 0;
+    uint64_t blocks = 0;
+    uint64_t ino = 0;
+    uint64_t nlink = 0;
+    uint64_t dev = 0;
+    uint32_t uid = 0;
+    uint32_t gid = 0;
+    uint32_t mode = 0;
+    int64_t mtime = 0;
+};
+
+ExportMeta MetaOf(std::string name, const struct stat& st);
+NcduRecord RecordOf(const ExportMeta& meta, std::string_view name);
+
+// Appends ",\n" and the entry of a non-folder, or of a folder on another file system (written
+// empty, not entered). True for a file (what the export counts as one).
+bool AppendHeldEntry(std::string& held, const char* name, const struct stat& st);
+
+// The info object of a folder, from its own status.
+NcduRecord FolderRecord(const ExportMeta& self, bool top, bool readError);
+
+// The walk of ExportNcdu with options.threads > 1 (see NcduParallelExport.cpp).
+NcduExportResult ExportNcduParallel(const std::string& rootKey, std::ostream& out,
+                                    const NcduExportOptions& options);

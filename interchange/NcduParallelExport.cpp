@@ -1,0 +1,360 @@
+// The parallel walk of the ncdu export.
+//
+// The writing thread goes through the tree in the export's nested order; helper threads list
+// folders ahead of it (open, read the entries, examine each, and make the text of its files),
+// taking the folder found last first, which is the one the writer needs soonest. The writer
+// takes a folder it needs that no helper has begun, and waits for one a helper is listing.
+// Listed text waits in memory only until its folder is written, and helpers pause while that
+// text passes a budget, so memory does not grow with the tree. A folder whose files pass the
+// limit of held text is left part-listed at a batch boundary: the writer lists the rest from
+// the same open folder, streaming.
+//
+// Threading: `m_lock` guards the stack of folders not begun, each folder's state and the held
+// bytes; a folder's results (text, subfolders, error) are written by the one thread that lists
+// it before it is marked done under the lock, and read by the writer only after. Descriptors: a
+// folder stays open while any of its subfolders is still to be opened (a count of references).
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "interchange/NcduExport.h"
+#include "interchange/NcduExportEntries.h"
+#include "interchange/NcduWriter.h"
+#include "platform/fs/DirectoryReader.h"
+
+namespace {
+
+constexpr size_t kListingBufferSize = 64 * 1024;
+constexpr size_t kHeldFilesLimit = 4 << 20;
+constexpr size_t kHeldBudget = 24 << 20;
+
+enum class State { Waiting, Listing, Listed };
+
+struct Folder {
+    Folder* parent = nullptr;
+    ExportMeta self;  // its own entry; its name is relative to the parent (the top: a path)
+    State state = State::Waiting;
+    int fd = -1;
+    std::atomic<uint32_t> openRefs{1};  // its own listing plus each subfolder not yet opened
+    // Results of the listing.
+    std::string held;
+    std::vector<Folder*> subfolders;
+    bool readError = false;
+    bool partial = false;  // listing stopped at a batch boundary; the rest is the writer's
+    bool complete = true;  // every entry could be examined
+    size_t referenced = 0;  // subfolders whose references are counted in openRefs
+    size_t cost = 0;       // what it counts against the budget
+    uint64_t files = 0;
+};
+
+void ReleaseOpenRef(Folder* f)
+{
+    if (f->openRefs.fetch_sub(1, std::memory_order_acq_rel) == 1 && f->fd >= 0) {
+        close(f->fd);
+        f->fd = -1;
+    }
+}
+
+// Frees a folder and every folder below it that was never written.
+void FreeTree(Folder* top)
+{
+    std::vector<Folder*> stack{top};
+    while (!stack.empty()) {
+        Folder* f = stack.back();
+        stack.pop_back();
+        stack.insert(stack.end(), f->subfolders.begin(), f->subfolders.end());
+        if (f->fd >= 0) close(f->fd);
+        delete f;
+    }
+}
+
+class ParallelExport {
+public:
+    ParallelExport(std::string rootKey, std::ostream& out, const NcduExportOptions& options)
+        : m_rootKey(std::move(rootKey)), m_writer(out), m_options(options)
+    {
+    }
+
+    NcduExportResult Run()
+    {
+        struct stat st {};
+        if (lstat(m_rootKey.c_str(), &st) != 0) return Fail(m_rootKey + ": " + std::strerror(errno));
+        if (!S_ISDIR(st.st_mode)) return Fail(m_rootKey + ": not a folder");
+        m_rootDev = st.st_dev;
+        std::string shown = m_rootKey;
+        if (shown.size() > 1) shown.pop_back();
+        auto* root = new Folder;
+        root->self = MetaOf(shown, st);
+        m_stack.push_back(root);
+        StartHelpers();
+        m_writer.Begin(m_options.progver, time(nullptr), m_options.host);
+        WriteTree(root);
+        StopHelpers();
+        if (m_writer.Failed() || !m_writer.Finish())
+            return Fail(std::string("cannot write the output: ") + std::strerror(m_writer.Error()));
+        m_result.ok = true;
+        return m_result;
+    }
+
+private:
+    NcduExportResult Fail(std::string error)
+    {
+        m_result.error = std::move(error);
+        return m_result;
+    }
+
+    void StartHelpers()
+    {
+        for (unsigned i = 1; i < m_options.threads; ++i) {
+            try {
+                m_helpers.emplace_back([this] { Help(); });
+            } catch (const std::system_error&) {
+                break;  // fewer helpers: the writer lists what they would have
+            }
+        }
+    }
+
+    void StopHelpers()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_finished = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& t : m_helpers) t.join();
+        m_helpers.clear();
+    }
+
+    // ---- helpers ----
+
+    void Help()
+    {
+        std::unique_ptr<char[]> buffer(new char[kListingBufferSize]);
+        for (;;) {
+            Folder* f = nullptr;
+            {
+                std::unique_lock guard(m_lock);
+                m_wake.wait(guard, [this] {
+                    return m_finished || (!m_stack.empty() && m_held < kHeldBudget);
+                });
+                if (m_finished) return;
+                f = m_stack.back();
+                m_stack.pop_back();
+                f->state = State::Listing;
+            }
+            List(f, buffer.get());
+        }
+    }
+
+    // Lists `f` on this thread and marks it listed.
+    void List(Folder* f, char* buffer)
+    {
+        Open(f);
+        f->readError = f->fd < 0;
+        if (f->fd >= 0) ReadEntries(f, buffer, true);
+        f->cost = f->held.size() + f->subfolders.size() * (sizeof(Folder) + 32);
+        {
+            std::lock_guard guard(m_lock);
+            for (auto it = f->subfolders.rbegin(); it != f->subfolders.rend(); ++it)
+                m_stack.push_back(*it);
+            m_held += f->cost;
+            f->state = State::Listed;
+        }
+        m_wake.notify_all();
+    }
+
+    void Open(Folder* f)
+    {
+        if (!f->parent) {
+            f->fd = OpenFolderAt(AT_FDCWD, m_rootKey.c_str());
+            return;
+        }
+        f->fd = OpenFolderAt(f->parent->fd, f->self.name.c_str());
+        ReleaseOpenRef(f->parent);
+    }
+
+    // Reads entries into f->held and f->subfolders; a helper (`mayStop`) stops at a batch
+    // boundary once the held text passes its limit.
+    void ReadEntries(Folder* f, char* buffer, bool mayStop)
+    {
+        DirectoryReader reader(f->fd, buffer, kListingBufferSize);
+        DirectoryEntry entry;
+        while (reader.Next(entry)) {
+            if (!IsDotOrDotDot(entry.name)) Examine(f, entry.name);
+            if (mayStop && reader.BatchEnded() && f->held.size() > kHeldFilesLimit) {
+                f->partial = true;
+                break;
+            }
+            if (!mayStop && f->held.size() > kHeldFilesLimit) {
+                m_writer.Raw(f->held);
+                f->held.clear();
+            }
+        }
+        if (reader.Failed()) f->complete = false;
+        // Subfolders hold a reference each until they are opened (they are handed to other
+        // threads only after this); the listing's own goes once the listing is whole.
+        const size_t found = f->subfolders.size() - f->referenced;
+        f->openRefs.fetch_add(static_cast<uint32_t>(found), std::memory_order_relaxed);
+        f->referenced = f->subfolders.size();
+        if (!f->partial) ReleaseOpenRef(f);
+    }
+
+    void Examine(Folder* f, const char* name)
+    {
+        struct stat st;
+        if (fstatat(f->fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == EACCES) f->complete = false;
+            return;
+        }
+        if (S_ISDIR(st.st_mode) && st.st_dev == m_rootDev) {
+            auto* child = new Folder;
+            child->parent = f;
+            child->self = MetaOf(name, st);
+            f->subfolders.push_back(child);
+            return;
+        }
+        if (AppendHeldEntry(f->held, name, st)) ++f->files;
+    }
+
+    // ---- the writer ----
+
+    // Waits until `f` is listed, listing it here when no helper has begun it.
+    void Await(Folder* f)
+    {
+        std::unique_lock guard(m_lock);
+        if (f->state == State::Waiting) {
+            f->state = State::Listing;
+            // Off the stack, which must hold only folders that live: usually near its top.
+            for (size_t i = m_stack.size(); i-- > 0;) {
+                if (m_stack[i] == f) {
+                    m_stack.erase(m_stack.begin() + static_cast<std::ptrdiff_t>(i));
+                    break;
+                }
+            }
+            guard.unlock();
+            List(f, m_buffer.get());
+            return;
+        }
+        m_wake.wait(guard, [f] { return f->state == State::Listed; });
+    }
+
+    // Writes a listed folder's info and files; a part-listed one's rest streams from here.
+    void WriteFolder(Folder* f, bool top)
+    {
+        const size_t before = f->subfolders.size();
+        if (f->partial) {
+            m_writer.Folder(FolderRecord(f->self, top, false));
+            m_writer.Raw(f->held);
+            f->held.clear();
+            f->partial = false;
+            ReadEntries(f, m_buffer.get(), false);
+            PushLate(f, before);
+        } else {
+            f->readError = f->readError || !f->complete;
+            m_writer.Folder(FolderRecord(f->self, top, f->readError));
+        }
+        m_writer.Raw(f->held);
+        Release(f);
+        m_result.files += f->files;
+        m_result.folders += 1;
+        if (f->readError) ++m_result.unreadable;
+    }
+
+    // Subfolders the writer found in the rest of a part-listed folder, for the helpers too.
+    void PushLate(Folder* f, size_t from)
+    {
+        std::lock_guard guard(m_lock);
+        for (size_t i = f->subfolders.size(); i-- > from;) m_stack.push_back(f->subfolders[i]);
+        m_wake.notify_all();
+    }
+
+    // Gives back the budget of a written folder's text.
+    void Release(Folder* f)
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_held -= f->cost;
+        }
+        f->held.clear();
+        f->held.shrink_to_fit();
+        f->cost = 0;
+        m_wake.notify_all();
+    }
+
+    struct Frame {
+        Folder* folder;
+        size_t next = 0;
+    };
+
+    void WriteTree(Folder* root)
+    {
+        m_buffer.reset(new char[kListingBufferSize]);
+        Await(root);
+        WriteFolder(root, true);
+        std::vector<Frame> frames{{root}};
+        while (!frames.empty()) {
+            Frame& top = frames.back();
+            if (m_writer.Failed()) break;
+            if (top.next < top.folder->subfolders.size()) {
+                Folder* child = top.folder->subfolders[top.next++];
+                Await(child);
+                WriteFolder(child, false);
+                frames.push_back({child});
+                continue;
+            }
+            m_writer.EndFolder();
+            Folder* done = top.folder;
+            frames.pop_back();
+            if (!frames.empty()) frames.back().folder->subfolders[frames.back().next - 1] = nullptr;
+            done->subfolders.clear();
+            if (done->fd >= 0) close(done->fd);
+            delete done;
+        }
+        if (!frames.empty()) Abandon(frames);
+    }
+
+    // After a failed write: waits for the helpers, then frees what was never written.
+    void Abandon(std::vector<Frame>& frames)
+    {
+        StopHelpers();
+        for (Frame& frame : frames) {
+            std::erase(frame.folder->subfolders, nullptr);
+        }
+        FreeTree(frames.front().folder);
+    }
+
+    const std::string m_rootKey;
+    NcduWriter m_writer;
+    const NcduExportOptions& m_options;
+    uint64_t m_rootDev = 0;
+    std::unique_ptr<char[]> m_buffer;  // the writer's listing buffer
+    NcduExportResult m_result;
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::vector<Folder*> m_stack;  // folders not begun, the one found last on top
+    size_t m_held = 0;
+    bool m_finished = false;
+    std::vector<std::thread> m_helpers;
+};
+
+}  // namespace
+
+NcduExportResult ExportNcduParallel(const std::string& rootKey, std::ostream& out,
+                                    const NcduExportOptions& options)
+{
+    ParallelExport walk(rootKey, out, options);
+    return walk.Run();
+}

@@ -1,0 +1,35 @@
+// The History options among the main frame's settings: section "History", read when the frame
+// is made and written when it closes. kestova-scan --save reads KeepSnapshots too.
+#include <QSettings>
+#include <algorithm>
+
+#include "shell/CKestovaApp.h"
+#include "shell/CMainFrame.h"
+#include "tree/CDorvaneDoc.h"
+
+namespace {
+
+const QString kHistory = QStringLiteral("History");
+
+}  // namespace
+
+void CMainFrame::LoadHistoryOptions()
+{
+    CDorvaneDoc* doc = GetDoc();
+    if (!doc) return;
+    HistoryOptions& options = doc->m_historyOptions;
+    const CRegistryProfile& profile = m_app.m_profile;
+    options.m_bSaveSnapshots = profile.ReadInt(kHistory, "SaveSnapshots", options.m_bSaveSnapshots);
+    options.m_keepSnapshots = std::clamp(profile.ReadInt(kHistory, "KeepSnapshots", options.m_keepSnapshots),
+                                         HistoryOptions::MIN_KEEP, HistoryOptions::MAX_KEEP);
+}
+
+void CMainFrame::SaveHistoryOptions(QSettings& key)
+{
+    CDorvaneDoc* doc = GetDoc();
+    if (!doc) return;
+    key.beginGroup(kHistory);
+    CRegistryProfile::PutInt(key, "SaveSnapshots", doc->m_historyOptions.m_bSaveSnapshots);
+    CRegistryProfile::PutInt(key, "KeepSnapshots", doc->m_historyOptions.m_keepSnapshots);
+    key.endGroup();
+}

@@ -1,0 +1,130 @@
+// The History page of the Options sheet, and the snapshots the window saves as scans end.
+#include <QLabel>
+#include <QTabWidget>
+#include <fstream>
+
+#include "EventWait.h"
+#include "OptionsHarness.h"
+#include "history/SnapshotHistory.h"
+#include "history/SnapshotStore.h"
+#include "tests/support/ReadFile.h"
+#include "tests/support/TempTree.h"
+#include "tree/CHistoryPage.h"
+
+namespace {
+
+constexpr int kPageHistory = 3;
+
+class HistoryHarness : public OptionsHarness {
+public:
+    void SetUp() override
+    {
+        OptionsHarness::SetUp();
+        doc.SetSnapshotFilePath(files / "snapshots.sqlite");
+        doc.m_snapshotSaved = [this](const StoreResult& result, int64_t) { saved.push_back(result); };
+        data.File("a/one", 100);
+        data.File("b/two", 20);
+    }
+    void TearDown() override
+    {
+        doc.m_snapshotSaved = nullptr;
+        OptionsHarness::TearDown();
+    }
+
+    // Scans the fixture and waits until the scan ended and what it saved is back.
+    void ScanAndSettle()
+    {
+        doc.StartScan(data.Key()).Wait();
+        // The outcome is queued to this thread, then the save runs on the history's worker.
+        QCoreApplication::processEvents();
+        doc.History().WaitIdle();
+        QCoreApplication::processEvents();
+    }
+    std::vector<SnapshotInfo> Stored()
+    {
+        std::unique_ptr<SnapshotStore> store;
+        std::vector<SnapshotInfo> all;
+        if (SnapshotStore::Open(files / "snapshots.sqlite", store).Ok()) store->List(all);
+        return all;
+    }
+
+    TempTree data;
+    TempTree files;
+    std::vector<StoreResult> saved;
+};
+
+TEST_F(HistoryHarness, ThePageShowsTheOptionsAndTheFileAndOkTakesThem)
+{
+    QStringList tabs;
+    QString file;
+    bool saveChecked = false;
+    int keep = 0;
+    RunSheet([&](PropertySheet& sheet) {
+        for (int i = 0; i < sheet.Tabs()->count(); ++i) tabs << sheet.Tabs()->tabText(i);
+        ASSERT_TRUE(sheet.SetActivePage(kPageHistory));
+        file = On<QLabel>(kPageHistory, Res::IDC_SNAPSHOT_FILE)->text();
+        saveChecked = On<QCheckBox>(kPageHistory, Res::IDC_SAVE_SNAPSHOTS)->isChecked();
+        keep = On<QSpinBox>(kPageHistory, Res::IDC_KEEP_SNAPSHOTS)->value();
+        On<QSpinBox>(kPageHistory, Res::IDC_KEEP_SNAPSHOTS)->setValue(5);
+        Click(kPageHistory, Res::IDC_SAVE_SNAPSHOTS);
+        EXPECT_FALSE(On<QSpinBox>(kPageHistory, Res::IDC_KEEP_SNAPSHOTS)->isEnabled());
+        sheet.PressOk();
+    });
+    EXPECT_EQ(tabs.back(), "History");
+    EXPECT_EQ(file.toStdString(), files / "snapshots.sqlite");
+    EXPECT_TRUE(saveChecked);
+    EXPECT_EQ(keep, 30);
+    EXPECT_EQ(doc.m_historyOptions.m_bSaveSnapshots, 0);
+    EXPECT_EQ(doc.m_historyOptions.m_keepSnapshots, 5);
+
+    RunSheet([&](PropertySheet& sheet) {
+        ASSERT_TRUE(sheet.SetActivePage(kPageHistory));
+        Click(kPageHistory, Res::IDC_SAVE_SNAPSHOTS);
+        sheet.PressCancel();
+    });
+    EXPECT_EQ(doc.m_historyOptions.m_bSaveSnapshots, 0);
+}
+
+TEST_F(HistoryHarness, AFinishedScanIsSavedAStoppedOneIsNot)
+{
+    ScanAndSettle();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(saved[0].Ok()) << saved[0].message;
+    auto stored = Stored();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].folder, data.Key());
+    EXPECT_EQ(stored[0].folders, 3u);
+    EXPECT_EQ(stored[0].total.bytes.Signed(), 120);
+
+    doc.m_beforeListing = [this](const std::string&) { doc.Session()->RequestStop(); };
+    ScanAndSettle();
+    doc.m_beforeListing = nullptr;
+    EXPECT_EQ(saved.size(), 1u);
+
+    doc.m_historyOptions.m_bSaveSnapshots = 0;
+    doc.OnNewDocument();
+    ScanAndSettle();
+    EXPECT_EQ(Stored().size(), 1u);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(HistoryHarness, KeepsAtMostTheChosenNumberOfEachFolder)
+{
+    doc.m_historyOptions.m_keepSnapshots = 2;
+    for (int i = 0; i < 3; ++i) ScanAndSettle();
+    EXPECT_EQ(saved.size(), 3u);
+    EXPECT_EQ(Stored().size(), 2u);
+}
+
+TEST_F(HistoryHarness, AForeignFileIsReportedOnceAndKept)
+{
+    std::ofstream(files / "snapshots.sqlite", std::ios::binary) << "my own notes";
+    ScanAndSettle();
+    ScanAndSettle();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].text.find("is not a Kestova snapshot file"), std::string::npos);
+    EXPECT_NE(messages[0].text.find("not saved for the rest of this run"), std::string::npos);
+    EXPECT_EQ(ReadFile(files / "snapshots.sqlite"), "my own notes");
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// The document's snapshots: saving each scan that ends without being stopped, and what the
+// user is told when the snapshot file cannot take it.
+#include <QCoreApplication>
+#include <QObject>
+
+#include "history/SnapshotHistory.h"
+#include "platform/ui/ProgramMessageBox.h"
+#include "tree/CDorvaneDoc.h"
+#include "tree/CDorvaneView.h"
+#include "tree/SnapshotChoiceDialog.h"
+#include "tree/WindowDocumentHost.h"
+
+std::string CDorvaneDoc::SnapshotFilePath() const
+{
+    return m_snapshotFile.empty() ? SnapshotStore::DefaultPath() : m_snapshotFile;
+}
+
+void CDorvaneDoc::SetSnapshotFilePath(std::string path)
+{
+    m_history.reset();
+    m_snapshotFile = std::move(path);
+}
+
+SnapshotHistory& CDorvaneDoc::History()
+{
+    if (!m_history) {
+        if (!m_historyContext) m_historyContext = std::make_unique<QObject>();
+        QObject* context = m_historyContext.get();
+        // Results come back through the event loop; those still queued when the document goes
+        // die with the context.
+        auto post = [context](std::function<void()> call) {
+            QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
+        };
+        m_history = std::make_unique<SnapshotHistory>(SnapshotFilePath(), post);
+    }
+    return *m_history;
+}
+
+std::unique_ptr<ScanRequest> CDorvaneDoc::MakeScanRequest(std::string_view path) const
+{
+    m_scanStarts[std::string(path)] = CurrentTimeMs();
+    ++m_baselineEpoch;
+    return StatisticsDocument::MakeScanRequest(path);
+}
+
+int64_t CDorvaneDoc::ScanStartedMs(const std::string& path) const
+{
+    auto it = m_scanStarts.find(path);
+    return it == m_scanStarts.end() ? 0 : it->second;
+}
+
+void CDorvaneDoc::OnScanFinished(const ScanOutcome& outcome)
+{
+    // A stopped scan, or one of a session that a reset has ended, saves nothing.
+    if (outcome.stopped || outcome.session != Session()) return;
+    if (!m_historyOptions.m_bSaveSnapshots) return;
+    SnapshotHistory& history = History();
+    if (!history.IsOn()) return;
+    ScanSettings settings;
+    settings.diskUsage = outcome.actualAllocation;
+    settings.clusterSize = outcome.clusterSize;
+    settings.dotFolders = outcome.includeDotFolders;
+    settings.linksOnce = outcome.countLinksOnce;
+    const unsigned keep = static_cast<unsigned>(m_historyOptions.m_keepSnapshots);
+    history.SaveScan(outcome.session, outcome.path, settings, keep,
+                     [this](const StoreResult& result, int64_t id) {
+                         ReportSnapshotResult(result);
+                         if (m_snapshotSaved) m_snapshotSaved(result, id);
+                     });
+}
+
+void CDorvaneDoc::ReportSnapshotResult(const StoreResult& result)
+{
+    if (result.Ok() || result.message.empty()) return;
+    auto* host = dynamic_cast<WindowDocumentHost*>(Host().get());
+    const QString text = QString::fromStdString(result.message);
+    switch (result.status) {
+    case StoreStatus::Busy:
+    case StoreStatus::Full:
+        if (host) host->ShowStatusMessage(text);
+        return;
+    default:
+        break;
+    }
+    CDorvaneView* tree = GetTreeView();
+    ProgramMessageBox::Show(tree ? tree->window() : nullptr,
+                            text + QStringLiteral("\n\nSnapshots are not saved for the rest of this run."));
+}
+
+void CDorvaneDoc::ChooseBaseline(BaselineRef baseline)
+{
+    m_chosenBaseline = std::move(baseline);
+    ++m_baselineEpoch;
+    UpdateChartViews();
+}
+
+BaselineRef CDorvaneDoc::BaselineForRow(std::string_view path, BaselineState* state)
+{
+    BaselineState ignored;
+    BaselineState& why = state ? *state : ignored;
+    if (m_chosenBaseline) {
+        why = m_chosenBaseline->Covers(path) ? BaselineState::Ready : BaselineState::Outside;
+        return why == BaselineState::Ready ? m_chosenBaseline : nullptr;
+    }
+    // The row's scanned folder: the nearest folder at or above it that a scan started at.
+    const std::string* root = nullptr;
+    int64_t started = 0;
+    for (const auto& [key, startedMs] : m_scanStarts) {
+        if (path.starts_with(key) && (!root || key.size() > root->size())) {
+            root = &key;
+            started = startedMs;
+        }
+    }
+    if (!root) {
+        why = BaselineState::NotScanned;
+        return nullptr;
+    }
+    auto found = m_defaultBaselines.find(*root);
+    if (found == m_defaultBaselines.end() || found->second.scanStartedMs != started) {
+        DefaultBaseline& entry = m_defaultBaselines[*root];
+        entry = DefaultBaseline{started, true, nullptr};
+        History().LoadNewestBefore(*root, started, [this, key = *root, started](
+                                                       const StoreResult& result, BaselineRef b) {
+            auto it = m_defaultBaselines.find(key);
+            if (it == m_defaultBaselines.end() || it->second.scanStartedMs != started) return;
+            it->second.loading = false;
+            it->second.baseline = std::move(b);
+            ++m_baselineEpoch;
+            ReportSnapshotResult(result);
+            UpdateChartViews();
+        });
+        found = m_defaultBaselines.find(*root);
+    }
+    const DefaultBaseline& entry = found->second;
+    why = entry.loading ? BaselineState::Loading
+                        : entry.baseline ? BaselineState::Ready : BaselineState::NoSnapshot;
+    return entry.baseline;
+}
+
+void CDorvaneDoc::OnCompareWith()
+{
+    std::string path;
+    GetSelectedFolderPath(path);
+    History().List([this, path](const StoreResult& result, std::vector<SnapshotInfo> all) {
+        ReportSnapshotResult(result);
+        const std::vector<SnapshotInfo> listed = path.empty() ? all : SnapshotsHolding(all, path);
+        int64_t id = -1;
+        if (m_chooseSnapshot) {
+            id = m_chooseSnapshot(listed);
+        } else {
+            CDorvaneView* tree = GetTreeView();
+            SnapshotChoiceDialog dialog(listed, m_chosenBaseline ? m_chosenBaseline->Info().id : 0,
+                                        tree ? tree->window() : nullptr);
+            if (dialog.exec() == QDialog::Accepted) id = dialog.ChosenId();
+        }
+        if (id < 0) return;
+        if (id == 0) {
+            ChooseBaseline(nullptr);
+            return;
+        }
+        History().Load(id, [this](const StoreResult& loaded, BaselineRef baseline) {
+            ReportSnapshotResult(loaded);
+            if (baseline) ChooseBaseline(std::move(baseline));
+        });
+    });
+}

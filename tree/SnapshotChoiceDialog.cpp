@@ -1,0 +1,67 @@
+#include "tree/SnapshotChoiceDialog.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <ctime>
+
+#include "engine/ValueFormat.h"
+
+namespace {
+
+QString LocalTime(int64_t timeMs)
+{
+    const time_t t = static_cast<time_t>(timeMs / 1000);
+    tm local{};
+    if (!localtime_r(&t, &local)) return {};
+    char text[32];
+    strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return QString::fromLatin1(text);
+}
+
+}  // namespace
+
+SnapshotChoiceDialog::SnapshotChoiceDialog(const std::vector<SnapshotInfo>& snapshots,
+                                           int64_t current, QWidget* parent)
+    : QDialog(parent), m_list(new QTreeWidget(this))
+{
+    setWindowTitle(QStringLiteral("Compare With"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(
+        snapshots.empty() ? QStringLiteral("There is no snapshot of this folder or of a folder above it.")
+                          : QStringLiteral("The growth chart compares with:"),
+        this));
+    m_list->setRootIsDecorated(false);
+    m_list->setHeaderLabels({QStringLiteral("Time"), QStringLiteral("Folder"),
+                             QStringLiteral("Total Size"), QStringLiteral("Folders")});
+    auto* automatic = new QTreeWidgetItem(m_list, {QStringLiteral("The newest before each scan")});
+    automatic->setData(0, Qt::UserRole, qint64(0));
+    if (current == 0) m_list->setCurrentItem(automatic);
+    for (const SnapshotInfo& info : snapshots) {
+        auto* item = new QTreeWidgetItem(m_list);
+        item->setText(0, LocalTime(info.timeMs));
+        item->setText(1, QString::fromLocal8Bit(info.folder.data(), static_cast<qsizetype>(info.folder.size())));
+        item->setText(2, QString::fromStdString(GroupDigits(info.total.bytes.Bits())));
+        item->setText(3, QString::fromStdString(GroupDigits(info.folders)));
+        item->setTextAlignment(2, Qt::AlignRight);
+        item->setTextAlignment(3, Qt::AlignRight);
+        item->setData(0, Qt::UserRole, qint64(info.id));
+        if (info.id == current) m_list->setCurrentItem(item);
+    }
+    for (int column = 0; column < 4; ++column) m_list->resizeColumnToContents(column);
+    layout->addWidget(m_list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
+    layout->addWidget(buttons);
+    resize(560, 320);
+}
+
+int64_t SnapshotChoiceDialog::ChosenId() const
+{
+    const QTreeWidgetItem* item = m_list->currentItem();
+    return item ? item->data(0, Qt::UserRole).toLongLong() : 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The list of View > Compare With...: the snapshots that hold the selected folder (its own and
+// its ancestors'), newest first, with their time, folder, total size and number of folders,
+// and first the automatic choice (the newest snapshot before each scan).
+//
+// Threading: user-interface thread only.
+
+#include <QDialog>
+#include <cstdint>
+#include <vector>
+
+#include "history/SnapshotTree.h"
+
+class QTreeWidget;
+
+class SnapshotChoiceDialog : public QDialog {
+    Q_OBJECT
+public:
+    SnapshotChoiceDialog(const std::vector<SnapshotInfo>& snapshots, int64_t current,
+                         QWidget* parent = nullptr);
+    // The chosen snapshot's id; 0 for the automatic choice.
+    int64_t ChosenId() const;
+    QTreeWidget* List() const { return m_list; }
+
+private:
+    QTreeWidget* m_list;
+};
