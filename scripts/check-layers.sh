@@ -3,10 +3,11 @@
 # include its own folder and the layers below it, never one above or beside it, and the Qt-free
 # layers include no Qt header. Prints each upward include and fails when there is one.
 #
-#   shell/                                   6
-#   tree/  charts/  (never each other)       5
-#   document/  cli/ (never each other)       4
-#   history/  interchange/                   3
+#   shell/                                   7
+#   tree/  charts/  (never each other)       6
+#   document/  cli/ (never each other)       5
+#   history/                                 4
+#   interchange/                             3
 #   engine/                                  2
 #   platform/ (fs, threads, ui, shell)       1
 #   resources/                               0
@@ -21,12 +22,12 @@ cd "$top" || exit 2
 layer_of() {
   case "$1" in
     platform/ProgramVersion.h) echo "-1 version" ;;
-    shell/*) echo "6 shell" ;;
-    tree/*) echo "5 tree" ;;
-    charts/*) echo "5 charts" ;;
-    document/*) echo "4 document" ;;
-    cli/*) echo "4 cli" ;;
-    history/*) echo "3 history" ;;
+    shell/*) echo "7 shell" ;;
+    tree/*) echo "6 tree" ;;
+    charts/*) echo "6 charts" ;;
+    document/*) echo "5 document" ;;
+    cli/*) echo "5 cli" ;;
+    history/*) echo "4 history" ;;
     interchange/*) echo "3 interchange" ;;
     engine/*) echo "2 engine" ;;
     platform/*) echo "1 platform" ;;

@@ -41,7 +41,7 @@ public:
     const StatisticsDocument& Statistics() const override { return *this; }
     const DisplayOptions& Display() const override { return *this; }
     TreeRowPane* GetRowPane() const override;
-    View* GetChartView() const;
+    View* GetChartView() const override;
     // Every view but the tree catches up with the statistics and the tree's visible rows.
     void UpdateChartViews();
     bool PrepareRescan(std::string_view path) override;
@@ -70,8 +70,7 @@ public:
     // it holds the row, else, without a choice, the newest snapshot of the row's scanned folder
     // taken before that folder's last scan started. Null while it loads (the charts are updated
     // once it is there) and where there is none; `state` says which.
-    enum class BaselineState { Ready, Loading, NoSnapshot, NotScanned, Outside };
-    BaselineRef BaselineForRow(std::string_view path, BaselineState* state = nullptr);
+    BaselineRef BaselineForRow(std::string_view path, BaselineState* state = nullptr) override;
     // The user's choice, held until another is made; null brings the newest-before rule back.
     void ChooseBaseline(BaselineRef baseline);
     const BaselineRef& ChosenBaseline() const { return m_chosenBaseline; }
@@ -81,7 +80,7 @@ public:
     void OnCompareWith();
     std::function<int64_t(const std::vector<SnapshotInfo>& listed)> m_chooseSnapshot;
     // Moves on whenever the answer of BaselineForRow may have changed for some row.
-    uint64_t BaselineEpoch() const { return m_baselineEpoch; }
+    uint64_t BaselineEpoch() const override { return m_baselineEpoch; }
     // Test seam: called with the result of every save once it is back on this thread.
     std::function<void(const StoreResult& result, int64_t id)> m_snapshotSaved;
 
