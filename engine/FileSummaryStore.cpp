@@ -21,6 +21,7 @@ void FileSummaryStore::BeginScan(const std::string& root,
 {
     std::lock_guard guard(m_lock);
     m_running[root] = std::move(running);
+    Changed();
 }
 
 void FileSummaryStore::EndScan(const std::string& root)
@@ -50,6 +51,7 @@ void FileSummaryStore::StoreLocked(const std::string& root, FileSummary summary)
                       [&](const KeptFile& file) { return IsAtOrBelow(file.path, root); });
     }
     m_ended.emplace(root, std::move(summary));
+    Changed();
 }
 
 std::vector<FileSummaryStore::Source> FileSummaryStore::Sources(
@@ -150,6 +152,7 @@ bool FileSummaryStore::RemoveFile(std::string_view path, uint64_t bytes, uint64_
         if (entry->files == 0) summary.types.erase(entry);
         RankAndBoundTypes(summary.types);
     }
+    if (counted) Changed();
     return counted;
 }
 
@@ -158,4 +161,5 @@ void FileSummaryStore::Clear()
     std::lock_guard guard(m_lock);
     m_ended.clear();
     m_running.clear();
+    Changed();
 }

@@ -44,6 +44,8 @@ public:
     FolderTypes TypesOf(std::string_view folder) const;
     // True while a scan of this session runs.
     bool ScanRunning() const;
+    // Changes whenever what the store holds changes (not while a scan only grows).
+    uint64_t Revision() const { return m_revision.load(std::memory_order_relaxed); }
 
     // A file gone from the disk (moved to the trash): it leaves every list and type total that
     // counts it. False when no ended scan counted it.
@@ -60,7 +62,10 @@ private:
     std::vector<Source> Sources(std::vector<FileSummary>& snapshots) const;
     void StoreLocked(const std::string& root, FileSummary summary);
 
+    void Changed() { m_revision.fetch_add(1, std::memory_order_relaxed); }
+
     mutable std::mutex m_lock;
+    std::atomic<uint64_t> m_revision{0};
     std::map<std::string, FileSummary, std::less<>> m_ended;
     std::map<std::string, std::shared_ptr<RunningFileSummary>, std::less<>> m_running;
 };

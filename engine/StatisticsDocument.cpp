@@ -58,6 +58,26 @@ bool StatisticsDocument::PropagateToAncestors(std::string_view path, const Folde
     return changed;
 }
 
+bool StatisticsDocument::RemoveFileFromTotals(std::string_view path, uint64_t bytes,
+                                              uint64_t allocated)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos || slash + 1 == path.size()) return false;
+    const std::string_view folder = path.substr(0, slash + 1);
+    m_session->m_fileSummaries.RemoveFile(path, bytes, allocated);
+    FolderStatsRef record = FindFolderStats(folder);
+    if (!record) return false;
+    FolderTotals delta;
+    delta.bytes = CInt64() - CInt64::FromBits(bytes);
+    delta.allocated = CInt64() - CInt64::FromBits(allocated);
+    delta.files = 0u - 1u;  // modulo 2^32
+    record->own.Add(delta);
+    record->total.Add(delta);
+    PropagateToAncestors(folder, delta);
+    MarkChartLayoutsStale();
+    return true;
+}
+
 uint32_t StatisticsDocument::GetFolderCount() const
 {
     return static_cast<uint32_t>(m_session->m_folderStats.Count());

@@ -34,6 +34,10 @@ public:
     bool AddToFolderTotals(std::string_view path, const FolderTotals& delta);
     bool PropagateToAncestors(std::string_view path, const FolderTotals& delta);
     uint32_t GetFolderCount() const;
+    // A file gone from the disk (moved to the trash) leaves its folder's totals, every scanned
+    // ancestor's and the file summaries. `path` is the file's full path; false when its folder
+    // has no record (nothing counted it).
+    bool RemoveFileFromTotals(std::string_view path, uint64_t bytes, uint64_t allocated);
 
     // Starts one scan worker; an invalid handle when no thread could be started.
     WorkerHandle StartScan(std::string_view path);

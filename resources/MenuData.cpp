@@ -55,6 +55,8 @@ constexpr E kMainMenu[] = {
         Sep(),
         Item(Cmd::ID_EXPLORE_FOLDER, "&Explore Folder"),
         Item(Cmd::ID_DELETE_FOLDER, "Delete Folder..."),
+        Sep(),
+        Item(Cmd::ID_VIEW_LARGEST_FILES, "&Largest Files"),
     End(),
     Popup("&Help"),
         Item(Cmd::ID_HELP_FINDER, "&Help Topics"),

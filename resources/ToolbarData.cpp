@@ -13,6 +13,7 @@ constexpr int kMainToolbar[] = {
     Cmd::ID_FILE_PRINT,
     ID_SEPARATOR,
     Cmd::ID_START_FOLDER_SCAN,
+    Cmd::ID_VIEW_LARGEST_FILES,
     ID_SEPARATOR,
     Cmd::ID_SHOW_FILE_SIZES,
     Cmd::ID_SHOW_CLUSTER_OVERHEAD,

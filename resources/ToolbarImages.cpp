@@ -96,6 +96,17 @@ void DrawStartScan(QPainter& p)
     p.drawLine(QPointF(12.6, 8.2), QPointF(15.0, 11.0));
 }
 
+// A page with three bars, the top one longest: the largest files.
+void DrawLargestFiles(QPainter& p)
+{
+    p.setPen(QPen(kInk, 1.0));
+    p.setBrush(kPaper);
+    p.drawRect(QRectF(0.5, 0.5, 15, 14));
+    Bar(p, 2, 2, 12, 4, kRed);
+    Bar(p, 2, 6, 8, 4, kBarGreen);
+    Bar(p, 2, 10, 5, 4, kBarGreen);
+}
+
 void DrawFileSizes(QPainter& p)
 {
     Bar(p, 1, 2, 14, 5, kBarGreen);
@@ -214,6 +225,7 @@ Drawing DrawingFor(int id)
     case Cmd::ID_FILE_NEW: return DrawNew;
     case Cmd::ID_FILE_PRINT: return DrawPrint;
     case Cmd::ID_START_FOLDER_SCAN: return DrawStartScan;
+    case Cmd::ID_VIEW_LARGEST_FILES: return DrawLargestFiles;
     case Cmd::ID_SHOW_FILE_SIZES: return DrawFileSizes;
     case Cmd::ID_SHOW_CLUSTER_OVERHEAD: return DrawClusterOverhead;
     case Cmd::ID_SHOW_FILE_COUNT: return DrawFileCount;

@@ -75,6 +75,7 @@ bool CMainFrame::Create(CDorvaneDoc& doc)
     RebuildRecentFolderMenu();
     if (!OnCreateClient(doc, ViewClass::Of<CDorvaneView>())) return false;
     if (!CreateToolBar() || !CreateStatusBar()) return false;
+    CreateLargestFilesPane(doc);
     connect(&m_timer, &QTimer::timeout, this, &CMainFrame::OnTimer);
     // Precise: the tick keeps to the second instead of drifting by the coarse timer's 5 per cent.
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -199,6 +200,8 @@ const CommandTable<CMainFrame>& CMainFrame::Commands()
         T::On(Cmd::ID_VIEW_STATUS_BAR, &CMainFrame::OnViewStatusBar),
         T::OnUpdate(Cmd::ID_VIEW_STATUS_BAR, &CMainFrame::OnUpdateViewStatusBar),
         T::On(Cmd::ID_APP_EXIT, &CMainFrame::OnAppExit),
+        T::On(Cmd::ID_VIEW_LARGEST_FILES, &CMainFrame::OnViewLargestFiles),
+        T::OnUpdate(Cmd::ID_VIEW_LARGEST_FILES, &CMainFrame::OnUpdateViewLargestFiles),
         T::On(Cmd::ID_NEXT_PANE, &CMainFrame::OnNextPane),
         T::On(Cmd::ID_PREV_PANE, &CMainFrame::OnPrevPane),
     };

@@ -24,6 +24,8 @@
 
 class CDorvaneDoc;
 class CDorvaneSplitter;
+class LargestFilesPane;
+class QDockWidget;
 class CKestovaApp;
 class QLabel;
 class QMenu;
@@ -100,6 +102,13 @@ class CMainFrame : public Frame {
     const std::vector<QMenu*>& Popups() const { return m_popups; }
     QToolBar* ToolBar() const { return m_toolBar; }
 
+    // The Largest Files pane, docked below the charts and hidden until asked for.
+    LargestFilesPane* LargestFiles() const { return m_largestFiles; }
+    QDockWidget* LargestFilesDock() const { return m_largestFilesDock; }
+    void OnViewLargestFiles();
+    void LoadLargestFilesState();
+    void SaveLargestFilesState(QSettings& key);
+
     // Runs the command of an accelerator key when the command is enabled; false otherwise.
     bool RunAccelerator(QKeyCombination key);
 
@@ -139,6 +148,8 @@ class CMainFrame : public Frame {
     void OnUpdateViewToolBar(CommandUpdate& update);
     void OnViewStatusBar();
     void OnUpdateViewStatusBar(CommandUpdate& update);
+    void CreateLargestFilesPane(CDorvaneDoc& doc);
+    void OnUpdateViewLargestFiles(CommandUpdate& update);
     void OnAppExit();
     void OnNextPane();
     void OnPrevPane();
@@ -151,6 +162,8 @@ class CMainFrame : public Frame {
     int m_fileMenuBaseCount = 0;
     QStatusBar* m_statusBar = nullptr;
     QToolBar* m_toolBar = nullptr;
+    QDockWidget* m_largestFilesDock = nullptr;
+    LargestFilesPane* m_largestFiles = nullptr;
 
     std::vector<QMenu*> m_popups;  // the menu bar's popups, in order (File first)
     QLabel* m_messagePane = nullptr;

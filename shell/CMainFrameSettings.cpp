@@ -41,6 +41,7 @@ void CMainFrame::SaveSettings()
     SaveWindowPlacement(*key);
     SaveRecentFolders(*key);
     SaveStartupOptions(*key);
+    SaveLargestFilesState(*key);
     SaveHistoryOptions(*key);
     key->sync();
 }

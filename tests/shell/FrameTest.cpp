@@ -90,6 +90,8 @@ TEST_F(FrameTest, TheMenuIsMenu128)
         "  -",
         "  &Explore Folder",
         "  Delete Folder...",
+        "  -",
+        "  &Largest Files",
         "&Help",
         "  &Help Topics",
         "  -",
@@ -98,7 +100,7 @@ TEST_F(FrameTest, TheMenuIsMenu128)
     EXPECT_EQ(lines, expected);
 }
 
-TEST_F(FrameTest, TheToolbarHasNineteenButtonsAndSevenSeparatorsWithTheirTips)
+TEST_F(FrameTest, TheToolbarHasTwentyButtonsAndSevenSeparatorsWithTheirTips)
 {
     int buttons = 0, separators = 0;
     for (const QAction* action : frame()->ToolBar()->actions()) {
@@ -110,7 +112,9 @@ TEST_F(FrameTest, TheToolbarHasNineteenButtonsAndSevenSeparatorsWithTheirTips)
         EXPECT_FALSE(action->icon().isNull()) << action->toolTip().toStdString();
         EXPECT_FALSE(action->toolTip().isEmpty());
     }
-    EXPECT_EQ(buttons, 19);  // the growth chart's button follows the days-old chart's
+    // The program's eighteen, the growth chart's button after the days-old chart's, and
+    // Largest Files after Start Folder Scan.
+    EXPECT_EQ(buttons, 20);
     EXPECT_EQ(separators, 7);
     EXPECT_EQ(frame()->Router().Action(Cmd::ID_SHOW_FILE_COUNT)->toolTip(),
               "Chart number of files");

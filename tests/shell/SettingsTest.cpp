@@ -2,7 +2,12 @@
 // start-up options.
 #include <gtest/gtest.h>
 
+#include <QDockWidget>
+#include <QTabWidget>
+
 #include "ShellHarness.h"
+#include "platform/ui/CommandIds.h"
+#include "tree/LargestFilesPane.h"
 
 namespace {
 
@@ -150,4 +155,23 @@ TEST_F(SettingsTest, ARunThatEndsWithoutClosingTheFrameWritesNothing)
     Stop(false);
     EXPECT_EQ(Stored("Window Position", "Left"), -12345);
     EXPECT_EQ(Stored("Startup Options", "AutoStart"), -12345);
+}
+
+TEST_F(SettingsTest, TheLargestFilesPaneIsToggledByItsCommandAndKeepsItsStateAcrossRuns)
+{
+    Start(arguments);
+    ASSERT_NE(frame()->LargestFilesDock(), nullptr);
+    EXPECT_FALSE(frame()->LargestFilesDock()->isVisibleTo(frame()));
+    EXPECT_FALSE(Checked(Cmd::ID_VIEW_LARGEST_FILES));
+    ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_VIEW_LARGEST_FILES));
+    EXPECT_TRUE(frame()->LargestFilesDock()->isVisibleTo(frame()));
+    EXPECT_TRUE(Checked(Cmd::ID_VIEW_LARGEST_FILES));
+    frame()->LargestFiles()->Tabs()->setCurrentIndex(1);
+    Restart(arguments);
+    EXPECT_EQ(Stored("Largest Files", "Shown"), 1);
+    EXPECT_TRUE(frame()->LargestFilesDock()->isVisibleTo(frame()));
+    EXPECT_EQ(frame()->LargestFiles()->Tabs()->currentIndex(), 1);
+    ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_VIEW_LARGEST_FILES));
+    Restart(arguments);
+    EXPECT_FALSE(frame()->LargestFilesDock()->isVisibleTo(frame()));
 }

@@ -1,0 +1,198 @@
+// The Largest Files pane: the kept files below the selected folder, types and their filter,
+// sorting, the file commands (trash with its corrections and refusals, folder, path, export).
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QTableView>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "TreeHarness.h"
+#include "engine/FileSummaryFormat.h"
+#include "tests/support/ReadFile.h"
+#include "tests/support/ScanFixtures.h"
+#include "tree/LargestFilesModel.h"
+#include "tree/LargestFilesPane.h"
+
+namespace {
+
+class LargestFiles : public TreeHarness {
+protected:
+    void SetUp() override
+    {
+        m_oldDataHome = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
+        setenv("XDG_DATA_HOME", (trashHome.Path() + "data").c_str(), 1);
+        TreeHarness::SetUp();
+        fixture.DenseFile("Alpha/disk.ISO", 50000);
+        fixture.DenseFile("Gamma/app.log", 3000);
+        fixture.DenseFile("Gamma/old.log", 2000);
+        fixture.DenseFile("Gamma/notes", 10);
+        doc.m_targetClusterSize = 512;
+        doc.m_useDriveClusterSize = 0;
+        ScanAndWait(fixture.Path());
+        ExpandAndSettle(Root());
+        pane = std::make_unique<LargestFilesPane>(&doc);
+        pane->m_openFolder = [this](const std::string& folder) {
+            opened.push_back(folder);
+            return true;
+        };
+        ProgramMessageBox::SetInterceptor([this](const QString& text, const QString&, auto) {
+            messages.push_back(text.toStdString());
+            return answer;
+        });
+        tree().SelectItem(Root());
+        pane->Refresh(true);
+    }
+    void TearDown() override
+    {
+        pane.reset();
+        TreeHarness::TearDown();
+        if (m_oldDataHome.empty())
+            unsetenv("XDG_DATA_HOME");
+        else
+            setenv("XDG_DATA_HOME", m_oldDataHome.c_str(), 1);
+    }
+    std::vector<std::string> ShownPaths()
+    {
+        std::vector<std::string> paths;
+        for (int row = 0; row < pane->Files().rowCount(); ++row)
+            paths.push_back(pane->Files().FileAt(row)->path);
+        return paths;
+    }
+    void SelectFile(const std::string& relative) { pane->SelectFile(fixture / relative); }
+
+    TempTree trashHome;
+    std::unique_ptr<LargestFilesPane> pane;
+    std::vector<std::string> opened;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+
+private:
+    std::string m_oldDataHome;
+};
+
+TEST_F(LargestFiles, ShowsTheKeptFilesBelowTheSelectedFolderSortedAndFilteredByType)
+{
+    EXPECT_EQ(ShownPaths(), (std::vector<std::string>{fixture / "Alpha/disk.ISO",
+                                                      fixture / "Gamma/app.log",
+                                                      fixture / "Gamma/old.log",
+                                                      fixture / "file.txt", fixture / "Gamma/notes"}));
+    tree().SelectItem(Child(Root(), "Gamma"));
+    pane->Refresh();
+    EXPECT_EQ(pane->Folder(), fixture / "Gamma/");
+    EXPECT_EQ(pane->Files().rowCount(), 3);
+    pane->FilesView()->sortByColumn(LargestFilesModel::NameColumn, Qt::AscendingOrder);
+    EXPECT_EQ(ShownPaths(), (std::vector<std::string>{fixture / "Gamma/app.log",
+                                                      fixture / "Gamma/notes",
+                                                      fixture / "Gamma/old.log"}));
+    // The types of a folder that was not scanned itself are those of the scan that holds it.
+    ASSERT_EQ(pane->Types().rowCount(), 4);
+    EXPECT_EQ(pane->Types().TypeAt(0)->type, "iso");
+    // Choosing a type filters the files to it; the filter stays when the list is read again.
+    pane->TypesView()->selectRow(pane->Types().RowOf("log"));
+    EXPECT_EQ(pane->Files().TypeFilter(), "log");
+    pane->Refresh(true);
+    EXPECT_EQ(ShownPaths(), (std::vector<std::string>{fixture / "Gamma/app.log",
+                                                      fixture / "Gamma/old.log"}));
+    pane->FilterByType(std::nullopt);
+    EXPECT_EQ(pane->Files().rowCount(), 3);
+}
+
+TEST_F(LargestFiles, MoveToTrashAsksThenCorrectsTheFolderEveryAncestorAndTheList)
+{
+    const FolderTotals gamma = Totals(fixture / "Gamma/"), root = Totals(fixture.Path());
+    SelectFile("Gamma/app.log");
+    answer = QMessageBox::No;
+    pane->MoveSelectedToTrash();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Move the file " + fixture.Path("Gamma/app.log") + " to the trash?");
+    EXPECT_TRUE(std::filesystem::exists(fixture / "Gamma/app.log"));
+
+    answer = QMessageBox::Yes;
+    pane->MoveSelectedToTrash();
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(fixture / "Gamma/app.log"));
+    EXPECT_TRUE(std::filesystem::exists(trashHome.Path() + "data/Trash/files/app.log"));
+    EXPECT_EQ(Totals(fixture / "Gamma/").bytes.Bits(), gamma.bytes.Bits() - 3000);
+    EXPECT_EQ(Totals(fixture / "Gamma/").files, gamma.files - 1);
+    EXPECT_EQ(Totals(fixture.Path()).allocated.Bits(), root.allocated.Bits() - 3072);
+    EXPECT_EQ(doc.FindFolderStats(fixture / "Gamma/")->own.Snapshot().files, 3u - 1u);
+    EXPECT_EQ(FindInconsistentFolder(SnapshotTable(doc.Session()->m_folderStats)), "");
+    EXPECT_EQ(pane->Files().RowOf(fixture / "Gamma/app.log"), -1);
+    EXPECT_EQ(pane->Types().TypeAt(pane->Types().RowOf("log"))->files, 1u);
+}
+
+TEST_F(LargestFiles, AFileThatVanishedChangedOrCannotBeMovedLeavesTheTotalsAlone)
+{
+    const FolderTotals root = Totals(fixture.Path());
+    fixture.Remove("Gamma/app.log");
+    SelectFile("Gamma/app.log");
+    pane->MoveSelectedToTrash();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], "The file " + fixture.Path("Gamma/app.log") +
+                               " is no longer there; the totals stay as they are.");
+
+    std::ofstream(fixture / "Gamma/old.log", std::ios::app) << "grown";
+    SelectFile("Gamma/old.log");
+    pane->MoveSelectedToTrash();
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_NE(messages[3].find("has changed since the scan; it was not moved"), std::string::npos);
+
+    pane->m_moveToTrash = [](const std::string&) {
+        return TrashOutcome{TrashResult::Failed, "No trash on that file system."};
+    };
+    SelectFile("Alpha/disk.ISO");
+    pane->MoveSelectedToTrash();
+    ASSERT_EQ(messages.size(), 6u);
+    EXPECT_EQ(messages[5], "Could not move " + fixture.Path("Alpha/disk.ISO") +
+                               " to the trash. No trash on that file system.");
+    EXPECT_TRUE(std::filesystem::exists(fixture / "Alpha/disk.ISO"));
+    EXPECT_EQ(Totals(fixture.Path()), root);
+    EXPECT_EQ(pane->Files().rowCount(), 5);
+}
+
+TEST_F(LargestFiles, FolderPathAndExportActOnTheShownRows)
+{
+    SelectFile("Gamma/old.log");
+    pane->OpenContainingFolder();
+    EXPECT_EQ(opened, std::vector<std::string>{fixture / "Gamma/"});
+    pane->CopySelectedPath();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), fixture / "Gamma/old.log");
+
+    pane->FilterByType("iso");
+    QBuffer files;
+    files.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(pane->WriteList(files));
+    const std::string iso = fixture / "Alpha/disk.ISO";
+    EXPECT_EQ(files.data().toStdString(),
+              "Size\tAllocated\tModified\tPath\r\n----\t----\t----\t----\r\n50,000\t50,176\t" +
+                  IsoTimeText(doc.Session()->m_fileSummaries.LargestBelow(iso, 1)[0].modified) +
+                  "\t" + iso + "\r\n");
+
+    pane->Tabs()->setCurrentIndex(1);
+    pane->m_askExportFileName = [&]() -> std::optional<std::string> { return fixture / "types.txt"; };
+    pane->ExportList();
+    EXPECT_TRUE(ReadFile(fixture / "types.txt")
+                    .starts_with("Type\tFiles\tSize\tAllocated\r\n----\t----\t----\t----\r\niso\t1\t"));
+    pane->m_askExportFileName = [&]() -> std::optional<std::string> {
+        return fixture / "no/such/folder.txt";
+    };
+    pane->ExportList();
+    EXPECT_EQ(messages.back(), "Error Exporting to " + fixture.Path("no/such/folder.txt"));
+}
+
+TEST_F(LargestFiles, TheTabAndTheOrdersSurviveSavingTheState)
+{
+    pane->Tabs()->setCurrentIndex(1);
+    pane->FilesView()->sortByColumn(LargestFilesModel::ModifiedColumn, Qt::AscendingOrder);
+    const QByteArray state = pane->SaveState();
+    LargestFilesPane other(&doc);
+    other.RestoreState(state);
+    EXPECT_EQ(other.Tabs()->currentIndex(), 1);
+    EXPECT_EQ(other.Files().SortColumn(), LargestFilesModel::ModifiedColumn);
+    EXPECT_EQ(other.Files().SortOrder(), Qt::AscendingOrder);
+    other.RestoreState("garbage");  // ignored
+    EXPECT_EQ(other.Tabs()->currentIndex(), 1);
+}
+
+}  // namespace

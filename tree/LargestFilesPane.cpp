@@ -1,0 +1,342 @@
+#include "tree/LargestFilesPane.h"
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDataStream>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QIODevice>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "engine/FileSummaryFormat.h"
+#include "platform/ui/OverrideCursor.h"
+#include "platform/ui/ProgramMessageBox.h"
+#include "tree/CDorvaneDoc.h"
+#include "tree/LargestFilesModel.h"
+
+namespace {
+
+constexpr int kPollPeriod = 500;
+constexpr quint32 kStateVersion = 1;
+
+QString Shown(const std::string& bytes)
+{
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+std::string ContainingFolder(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+QTableView* MakeTable(QAbstractItemModel* model, QWidget* parent)
+{
+    auto* view = new QTableView(parent);
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSortingEnabled(true);
+    view->setWordWrap(false);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->horizontalHeader()->setSortIndicator(LargestFilesModel::SizeColumn, Qt::DescendingOrder);
+    return view;
+}
+
+}  // namespace
+
+LargestFilesPane::LargestFilesPane(CDorvaneDoc* doc, QWidget* parent)
+    : QWidget(parent),
+      m_doc(doc),
+      m_files(new LargestFilesModel(this)),
+      m_types(new FileTypesModel(this)),
+      m_tabs(new QTabWidget(this))
+{
+    setObjectName(QStringLiteral("largestFilesPane"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tabs);
+    BuildFilesTab();
+    BuildTypesTab();
+    m_openFolder = [](const std::string& folder) { return OpenFolderInFileManager(folder); };
+    m_moveToTrash = [](const std::string& path) { return MoveFolderToTrash(path); };
+    m_askExportFileName = [this]() -> std::optional<std::string> {
+        const QString name = QFileDialog::getSaveFileName(
+            this, QStringLiteral("Export"), QString(),
+            QStringLiteral("Tab-Delimitted Text File (*.txt)"));
+        if (name.isEmpty()) return std::nullopt;
+        return QFile::encodeName(name).toStdString();
+    };
+    connect(&m_poll, &QTimer::timeout, this, [this] { Refresh(); });
+    m_poll.start(kPollPeriod);
+}
+
+LargestFilesPane::~LargestFilesPane() = default;
+
+void LargestFilesPane::BuildFilesTab()
+{
+    auto* page = new QWidget(m_tabs);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(2, 2, 2, 2);
+    m_filterBox = new QComboBox(page);
+    m_filterBox->setObjectName(QStringLiteral("typeFilter"));
+    layout->addWidget(m_filterBox);
+    m_filesView = MakeTable(m_files, page);
+    m_filesView->setObjectName(QStringLiteral("largestFiles"));
+    m_filesView->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(m_filesView);
+    m_tabs->addTab(page, QStringLiteral("Files"));
+    connect(m_filterBox, &QComboBox::currentIndexChanged, this, &LargestFilesPane::OnFilterChosen);
+    connect(m_filesView, &QTableView::doubleClicked, this, [this] { OpenContainingFolder(); });
+    connect(m_filesView, &QWidget::customContextMenuRequested, this,
+            &LargestFilesPane::ShowContextMenu);
+    auto* trash = new QShortcut(QKeySequence::Delete, m_filesView, nullptr, nullptr,
+                                Qt::WidgetShortcut);
+    connect(trash, &QShortcut::activated, this, [this] { MoveSelectedToTrash(); });
+    auto* copy = new QShortcut(QKeySequence::Copy, m_filesView, nullptr, nullptr,
+                               Qt::WidgetShortcut);
+    connect(copy, &QShortcut::activated, this, [this] { CopySelectedPath(); });
+    FillFilterBox();
+}
+
+void LargestFilesPane::BuildTypesTab()
+{
+    auto* page = new QWidget(m_tabs);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(2, 2, 2, 2);
+    m_typesScope = new QLabel(page);
+    m_typesScope->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_typesScope);
+    m_typesView = MakeTable(m_types, page);
+    m_typesView->setObjectName(QStringLiteral("fileTypes"));
+    layout->addWidget(m_typesView);
+    m_tabs->addTab(page, QStringLiteral("Types"));
+    connect(m_typesView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &LargestFilesPane::OnTypeChosen);
+    connect(m_typesView, &QTableView::doubleClicked, this, [this] { m_tabs->setCurrentIndex(0); });
+}
+
+// ---- Reading the store ----
+
+void LargestFilesPane::Refresh(bool force)
+{
+    if (!m_doc) return;
+    std::string folder;
+    m_doc->GetSelectedFolderPath(folder);
+    if (folder.empty()) folder.push_back('/');  // nothing selected: every kept file
+    const ScanSession* session = m_doc->Session().get();
+    const FileSummaryStore& store = session->m_fileSummaries;
+    const bool changed = force || folder != m_folder || session != m_readSession ||
+                         store.Revision() != m_readRevision || store.ScanRunning();
+    if (!changed) return;
+    m_folder = folder;
+    m_readSession = session;
+    m_readRevision = store.Revision();
+    ReadStore();
+}
+
+void LargestFilesPane::ReadStore()
+{
+    const FileSummaryStore& store = m_doc->Session()->m_fileSummaries;
+    const KeptFile* selected = SelectedFile();
+    const std::string keep = selected ? selected->path : std::string();
+    m_files->SetFiles(store.LargestBelow(m_folder, m_doc->m_largestFiles));
+    FolderTypes types = store.TypesOf(m_folder);
+    m_types->SetTypes(std::move(types.types));
+    m_typesScope->setText(types.scope.empty()
+                              ? QStringLiteral("No scan counts %1").arg(Shown(m_folder))
+                              : QStringLiteral("Types of %1").arg(Shown(types.scope)));
+    FillFilterBox();
+    if (!keep.empty()) SelectFile(keep);
+}
+
+void LargestFilesPane::FillFilterBox()
+{
+    m_fillingFilter = true;
+    const std::optional<std::string> filter = m_files->TypeFilter();
+    m_filterBox->clear();
+    m_filterBox->addItem(QStringLiteral("All types"));
+    int current = 0;
+    for (const std::string& type : m_types->TypeNames()) {
+        m_filterBox->addItem(Shown(type), QByteArray::fromStdString(type));
+        if (filter && *filter == type) current = m_filterBox->count() - 1;
+    }
+    if (filter && current == 0) {  // a type the folder no longer has: kept, so the list says so
+        m_filterBox->addItem(Shown(*filter), QByteArray::fromStdString(*filter));
+        current = m_filterBox->count() - 1;
+    }
+    m_filterBox->setCurrentIndex(current);
+    m_fillingFilter = false;
+}
+
+void LargestFilesPane::OnFilterChosen(int index)
+{
+    if (m_fillingFilter) return;
+    const QVariant data = m_filterBox->itemData(index);
+    FilterByType(index <= 0 || !data.isValid()
+                     ? std::nullopt
+                     : std::optional<std::string>(data.toByteArray().toStdString()));
+}
+
+void LargestFilesPane::FilterByType(std::optional<std::string> type)
+{
+    m_files->SetTypeFilter(std::move(type), m_types->TypeNames());
+    FillFilterBox();
+}
+
+void LargestFilesPane::OnTypeChosen()
+{
+    const TypeTotals* type = m_types->TypeAt(m_typesView->currentIndex().row());
+    if (type) FilterByType(type->type);
+}
+
+void LargestFilesPane::SelectFile(const std::string& path)
+{
+    const int row = m_files->RowOf(path);
+    if (row >= 0) m_filesView->selectRow(row);
+}
+
+const KeptFile* LargestFilesPane::SelectedFile() const
+{
+    const QModelIndexList rows = m_filesView->selectionModel()->selectedRows();
+    return rows.isEmpty() ? nullptr : m_files->FileAt(rows.front().row());
+}
+
+// ---- Commands ----
+
+void LargestFilesPane::ShowContextMenu(const QPoint& pos)
+{
+    const QModelIndex index = m_filesView->indexAt(pos);
+    if (index.isValid()) m_filesView->selectRow(index.row());
+    const bool haveFile = SelectedFile() != nullptr;
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("&Open Containing Folder"), this,
+                   &LargestFilesPane::OpenContainingFolder)->setEnabled(haveFile);
+    menu.addAction(QStringLiteral("Move to &Trash..."), this,
+                   &LargestFilesPane::MoveSelectedToTrash)->setEnabled(haveFile);
+    menu.addAction(QStringLiteral("&Copy Path"), this, &LargestFilesPane::CopySelectedPath)
+        ->setEnabled(haveFile);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("&Export..."), this, &LargestFilesPane::ExportList);
+    const QPoint global = m_filesView->viewport()->mapToGlobal(pos);
+    if (m_trackPopupMenu)
+        m_trackPopupMenu(menu, global);
+    else
+        menu.exec(global);
+}
+
+void LargestFilesPane::OpenContainingFolder()
+{
+    if (const KeptFile* file = SelectedFile()) m_openFolder(ContainingFolder(file->path));
+}
+
+void LargestFilesPane::CopySelectedPath()
+{
+    if (const KeptFile* file = SelectedFile()) QApplication::clipboard()->setText(Shown(file->path));
+}
+
+QString LargestFilesPane::CheckUnchanged(const KeptFile& file) const
+{
+    struct stat st {};
+    if (lstat(file.path.c_str(), &st) != 0)
+        return QStringLiteral("The file %1 is no longer there; the totals stay as they are.")
+            .arg(Shown(file.path));
+    const uint64_t size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    if (!S_ISREG(st.st_mode) || size != file.bytes ||
+        FileTimeFromTimespec(st.st_mtim) != file.modified)
+        return QStringLiteral("The file %1 has changed since the scan; it was not moved. Scan "
+                              "its folder again to see it as it is now.")
+            .arg(Shown(file.path));
+    return {};
+}
+
+void LargestFilesPane::MoveSelectedToTrash()
+{
+    const KeptFile* selected = SelectedFile();
+    if (!selected || !m_doc) return;
+    const KeptFile file = *selected;  // the list is read again below
+    const QString question = QStringLiteral("Move the file %1 to the trash?").arg(Shown(file.path));
+    if (ProgramMessageBox::Show(this, question, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
+    if (const QString problem = CheckUnchanged(file); !problem.isEmpty()) {
+        ProgramMessageBox::Show(this, problem);
+        return;
+    }
+    OverrideCursor waitCursor(Qt::WaitCursor);
+    const TrashOutcome outcome = m_moveToTrash(file.path);
+    waitCursor.Restore();
+    if (outcome.result != TrashResult::Moved) {
+        ProgramMessageBox::Show(this, "Could not move " + Shown(file.path) + " to the trash. " +
+                                          QString::fromStdString(outcome.reason));
+        return;
+    }
+    m_doc->RemoveFileFromTotals(file.path, file.bytes, file.allocated);
+    m_doc->UpdateChartViews();
+    Refresh(true);
+}
+
+bool LargestFilesPane::WriteList(QIODevice& out) const
+{
+    std::string text;
+    if (m_tabs->currentIndex() == 1) {
+        text = FileTypesHeading();
+        for (int row = 0; row < m_types->rowCount(); ++row) text += FileTypeRow(*m_types->TypeAt(row));
+    } else {
+        text = LargestFilesHeading();
+        for (int row = 0; row < m_files->rowCount(); ++row)
+            text += LargestFileRow(*m_files->FileAt(row));
+    }
+    return out.write(text.data(), static_cast<qint64>(text.size())) ==
+           static_cast<qint64>(text.size());
+}
+
+void LargestFilesPane::ExportList()
+{
+    const std::optional<std::string> name = m_askExportFileName();
+    if (!name) return;
+    QFile file(QFile::decodeName(QByteArray::fromStdString(*name)));
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && WriteList(file);
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError)
+        ProgramMessageBox::Show(this, "Error Exporting to " + Shown(*name));
+}
+
+// ---- Settings ----
+
+QByteArray LargestFilesPane::SaveState() const
+{
+    QByteArray state;
+    QDataStream out(&state, QIODevice::WriteOnly);
+    out << kStateVersion << qint32(m_tabs->currentIndex())
+        << m_filesView->horizontalHeader()->saveState()
+        << m_typesView->horizontalHeader()->saveState();
+    return state;
+}
+
+void LargestFilesPane::RestoreState(const QByteArray& state)
+{
+    QDataStream in(state);
+    quint32 version = 0;
+    qint32 tab = 0;
+    QByteArray files, types;
+    in >> version >> tab >> files >> types;
+    if (in.status() != QDataStream::Ok || version != kStateVersion) return;
+    m_tabs->setCurrentIndex(tab);
+    // Restoring a header's sort indicator sorts its model too.
+    m_filesView->horizontalHeader()->restoreState(files);
+    m_typesView->horizontalHeader()->restoreState(types);
+}
