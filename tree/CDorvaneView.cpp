@@ -91,6 +91,17 @@ bool CDorvaneView::AddRootItem(std::string& path)
     return true;
 }
 
+void CDorvaneView::AddImportedItem(const std::string& key, bool hasChildren)
+{
+    m_tree->InsertItem(nullptr, key, ITEM_ROOT, hasChildren);
+}
+
+bool CDorvaneView::IsImported(const std::string& path) const
+{
+    const CDorvaneDoc* doc = GetDoc();
+    return doc && doc->Imported().Holding(path);
+}
+
 void CDorvaneView::DeleteChildItems(FolderNode* item)
 {
     m_tree->DeleteChildItems(item);

@@ -112,11 +112,16 @@ void CDorvaneView::ExpandAllBelow(FolderNode* item)
     while (!level.empty()) {
         std::vector<FolderNode*> unlisted;
         std::vector<std::string> paths;
-        for (FolderNode* node : level)
-            if (!node->IsExpandedOnce()) {
-                unlisted.push_back(node);
-                paths.push_back(node->Path());
+        for (FolderNode* node : level) {
+            if (node->IsExpandedOnce()) continue;
+            std::string path = node->Path();
+            if (IsImported(path)) {
+                ListOnFirstExpansion(node);  // from the import, at once
+                continue;
             }
+            unlisted.push_back(node);
+            paths.push_back(std::move(path));
+        }
         std::vector<std::vector<std::string>> listings = ListFolders(paths, includeDots);
         for (size_t i = 0; i < unlisted.size(); ++i) InsertListing(unlisted[i], std::move(listings[i]));
         std::vector<FolderNode*> below;
@@ -144,6 +149,11 @@ std::vector<FolderNode*> CDorvaneView::ListSubfolders(FolderNode* item, bool pro
 {
     const bool includeDots = IncludeDotFolders();
     const std::string parentPath = item->Path();
+    if (IsImported(parentPath)) {
+        // Exact indicators from the import: nothing for a probe to settle.
+        InsertImportedItems(item, parentPath);
+        return {};
+    }
     std::vector<std::string> names = ListSubfolderNames(parentPath, includeDots);
     if (byName) SortNamesAsListed(names);
     std::vector<TreeControl::NewItem> items;
@@ -154,6 +164,19 @@ std::vector<FolderNode*> CDorvaneView::ListSubfolders(FolderNode* item, bool pro
         items.push_back({std::move(name), hasChildren});
     }
     return m_tree->InsertItems(item, std::move(items));
+}
+
+// The subfolders of an imported folder come from the import, whose indicators are exact: no
+// probe follows.
+void CDorvaneView::InsertImportedItems(FolderNode* item, const std::string& parentPath)
+{
+    const ImportedScans& imported = GetDoc()->Imported();
+    std::vector<TreeControl::NewItem> items;
+    for (std::string& name : imported.SubfolderNames(parentPath)) {
+        const bool hasChildren = imported.HasSubfolder(parentPath + name + '/');
+        items.push_back({std::move(name), hasChildren});
+    }
+    m_tree->InsertItems(item, std::move(items));
 }
 
 void CDorvaneView::StartChildProbe(const std::vector<FolderNode*>& newItems)
