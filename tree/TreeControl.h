@@ -87,6 +87,8 @@ public:
     void EndBulkExpansion() { scheduleDelayedItemsLayout(); }
     // The text the row shows (the name decoded for the screen).
     QString ItemText(const FolderNode* item) const;
+    // True when `ancestor` is above `node` (not `node` itself).
+    static bool IsAncestor(const FolderNode* ancestor, const FolderNode* node);
 
 signals:
     // The vertical scroll position moved from `before` to `after` rows.
@@ -95,6 +97,7 @@ signals:
     void NodeCollapsed(FolderNode* item);
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
 private:
