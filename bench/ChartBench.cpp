@@ -139,7 +139,6 @@ private:
     {
         TreeControl& tree = view->Tree();
         const std::string rootPath = "/bench/";
-        // A top-level item is named by its whole path, which its rows' paths start from.
         FolderNode* root = InsertOne(nullptr, rootPath, rootPath);
         int listed = 1;
         for (int parent = 0; listed < rows; ++parent) {
