@@ -7,9 +7,10 @@
 
 #include "charts/BarLength.h"
 #include "charts/CChartView.h"
+#include "document/ChartDocument.h"
 #include "engine/FolderNotes.h"
-#include "tree/CDorvaneDoc.h"
-#include "platform/ui/CommandIds.h"
+#include "engine/StatisticsDocument.h"
+#include "resources/CommandIds.h"
 
 void CChartView::GetBarRect(const TreeRowPane& pane, size_t index, CInt64 sum, QRect& rect) const
 {
@@ -48,10 +49,10 @@ int CChartView::OnToolHitTest(QPoint point, QString& text, QRect& rect) const
     text = QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
     // Below the path, what the scan could not see there.
     const TreeRowPane* pane = GetPane();
-    const CDorvaneDoc* doc = GetDoc();
+    const ChartDocument* doc = GetDoc();
     const size_t index = pane->RowAtY(point.y() - TreeToPaneY(*pane));
     if (const FolderStats* stats = pane->Rows().RowStats(index)) {
-        const std::string note = DescribeFolderMarks(*stats, doc ? doc->Session().get() : nullptr);
+        const std::string note = DescribeFolderMarks(*stats, doc ? doc->Statistics().Session().get() : nullptr);
         if (!note.empty()) text += QLatin1Char('\n') + QString::fromStdString(note);
     }
     return 1;

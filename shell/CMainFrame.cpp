@@ -17,7 +17,7 @@
 #include "charts/CChartView.h"
 #include "charts/CDorvaneSplitter.h"
 #include "engine/ScanFlags.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "resources/FolderIcons.h"
 #include "resources/ResourceIds.h"
@@ -124,11 +124,11 @@ void CMainFrame::OnTimer()
 {
     if (m_tickLog) m_tickLog->Tick();
     CDorvaneDoc* doc = GetDoc();
-    if (g_statsChanged.load(std::memory_order_relaxed)) {
+    // Taken and cleared in one step: a change a worker makes meanwhile is seen at the next tick.
+    if (g_statsChanged.exchange(0, std::memory_order_relaxed)) {
         if (doc) doc->UpdateChartViews();
         // The tree's marks and tips follow the records too.
         if (doc && doc->GetTreeView()) doc->GetTreeView()->Viewport()->update();
-        g_statsChanged.store(0, std::memory_order_relaxed);
         ShowScanProgress();
         ShowScanCounts();
         return;

@@ -41,6 +41,12 @@ bool CDorvaneView::eventFilter(QObject* watched, QEvent* event)
             OnContextMenuKey();
             return true;
         }
+        // "*" expands everything below the selected folder, as the tree control does, but
+        // listing many folders at once and laying the rows out once.
+        if (key->key() == Qt::Key_Asterisk) {
+            ExpandAllBelow(m_tree->SelectedItem());
+            return true;
+        }
         // Esc in the tree is Stop Scan.
         CDorvaneDoc* doc = GetDoc();
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && doc &&

@@ -16,7 +16,7 @@
 #include "ShellHarness.h"
 #include "charts/CChartView.h"
 #include "engine/ScanFlags.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "tree/DriveUsageDialog.h"
 #include "tree/FolderTreeModel.h"
 #include "tree/TreeControl.h"
