@@ -59,8 +59,8 @@ void ScanThreadProc(std::unique_ptr<ScanRequest> request)
         outcome.countLinksOnce = request->options.countLinksOnce;
         outcome.includeDotFolders = request->options.includeDotFolders;
         // Stop Scan cut the walk somewhere below: the totals are partial too.
-        outcome.stopped =
-            session.StopRequested() || (record && (record->Marks() & FOLDER_CUT) != 0);
+        outcome.stopped = session.StopRequested(request->options.stopCount) ||
+                          (record && (record->Marks() & FOLDER_CUT) != 0);
         request->host->ScanFinished(outcome);
     }
 
