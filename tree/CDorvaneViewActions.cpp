@@ -30,7 +30,7 @@ std::string WithoutFinalSlash(const std::string& path)
 void CDorvaneView::OnExploreFolder()
 {
     const TreeItemData* record = GetSelectedItemData();
-    if (!record) return;
+    if (!record || IsImported(record->Path())) return;
     // A file manager that cannot be started says so itself, if at all; the tree stays as it is.
     if (m_openFolder)
         m_openFolder(record->Path());
@@ -41,7 +41,7 @@ void CDorvaneView::OnExploreFolder()
 void CDorvaneView::OnDeleteFolder()
 {
     const TreeItemData* record = GetSelectedItemData();
-    if (!record) return;
+    if (!record || IsImported(record->Path())) return;
     const std::string path = record->Path();
     const std::string folder = WithoutFinalSlash(path);
     if (IsDriveRootOrMountPoint(folder)) {
