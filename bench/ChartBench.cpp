@@ -112,7 +112,7 @@ private:
     {
         TreeControl& tree = view->Tree();
         const std::string rootPath = "/bench/";
-        FolderNode* root = InsertOne(nullptr, rootPath, "bench");
+        FolderNode* root = InsertOne(nullptr, rootPath, rootPath);
         int listed = 1;
         for (int parent = 0; listed < rows; ++parent) {
             const std::string path = rootPath + "folder" + std::to_string(parent) + "/";

@@ -1,5 +1,5 @@
 // Menu 128, the main frame's menu, and menu 135, the folder tree's context menu.
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "resources/MenuResource.h"
 #include "resources/ResourceIds.h"
 

@@ -3,8 +3,7 @@
 #include <QObject>
 
 #include "history/SnapshotHistory.h"
-
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "tree/CDorvaneView.h"
 #include "document/ChartUnitTarget.h"
 #include "tree/OptionsSheetCommand.h"
@@ -128,6 +127,7 @@ void CDorvaneDoc::OnUpdateShowFileSizes(CommandUpdate& update)
 
 void CDorvaneDoc::SetChartUnit(uint32_t unit)
 {
+    m_sizeUnit = unit;
     if (ChartUnitTarget* chart = SizeChart()) chart->SetChartUnit(unit);
 }
 

@@ -13,7 +13,7 @@
 #include "charts/CDorvaneSplitter.h"
 #include "engine/ScanFlags.h"
 #include "platform/ProgramVersion.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 
 namespace {
 
