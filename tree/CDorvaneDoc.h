@@ -80,6 +80,11 @@ public:
     // choice, -1 for Cancel.
     void OnCompareWith();
     std::function<int64_t(const std::vector<SnapshotInfo>& listed)> m_chooseSnapshot;
+    // File > Open Snapshot...: lists every snapshot and shows the one chosen as a top-level item
+    // named "<folder> (snapshot <time>)" whose statistics and subfolders come from it (as an
+    // imported scan's do); the status bar says what it shows. m_chooseSnapshot answers in
+    // tests.
+    void OnOpenSnapshot();
     // Moves on whenever the answer of BaselineForRow may have changed for some row.
     uint64_t BaselineEpoch() const override { return m_baselineEpoch; }
     // Test seam: called with the result of every save once it is back on this thread.

@@ -55,6 +55,7 @@ TEST_F(FrameTest, TheMenuIsMenu128)
         "  &New\tCtrl+N",
         "  &Add Root Folder...",
         "  &Import Scan...",
+        "  Open &Snapshot...",
         "  -",
         "  &Export...",
         "  -",
