@@ -47,6 +47,7 @@ constexpr E kMainMenu[] = {
             Item(Cmd::ID_SORT_DAYS_OLD, "&Days old"),
         End(),
         Sep(),
+        Item(Cmd::ID_SHOW_FILES, "S&how Files"),
         Item(Cmd::ID_REFRESH, "Re&fresh"),
         Item(Cmd::ID_OPTIONS, "&Options..."),
     End(),

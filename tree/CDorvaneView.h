@@ -24,6 +24,7 @@
 #include "tree/TreeControl.h"
 
 class CDorvaneDoc;
+struct ListedFile;
 class QIODevice;
 class QMenu;
 class ProbeResultSink;
@@ -77,6 +78,13 @@ public:
     bool WriteExport(QIODevice& file) const;
     // The deleted folder's row goes, and every scanned ancestor loses its totals.
     void RemoveDeletedFolder(const std::string& path);
+
+    // View > Show Files: every folder listed once shows its files after its subfolders, with
+    // their own statistics (size, allocation as the document counts it, one file, their time).
+    bool ShowsFiles() const { return m_showFiles; }
+    void SetShowFiles(bool show);
+    // The trashed file's row goes, and its folder and every scanned ancestor lose it.
+    void RemoveTrashedFile(FolderNode* item);
 
     void RefreshSelectedFolder();
     void ScanFirstRoot();
@@ -139,6 +147,13 @@ private:
     bool IncludeDotFolders() const;
     void CorrectAncestors(const std::string& path, const FolderTotals& oldTotals);
     void RelistSubfolders(FolderNode* item);
+    // Whether the folder has anything the tree would list below it (with files shown, a file).
+    bool HasChildRows(const std::string& path) const;
+    void InsertFileItems(FolderNode* item, const std::vector<ListedFile>& files);
+    void RemoveFileItems(FolderNode* item);
+    void DeleteFileItem(FolderNode* item);
+    // Every node listed once, depth first (file rows left out).
+    std::vector<FolderNode*> ListedOnceNodes() const;
     void InstallContextMenu();
     void TrackContextMenu(const QPoint& globalPos);
 
@@ -184,4 +199,5 @@ private:
     int m_closedImage = 0;
     int m_openImage = 1;
     std::shared_ptr<ProbeResultSink> m_probeSink;
+    bool m_showFiles = false;
 };

@@ -32,16 +32,22 @@ void CDorvaneView::OnExploreFolder()
     const TreeItemData* record = GetSelectedItemData();
     if (!record) return;
     // A file manager that cannot be started says so itself, if at all; the tree stays as it is.
+    // A file row opens the folder that holds it.
+    const std::string folder = record->IsFile() ? record->Parent()->Path() : record->Path();
     if (m_openFolder)
-        m_openFolder(record->Path());
+        m_openFolder(folder);
     else
-        OpenFolderInFileManager(record->Path());
+        OpenFolderInFileManager(folder);
 }
 
 void CDorvaneView::OnDeleteFolder()
 {
-    const TreeItemData* record = GetSelectedItemData();
+    TreeItemData* record = GetSelectedItemData();
     if (!record) return;
+    if (record->IsFile()) {
+        DeleteFileItem(record);
+        return;
+    }
     const std::string path = record->Path();
     const std::string folder = WithoutFinalSlash(path);
     if (IsDriveRootOrMountPoint(folder)) {

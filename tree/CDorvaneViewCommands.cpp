@@ -82,7 +82,7 @@ void CDorvaneView::RefreshSelectedFolder()
     OverrideCursor waitCursor(Qt::WaitCursor);
     CDorvaneDoc* doc = GetDoc();
     const TreeItemData* record = GetSelectedItemData();
-    if (!doc || !record) return;
+    if (!doc || !record || record->IsFile()) return;  // a file row has no scan of its own
     // Copies: the scan replaces the folder's record, and the item is found again by id after
     // the wait rather than trusted to have survived it.
     const std::string path = record->Path();
@@ -126,6 +126,8 @@ void CDorvaneView::RelistSubfolders(FolderNode* item)
 {
     DeleteChildItems(item);
     if (const TreeItemData* record = ItemData(item)) InsertSubfolderItems(item, *record, true, nullptr);
+    // File rows take their places in the folder's order.
+    if (m_showFiles) ApplySortOrder(item);
 }
 
 void CDorvaneView::ScanFirstRoot()

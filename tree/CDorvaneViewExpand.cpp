@@ -34,15 +34,22 @@ void CDorvaneView::InsertSubfolderItems(FolderNode* item, const TreeItemData& re
     const bool includeDots = IncludeDotFolders();
     const std::string parentPath = record.Path();
     std::vector<TreeControl::NewItem> items;
-    std::vector<std::string> names = ListSubfolderNames(parentPath, includeDots);
+    // With files shown, the one listing gives both.
+    FolderEntries entries;
+    if (m_showFiles)
+        entries = ListFolderEntries(parentPath, includeDots);
+    else
+        entries.subfolders = ListSubfolderNames(parentPath, includeDots);
+    std::vector<std::string>& names = entries.subfolders;
     items.reserve(names.size());
     for (std::string& name : names) {
         // Without probing now, every child shows an expand button until the probe settles it.
-        const bool hasChildren = probeNow ? HasSubfolder(parentPath + name + '/', includeDots) : true;
+        const bool hasChildren = probeNow ? HasChildRows(parentPath + name + '/') : true;
         items.push_back({std::move(name), hasChildren});
     }
     std::vector<FolderNode*> made = m_tree->InsertItems(item, std::move(items));
     if (newItems) newItems->insert(newItems->end(), made.begin(), made.end());
+    if (m_showFiles) InsertFileItems(item, entries.files);
 }
 
 void CDorvaneView::StartChildProbe(const std::vector<FolderNode*>& newItems)
@@ -53,6 +60,7 @@ void CDorvaneView::StartChildProbe(const std::vector<FolderNode*>& newItems)
     request.session = doc->Session();
     request.sink = m_probeSink;
     request.includeDotFolders = doc->m_includeDotFolders != 0;
+    request.withFiles = m_showFiles;
     request.beforeItem = m_beforeProbeItem;
     request.items.reserve(newItems.size());
     for (FolderNode* item : newItems) request.items.push_back({m_tree->IdOf(item), item->Path()});
@@ -72,7 +80,13 @@ void CDorvaneView::ApplyProbeResults(const std::vector<ChildProbeResult>& result
     emit ChildIndicatorsSettled(static_cast<int>(results.size()));
 }
 
+bool CDorvaneView::HasChildRows(const std::string& path) const
+{
+    return m_showFiles ? HasListedEntry(path, IncludeDotFolders())
+                       : HasSubfolder(path, IncludeDotFolders());
+}
+
 void CDorvaneView::UpdateChildIndicator(FolderNode* item)
 {
-    if (item) m_tree->SetHasChildren(item, HasSubfolder(item->Path(), IncludeDotFolders()));
+    if (item) m_tree->SetHasChildren(item, HasChildRows(item->Path()));
 }

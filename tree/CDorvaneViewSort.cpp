@@ -21,6 +21,12 @@ TotalsComparator ComparatorFor(uint32_t order)
     }
 }
 
+// File rows always follow their folder's subfolders, in the folder's order among themselves.
+int FoldersFirst(const FolderNode* a, const FolderNode* b)
+{
+    return a->IsFile() == b->IsFile() ? 0 : a->IsFile() ? 1 : -1;
+}
+
 }  // namespace
 
 void CDorvaneView::SetExcluded(FolderNode* item, bool excluded)
@@ -47,6 +53,7 @@ bool CDorvaneView::SortChildren(FolderNode* item, uint32_t order)
     SetSortOrder(item, order);
     if (order == SORT_NAME) {
         m_tree->SortChildren(item, [](const FolderNode* a, const FolderNode* b) {
+            if (const int kind = FoldersFirst(a, b)) return kind;
             return CompareNamesNoCase(a->Name(), b->Name());
         });
         return true;
@@ -65,11 +72,17 @@ bool CDorvaneView::SortChildren(FolderNode* item, uint32_t order)
     std::string childPath;
     for (size_t i = 0; i < item->ChildCount(); ++i) {
         const FolderNode* child = item->Child(i);
+        if (child->IsFile()) {
+            if (const FolderStats* stats = m_tree->Model().NodeStats(child))
+                totals.emplace(child, stats->total.Snapshot());
+            continue;
+        }
         childPath.assign(parentPath).append(child->Name()).push_back('/');
         if (FolderStatsRef stats = doc->FindFolderStats(childPath))
             totals.emplace(child, stats->total.Snapshot());
     }
     m_tree->SortChildren(item, [&totals, compare](const FolderNode* a, const FolderNode* b) {
+        if (const int kind = FoldersFirst(a, b)) return kind;
         const auto x = totals.find(a);
         const auto y = totals.find(b);
         // A folder without statistics equals every other.

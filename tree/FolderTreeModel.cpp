@@ -26,7 +26,7 @@ std::string FolderNode::Path() const
     path.reserve(length);
     for (size_t i = chain.size(); i-- > 0;) {
         path += chain[i]->Name();
-        if (i + 1 < chain.size()) path += '/';
+        if (i + 1 < chain.size() && !(i == 0 && IsFile())) path += '/';
     }
     return path;
 }
@@ -159,7 +159,10 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
         const std::string_view name = node->Name();
         return QString::fromLocal8Bit(name.data(), static_cast<qsizetype>(name.size()));
     }
-    if (role == Qt::DecorationRole) return node->IsExpanded() ? m_openIcon : m_closedIcon;
+    if (role == Qt::DecorationRole) {
+        if (node->IsFile()) return m_fileIcon;
+        return node->IsExpanded() ? m_openIcon : m_closedIcon;
+    }
     return {};
 }
 
@@ -267,6 +270,32 @@ void FolderTreeModel::RemoveChildren(FolderNode* node)
     for (FolderNode* child : node->m_children->nodes) FreeSubtree(child);
     node->m_children.reset();
     endRemoveRows();
+}
+
+void FolderTreeModel::RemoveChildrenFrom(FolderNode* node, size_t first)
+{
+    if (!node || first >= node->ChildCount()) return;
+    std::vector<FolderNode*>& nodes = node->m_children->nodes;
+    beginRemoveRows(IndexOf(node), static_cast<int>(first), static_cast<int>(nodes.size() - 1));
+    if (!m_listedStale && ShowsChildren(node) && IsListed(node)) {
+        const size_t listed = ListedRowOf(node);
+        EraseListed(ListedRowOf(nodes[first]), EndOfListedSubtree(listed));
+    }
+    for (size_t i = first; i < nodes.size(); ++i) FreeSubtree(nodes[i]);
+    nodes.resize(first);
+    // The names of the children that stay end before the names of those that went, when they
+    // were appended first: the buffer shrinks back.
+    size_t namesEnd = 0;
+    for (const FolderNode* child : nodes)
+        namesEnd = std::max<size_t>(namesEnd, child->m_nameOffset + child->m_nameLength);
+    node->m_children->names.resize(namesEnd);
+    endRemoveRows();
+}
+
+void FolderTreeModel::SetFileStats(FolderNode* node, FolderStatsRef stats)
+{
+    node->m_memoStats = std::move(stats);
+    node->m_bits |= FolderNode::kMemoValid;
 }
 
 void FolderTreeModel::Clear()
@@ -512,6 +541,7 @@ const FolderStats* FolderTreeModel::RowStats(size_t row) const
 const FolderStats* FolderTreeModel::NodeStats(const FolderNode* node) const
 {
     if (!node || !m_statistics) return nullptr;
+    if (node->IsFile()) return node->m_memoStats.get();
     // The generation is read before the lookup: an entry stored meanwhile moves it on and makes
     // the next call look again. A record the table still holds stands for the row whatever else
     // was added meanwhile (a scan adds folders all the time); "no record" holds only until the
@@ -536,6 +566,7 @@ void FolderTreeModel::ForgetStatsMemos()
     while (!pending.empty()) {
         FolderNode* node = pending.back();
         pending.pop_back();
+        if (node->IsFile()) continue;  // its statistics are its own, not a memo
         node->m_bits &= static_cast<uint8_t>(~FolderNode::kMemoValid);
         node->m_memoStats.reset();
         if (node->m_children)

@@ -80,6 +80,10 @@ public:
     // Removes the node with its subtree.
     void RemoveNode(FolderNode* node);
     void RemoveChildren(FolderNode* node);
+    // Removes the node's children from `first` on (leaves, such as file rows) in one change.
+    void RemoveChildrenFrom(FolderNode* node, size_t first);
+    // A file row's statistics: its own, never looked up.
+    void SetFileStats(FolderNode* node, FolderStatsRef stats);
     void Clear();
 
     size_t TopLevelCount() const;
@@ -121,6 +125,7 @@ public:
     // Where statistics are looked up; none: every row has none.
     void SetStatistics(const StatisticsDocument* document) { m_statistics = document; }
     void SetFolderIcons(const QIcon& closed, const QIcon& open);
+    void SetFileIcon(const QIcon& icon) { m_fileIcon = icon; }
     // Every node looks its record up again at its next NodeStats.
     void ForgetStatsMemos();
 
@@ -153,4 +158,5 @@ private:
     const StatisticsDocument* m_statistics = nullptr;
     QIcon m_closedIcon;
     QIcon m_openIcon;
+    QIcon m_fileIcon;
 };

@@ -66,3 +66,48 @@ bool HasSubfolder(const std::string& path, bool includeDotFolders)
     close(fd);
     return any;
 }
+
+FolderEntries ListFolderEntries(const std::string& path, bool includeDotFolders)
+{
+    FolderEntries entries;
+    const int fd = OpenFolderAt(AT_FDCWD, path.c_str());
+    if (fd < 0) return entries;
+    auto buffer = std::make_unique<char[]>(kBufferSize);
+    DirectoryReader reader(fd, buffer.get(), kBufferSize);
+    DirectoryEntry entry;
+    struct stat st;
+    while (reader.Next(entry)) {
+        if (IsDotOrDotDot(entry.name)) continue;
+        if (entry.type == DT_DIR) {
+            if (entry.name[0] != '.' || includeDotFolders) entries.subfolders.emplace_back(entry.name);
+            continue;
+        }
+        if (fstatat(fd, entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+        if (S_ISDIR(st.st_mode)) {
+            if (entry.name[0] != '.' || includeDotFolders) entries.subfolders.emplace_back(entry.name);
+            continue;
+        }
+        entries.files.push_back({entry.name, st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0,
+                                 static_cast<uint64_t>(st.st_blocks), st.st_mtim.tv_sec,
+                                 st.st_mtim.tv_nsec});
+    }
+    close(fd);
+    return entries;
+}
+
+bool HasListedEntry(const std::string& path, bool includeDotFolders)
+{
+    const int fd = OpenFolderAt(AT_FDCWD, path.c_str());
+    if (fd < 0) return false;
+    auto buffer = std::make_unique<char[]>(kBufferSize);
+    DirectoryReader reader(fd, buffer.get(), kBufferSize);
+    DirectoryEntry entry;
+    bool found = false;
+    while (!found && reader.Next(entry)) {
+        if (IsDotOrDotDot(entry.name)) continue;
+        // A folder named with a leading "." is the only entry that may not count.
+        found = entry.name[0] != '.' || includeDotFolders || !IsListedSubfolder(fd, entry, true);
+    }
+    close(fd);
+    return found;
+}

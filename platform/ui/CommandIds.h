@@ -31,6 +31,7 @@ inline constexpr int ID_SORT_TOTAL_SIZE = 32812;
 inline constexpr int ID_SHOW_GROWTH = 32840;
 inline constexpr int ID_COMPARE_WITH = 32841;
 inline constexpr int ID_VIEW_LARGEST_FILES = 32850;
+inline constexpr int ID_SHOW_FILES = 32851;
 
 inline constexpr int ID_RECENT_FOLDER_FIRST = 5000;
 inline constexpr int ID_RECENT_FOLDER_LAST = 5010;
