@@ -1,10 +1,14 @@
 #include "cli/ScanCommand.h"
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -39,9 +43,18 @@ private:
     std::ostream& m_err;
 };
 
-// The folder as a table key: absolute, "." and ".." resolved by name, ending with "/".
+// The folder as a table key: absolute, ending with "/", resolved through the file system as
+// cd and ls resolve it (a symbolic link followed, ".." the parent of where it leads); by name
+// only when the system cannot resolve it (a path beyond its length limit, or one that does
+// not exist, which the check then reports).
 std::string FolderKey(const std::string& folder)
 {
+    if (char* real = realpath(folder.c_str(), nullptr)) {
+        std::string key = real;
+        free(real);
+        if (key != "/") key += '/';
+        return key;
+    }
     std::error_code ec;
     std::filesystem::path path = std::filesystem::absolute(folder, ec);
     if (ec) path = folder;
@@ -156,22 +169,30 @@ void WriteOutput(const StatisticsDocument& document, const std::string& key,
     WriteTreeRows(document, key, format, out);
 }
 
-void Scan(StatisticsDocument& document, const std::string& key, ProgressLine& progress)
+// False when the scan's thread could not be started.
+bool Scan(StatisticsDocument& document, const std::string& key, ProgressLine& progress)
 {
     WorkerHandle scan = document.StartScan(key);
+    if (!scan.IsValid()) return false;
     // At most ten updates a second.
     while (!scan.WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(100)))
         progress.Show(document);
     progress.Erase();
+    return true;
 }
 
 int WriteRows(const StatisticsDocument& document, const std::string& key,
               const ScanCommandLine& line, ScanStreams& streams)
 {
     if (line.outputFile.empty()) {
+        errno = 0;
         WriteOutput(document, key, line, streams.out);
         streams.out.flush();
-        return streams.out ? 0 : 1;
+        if (streams.out) return 0;
+        const int error = errno;
+        streams.err << "kestova-scan: cannot write the output"
+                    << (error ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
+        return 1;
     }
     std::ofstream file(line.outputFile, std::ios::binary | std::ios::trunc);
     if (file) WriteOutput(document, key, line, file);
@@ -182,6 +203,25 @@ int WriteRows(const StatisticsDocument& document, const std::string& key,
         return 1;
     }
     return 0;
+}
+
+// Under a cap on the address space, every scan thread's own malloc arena would reserve 64 MiB
+// of it (whatever it uses), so that a capped scan ran out of room long before it ran out of
+// memory. Fewer arenas then: a little contention instead.
+void FitMallocToAddressCap()
+{
+    rlimit cap{};
+    if (getrlimit(RLIMIT_AS, &cap) != 0 || cap.rlim_cur == RLIM_INFINITY) return;
+    const uint64_t arenas = cap.rlim_cur / (512ULL << 20);
+    mallopt(M_ARENA_MAX, static_cast<int>(std::clamp<uint64_t>(arenas, 1, 8)));
+}
+
+// Folders not entered because each is one of its own ancestors again, said as find says it.
+void ReportLoops(const StatisticsDocument& document, std::ostream& err)
+{
+    for (const auto& [folder, ancestor] : document.Session()->Loops())
+        err << "kestova-scan: file system loop detected: " << folder << " is the same folder as "
+            << ancestor << "; not counted\n";
 }
 
 // The scan of `key` in the ncdu JSON export format, streamed as the walk goes.
@@ -314,13 +354,19 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
     }
     const std::string scanKey = line.driveUsage ? MountRootOf(key) : key;
     RaiseOpenFileLimit();
+    FitMallocToAddressCap();
     if (line.ncdu) return WriteNcdu(key, line, streams);
     auto document = std::make_unique<StatisticsDocument>(std::make_shared<StderrHost>(streams.err));
     document->OnNewDocument();  // as the window's start does: a fresh session, stop flag clear
     ApplyOptions(*document, line);
     if (!patterns->Empty()) document->m_skipPatterns = patterns;
     ProgressLine progress(streams.err, streams.progress);
-    Scan(*document, scanKey, progress);
+    const bool scanned = Scan(*document, scanKey, progress);
+    ReportLoops(*document, streams.err);
+    if (!scanned || document->Session()->m_outOfMemory.load()) {
+        streams.err << "kestova-scan: not enough memory to scan " << line.folder << '\n';
+        return 1;
+    }
     // The snapshot is saved while the rows are written: both only read the finished table.
     bool saved = true;
     std::ostringstream saveErrors;

@@ -234,6 +234,7 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
     if (folders.empty() && (line.listSnapshots || line.fromSnapshot)) return ParseResult{line, {}};
     if (folders.empty()) return Fail("no FOLDER given");
     if (folders.size() > 1) return Fail("only one FOLDER can be scanned at a time");
+    if (folders[0].empty()) return Fail("FOLDER is empty (use . for the current folder)");
     if (line.largest && line.types) return Fail("--largest and --types cannot be combined");
     line.folder = folders[0];
     return ParseResult{line, {}};

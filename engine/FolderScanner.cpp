@@ -1,16 +1,21 @@
 #include "engine/FolderScanner.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -24,19 +29,39 @@ namespace {
 
 constexpr size_t kListingBufferSize = 64 * 1024;
 
-// A folder while its subtree is being walked. Freed when its subtree is done.
+// A folder while its subtree is being walked. Freed when its subtree is done, so a folder's
+// ancestors live at least as long as it does.
+//
+// Descriptors: `fd` is valid while `openRefs` is above 0 and is closed by whoever takes it to 0.
+// The listing holds one reference; a folder retained for its children (within the walk's
+// descriptor budget) holds one more until its last child is open; any thread may borrow one
+// while the count is above 0 (TryBorrow) to open a folder below it. A folder that is not
+// retained closes after its listing, and its children are reached from the nearest ancestor
+// still open (or from the scan root's path), one name at a time.
 struct Node {
     Node* parent = nullptr;
     FolderStatsRef record;  // placed in the table: it knows its name and its path
     dev_t device = 0;
     int fd = -1;
+    ino_t inode = 0;
+    nlink_t links = 0;        // 2 + its subfolders on most file systems
+    uint64_t inodeMask = 0;   // a bit for the inode of this folder and of each ancestor
+    bool retained = false;
+    bool unreadable = false;  // written by the listing thread only
     // Its walk, or one below it, was stopped before it ended.
     std::atomic<bool> cut{false};
-    // The folder's own listing, plus each child not yet opened: the descriptor closes at 0.
     std::atomic<uint32_t> openRefs{1};
+    // The folder's own listing, plus each child not yet opened: the retained reference goes
+    // at 0.
+    std::atomic<uint32_t> unopened{1};
     // The folder's own listing, plus each child not yet done: the subtree is done at 0.
     std::atomic<uint32_t> pending{1};
 };
+
+uint64_t InodeBit(ino_t inode)
+{
+    return uint64_t{1} << ((static_cast<uint64_t>(inode) * 0x9E3779B97F4A7C15ULL) >> 58);
+}
 
 // Sums of one batch of files, published to the record in one go.
 struct FileBatch {
@@ -86,8 +111,10 @@ std::unordered_set<uint64_t> KernelPseudoDevices()
 struct ThreadScratch {
     explicit ThreadScratch(FileSummaryCollector& c) : summary(c) {}
     FileSummaryCollector& summary;
-    std::unique_ptr<char[]> buffer{new char[kListingBufferSize]};
+    // Null when the thread could not get it: the thread then leaves the walk to the others.
+    std::unique_ptr<char[]> buffer{new (std::nothrow) char[kListingBufferSize]};
     std::vector<Node*> found;
+    std::vector<const std::string*> names;  // a path below the nearest open ancestor
     std::string path;  // a subfolder's path, for skip patterns that need it
 };
 
@@ -106,31 +133,91 @@ public:
                 m_patternNumbers.push_back(session.NumberPattern(p));
     }
 
-    void Run(const std::string& path, const FolderStatsRef& record)
+    // False when not one thread could get the memory to start.
+    bool Run(const std::string& path, const FolderStatsRef& record)
     {
         auto* root = new Node;
         root->record = record;
         m_rootPath = path;
+        m_stack.reserve(4096);  // grown rarely, so that running short of memory seldom hits it
         m_stack.push_back(root);
+        const unsigned threads = PlanDescriptors(std::max(m_options.threads, 1u));
         m_session.m_fileSummaries.BeginScan(path, m_summary);
-        std::vector<std::thread> helpers;
-        for (unsigned i = 1; i < m_options.threads; ++i) {
-            try {
-                helpers.emplace_back([this, i] { Work(i); });
-            } catch (const std::system_error&) {
-                break;  // fewer threads, same result
-            }
+        std::vector<pthread_t> helpers;
+        helpers.reserve(threads);
+        for (unsigned i = 1; i < threads; ++i) {
+            pthread_t id;
+            if (!StartHelper(i, id)) break;  // fewer threads, same result
+            helpers.push_back(id);
         }
         Work(0);
-        for (std::thread& t : helpers) t.join();
+        for (pthread_t id : helpers) pthread_join(id, nullptr);
         m_session.m_fileSummaries.EndScan(path);
+        if (m_started.load() > 0) return true;
+        delete root;  // never walked
+        return false;
     }
 
 private:
+    // The descriptors the walk may hold at once: what the soft limit leaves after those open
+    // now and a reserve for the rest of the program, at least two (a folder being listed and
+    // one more). Each thread may hold two at a time for opening and listing; the rest may be
+    // kept open for children. Fewer threads when the limit is too small for all of them.
+    unsigned PlanDescriptors(unsigned threads)
+    {
+        const uint64_t limit = OpenFileLimit();
+        const uint64_t inUse = CountOpenDescriptors(limit);
+        const uint64_t reserve = std::min<uint64_t>(16, limit / 8);
+        const uint64_t budget = limit > inUse + reserve + 2 ? limit - inUse - reserve : 2;
+        threads = static_cast<unsigned>(std::clamp<uint64_t>(budget / 4, 1, threads));
+        m_retainLimit.store(static_cast<int64_t>(budget) - 2 * threads);
+        return threads;
+    }
+
+    // A walking thread needs little stack (the walk keeps its own): a small one leaves the
+    // address space to the records when memory is capped.
+    bool StartHelper(unsigned index, pthread_t& id)
+    {
+        struct Start {
+            Walk* walk;
+            unsigned index;
+        };
+        auto* start = new (std::nothrow) Start{this, index};
+        if (!start) return false;
+        pthread_attr_t attr;
+        if (pthread_attr_init(&attr) != 0) {
+            delete start;
+            return false;
+        }
+        pthread_attr_setstacksize(&attr, kHelperStack);
+        const int failed = pthread_create(
+            &id, &attr,
+            [](void* arg) -> void* {
+                std::unique_ptr<Start> s(static_cast<Start*>(arg));
+                s->walk->Work(s->index);
+                return nullptr;
+            },
+            start);
+        pthread_attr_destroy(&attr);
+        if (failed) delete start;
+        return !failed;
+    }
+
     void Work(unsigned thread)
     {
-        ThreadScratch scratch(m_summary->Collector(thread));
-        while (Node* node = Pop()) Process(node, scratch);
+        std::optional<ThreadScratch> scratch;
+        try {
+            scratch.emplace(m_summary->Collector(thread));
+        } catch (const std::bad_alloc&) {
+        }
+        try {
+            if (scratch) scratch->found.reserve(256), scratch->names.reserve(256);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        if (!scratch || !scratch->buffer) return;  // no memory to start: the others walk
+        m_started.fetch_add(1);
+        while (Node* node = Pop()) Process(node, *scratch);
     }
 
     Node* Pop()
@@ -161,19 +248,24 @@ private:
 
     void Process(Node* node, ThreadScratch& scratch)
     {
+        bool opened = false;
         if (!Stopped()) {
             if (m_options.beforeListing) m_options.beforeListing(PathOf(node));
-            node->fd = Open(node);
-            if (node->fd >= 0)
+            node->fd = Open(node, scratch);
+            opened = true;
+            if (node->fd >= 0) {
+                Retain(node);
                 List(node, scratch);
-            else if (node->fd == kNotEntered)
+            } else if (node->fd == kNotEntered) {
                 node->fd = -1;
-            else
+            } else {
                 NoteUnreadable(node, errno);
+            }
         } else {
             node->cut.store(true, std::memory_order_relaxed);
         }
-        if (node->parent) ReleaseOpenRef(node->parent);
+        if (node->parent && !opened) ChildOpened(node->parent);
+        ListingEnded(node);
         ReleaseOpenRef(node);
         FinishOne(node);
     }
@@ -183,12 +275,98 @@ private:
         return node->parent ? node->record->Path() : m_rootPath;
     }
 
-    int Open(Node* node)
+    int Open(Node* node, ThreadScratch& scratch)
     {
         if (!node->parent) return OpenRoot(node);
-        // Relative to the parent's open folder: no path length limit, and without a final
-        // "/" so that a folder replaced by a link since it was listed is not followed.
-        return OpenFolderAt(node->parent->fd, node->record->Name().c_str());
+        Node* parent = node->parent;
+        int fd = -1;
+        if (TryBorrow(parent)) {
+            // Relative to the parent's open folder: no path length limit, and without a final
+            // "/" so that a folder replaced by a link since it was listed is not followed.
+            fd = OpenRetrying(parent->fd, node->record->Name().c_str());
+            const int error = errno;
+            ReleaseOpenRef(parent);
+            errno = error;
+        } else {
+            fd = OpenThroughAncestors(node, scratch.names);
+        }
+        const int error = errno;
+        ChildOpened(parent);
+        errno = error;
+        return fd;
+    }
+
+    // The parent's descriptor is closed: from the nearest ancestor still open, or from the
+    // root's path, one name at a time (two descriptors at most).
+    int OpenThroughAncestors(Node* node, std::vector<const std::string*>& names)
+    {
+        names.assign(1, &node->record->Name());
+        Node* base = node->parent;
+        while (base->parent && !TryBorrow(base)) {
+            names.push_back(&base->record->Name());
+            base = base->parent;
+        }
+        const bool borrowed = base->parent != nullptr || TryBorrow(base);
+        int fd = borrowed ? base->fd : OpenRetrying(AT_FDCWD, m_rootPath.c_str());
+        bool own = !borrowed;
+        for (auto it = names.rbegin(); it != names.rend() && fd >= 0; ++it) {
+            const int next = OpenRetrying(fd, (*it)->c_str());
+            const int error = errno;
+            if (own) close(fd);
+            fd = next;
+            own = true;
+            errno = error;
+        }
+        const int error = errno;
+        if (borrowed) ReleaseOpenRef(base);
+        errno = error;
+        return fd;
+    }
+
+    // An open that runs out of descriptors is not a folder that cannot be read: the walk stops
+    // keeping folders open for their children and tries again as descriptors come free.
+    int OpenRetrying(int dirFd, const char* name)
+    {
+        auto waited = std::chrono::milliseconds(0);
+        for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, kMaxPause)) {
+            const int fd = OpenFolderAt(dirFd, name);
+            if (fd >= 0 || (errno != EMFILE && errno != ENFILE)) return fd;
+            m_retainLimit.store(0);
+            if (waited >= kMaxDescriptorWait || m_session.StopRequested()) return fd;
+            std::this_thread::sleep_for(pause);
+            waited += pause;
+        }
+    }
+
+    // Keeps the folder open for its children while the budget allows.
+    void Retain(Node* node)
+    {
+        if (m_retained.fetch_add(1) >= m_retainLimit.load()) {
+            m_retained.fetch_sub(1);
+            return;
+        }
+        node->retained = true;
+        node->openRefs.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    static bool TryBorrow(Node* node)
+    {
+        uint32_t refs = node->openRefs.load(std::memory_order_acquire);
+        while (refs > 0)
+            if (node->openRefs.compare_exchange_weak(refs, refs + 1, std::memory_order_acq_rel))
+                return true;
+        return false;
+    }
+
+    void ChildOpened(Node* parent) { DropUnopened(parent); }
+    void ListingEnded(Node* node) { DropUnopened(node); }
+
+    // When the folder's listing has ended and every child is open, its retained reference goes.
+    void DropUnopened(Node* node)
+    {
+        if (node->unopened.fetch_sub(1, std::memory_order_acq_rel) != 1 || !node->retained) return;
+        m_retained.fetch_sub(1);
+        ReleaseOpenRef(node);
     }
 
     int OpenRoot(Node* root)
@@ -197,8 +375,12 @@ private:
         struct stat st {};
         if (root->record->total.NewestIsZero() && lstat(m_rootPath.c_str(), &st) == 0)
             root->record->FoldNewest(FileTimeFromTimespec(st.st_mtim));
-        const int fd = OpenFolderAt(AT_FDCWD, m_rootPath.c_str());
-        if (fd >= 0 && fstat(fd, &st) == 0) root->device = st.st_dev;
+        const int fd = OpenRetrying(AT_FDCWD, m_rootPath.c_str());
+        if (fd >= 0 && fstat(fd, &st) == 0) {
+            root->device = st.st_dev;
+            root->inode = st.st_ino;
+            root->inodeMask = InodeBit(st.st_ino);
+        }
         if (fd >= 0 && OnKernelFileSystem(fd, st.st_dev)) {
             close(fd);
             root->record->Mark(FOLDER_KERNEL_FS);
@@ -217,8 +399,11 @@ private:
         return m_pseudoDevices.count(device) != 0;
     }
 
+    // Once per folder, whatever failed first.
     void NoteUnreadable(Node* node, int error)
     {
+        if (node->unreadable) return;
+        node->unreadable = true;
         node->record->Mark(FOLDER_UNREADABLE, static_cast<uint32_t>(error));
         m_session.m_unreadableFolders.fetch_add(1, std::memory_order_relaxed);
         m_session.NoteUnreadable(PathOf(node), error, node->record);
@@ -228,6 +413,18 @@ private:
     {
         DirectoryReader reader(node->fd, scratch.buffer.get(), kListingBufferSize);
         FileBatch batch;
+        try {
+            ListEntries(node, reader, batch, scratch);
+        } catch (const std::bad_alloc&) {
+            NoteUnreadable(node, ENOMEM);  // what was found so far still counts
+        }
+        if (reader.Failed()) NoteUnreadable(node, errno);
+        Publish(node, batch);
+        Push(SortedForDepth(scratch.found));
+    }
+
+    void ListEntries(Node* node, DirectoryReader& reader, FileBatch& batch, ThreadScratch& scratch)
+    {
         DirectoryEntry entry;
         bool stopped = false;
         while (!(stopped = Stopped()) && reader.Next(entry)) {
@@ -246,13 +443,18 @@ private:
                 AddFile(node, entry.name, st, batch, scratch);
             if (reader.BatchEnded()) {
                 Publish(node, batch);
-                Push(scratch.found);
+                Push(SortedForDepth(scratch.found));
             }
         }
-        if (reader.Failed()) NoteUnreadable(node, errno);
         if (stopped) node->cut.store(true, std::memory_order_relaxed);
-        Publish(node, batch);
-        Push(scratch.found);
+    }
+
+    // Folders without subfolders (a link count of 2 on file systems that count them) on top
+    // of the stack: walked first, they let their parent close before the walk goes deeper.
+    static std::vector<Node*>& SortedForDepth(std::vector<Node*>& nodes)
+    {
+        std::partition(nodes.begin(), nodes.end(), [](const Node* n) { return n->links != 2; });
+        return nodes;
     }
 
     void AddSubfolder(Node* parent, const char* name, const struct stat& st,
@@ -260,16 +462,40 @@ private:
     {
         if (name[0] == '.' && !m_options.includeDotFolders) return;
         if (st.st_dev != parent->device && !EntersFileSystem(st.st_dev)) return;
+        if (const Node* same = FindAncestor(parent, st.st_dev, st.st_ino)) {
+            // A bind mount of an ancestor: entering it would count that subtree again, or
+            // without end.
+            m_session.AddLoop(PathOf(parent) + name + "/", PathOf(same));
+            return;
+        }
         if (m_options.skip && SkipByPattern(parent, name, scratch)) return;
-        auto* child = new Node;
+        // Allocations first: when memory runs out, nothing of the child stays behind.
+        auto child = std::make_unique<Node>();
         child->parent = parent;
         child->device = st.st_dev;
+        child->inode = st.st_ino;
+        child->links = st.st_nlink;
+        child->inodeMask = parent->inodeMask | InodeBit(st.st_ino);
         child->record = std::make_shared<FolderStats>();
         child->record->FoldNewest(FileTimeFromTimespec(st.st_mtim));
-        parent->openRefs.fetch_add(1, std::memory_order_relaxed);
+        scratch.found.push_back(child.get());
+        try {
+            m_session.m_folderStats.SetChild(parent->record, name, child->record);
+        } catch (const std::bad_alloc&) {
+            scratch.found.pop_back();
+            throw;
+        }
+        parent->unopened.fetch_add(1, std::memory_order_relaxed);
         parent->pending.fetch_add(1, std::memory_order_relaxed);
-        m_session.m_folderStats.SetChild(parent->record, name, child->record);
-        scratch.found.push_back(child);
+        child.release();
+    }
+
+    static const Node* FindAncestor(const Node* node, dev_t device, ino_t inode)
+    {
+        if (!(node->inodeMask & InodeBit(inode))) return nullptr;
+        for (; node; node = node->parent)
+            if (node->inode == inode && node->device == device) return node;
+        return nullptr;
     }
 
     // Another file system below a folder: entered only when crossing, and never a kernel one.
@@ -362,6 +588,17 @@ private:
     LinkSet m_links;
     std::shared_ptr<RunningFileSummary> m_summary;
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    static constexpr size_t kHelperStack = 8 << 20;  // the sanitizers' frames are larger
+#else
+    static constexpr size_t kHelperStack = 1 << 20;
+#endif
+    static constexpr auto kMaxPause = std::chrono::milliseconds(50);
+    static constexpr auto kMaxDescriptorWait = std::chrono::seconds(60);
+    std::atomic<int64_t> m_retainLimit{0};  // folders that may stay open for their children
+    std::atomic<int64_t> m_retained{0};
+    std::atomic<unsigned> m_started{0};     // threads that got what they need to walk
+
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::vector<Node*> m_stack;  // folders found and not yet walked, walked last-found first
@@ -371,9 +608,14 @@ private:
 
 }  // namespace
 
-void ScanFolder(const std::string& path, uint32_t clusterSize, ScanSession& session,
+bool ScanFolder(const std::string& path, uint32_t clusterSize, ScanSession& session,
                 const FolderStatsRef& record, const ScanOptions& options)
 {
-    Walk walk(session, clusterSize, options);
-    walk.Run(path, record);
+    try {
+        Walk walk(session, clusterSize, options);
+        if (walk.Run(path, record)) return true;
+    } catch (const std::bad_alloc&) {
+    }
+    session.m_outOfMemory.store(true);
+    return false;
 }

@@ -19,9 +19,19 @@
 //   could not be listed or searched (with errno, also noted in the session), one kept out by a
 //   skip pattern (stored, done, counting nothing, not entered), one whose walk was cut by a stop
 //   (it and every folder above it); kernel pseudo file systems are never entered, crossing
-//   file systems or not.
-// Threading: ScanFolder runs on the calling thread and, when options.threads > 1, on that many
-// threads in all, which it starts and joins before it returns.
+//   file systems or not;
+// - a folder that is the same folder (device and inode) as one of its ancestors, a bind mount
+//   of it, is not entered, gets no record and is noted in the session's loops;
+// - descriptors: the walk holds at most what the soft open-file limit leaves free (less a
+//   reserve), whatever the depth and the number of threads; a folder kept open for its
+//   children is closed once they are open, and beyond the budget children are reached from
+//   the nearest open ancestor by name. Running out of descriptors is waited out, never
+//   counted as a folder that cannot be read. Folders without subfolders are walked first, so
+//   that their parents close early;
+// - a thread that cannot get its memory to start leaves the walk to the others.
+// Threading: ScanFolder runs on the calling thread and, when options.threads > 1, on up to that
+// many threads in all (fewer when descriptors are short), which it starts and joins before it
+// returns.
 
 #include <cstdint>
 #include <functional>
@@ -55,5 +65,6 @@ struct ScanOptions {
 };
 
 // `path` ends with "/" and is the record's table key; `record` is already stored under it.
-void ScanFolder(const std::string& path, uint32_t clusterSize, ScanSession& session,
+// False (and the session's m_outOfMemory set) when not one thread could get the memory to walk.
+bool ScanFolder(const std::string& path, uint32_t clusterSize, ScanSession& session,
                 const FolderStatsRef& record, const ScanOptions& options = {});

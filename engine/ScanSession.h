@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/FileSummaryStore.h"
@@ -68,8 +69,25 @@ public:
     // Progress of the scans of this session, for display only.
     std::atomic<uint64_t> m_filesSeen{0};
     std::atomic<uint32_t> m_unreadableFolders{0};
+    // Set when a scan could not start one thread for want of memory.
+    std::atomic<bool> m_outOfMemory{false};
+
+    // Folders not entered because each is the same folder as an ancestor (a bind mount), as
+    // (folder, ancestor) paths in the order found.
+    void AddLoop(std::string folder, std::string ancestor)
+    {
+        std::lock_guard guard(m_loopsLock);
+        m_loops.emplace_back(std::move(folder), std::move(ancestor));
+    }
+    std::vector<std::pair<std::string, std::string>> Loops() const
+    {
+        std::lock_guard guard(m_loopsLock);
+        return m_loops;
+    }
 
 private:
+    mutable std::mutex m_loopsLock;
+    std::vector<std::pair<std::string, std::string>> m_loops;
     std::atomic<bool> m_stop{false};
     std::atomic<uint64_t> m_stopCount{0};
     struct Noted {

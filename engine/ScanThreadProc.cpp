@@ -1,6 +1,8 @@
 #include "engine/ClusterSize.h"
 #include "engine/ScanRequest.h"
 
+#include <new>
+
 void ScanThreadProc(std::unique_ptr<ScanRequest> request)
 {
     ScanSession& session = *request->session;
@@ -17,13 +19,17 @@ void ScanThreadProc(std::unique_ptr<ScanRequest> request)
     // A target of 0, or one never chosen, would make no sense as a divisor: 0 scans unrounded.
     if (clusterSize == kClusterSizeNeverChosen) clusterSize = GetClusterSize(request->path);
 
-    auto record = std::make_shared<FolderStats>();
-    record->isScanRoot.store(1, std::memory_order_relaxed);
-    session.m_folderStats.Set(request->path, record);
-    session.MarkLayoutsStale();
-    ScanFolder(request->path, clusterSize, session, record, request->options);
-    record->state.store(SCAN_DONE, std::memory_order_relaxed);
-    MarkStatsChanged();
+    try {
+        auto record = std::make_shared<FolderStats>();
+        record->isScanRoot.store(1, std::memory_order_relaxed);
+        session.m_folderStats.Set(request->path, record);
+        session.MarkLayoutsStale();
+        ScanFolder(request->path, clusterSize, session, record, request->options);
+        record->state.store(SCAN_DONE, std::memory_order_relaxed);
+        MarkStatsChanged();
+    } catch (const std::bad_alloc&) {
+        session.m_outOfMemory.store(true);  // no room for even the folder's own record
+    }
     if (request->host) {
         ScanOutcome outcome;
         outcome.path = request->path;

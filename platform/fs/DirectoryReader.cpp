@@ -5,6 +5,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace {
 struct LinuxDirent64 {
     uint64_t d_ino;
@@ -46,4 +48,28 @@ void RaiseOpenFileLimit()
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
     }
+}
+
+uint64_t OpenFileLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1 << 20;
+    return limit.rlim_cur;
+}
+
+uint64_t CountOpenDescriptors(uint64_t below)
+{
+    const int fd = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 16;
+    char buffer[4096];
+    DirectoryReader reader(fd, buffer, sizeof buffer);
+    DirectoryEntry entry;
+    uint64_t count = 0;
+    while (reader.Next(entry)) {
+        if (IsDotOrDotDot(entry.name)) continue;
+        const uint64_t number = std::strtoull(entry.name, nullptr, 10);
+        count += number < below && number != static_cast<uint64_t>(fd);
+    }
+    close(fd);
+    return count;
 }

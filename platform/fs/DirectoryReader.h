@@ -41,6 +41,11 @@ inline bool IsDotOrDotDot(const char* n)
 // Opens a folder for listing without following a symbolic link in its last component.
 int OpenFolderAt(int dirFd, const char* name);
 
-// Raises the soft limit of open files to the hard limit: a deep walk keeps one descriptor per
-// level open.
+// Raises the soft limit of open files to the hard limit, so that scans may keep more folders
+// open (they stay within whatever limit there is). Both programs call it once at start.
 void RaiseOpenFileLimit();
+// The soft limit of open files (a large number when there is none).
+uint64_t OpenFileLimit();
+// The descriptors this process has open now with numbers below `below` (those above a lowered
+// limit take no room below it), from /proc/self/fd; a guess of 16 without it.
+uint64_t CountOpenDescriptors(uint64_t below = UINT64_MAX);

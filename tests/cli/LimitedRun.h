@@ -3,6 +3,7 @@
 // address space) set with setrlimit before it starts, with its output kept in files.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,10 +35,30 @@ struct LimitedRun {
     }
 };
 
-// `stdoutPath`: empty to keep standard output, "-" to start with it closed, or a file to write
-// it to (such as /dev/full).
-inline LimitedRun RunScan(const std::vector<std::string>& args, const std::vector<Limit>& limits,
-                          const std::string& stdoutPath = {})
+struct RunOptions {
+    std::vector<Limit> limits;
+    // Empty to keep standard output, "-" to start with it closed, or a file to write it to
+    // (such as /dev/full).
+    std::string stdoutPath;
+    uid_t user = 0;  // not 0: run as this user (the caller being root)
+};
+
+inline RunOptions WithLimit(int resource, rlim_t soft, rlim_t hard)
+{
+    RunOptions options;
+    options.limits.push_back({resource, soft, hard});
+    return options;
+}
+
+inline RunOptions WritingTo(std::string stdoutPath)
+{
+    RunOptions options;
+    options.stdoutPath = std::move(stdoutPath);
+    return options;
+}
+
+// Runs `argv` (the program first, found on the PATH).
+inline LimitedRun RunProgram(const std::vector<std::string>& argv, const RunOptions& options)
 {
     char outName[] = "/tmp/kestova-run-out-XXXXXX";
     char errName[] = "/tmp/kestova-run-err-XXXXXX";
@@ -46,25 +67,29 @@ inline LimitedRun RunScan(const std::vector<std::string>& args, const std::vecto
     LimitedRun run;
     const pid_t pid = fork();
     if (pid == 0) {
-        if (stdoutPath == "-") {
+        if (options.stdoutPath == "-") {
             close(STDOUT_FILENO);
-        } else if (!stdoutPath.empty()) {
-            const int fd = open(stdoutPath.c_str(), O_WRONLY);
+        } else if (!options.stdoutPath.empty()) {
+            const int fd = open(options.stdoutPath.c_str(), O_WRONLY);
             dup2(fd, STDOUT_FILENO);
+            close(fd);
         } else {
             dup2(outFd, STDOUT_FILENO);
         }
         dup2(errFd, STDERR_FILENO);
-        for (const Limit& l : limits) {
+        close(outFd);
+        close(errFd);
+        if (options.user && (setgroups(0, nullptr) != 0 || setgid(options.user) != 0 ||
+                             setuid(options.user) != 0))
+            _exit(126);
+        for (const Limit& l : options.limits) {
             const rlimit value{l.soft, l.hard};
             if (setrlimit(l.resource, &value) != 0) _exit(125);
         }
-        std::vector<char*> argv{const_cast<char*>(KESTOVA_SCAN_BINARY)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        // The child's other descriptors are closed on exec by the scanner's own rules; the two
-        // files stay open as the test's, which makes no difference to a limit of dozens.
-        execv(KESTOVA_SCAN_BINARY, argv.data());
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
         _exit(127);
     }
     int raw = 0;
@@ -78,6 +103,12 @@ inline LimitedRun RunScan(const std::vector<std::string>& args, const std::vecto
     unlink(outName);
     unlink(errName);
     return run;
+}
+
+inline LimitedRun RunScan(std::vector<std::string> args, const RunOptions& options)
+{
+    args.insert(args.begin(), KESTOVA_SCAN_BINARY);
+    return RunProgram(args, options);
 }
 
 // True when the tests run under a sanitizer, whose shadow memory and stack use make address

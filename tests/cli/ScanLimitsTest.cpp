@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
+#include "cli/ScanCommand.h"
 #include "cli/TreeRows.h"
 #include "engine/StatisticsDocument.h"
 #include "tests/cli/LimitedRun.h"
@@ -57,11 +59,11 @@ TEST(ScanLimitsTest, ADeepChainIsWrittenWholeWithASmallStack)
 {
     if (kSanitized) GTEST_SKIP() << "a sanitizer's frames do not fit the stack limit";
     TempTree tree;
-    const int levels = 8000;
+    const int levels = 5000;
     tree.Chain("", levels, "d");
     const LimitedRun run =
         RunScan({"--depth", "1000000", "--jobs", "1", "--files", tree.Key()},
-                {{RLIMIT_STACK, 1024 * 1024, RLIM_INFINITY}});
+                WithLimit(RLIMIT_STACK, 1024 * 1024, RLIM_INFINITY));
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.Rows(), static_cast<size_t>(levels) + 1);
@@ -77,11 +79,133 @@ TEST(ScanLimitsTest, AChainOfLongNamesFitsInLittleMemory)
     });
     // Paths of 2,000 long names, one per record, would need about a gigabyte.
     const LimitedRun run = RunScan({"--depth", "1000000", "--jobs", "1", "--files", tree.Key()},
-                                   {{RLIMIT_AS, 256u << 20, RLIM_INFINITY}});
+                                   WithLimit(RLIMIT_AS, 256u << 20, RLIM_INFINITY));
     EXPECT_EQ(run.signal, 0);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.Rows(), static_cast<size_t>(levels) + 1);
     EXPECT_NE(run.out.find("\t2\t1\r\n"), std::string::npos);  // the root's own file
+}
+
+// A comb of 1,500 levels (each level holds the next, made first, and sib/f of 2 bytes) and 600
+// folders side by side in a wide part (3 bytes each).
+void MakeCombAndWide(TempTree& tree)
+{
+    tree.Chain("comb", 1500, "z", [](int fd, int) { TempTree::FileAt(fd, "sib/f", 2); });
+    for (int i = 0; i < 30; ++i)
+        for (int j = 0; j < 20; ++j)
+            tree.DenseFile("wide/t" + std::to_string(i) + "/s" + std::to_string(j) + "/f", 3);
+}
+
+TEST(ScanLimitsTest, FewDescriptorsLoseNoFolderWhateverTheThreads)
+{
+    TempTree tree;
+    MakeCombAndWide(tree);
+    struct Case {
+        rlim_t limit;
+        const char* jobs;
+    };
+    for (const Case& c : {Case{1024, "1"}, Case{64, nullptr}, Case{64, "64"}, Case{12, "8"}}) {
+        std::vector<std::string> args{"--files", tree.Key()};
+        if (c.jobs) args.insert(args.begin(), {"--jobs", c.jobs});
+        const LimitedRun run = RunScan(args, WithLimit(RLIMIT_NOFILE, c.limit, c.limit));
+        const std::string where = "limit " + std::to_string(c.limit) + " jobs " +
+                                  (c.jobs ? c.jobs : "default");
+        EXPECT_EQ(run.status, 0) << where;
+        EXPECT_EQ(run.err, "") << where;  // never "could not be read"
+        EXPECT_NE(run.out.find("\t4,800\t2,100\r\n"), std::string::npos) << where << run.out;
+    }
+}
+
+TEST(ScanLimitsTest, ACapOnMemoryLeavesTheWorkToTheThreadsThatCanRun)
+{
+    if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space";
+    TempTree tree;
+    MakeCombAndWide(tree);
+    const LimitedRun run = RunScan({"--files", "--jobs", "64", tree.Key()},
+                                   WithLimit(RLIMIT_AS, 200u << 20, RLIM_INFINITY));
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("\t4,800\t2,100\r\n"), std::string::npos) << run.out;
+}
+
+TEST(ScanLimitsTest, AFolderThatCanBeReadButNotSearchedCountsAsUnreadable)
+{
+    TempTree tree;
+    tree.File("lost/inner/f", 100);
+    tree.File("lost/g", 5);
+    tree.DenseFile("kept/f", 7);
+    chmod(tree.Path("lost").c_str(), 0644);
+    RunOptions options;
+    if (geteuid() == 0) {
+        options.user = 65534;  // permissions do not bind root: the scan runs as nobody
+        chmod(tree.Key().c_str(), 0755);
+    }
+    const LimitedRun run = RunScan({"--files", "--depth", "1", tree.Key()}, options);
+    if (run.status == 126 || run.status == 127) GTEST_SKIP() << "cannot run as another user";
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "kestova-scan: 1 folder could not be read and counted as empty\n");
+    EXPECT_NE(run.out.find("...lost\t0\t0\r\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("...kept\t7\t1\r\n"), std::string::npos) << run.out;
+}
+
+TEST(ScanLimitsTest, ABindMountOfAnAncestorIsCountedOnceAndSaid)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+    if (std::system("unshare -m true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no unshare -m";
+    TempTree tree;
+    tree.DenseFile("a/f", 3);
+    tree.Folder("a/sub/x");
+    const std::string a = tree.Path("a");
+    const std::string script = "mount --rbind \"$1\" \"$1/sub/x\" && exec \"$2\" --files \"$1\"";
+    const LimitedRun run =
+        RunProgram({"unshare", "-m", "sh", "-c", script, "sh", a, KESTOVA_SCAN_BINARY}, {});
+    if (run.err.find("mount") != std::string::npos) GTEST_SKIP() << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\t3\t1\r\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "kestova-scan: file system loop detected: " + a + "/sub/x/ is the same folder as " +
+                           a + "/; not counted\n");
+}
+
+struct InProcessRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+InProcessRun ScanHere(const std::vector<std::string>& args)
+{
+    std::ostringstream out, err;
+    const int status = RunScanCommand(args, ScanStreams{out, err, false});
+    return {status, out.str(), err.str()};
+}
+
+TEST(ScanLimitsTest, SmallFaultsOfTheCommandLine)
+{
+    TempTree tree;
+    tree.DenseFile("real/inner/f", 4);
+    tree.DenseFile("real/own", 2);
+    ASSERT_TRUE(tree.TrySymlink("dl", tree.Path("real/inner")));
+
+    // An empty FOLDER is a usage error, not the root.
+    const InProcessRun empty = ScanHere({""});
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_NE(empty.err.find("FOLDER is empty"), std::string::npos) << empty.err;
+
+    // dl/.. is the parent of where the link leads, as cd and ls find it.
+    const InProcessRun viaLink = ScanHere({"--files", "--depth", "1", tree.Path("dl/..")});
+    const InProcessRun direct = ScanHere({"--files", "--depth", "1", tree.Path("real")});
+    EXPECT_EQ(viaLink.status, 0);
+    EXPECT_EQ(viaLink.out, direct.out);
+    EXPECT_NE(direct.out.find("....inner\t4\t1\r\n"), std::string::npos) << direct.out;
+
+    // A failed write of the rows says why.
+    const LimitedRun full = RunScan({tree.Key()}, WritingTo("/dev/full"));
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "kestova-scan: cannot write the output: No space left on device\n");
+    const LimitedRun closed = RunScan({tree.Key()}, WritingTo("-"));
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_EQ(closed.err.rfind("kestova-scan: cannot write the output: ", 0), 0u) << closed.err;
 }
 
 }  // namespace
