@@ -335,6 +335,9 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
         auto document = std::make_unique<StatisticsDocument>();
         const int status = ImportRows(*document, line, streams);
         if (status == 0) ReportUnreadable(*document, line.listUnreadable, streams.err);
+#ifndef __SANITIZE_ADDRESS__  // as after a scan: the exit reclaims the records at once
+        if (streams.exitAfter) (void)document.release();
+#endif
         return status;
     }
     const std::string key = line.folder.empty() ? std::string() : FolderKey(line.folder);

@@ -82,7 +82,8 @@ public:
             field.assign(m_rootDots + next.level, '.');
             AppendExportName(field, next.stats->Name());
             WriteRow(field, *next.stats, next.level);
-            if (next.level < m_format.depth) PushChildren(children, *next.stats, next.level + 1, stack);
+            if (next.level < m_format.depth)
+                PushChildren(children, *next.stats, next.level + 1, stack);
         }
     }
 
@@ -100,7 +101,8 @@ private:
         if (found == children.end()) return;
         std::vector<Child> list;
         list.reserve(found->second.size());
-        for (const FolderStats* child : found->second) list.push_back({child, child->total.Snapshot()});
+        for (const FolderStats* child : found->second)
+            list.push_back({child, child->total.Snapshot()});
         std::sort(list.begin(), list.end(), [](const Child& a, const Child& b) {
             const int c = CompareNamesNoCase(a.stats->Name(), b.stats->Name());
             return c != 0 ? c < 0 : a.stats->Name() < b.stats->Name();

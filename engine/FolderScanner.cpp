@@ -44,8 +44,8 @@ struct Node {
     dev_t device = 0;
     int fd = -1;
     ino_t inode = 0;
-    nlink_t links = 0;        // 2 + its subfolders on most file systems
-    uint64_t inodeMask = 0;   // a bit for the inode of this folder and of each ancestor
+    nlink_t links = 0;       // 2 + its subfolders on most file systems
+    uint64_t inodeMask = 0;  // a bit for the inode of this folder and of each ancestor
     bool retained = false;
     bool unreadable = false;  // written by the listing thread only
     // Its walk, or one below it, was stopped before it ended.
@@ -597,7 +597,7 @@ private:
     static constexpr auto kMaxDescriptorWait = std::chrono::seconds(60);
     std::atomic<int64_t> m_retainLimit{0};  // folders that may stay open for their children
     std::atomic<int64_t> m_retained{0};
-    std::atomic<unsigned> m_started{0};     // threads that got what they need to walk
+    std::atomic<unsigned> m_started{0};  // threads that got what they need to walk
 
     std::mutex m_lock;
     std::condition_variable m_wake;

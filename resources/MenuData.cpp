@@ -16,6 +16,7 @@ constexpr E kMainMenu[] = {
     Popup("&File"),
         Item(Cmd::ID_FILE_NEW, "&New\tCtrl+N"),
         Item(Cmd::ID_ADD_ROOT_FOLDER, "&Add Root Folder..."),
+        Item(Cmd::ID_IMPORT_SCAN, "&Import Scan..."),
         Sep(),
         Item(Cmd::ID_EXPORT, "&Export..."),
         Sep(),

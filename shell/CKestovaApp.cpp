@@ -36,7 +36,9 @@ bool CKestovaApp::InitInstance(const QStringList& arguments)
     m_benchStartup = info.m_bBenchStartup;
     m_profile.SetAppName(QStringLiteral("Kestova"));
     m_profile.SetCompanyKey(QString());
-    return ProcessShellCommand(info.m_folders);
+    if (!ProcessShellCommand(info.m_folders)) return false;
+    if (!info.m_importFiles.empty()) m_document->ImportScanFiles(info.m_importFiles);
+    return true;
 }
 
 bool CKestovaApp::ProcessShellCommand(const std::vector<std::string>& folders)

@@ -185,6 +185,8 @@ const CommandTable<CMainFrame>& CMainFrame::Commands()
         T::OnUpdate(Cmd::ID_SHOW_GROWTH, &CMainFrame::OnUpdateShowGrowth),
         T::On(Cmd::ID_ADD_ROOT_FOLDER, &CMainFrame::OnAddRootFolder),
         T::OnUpdate(Cmd::ID_ADD_ROOT_FOLDER, &CMainFrame::OnUpdateAlwaysEnabled),
+        T::On(Cmd::ID_IMPORT_SCAN, &CMainFrame::OnImportScan),
+        T::OnUpdate(Cmd::ID_IMPORT_SCAN, &CMainFrame::OnUpdateAlwaysEnabled),
         T::OnUpdate(Res::ID_INDICATOR_FOLDER, &CMainFrame::OnUpdateFolderPane),
         T::OnRange(Cmd::ID_RECENT_FOLDER_FIRST, Cmd::ID_RECENT_FOLDER_LAST,
                    &CMainFrame::OnRecentFolder),

@@ -92,6 +92,7 @@ class CMainFrame : public Frame {
 
     // Root folders and the list of recent additions, newest first.
     void OnAddRootFolder();
+    void OnImportScan();
     void OnRecentFolder(int id);
     void AddRecentFolder(const std::string& path);
     void RebuildRecentFolderMenu();
@@ -118,6 +119,8 @@ class CMainFrame : public Frame {
     // Seams: the folder browser (nothing when cancelled), the manual's location and the desktop's
     // opener of documents.
     std::function<std::optional<std::string>()> m_browseForFolder;
+    // Test seam for Import Scan's file dialog: the files chosen (none: cancelled).
+    std::function<std::vector<std::string>()> m_chooseScanFiles;
     std::function<QString()> m_helpFilePath;
     std::function<bool(const QUrl&)> m_openDocument;
 

@@ -48,7 +48,8 @@ void ShowSplash(QWidget* parent)
         delete g_splashWindow;
         return;
     }
-    g_splashWindow->repaint();
+    // Closed already when an input event reached the event loop that show() ran.
+    if (g_splashWindow) g_splashWindow->repaint();
 }
 
 bool InterceptInput(QEvent* event)
@@ -95,8 +96,11 @@ bool CSplashWindow::Create(QWidget* owner)
     CenterWindow();
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [] { HideSplash(); });
-    m_timer.start(s_displayMilliseconds);
+    // Showing a splash window runs the event loop once (so that it appears before the
+    // program's own loop starts): the display time starts after that, so that it cannot end
+    // inside show().
     show();
+    m_timer.start(s_displayMilliseconds);
     return true;
 }
 

@@ -38,6 +38,9 @@ const char* CommandLineInfo::Usage()
            "\n"
            "  -Embedding, -Automation  start without the splash picture, and so without New User\n"
            "                           Tips or the scan at start-up (also as /Embedding)\n"
+           "  --import FILE...         open scan files (ncdu JSON exports: kestova-scan --ncdu,\n"
+           "                           ncdu -o, gdu -o; gzip or zstd too), each as a top-level\n"
+           "                           item \"FOLDER (imported DATE)\"\n"
            "  --help, --version\n"
            "\n"
            "Qt's own options (-platform, -display, -style, ...) are accepted as well.\n";
@@ -46,8 +49,15 @@ const char* CommandLineInfo::Usage()
 CommandLineInfo CommandLineInfo::Parse(const QStringList& arguments)
 {
     CommandLineInfo info;
+    bool importing = false;
     for (const QString& argument : arguments) {
-        if (IsSplashSwitch(argument)) {
+        if (argument.startsWith(QLatin1String("--import="))) {
+            info.m_importFiles.push_back(QFile::encodeName(argument.mid(9)).toStdString());
+        } else if (argument == QLatin1String("--import")) {
+            importing = true;
+        } else if (importing && !argument.startsWith('-') && !argument.isEmpty()) {
+            info.m_importFiles.push_back(QFile::encodeName(argument).toStdString());
+        } else if (IsSplashSwitch(argument)) {
             info.m_bShowSplash = false;
         } else if (argument == QLatin1String("--bench-startup")) {
             info.m_bBenchStartup = true;

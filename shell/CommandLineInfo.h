@@ -1,6 +1,6 @@
 #pragma once
 // What the command line asks of a start:
-//   kestova [/Embedding | -Automation] [FOLDER...]
+//   kestova [/Embedding | -Automation] [FOLDER...] [--import FILE...]
 //   kestova --help | --version
 // The switches "Embedding" and "Automation" (after "/" or "-", in any case) start without the
 // splash picture and so without the start-up sequence. Every other argument that does not begin
@@ -16,6 +16,8 @@ struct CommandLineInfo {
     bool m_bShowSplash = true;
     // Absolute paths, in the order given, resolved through the file system where they exist.
     std::vector<std::string> m_folders;
+    // Scan files to import (ncdu JSON exports), as given: every argument after --import.
+    std::vector<std::string> m_importFiles;
     // Print the time of the first paint and quit (bench/startup.sh).
     bool m_bBenchStartup = false;
     // Print the usage text or the version and quit.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/ProgramVersion.h"
+#include "platform/fs/DirectoryReader.h"
 #include "shell/CKestovaApp.h"
 #include "shell/CommandLineInfo.h"
 
@@ -30,6 +31,7 @@ bool PrintAndQuit(int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (PrintAndQuit(argc, argv)) return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    RaiseOpenFileLimit();  // scans keep more folders open (always within the limit)
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestova"));
     QApplication::setApplicationVersion(QStringLiteral(KESTOVA_VERSION));

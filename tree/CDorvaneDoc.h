@@ -13,6 +13,7 @@
 #include "history/Baseline.h"
 #include "platform/ui/Document.h"
 #include "tree/HistoryOptions.h"
+#include "tree/ImportedScans.h"
 
 class CDorvaneView;
 class QObject;
@@ -77,6 +78,17 @@ public:
     // Test seam: called with the result of every save once it is back on this thread.
     std::function<void(const StoreResult& result, int64_t id)> m_snapshotSaved;
 
+    // ---- Imported scans (CDorvaneDocImport.cpp) ----
+    // Reads each ncdu JSON export on a worker of its own and, once read, shows it as a
+    // top-level item "<folder> (imported <date>)" (and keeps it as a snapshot while snapshots
+    // are saved); a file that cannot be read is said in a message box and adds nothing.
+    void ImportScanFiles(const std::vector<std::string>& files);
+    const ImportedScans& Imported() const { return m_imported; }
+    // Test seam: called with each file's result once it is back on this thread.
+    std::function<void(const ImportedScanResult&)> m_scanImported;
+    // A new session forgets the imports with the tree's items.
+    bool OnNewDocument() override;
+
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CommandUpdate& update) override;
 
@@ -85,6 +97,10 @@ protected:
 
 private:
     void ReportSnapshotResult(const StoreResult& result);
+    void OnScanImported(const ImportedScanResult& result);
+
+    ImportedScans m_imported;
+    std::unique_ptr<QObject> m_importContext;  // queued import results die with it
 
     std::string m_snapshotFile;
     std::unique_ptr<QObject> m_historyContext;  // queued results die with it

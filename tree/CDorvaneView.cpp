@@ -88,7 +88,21 @@ bool CDorvaneView::AddRootItem(std::string& path)
 {
     if (path.empty() || path.back() != '/') path += '/';
     m_tree->InsertItem(nullptr, path, ITEM_ROOT, true);
+    // The charts draw one bar per listed row: a new row needs its bar drawn now, not at the
+    // next repaint that something else happens to cause.
+    if (CDorvaneDoc* doc = GetDoc()) doc->UpdateChartViews();
     return true;
+}
+
+void CDorvaneView::AddImportedItem(const std::string& key, bool hasChildren)
+{
+    m_tree->InsertItem(nullptr, key, ITEM_ROOT, hasChildren);
+}
+
+bool CDorvaneView::IsImported(const std::string& path) const
+{
+    const CDorvaneDoc* doc = GetDoc();
+    return doc && doc->Imported().Holding(path);
 }
 
 void CDorvaneView::DeleteChildItems(FolderNode* item)

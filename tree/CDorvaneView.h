@@ -52,10 +52,15 @@ public:
     int GetItemLevel(const FolderNode* item) const;
 
     bool AddRootItem(std::string& path);
+    // A top-level item for an imported scan whose records stand under `key`.
+    void AddImportedItem(const std::string& key, bool hasChildren);
+    // True for a folder of an imported scan: listed from the import, never scanned or changed.
+    bool IsImported(const std::string& path) const;
     void AddDriveRoots();
     void InsertSubfolderItems(FolderNode* item, const TreeItemData& record, bool probeNow,
                               std::vector<FolderNode*>* newItems);
     void StartChildProbe(const std::vector<FolderNode*>& newItems);
+    void InsertImportedItems(FolderNode* item, const std::string& parentPath);
     void UpdateChildIndicator(FolderNode* item);
     void DeleteChildItems(FolderNode* item);
     bool FindItemByPath(FolderNode*& item, const std::string& path) const;

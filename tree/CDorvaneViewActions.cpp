@@ -30,7 +30,7 @@ std::string WithoutFinalSlash(const std::string& path)
 void CDorvaneView::OnExploreFolder()
 {
     const TreeItemData* record = GetSelectedItemData();
-    if (!record) return;
+    if (!record || IsImported(record->Path())) return;
     // A file manager that cannot be started says so itself, if at all; the tree stays as it is.
     // A file row opens the folder that holds it.
     const std::string folder = record->IsFile() ? record->Parent()->Path() : record->Path();
@@ -43,7 +43,7 @@ void CDorvaneView::OnExploreFolder()
 void CDorvaneView::OnDeleteFolder()
 {
     TreeItemData* record = GetSelectedItemData();
-    if (!record) return;
+    if (!record || IsImported(record->Path())) return;
     if (record->IsFile()) {
         DeleteFileItem(record);
         return;

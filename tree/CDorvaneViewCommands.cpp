@@ -64,7 +64,12 @@ bool CDorvaneView::OnUpdateCommand(CommandUpdate& update)
 
 void CDorvaneView::OnUpdateTreeCommand(CommandUpdate& update)
 {
-    update.Enable(true);
+    // An imported scan has no folders here to scan, open or delete.
+    const int id = update.Id();
+    const bool onDisk = id != Cmd::ID_START_FOLDER_SCAN && id != Cmd::ID_REFRESH &&
+                        id != Cmd::ID_EXPLORE_FOLDER && id != Cmd::ID_DELETE_FOLDER;
+    const TreeItemData* record = onDisk ? nullptr : GetSelectedItemData();
+    update.Enable(!record || !IsImported(record->Path()));
 }
 
 void CDorvaneView::OnStartFolderScan()
@@ -82,7 +87,8 @@ void CDorvaneView::RefreshSelectedFolder()
     OverrideCursor waitCursor(Qt::WaitCursor);
     CDorvaneDoc* doc = GetDoc();
     const TreeItemData* record = GetSelectedItemData();
-    if (!doc || !record || record->IsFile()) return;  // a file row has no scan of its own
+    // A file row has no scan of its own.
+    if (!doc || !record || record->IsFile() || IsImported(record->Path())) return;
     // Copies: the scan replaces the folder's record, and the item is found again by id after
     // the wait rather than trusted to have survived it.
     const std::string path = record->Path();

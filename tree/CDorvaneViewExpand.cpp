@@ -33,6 +33,10 @@ void CDorvaneView::InsertSubfolderItems(FolderNode* item, const TreeItemData& re
 {
     const bool includeDots = IncludeDotFolders();
     const std::string parentPath = record.Path();
+    if (IsImported(parentPath)) {
+        InsertImportedItems(item, parentPath);
+        return;
+    }
     std::vector<TreeControl::NewItem> items;
     // With files shown, the one listing gives both.
     FolderEntries entries;
@@ -50,6 +54,19 @@ void CDorvaneView::InsertSubfolderItems(FolderNode* item, const TreeItemData& re
     std::vector<FolderNode*> made = m_tree->InsertItems(item, std::move(items));
     if (newItems) newItems->insert(newItems->end(), made.begin(), made.end());
     if (m_showFiles) InsertFileItems(item, entries.files);
+}
+
+// The subfolders of an imported folder come from the import, whose indicators are exact: no
+// probe follows.
+void CDorvaneView::InsertImportedItems(FolderNode* item, const std::string& parentPath)
+{
+    const ImportedScans& imported = GetDoc()->Imported();
+    std::vector<TreeControl::NewItem> items;
+    for (std::string& name : imported.SubfolderNames(parentPath)) {
+        const bool hasChildren = imported.HasSubfolder(parentPath + name + '/');
+        items.push_back({std::move(name), hasChildren});
+    }
+    m_tree->InsertItems(item, std::move(items));
 }
 
 void CDorvaneView::StartChildProbe(const std::vector<FolderNode*>& newItems)

@@ -79,6 +79,8 @@ public:
     void SetFolderIcons(const QIcon& closed, const QIcon& open);
     // The text the row shows (the name decoded for the screen).
     QString ItemText(const FolderNode* item) const;
+    // True when `ancestor` is above `node` (not `node` itself).
+    static bool IsAncestor(const FolderNode* ancestor, const FolderNode* node);
 
 signals:
     // The vertical scroll position moved from `before` to `after` rows.
@@ -87,6 +89,7 @@ signals:
     void NodeCollapsed(FolderNode* item);
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
 private:

@@ -79,8 +79,8 @@ inline LimitedRun RunProgram(const std::vector<std::string>& argv, const RunOpti
         dup2(errFd, STDERR_FILENO);
         close(outFd);
         close(errFd);
-        if (options.user && (setgroups(0, nullptr) != 0 || setgid(options.user) != 0 ||
-                             setuid(options.user) != 0))
+        if (options.user &&
+            (setgroups(0, nullptr) != 0 || setgid(options.user) != 0 || setuid(options.user) != 0))
             _exit(126);
         for (const Limit& l : options.limits) {
             const rlimit value{l.soft, l.hard};

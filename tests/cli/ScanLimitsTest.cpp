@@ -61,9 +61,8 @@ TEST(ScanLimitsTest, ADeepChainIsWrittenWholeWithASmallStack)
     TempTree tree;
     const int levels = 5000;
     tree.Chain("", levels, "d");
-    const LimitedRun run =
-        RunScan({"--depth", "1000000", "--jobs", "1", "--files", tree.Key()},
-                WithLimit(RLIMIT_STACK, 1024 * 1024, RLIM_INFINITY));
+    const LimitedRun run = RunScan({"--depth", "1000000", "--jobs", "1", "--files", tree.Key()},
+                                   WithLimit(RLIMIT_STACK, 1024 * 1024, RLIM_INFINITY));
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.Rows(), static_cast<size_t>(levels) + 1);
@@ -108,8 +107,8 @@ TEST(ScanLimitsTest, FewDescriptorsLoseNoFolderWhateverTheThreads)
         std::vector<std::string> args{"--files", tree.Key()};
         if (c.jobs) args.insert(args.begin(), {"--jobs", c.jobs});
         const LimitedRun run = RunScan(args, WithLimit(RLIMIT_NOFILE, c.limit, c.limit));
-        const std::string where = "limit " + std::to_string(c.limit) + " jobs " +
-                                  (c.jobs ? c.jobs : "default");
+        const std::string where =
+            "limit " + std::to_string(c.limit) + " jobs " + (c.jobs ? c.jobs : "default");
         EXPECT_EQ(run.status, 0) << where;
         EXPECT_EQ(run.err, "") << where;  // never "could not be read"
         EXPECT_NE(run.out.find("\t4,800\t2,100\r\n"), std::string::npos) << where << run.out;
@@ -163,8 +162,8 @@ TEST(ScanLimitsTest, ABindMountOfAnAncestorIsCountedOnceAndSaid)
     if (run.err.find("mount") != std::string::npos) GTEST_SKIP() << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("\t3\t1\r\n"), std::string::npos) << run.out;
-    EXPECT_EQ(run.err, "kestova-scan: file system loop detected: " + a + "/sub/x/ is the same folder as " +
-                           a + "/; not counted\n");
+    EXPECT_EQ(run.err, "kestova-scan: file system loop detected: " + a +
+                           "/sub/x/ is the same folder as " + a + "/; not counted\n");
 }
 
 struct InProcessRun {

@@ -31,6 +31,15 @@ TEST(CommandLineInfoTest, SwitchesAndFolders)
     }
 }
 
+TEST(CommandLineInfoTest, ImportTakesEveryFileAfterIt)
+{
+    const CommandLineInfo info =
+        CommandLineInfo::Parse({"/tmp", "--import", "a.json", "b.json.zst", "--import=c.gz"});
+    EXPECT_EQ(info.m_importFiles, (std::vector<std::string>{"a.json", "b.json.zst", "c.gz"}));
+    ASSERT_EQ(info.m_folders.size(), 1u);  // only the folder before --import
+    EXPECT_TRUE(CommandLineInfo::Parse({"/tmp"}).m_importFiles.empty());
+}
+
 TEST(CommandLineInfoTest, HelpAndVersionAreAskedFor)
 {
     const CommandLineInfo none = CommandLineInfo::Parse({"/tmp", "-help", "-version"});

@@ -54,6 +54,7 @@ TEST_F(FrameTest, TheMenuIsMenu128)
         "&File",
         "  &New\tCtrl+N",
         "  &Add Root Folder...",
+        "  &Import Scan...",
         "  -",
         "  &Export...",
         "  -",

@@ -1,0 +1,122 @@
+// Imported scans in the window: an ncdu JSON export becomes a top-level item of its own, listed
+// and charted from the import, kept as a snapshot, never scanned or changed on the disk.
+
+#include <fstream>
+
+#include "TreeHarness.h"
+#include "history/SnapshotStore.h"
+#include "platform/ui/CommandIds.h"
+
+namespace {
+
+const char* const kExport = R"([1,2,{"progname":"ncdu","progver":"1.18","timestamp":1700000000},
+[{"name":"/srv/data","asize":4096,"dsize":4096,"mtime":100},
+ {"name":"top.bin","asize":1000,"dsize":4096},
+ [{"name":"logs","asize":4096,"dsize":4096},
+  {"name":"a.log","asize":300,"dsize":4096},
+  [{"name":"old"},{"name":"x.log","asize":20,"dsize":4096}],
+  [{"name":"new"}]],
+ [{"name":"empty"}]
+]])";
+
+class ImportScanTest : public TreeHarness {
+protected:
+    void SetUp() override
+    {
+        TreeHarness::SetUp();
+        doc.SetSnapshotFilePath(files / "snapshots.sqlite");
+        doc.m_scanImported = [this](const ImportedScanResult& r) { results.push_back(r); };
+        std::ofstream(files / "web1.json") << kExport;
+        std::ofstream(files / "cut.json") << std::string(kExport).substr(0, 150);
+    }
+
+    // Imports the files and waits until each has come back.
+    void Import(const std::vector<std::string>& names)
+    {
+        std::vector<std::string> paths;
+        for (const std::string& name : names) paths.push_back(files / name);
+        const size_t before = results.size();
+        doc.ImportScanFiles(paths);
+        ASSERT_TRUE(WaitFor([&] { return results.size() == before + names.size(); }));
+    }
+
+    FolderNode* TopLevelNamed(const std::string& name)
+    {
+        for (size_t i = 0; i < tree().TopLevelCount(); ++i)
+            if (tree().TopLevelItem(i)->Name() == name) return tree().TopLevelItem(i);
+        return nullptr;
+    }
+
+    TempTree files;
+    std::vector<ImportedScanResult> results;
+};
+
+TEST_F(ImportScanTest, AnExportBecomesATopLevelItemListedAndChartedFromTheImport)
+{
+    Import({"web1.json"});
+    ASSERT_TRUE(results[0].ok) << results[0].message;
+    const std::string key = ImportedItemName(results[0].scan->Info());
+    EXPECT_TRUE(key.starts_with("/srv/data (imported ")) << key;
+    FolderNode* item = TopLevelNamed(key);
+    ASSERT_TRUE(item);
+    // The charts read the table by the item's path: the import's totals are there.
+    const FolderTotals total = Totals(key);
+    EXPECT_EQ(total.bytes.Signed(), 1320);
+    EXPECT_EQ(total.allocated.Signed(), 3 * 4096);
+    EXPECT_EQ(total.files, 3u);
+    EXPECT_EQ(doc.FindFolderStats(key + "logs/")->own.Snapshot().bytes.Signed(), 300);
+
+    // Subfolders come from the import, with exact expand buttons and no probe of the disk.
+    const int probesBefore = probed;
+    tree().SetExpanded(item, true);
+    EXPECT_EQ(ChildNames(item), (std::set<std::string>{"logs", "empty"}));
+    EXPECT_TRUE(Child(item, "logs")->HasChildrenIndicator());
+    EXPECT_FALSE(Child(item, "empty")->HasChildrenIndicator());
+    tree().SetExpanded(Child(item, "logs"), true);
+    EXPECT_EQ(ChildNames(Child(item, "logs")), (std::set<std::string>{"old", "new"}));
+    EXPECT_EQ(probed, probesBefore);
+
+    // Kept as a snapshot of /srv/data/ with the file's time.
+    ASSERT_GT(results[0].snapshotId, 0) << results[0].saveMessage;
+    std::unique_ptr<SnapshotStore> store;
+    ASSERT_TRUE(SnapshotStore::Open(files / "snapshots.sqlite", store).Ok());
+    SnapshotTree stored;
+    ASSERT_TRUE(store->Load(results[0].snapshotId, stored).Ok());
+    EXPECT_EQ(stored.info.folder, "/srv/data/");
+    EXPECT_EQ(stored.info.timeMs, 1700000000000);
+    EXPECT_EQ(stored.info.host, "imported");
+    EXPECT_EQ(stored.info.folders, 5u);
+}
+
+TEST_F(ImportScanTest, ItsFoldersCannotBeScannedOpenedOrDeleted)
+{
+    Import({"web1.json"});
+    FolderNode* item = TopLevelNamed(ImportedItemName(results[0].scan->Info()));
+    ASSERT_TRUE(item);
+    tree().SelectItem(item);
+    for (int id : {Cmd::ID_START_FOLDER_SCAN, Cmd::ID_REFRESH, Cmd::ID_EXPLORE_FOLDER,
+                   Cmd::ID_DELETE_FOLDER})
+        EXPECT_FALSE(frame.Router().QueryState(id).IsEnabled()) << id;
+    for (int id : {Cmd::ID_EXPORT, Cmd::ID_SORT_FILE_SIZE, Cmd::ID_EXCLUDE_FROM_CHART})
+        EXPECT_TRUE(frame.Router().QueryState(id).IsEnabled()) << id;
+    // The real folder's item keeps its commands.
+    tree().SelectItem(Root());
+    EXPECT_TRUE(frame.Router().QueryState(Cmd::ID_START_FOLDER_SCAN).IsEnabled());
+}
+
+TEST_F(ImportScanTest, SeveralFilesAreSeveralItemsAndABadOneAddsNothing)
+{
+    const size_t before = tree().TopLevelCount();
+    Import({"web1.json", "web1.json", "cut.json", "missing.json"});
+    EXPECT_EQ(tree().TopLevelCount(), before + 2);  // the same file twice: two items
+    ASSERT_EQ(messages.size(), 2u);
+    for (const std::string& message : messages) EXPECT_NE(message.find("Could not import"), std::string::npos);
+    const bool cutReported = messages[0].find("cut.json: byte ") != std::string::npos ||
+                             messages[1].find("cut.json: byte ") != std::string::npos;
+    EXPECT_TRUE(cutReported) << messages[0] << "\n" << messages[1];
+    // A new session forgets them with the tree's items.
+    doc.OnNewDocument();
+    EXPECT_EQ(doc.Imported().Count(), 0u);
+}
+
+}  // namespace

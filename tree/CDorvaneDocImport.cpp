@@ -1,0 +1,89 @@
+// Imported scans: ncdu JSON exports read on workers, shown as top-level items of their own.
+#include <QCoreApplication>
+#include <QObject>
+#include <mutex>
+
+#include "history/SnapshotHistory.h"
+#include "platform/threads/WorkerHandle.h"
+#include "platform/ui/ProgramMessageBox.h"
+#include "tree/CDorvaneDoc.h"
+#include "tree/CDorvaneView.h"
+#include "tree/WindowDocumentHost.h"
+
+namespace {
+
+// Where a worker posts its result: the document's context while it lives, nothing after, so
+// that an import outliving the window posts nowhere.
+struct ImportMailbox {
+    std::mutex lock;
+    QObject* context = nullptr;
+
+    void Post(std::function<void()> call)
+    {
+        std::lock_guard guard(lock);
+        if (context) QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
+    }
+};
+
+class ImportContext : public QObject {
+public:
+    ImportContext() : mailbox(std::make_shared<ImportMailbox>()) { mailbox->context = this; }
+    ~ImportContext() override
+    {
+        std::lock_guard guard(mailbox->lock);
+        mailbox->context = nullptr;
+    }
+    const std::shared_ptr<ImportMailbox> mailbox;
+};
+
+}  // namespace
+
+void CDorvaneDoc::ImportScanFiles(const std::vector<std::string>& files)
+{
+    if (!m_importContext) m_importContext = std::make_unique<ImportContext>();
+    const std::shared_ptr<ImportMailbox> mailbox =
+        static_cast<ImportContext*>(m_importContext.get())->mailbox;
+    NcduImportOptions options;
+    options.includeDotFolders = m_includeDotFolders != 0;
+    options.countLinksOnce = m_countLinksOnce != 0;
+    // Kept as snapshots like scans are, unless the user keeps none or the file cannot be used.
+    const bool keep = m_historyOptions.m_bSaveSnapshots && History().IsOn();
+    const std::string snapshotFile = keep ? SnapshotFilePath() : std::string();
+    const unsigned keepCount = static_cast<unsigned>(m_historyOptions.m_keepSnapshots);
+    if (auto* host = dynamic_cast<WindowDocumentHost*>(Host().get()); host && !files.empty())
+        host->ShowStatusMessage(QStringLiteral("Importing %1 scan file(s)...").arg(files.size()));
+    for (const std::string& file : files) {
+        WorkerHandle handle = StartWorker([=] {
+            ImportedScanResult result = ReadImportedScan(file, options, snapshotFile, keepCount);
+            // Results still queued when the document goes die with the context.
+            mailbox->Post([this, result = std::move(result)] { OnScanImported(result); });
+        });
+        if (handle.IsValid()) AddWorkerHandle(std::move(handle));
+    }
+}
+
+void CDorvaneDoc::OnScanImported(const ImportedScanResult& result)
+{
+    CDorvaneView* tree = GetTreeView();
+    if (!result.ok) {
+        ProgramMessageBox::Show(tree ? tree->window() : nullptr,
+                                QStringLiteral("Could not import the scan file:\n") +
+                                    QString::fromStdString(result.message));
+    } else if (tree) {
+        const std::string key = m_imported.Add(result.scan, Session()->m_folderStats);
+        tree->AddImportedItem(key, m_imported.HasSubfolder(key));
+        MarkChartLayoutsStale();
+        UpdateChartViews();
+        auto* host = dynamic_cast<WindowDocumentHost*>(Host().get());
+        if (host && !result.saveMessage.empty())
+            host->ShowStatusMessage(QStringLiteral("Not kept as a snapshot: ") +
+                                    QString::fromStdString(result.saveMessage));
+    }
+    if (m_scanImported) m_scanImported(result);
+}
+
+bool CDorvaneDoc::OnNewDocument()
+{
+    m_imported.Clear();
+    return StatisticsDocument::OnNewDocument();
+}

@@ -1,0 +1,111 @@
+#include "tree/ImportedScans.h"
+
+#include <sys/stat.h>
+
+#include <ctime>
+
+#include "history/ImportedSnapshot.h"
+#include "history/SnapshotStore.h"
+
+ImportedScanResult ReadImportedScan(const std::string& file, const NcduImportOptions& options,
+                                    const std::string& snapshotFile, unsigned keepSnapshots)
+{
+    ImportedScanResult result;
+    result.file = file;
+    auto session = std::make_shared<ScanSession>(std::make_shared<std::atomic<uint64_t>>(0));
+    const NcduImportResult read = ImportNcduFile(file, *session, options);
+    if (!read.ok) {
+        result.message = read.message;
+        return result;
+    }
+    struct stat st {};
+    const int64_t fileTimeMs =
+        stat(file.c_str(), &st) == 0 ? st.st_mtim.tv_sec * 1000 : CurrentTimeMs();
+    SnapshotTree tree =
+        SnapshotFromImport(session->m_folderStats, read.summary, options, fileTimeMs);
+    if (tree.folders.empty()) {
+        result.message = file + ": no folders to show";
+        return result;
+    }
+    result.ok = true;
+    result.unreadable = read.summary.unreadable;
+    if (!snapshotFile.empty()) {
+        std::unique_ptr<SnapshotStore> store;
+        StoreResult saved = SnapshotStore::Open(snapshotFile, store);
+        if (saved.Ok()) saved = store->Save(tree, keepSnapshots, result.snapshotId);
+        if (!saved.Ok()) result.saveMessage = saved.message;
+        tree.info.id = result.snapshotId;
+    }
+    result.scan = std::make_shared<const Baseline>(std::move(tree));
+    return result;
+}
+
+std::string ImportedItemName(const SnapshotInfo& info)
+{
+    std::string folder = info.folder;
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const time_t seconds = static_cast<time_t>(info.timeMs / 1000);
+    tm local{};
+    char date[32] = "?";
+    if (localtime_r(&seconds, &local)) strftime(date, sizeof date, "%Y-%m-%d %H:%M", &local);
+    return folder + " (imported " + date + ")/";
+}
+
+std::string ImportedScans::Add(BaselineRef scan, FolderStatsTable& table)
+{
+    const std::string base = ImportedItemName(scan->Info());
+    std::string key = base;
+    // Two imports of one folder at one minute (two servers' /srv) are two items.
+    for (int n = 2; Holding(key) || table.Find(key); ++n)
+        key = base.substr(0, base.size() - 1) + " #" + std::to_string(n) + "/";
+    const SnapshotTree& tree = scan->Tree();
+    std::vector<FolderStatsRef> records;
+    records.reserve(tree.folders.size());
+    for (uint32_t i = 0; i < tree.folders.size(); ++i) {
+        auto record = std::make_shared<FolderStats>();
+        record->total.Add(tree.folders[i].total);
+        record->own.Add(scan->Own(i));
+        record->state = SCAN_DONE;
+        if (i == 0)
+            table.Set(key, record);
+        else
+            table.SetChild(records[tree.folders[i].parent], tree.folders[i].name, record);
+        records.push_back(std::move(record));
+    }
+    m_scans.push_back({key, std::move(scan)});
+    return key;
+}
+
+const ImportedScans::Scan* ImportedScans::Holding(std::string_view path) const
+{
+    for (const Scan& scan : m_scans)
+        if (path.starts_with(scan.key)) return &scan;
+    return nullptr;
+}
+
+uint32_t ImportedScans::IndexOf(const Scan& scan, std::string_view path) const
+{
+    // The item's key stands for the import's own folder.
+    const std::string real = scan.scan->Info().folder + std::string(path.substr(scan.key.size()));
+    return scan.scan->Index().Find(real);
+}
+
+std::vector<std::string> ImportedScans::SubfolderNames(std::string_view path) const
+{
+    std::vector<std::string> names;
+    const Scan* scan = Holding(path);
+    if (!scan) return names;
+    const uint32_t index = IndexOf(*scan, path);
+    if (index == kNoParent) return names;
+    for (uint32_t child : scan->scan->Index().Children(index))
+        names.push_back(scan->scan->Tree().folders[child].name);
+    return names;
+}
+
+bool ImportedScans::HasSubfolder(std::string_view path) const
+{
+    const Scan* scan = Holding(path);
+    if (!scan) return false;
+    const uint32_t index = IndexOf(*scan, path);
+    return index != kNoParent && !scan->scan->Index().Children(index).empty();
+}
