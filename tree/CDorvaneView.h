@@ -57,8 +57,10 @@ public:
     // True for a folder of an imported scan: listed from the import, never scanned or changed.
     bool IsImported(const std::string& path) const;
     void AddDriveRoots();
+    // With files shown, their rows follow at once, or are left in `files` for the caller.
     void InsertSubfolderItems(FolderNode* item, const TreeItemData& record, bool probeNow,
-                              std::vector<FolderNode*>* newItems);
+                              std::vector<FolderNode*>* newItems,
+                              std::vector<ListedFile>* files = nullptr);
     void StartChildProbe(const std::vector<FolderNode*>& newItems);
     void InsertImportedItems(FolderNode* item, const std::string& parentPath);
     void UpdateChildIndicator(FolderNode* item);
@@ -76,6 +78,8 @@ public:
     // `item` null: the selected item. True if the children were sorted.
     bool SortChildren(FolderNode* item, uint32_t order);
     void ApplySortOrder(FolderNode* item);
+    // The order the item's children take: its own, else its parent's, else by name.
+    uint32_t EffectiveSortOrder(const FolderNode* item) const;
 
     // Export of the listed rows that have statistics, in the export's format.
     void ExportToFile(const std::string& fileName);

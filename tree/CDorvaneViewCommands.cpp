@@ -132,8 +132,6 @@ void CDorvaneView::RelistSubfolders(FolderNode* item)
 {
     DeleteChildItems(item);
     if (const TreeItemData* record = ItemData(item)) InsertSubfolderItems(item, *record, true, nullptr);
-    // File rows take their places in the folder's order.
-    if (m_showFiles) ApplySortOrder(item);
 }
 
 void CDorvaneView::ScanFirstRoot()

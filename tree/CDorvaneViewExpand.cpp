@@ -22,14 +22,18 @@ void CDorvaneView::ListOnFirstExpansion(FolderNode* item)
     const TreeItemData* record = ItemData(item);
     if (!record || m_tree->IsExpandedOnce(item)) return;
     std::vector<FolderNode*> newItems;
-    InsertSubfolderItems(item, *record, false, &newItems);
+    std::vector<ListedFile> files;
+    InsertSubfolderItems(item, *record, false, &newItems, &files);
     StartChildProbe(newItems);
     m_tree->SetExpandedOnce(item);
     ApplySortOrder(item);
+    // After the sort of the subfolders: the files arrive in the folder's order already.
+    InsertFileItems(item, files);
 }
 
 void CDorvaneView::InsertSubfolderItems(FolderNode* item, const TreeItemData& record,
-                                        bool probeNow, std::vector<FolderNode*>* newItems)
+                                        bool probeNow, std::vector<FolderNode*>* newItems,
+                                        std::vector<ListedFile>* files)
 {
     const bool includeDots = IncludeDotFolders();
     const std::string parentPath = record.Path();
@@ -53,7 +57,11 @@ void CDorvaneView::InsertSubfolderItems(FolderNode* item, const TreeItemData& re
     }
     std::vector<FolderNode*> made = m_tree->InsertItems(item, std::move(items));
     if (newItems) newItems->insert(newItems->end(), made.begin(), made.end());
-    if (m_showFiles) InsertFileItems(item, entries.files);
+    if (!m_showFiles) return;
+    if (files)
+        *files = std::move(entries.files);
+    else
+        InsertFileItems(item, entries.files);
 }
 
 // The subfolders of an imported folder come from the import, whose indicators are exact: no

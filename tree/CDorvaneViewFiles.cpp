@@ -4,6 +4,7 @@
 #include <QStyle>
 
 #include "engine/ClusterSize.h"
+#include "engine/FolderOrder.h"
 #include "engine/ScanRequest.h"
 #include "platform/fs/SubfolderListing.h"
 #include "platform/ui/OverrideCursor.h"
@@ -28,7 +29,7 @@ uint32_t ClusterSizeFor(const CDorvaneDoc& doc, const std::string& path)
     return size;
 }
 
-FolderStatsRef FileRecord(const ListedFile& file, uint32_t clusterSize, bool actualAllocation)
+FolderTotals FileTotals(const ListedFile& file, uint32_t clusterSize, bool actualAllocation)
 {
     FolderTotals totals;
     totals.bytes = CInt64::FromBits(file.size);
@@ -36,11 +37,50 @@ FolderStatsRef FileRecord(const ListedFile& file, uint32_t clusterSize, bool act
                                                          : RoundUpToClusters(file.size, clusterSize));
     totals.files = 1;
     totals.newest = FileTime::FromTicks(TicksFromTimespec(file.mtimeSec, file.mtimeNsec));
+    return totals;
+}
+
+FolderStatsRef FileRecord(const FolderTotals& totals)
+{
     auto record = std::make_shared<FolderStats>();
     record->own.Add(totals);
     record->total.Add(totals);
     record->state.store(SCAN_DONE, std::memory_order_relaxed);
     return record;
+}
+
+using TotalsComparator = int (*)(const FolderTotals*, const FolderTotals*);
+
+TotalsComparator ComparatorFor(uint32_t order)
+{
+    switch (order) {
+    case SORT_FILE_SIZE: return CompareFileSize;
+    case SORT_TOTAL_SIZE: return CompareTotalSize;
+    case SORT_FILE_COUNT: return CompareFileCount;
+    case SORT_DAYS_OLD: return CompareDaysOld;
+    default: return nullptr;
+    }
+}
+
+// The files' places in `order`, as the tree's sort would give them after a sort by name: by
+// name (ASCII letters folded, the tree's name order), then stably by the statistics.
+std::vector<size_t> FileOrder(const std::vector<ListedFile>& files,
+                              const std::vector<FolderTotals>& totals, uint32_t order)
+{
+    std::vector<std::string> keys(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        keys[i] = files[i].name;
+        for (char& c : keys[i]) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    std::vector<size_t> places(files.size());
+    for (size_t i = 0; i < places.size(); ++i) places[i] = i;
+    std::stable_sort(places.begin(), places.end(),
+                     [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    if (const TotalsComparator compare = ComparatorFor(order))
+        std::stable_sort(places.begin(), places.end(), [&](size_t a, size_t b) {
+            return compare(&totals[a], &totals[b]) < 0;
+        });
+    return places;
 }
 
 }  // namespace
@@ -51,14 +91,20 @@ void CDorvaneView::InsertFileItems(FolderNode* item, const std::vector<ListedFil
     if (!doc || files.empty()) return;
     const std::string path = item->Path();
     const uint32_t clusterSize = ClusterSizeFor(*doc, path);
+    std::vector<FolderTotals> totals;
+    totals.reserve(files.size());
+    for (const ListedFile& file : files)
+        totals.push_back(FileTotals(file, clusterSize, doc->m_actualAllocation != 0));
+    // In the folder's order from the start: a sort of the whole folder would cost more than
+    // listing it.
+    const std::vector<size_t> places = FileOrder(files, totals, EffectiveSortOrder(item));
     std::vector<TreeControl::NewItem> items;
     items.reserve(files.size());
-    for (const ListedFile& file : files) items.push_back({file.name, false});
+    for (size_t i : places) items.push_back({files[i].name, false});
     FolderTreeModel& model = m_tree->Model();
     model.SetFileIcon(QApplication::style()->standardIcon(QStyle::SP_FileIcon));
     const std::vector<FolderNode*> made = model.AppendChildren(item, std::move(items), ITEM_FILE);
-    for (size_t i = 0; i < made.size(); ++i)
-        model.SetFileStats(made[i], FileRecord(files[i], clusterSize, doc->m_actualAllocation != 0));
+    for (size_t i = 0; i < made.size(); ++i) model.SetFileStats(made[i], FileRecord(totals[places[i]]));
     m_tree->SetHasChildren(item, true);
 }
 
@@ -96,7 +142,6 @@ void CDorvaneView::SetShowFiles(bool show)
     for (FolderNode* node : ListedOnceNodes()) {
         if (show) {
             InsertFileItems(node, ListFolderEntries(node->Path(), IncludeDotFolders()).files);
-            ApplySortOrder(node);
         } else {
             RemoveFileItems(node);
             if (node->ChildCount() == 0) m_tree->SetHasChildren(node, false);

@@ -92,17 +92,28 @@ bool CDorvaneView::SortChildren(FolderNode* item, uint32_t order)
     return true;
 }
 
+uint32_t CDorvaneView::EffectiveSortOrder(const FolderNode* item) const
+{
+    uint32_t order = item->SortOrder();
+    if (order == SORT_NONE) {
+        // Only the parent is asked, never a grandparent; a top-level item asks itself again.
+        const FolderNode* parent = item->Parent();
+        order = (parent ? parent : item)->SortOrder();
+    }
+    switch (order) {
+    case SORT_FILE_SIZE:
+    case SORT_FILE_COUNT:
+    case SORT_DAYS_OLD:
+    case SORT_TOTAL_SIZE: return order;
+    default: return SORT_NAME;
+    }
+}
+
 void CDorvaneView::ApplySortOrder(FolderNode* item)
 {
     const TreeItemData* record = ItemData(item);
     if (!record) return;
-    uint32_t order = record->SortOrder();
-    if (order == SORT_NONE) {
-        // Only the parent is asked, never a grandparent; a top-level item asks itself again.
-        FolderNode* parent = item->Parent();
-        const TreeItemData* parentRecord = parent ? ItemData(parent) : record;
-        order = parentRecord ? parentRecord->SortOrder() : SORT_NONE;
-    }
+    const uint32_t order = EffectiveSortOrder(item);
     switch (order) {
     case SORT_FILE_SIZE:
     case SORT_FILE_COUNT:
