@@ -57,10 +57,8 @@ public:
     // True for a folder of an imported scan: listed from the import, never scanned or changed.
     bool IsImported(const std::string& path) const;
     void AddDriveRoots();
-    // With files shown, their rows follow at once, or are left in `files` for the caller.
     void InsertSubfolderItems(FolderNode* item, const TreeItemData& record, bool probeNow,
-                              std::vector<FolderNode*>* newItems,
-                              std::vector<ListedFile>* files = nullptr);
+                              std::vector<FolderNode*>* newItems);
     void StartChildProbe(const std::vector<FolderNode*>& newItems);
     void InsertImportedItems(FolderNode* item, const std::string& parentPath);
     void UpdateChildIndicator(FolderNode* item);
@@ -78,8 +76,8 @@ public:
     // `item` null: the selected item. True if the children were sorted.
     bool SortChildren(FolderNode* item, uint32_t order);
     void ApplySortOrder(FolderNode* item);
-    // The order the item's children take: its own, else its parent's, else by name.
-    uint32_t EffectiveSortOrder(const FolderNode* item) const;
+    // The order ApplySortOrder takes: the item's own, else its parent's, else by name.
+    uint32_t FirstExpansionOrder(const FolderNode* item) const;
 
     // Export of the listed rows that have statistics, in the export's format.
     void ExportToFile(const std::string& fileName);
@@ -87,6 +85,10 @@ public:
     bool WriteExport(QIODevice& file) const;
     // The deleted folder's row goes, and every scanned ancestor loses its totals.
     void RemoveDeletedFolder(const std::string& path);
+
+    // "*": expands the item and every folder below it, listing each folder not listed before
+    // (the listings run on several threads at once, the tree is laid out once at the end).
+    void ExpandAllBelow(FolderNode* item);
 
     // View > Show Files: every folder listed once shows its files after its subfolders, with
     // their own statistics (size, allocation as the document counts it, one file, their time).
@@ -149,6 +151,19 @@ private:
     void OnItemExpanded(FolderNode* item);
     void OnItemCollapsed(FolderNode* item);
     void ListOnFirstExpansion(FolderNode* item);
+    // The listing of InsertSubfolderItems, optionally in name order from the start.
+    // With files shown, their listing (the same one) is left in `files`.
+    std::vector<FolderNode*> ListSubfolders(FolderNode* item, bool probeNow, bool byName,
+                                            std::vector<ListedFile>* files = nullptr);
+    void InsertFileItems(FolderNode* item, const std::vector<ListedFile>& files);
+    void RemoveFileItems(FolderNode* item);
+    void DeleteFileItem(FolderNode* item);
+    // Every node listed once, depth first (file rows left out).
+    std::vector<FolderNode*> ListedOnceNodes() const;
+    // Whether the folder has anything the tree would list below it (with files shown, a file).
+    bool HasChildRows(const std::string& path) const;
+    // Inserts a listing made elsewhere as the item's children (first-expansion order).
+    void InsertListing(FolderNode* item, std::vector<std::string> names);
     void ApplyProbeResults(const std::vector<ChildProbeResult>& results);
     void PruneChildren(FolderNode* item);
     void ScrollChartViews(int before, int after);
@@ -156,13 +171,6 @@ private:
     bool IncludeDotFolders() const;
     void CorrectAncestors(const std::string& path, const FolderTotals& oldTotals);
     void RelistSubfolders(FolderNode* item);
-    // Whether the folder has anything the tree would list below it (with files shown, a file).
-    bool HasChildRows(const std::string& path) const;
-    void InsertFileItems(FolderNode* item, const std::vector<ListedFile>& files);
-    void RemoveFileItems(FolderNode* item);
-    void DeleteFileItem(FolderNode* item);
-    // Every node listed once, depth first (file rows left out).
-    std::vector<FolderNode*> ListedOnceNodes() const;
     void InstallContextMenu();
     void TrackContextMenu(const QPoint& globalPos);
 
@@ -209,4 +217,6 @@ private:
     int m_openImage = 1;
     std::shared_ptr<ProbeResultSink> m_probeSink;
     bool m_showFiles = false;
+    bool m_expandingAll = false;      // expansions are ExpandAllBelow's: it lists and repaints
+    bool m_sortingNewChildren = false;  // nothing refers to the children being sorted yet
 };

@@ -97,7 +97,7 @@ void CDorvaneView::InsertFileItems(FolderNode* item, const std::vector<ListedFil
         totals.push_back(FileTotals(file, clusterSize, doc->m_actualAllocation != 0));
     // In the folder's order from the start: a sort of the whole folder would cost more than
     // listing it.
-    const std::vector<size_t> places = FileOrder(files, totals, EffectiveSortOrder(item));
+    const std::vector<size_t> places = FileOrder(files, totals, FirstExpansionOrder(item));
     std::vector<TreeControl::NewItem> items;
     items.reserve(files.size());
     for (size_t i : places) items.push_back({files[i].name, false});

@@ -1,5 +1,9 @@
 // The folder tree: include and exclude, and the orders of a folder's subfolders.
-#include <unordered_map>
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/FolderOrder.h"
 #include "tree/CDorvaneDoc.h"
@@ -21,12 +25,6 @@ TotalsComparator ComparatorFor(uint32_t order)
     }
 }
 
-// File rows always follow their folder's subfolders, in the folder's order among themselves.
-int FoldersFirst(const FolderNode* a, const FolderNode* b)
-{
-    return a->IsFile() == b->IsFile() ? 0 : a->IsFile() ? 1 : -1;
-}
-
 }  // namespace
 
 void CDorvaneView::SetExcluded(FolderNode* item, bool excluded)
@@ -46,16 +44,39 @@ void CDorvaneView::SetSortOrder(FolderNode* item, uint32_t order)
     if (TreeItemData* record = ItemData(item)) record->SetSortOrder(order);
 }
 
+namespace {
+
+// Sorts by a key made once per child: the sort then compares plain values, N log N times,
+// instead of looking names or statistics up twice per comparison.
+template <typename Key, typename Less>
+void SortByKey(std::vector<FolderNode*>& children, std::vector<std::pair<Key, FolderNode*>>& keyed,
+               Less less)
+{
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [&less](const auto& a, const auto& b) { return less(a.first, b.first); });
+    for (size_t i = 0; i < keyed.size(); ++i) children[i] = keyed[i].second;
+}
+
+}  // namespace
+
 bool CDorvaneView::SortChildren(FolderNode* item, uint32_t order)
 {
     if (!item) item = m_tree->SelectedItem();
     if (!item) return false;
     SetSortOrder(item, order);
     if (order == SORT_NAME) {
-        m_tree->SortChildren(item, [](const FolderNode* a, const FolderNode* b) {
-            if (const int kind = FoldersFirst(a, b)) return kind;
-            return CompareNamesNoCase(a->Name(), b->Name());
-        });
+        m_tree->ReorderChildren(item, [](std::vector<FolderNode*>& children) {
+            // File rows follow the subfolders.
+            std::vector<std::pair<std::pair<bool, std::string>, FolderNode*>> keyed;
+            keyed.reserve(children.size());
+            for (FolderNode* child : children)
+                keyed.emplace_back(std::make_pair(child->IsFile(), FoldedName(child->Name())), child);
+            // A listing sorted before its insertion (a first expansion) is left as it is.
+            if (std::is_sorted(keyed.begin(), keyed.end(),
+                               [](const auto& a, const auto& b) { return a.first < b.first; }))
+                return;
+            SortByKey(children, keyed, std::less<std::pair<bool, std::string>>());
+        }, m_sortingNewChildren);
         return true;
     }
     // The other orders compare statistics, which the size chart looks up: without it the order
@@ -63,37 +84,38 @@ bool CDorvaneView::SortChildren(FolderNode* item, uint32_t order)
     CDorvaneDoc* doc = GetDoc();
     const TotalsComparator compare = ComparatorFor(order);
     if (!doc || !doc->GetChartView() || !compare) return false;
-    // One look-up and one snapshot per child, not two per comparison: the sort then costs
-    // N log N comparisons of plain values, and a folder still being scanned compares with the
-    // same totals throughout. Children are looked up below the parent's path, made once.
+    // One look-up and one snapshot per child, below the parent's path made once; a folder still
+    // being scanned compares with the same totals throughout. A folder without statistics
+    // equals every other (a null key).
     const std::string parentPath = item->Path();
-    std::unordered_map<const FolderNode*, FolderTotals> totals;
-    totals.reserve(item->ChildCount());
-    std::string childPath;
-    for (size_t i = 0; i < item->ChildCount(); ++i) {
-        const FolderNode* child = item->Child(i);
-        if (child->IsFile()) {
-            if (const FolderStats* stats = m_tree->Model().NodeStats(child))
-                totals.emplace(child, stats->total.Snapshot());
-            continue;
+    m_tree->ReorderChildren(item, [&](std::vector<FolderNode*>& children) {
+        // File rows (their own statistics) follow the subfolders.
+        using Key = std::pair<bool, std::optional<FolderTotals>>;
+        std::vector<std::pair<Key, FolderNode*>> keyed;
+        keyed.reserve(children.size());
+        std::string childPath;
+        for (FolderNode* child : children) {
+            std::optional<FolderTotals> totals;
+            if (child->IsFile()) {
+                if (const FolderStats* stats = m_tree->Model().NodeStats(child))
+                    totals = stats->total.Snapshot();
+            } else {
+                childPath.assign(parentPath).append(child->Name()).push_back('/');
+                if (FolderStatsRef stats = doc->FindFolderStats(childPath)) totals = stats->total.Snapshot();
+            }
+            keyed.emplace_back(Key(child->IsFile(), totals), child);
         }
-        childPath.assign(parentPath).append(child->Name()).push_back('/');
-        if (FolderStatsRef stats = doc->FindFolderStats(childPath))
-            totals.emplace(child, stats->total.Snapshot());
-    }
-    m_tree->SortChildren(item, [&totals, compare](const FolderNode* a, const FolderNode* b) {
-        if (const int kind = FoldersFirst(a, b)) return kind;
-        const auto x = totals.find(a);
-        const auto y = totals.find(b);
-        // A folder without statistics equals every other.
-        if (x == totals.end() || y == totals.end()) return 0;
-        return compare(&x->second, &y->second);
-    });
+        SortByKey(children, keyed, [compare](const Key& a, const Key& b) {
+            if (a.first != b.first) return !a.first;
+            return a.second && b.second && compare(&*a.second, &*b.second) < 0;
+        });
+    }, m_sortingNewChildren);
     return true;
 }
 
-uint32_t CDorvaneView::EffectiveSortOrder(const FolderNode* item) const
+uint32_t CDorvaneView::FirstExpansionOrder(const FolderNode* item) const
 {
+    if (!item) return SORT_NAME;
     uint32_t order = item->SortOrder();
     if (order == SORT_NONE) {
         // Only the parent is asked, never a grandparent; a top-level item asks itself again.
@@ -111,16 +133,7 @@ uint32_t CDorvaneView::EffectiveSortOrder(const FolderNode* item) const
 
 void CDorvaneView::ApplySortOrder(FolderNode* item)
 {
-    const TreeItemData* record = ItemData(item);
-    if (!record) return;
-    const uint32_t order = EffectiveSortOrder(item);
-    switch (order) {
-    case SORT_FILE_SIZE:
-    case SORT_FILE_COUNT:
-    case SORT_DAYS_OLD:
-    case SORT_TOTAL_SIZE: SortChildren(item, order); break;
-    default: SortChildren(item, SORT_NAME); break;
-    }
+    if (item) SortChildren(item, FirstExpansionOrder(item));
 }
 
 void CDorvaneView::SortSelected(uint32_t order)

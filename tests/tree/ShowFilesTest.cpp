@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "TreeHarness.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "tests/support/ScanFixtures.h"
 
 namespace {

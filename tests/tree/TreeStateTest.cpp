@@ -3,7 +3,7 @@
 #include <QFocusEvent>
 
 #include "TreeHarness.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 
 class TreeState : public TreeHarness {};
 
