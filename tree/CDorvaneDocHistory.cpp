@@ -79,12 +79,12 @@ void CDorvaneDoc::ReportSnapshotResult(const StoreResult& result)
     case StoreStatus::Full:
         if (host) host->ShowStatusMessage(text);
         return;
-    default:
-        break;
+    default: break;
     }
     CDorvaneView* tree = GetTreeView();
-    ProgramMessageBox::Show(tree ? tree->window() : nullptr,
-                            text + QStringLiteral("\n\nSnapshots are not saved for the rest of this run."));
+    ProgramMessageBox::Show(
+        tree ? tree->window() : nullptr,
+        text + QStringLiteral("\n\nSnapshots are not saved for the rest of this run."));
 }
 
 void CDorvaneDoc::ChooseBaseline(BaselineRef baseline)
@@ -119,21 +119,22 @@ BaselineRef CDorvaneDoc::BaselineForRow(std::string_view path, BaselineState* st
     if (found == m_defaultBaselines.end() || found->second.scanStartedMs != started) {
         DefaultBaseline& entry = m_defaultBaselines[*root];
         entry = DefaultBaseline{started, true, nullptr};
-        History().LoadNewestBefore(*root, started, [this, key = *root, started](
-                                                       const StoreResult& result, BaselineRef b) {
-            auto it = m_defaultBaselines.find(key);
-            if (it == m_defaultBaselines.end() || it->second.scanStartedMs != started) return;
-            it->second.loading = false;
-            it->second.baseline = std::move(b);
-            ++m_baselineEpoch;
-            ReportSnapshotResult(result);
-            UpdateChartViews();
-        });
+        History().LoadNewestBefore(
+            *root, started, [this, key = *root, started](const StoreResult& result, BaselineRef b) {
+                auto it = m_defaultBaselines.find(key);
+                if (it == m_defaultBaselines.end() || it->second.scanStartedMs != started) return;
+                it->second.loading = false;
+                it->second.baseline = std::move(b);
+                ++m_baselineEpoch;
+                ReportSnapshotResult(result);
+                UpdateChartViews();
+            });
         found = m_defaultBaselines.find(*root);
     }
     const DefaultBaseline& entry = found->second;
-    why = entry.loading ? BaselineState::Loading
-                        : entry.baseline ? BaselineState::Ready : BaselineState::NoSnapshot;
+    why = entry.loading    ? BaselineState::Loading
+          : entry.baseline ? BaselineState::Ready
+                           : BaselineState::NoSnapshot;
     return entry.baseline;
 }
 
@@ -194,9 +195,11 @@ void CDorvaneDoc::OnOpenSnapshot()
             MarkChartLayoutsStale();
             UpdateChartViews();
             if (auto* host = dynamic_cast<WindowDocumentHost*>(Host().get()))
-                host->ShowStatusMessage(QStringLiteral("Showing the snapshot of %1 taken %2")
-                                            .arg(QString::fromLocal8Bit(info.folder.data(), static_cast<qsizetype>(info.folder.size())),
-                                                 QString::fromStdString(time)));
+                host->ShowStatusMessage(
+                    QStringLiteral("Showing the snapshot of %1 taken %2")
+                        .arg(QString::fromLocal8Bit(info.folder.data(),
+                                                    static_cast<qsizetype>(info.folder.size())),
+                             QString::fromStdString(time)));
         });
     });
 }
