@@ -80,7 +80,7 @@ const CChartGrowth::Place& CChartGrowth::PlaceOf(const RowSource& rows, size_t i
     if (place != m_places.end()) return place->second;
     const std::string path = rows.RowPath(index);
     Place found{doc->BaselineForRow(path), kNoParent};
-    if (found.baseline) found.index = found.baseline->Index().Find(path);
+    if (found.baseline) found.index = found.baseline->Index().Find(doc->BaselinePath(path));
     // Asking may have started a load; what it brings moves the epoch on.
     if (doc->BaselineEpoch() != m_placesEpoch) {
         m_places.clear();

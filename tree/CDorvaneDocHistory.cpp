@@ -99,18 +99,27 @@ BaselineRef CDorvaneDoc::BaselineForRow(std::string_view path, BaselineState* st
     BaselineState ignored;
     BaselineState& why = state ? *state : ignored;
     if (m_chosenBaseline) {
-        why = m_chosenBaseline->Covers(path) ? BaselineState::Ready : BaselineState::Outside;
+        why = m_chosenBaseline->Covers(BaselinePath(path)) ? BaselineState::Ready
+                                                           : BaselineState::Outside;
         return why == BaselineState::Ready ? m_chosenBaseline : nullptr;
     }
-    // The row's scanned folder: the nearest folder at or above it that a scan started at.
+    // The row's scanned folder: the nearest folder at or above it that a scan started at, or
+    // the imported scan that holds it.
     const std::string* root = nullptr;
     int64_t started = 0;
+    std::string folder;
+    if (const ImportedScans::Scan* imported = m_imported.Holding(path)) {
+        root = &imported->key;
+        started = imported->scan->Info().timeMs;
+        folder = imported->scan->Info().folder;
+    }
     for (const auto& [key, startedMs] : m_scanStarts) {
-        if (path.starts_with(key) && (!root || key.size() > root->size())) {
+        if (folder.empty() && path.starts_with(key) && (!root || key.size() > root->size())) {
             root = &key;
             started = startedMs;
         }
     }
+    if (root && folder.empty()) folder = *root;
     if (!root) {
         why = BaselineState::NotScanned;
         return nullptr;
@@ -120,7 +129,7 @@ BaselineRef CDorvaneDoc::BaselineForRow(std::string_view path, BaselineState* st
         DefaultBaseline& entry = m_defaultBaselines[*root];
         entry = DefaultBaseline{started, true, nullptr};
         History().LoadNewestBefore(
-            *root, started, [this, key = *root, started](const StoreResult& result, BaselineRef b) {
+            folder, started, [this, key = *root, started](const StoreResult& result, BaselineRef b) {
                 auto it = m_defaultBaselines.find(key);
                 if (it == m_defaultBaselines.end() || it->second.scanStartedMs != started) return;
                 it->second.loading = false;
