@@ -35,6 +35,7 @@ inline constexpr int ID_SHOW_GROWTH = 32840;
 inline constexpr int ID_COMPARE_WITH = 32841;
 inline constexpr int ID_OPEN_SNAPSHOT = 32842;
 inline constexpr int ID_VIEW_LARGEST_FILES = 32850;
+inline constexpr int ID_SHOW_FILES = 32851;
 inline constexpr int ID_IMPORT_SCAN = 32861;
 
 inline constexpr int ID_RECENT_FOLDER_FIRST = 5000;

@@ -49,6 +49,7 @@ constexpr E kMainMenu[] = {
             Item(Cmd::ID_SORT_DAYS_OLD, "&Days old"),
         End(),
         Sep(),
+        Item(Cmd::ID_SHOW_FILES, "S&how Files"),
         Item(Cmd::ID_REFRESH, "Re&fresh"),
         Item(Cmd::ID_OPTIONS, "&Options..."),
         Item(Cmd::ID_DRIVE_USAGE, "Drive &Usage..."),

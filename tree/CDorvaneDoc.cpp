@@ -56,6 +56,8 @@ const CommandTable<CDorvaneDoc>& CDorvaneDoc::Commands()
         T::On(Cmd::ID_FILE_PRINT, &CDorvaneDoc::OnFilePrint),
         T::On(Cmd::ID_STOP_SCAN, &CDorvaneDoc::OnStopScan),
         T::OnUpdate(Cmd::ID_STOP_SCAN, &CDorvaneDoc::OnUpdateStopScan),
+        T::On(Cmd::ID_SHOW_FILES, &CDorvaneDoc::OnShowFiles),
+        T::OnUpdate(Cmd::ID_SHOW_FILES, &CDorvaneDoc::OnUpdateShowFiles),
     };
     return table;
 }
@@ -125,6 +127,18 @@ void CDorvaneDoc::OnShowClusterOverhead()
 void CDorvaneDoc::OnUpdateShowClusterOverhead(CommandUpdate& update)
 {
     update.SetCheck(m_showClusterOverhead == 1);
+}
+
+void CDorvaneDoc::OnShowFiles()
+{
+    if (CDorvaneView* tree = GetTreeView()) tree->SetShowFiles(!tree->ShowsFiles());
+}
+
+void CDorvaneDoc::OnUpdateShowFiles(CommandUpdate& update)
+{
+    const CDorvaneView* tree = GetTreeView();
+    update.Enable(tree != nullptr);
+    update.SetCheck(tree && tree->ShowsFiles());
 }
 
 void CDorvaneDoc::OnShowFileSizes()

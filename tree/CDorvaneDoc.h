@@ -138,6 +138,8 @@ private:
 
     void OnShowClusterOverhead();
     void OnUpdateShowClusterOverhead(CommandUpdate& update);
+    void OnShowFiles();
+    void OnUpdateShowFiles(CommandUpdate& update);
     void OnShowFileSizes();
     void OnUpdateShowFileSizes(CommandUpdate& update);
     void OnUseBytes();

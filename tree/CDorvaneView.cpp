@@ -174,6 +174,10 @@ void CDorvaneView::PruneChildren(FolderNode* item)
 {
     for (size_t index = 0; index < item->ChildCount();) {
         FolderNode* child = item->Child(index);
+        if (child->IsFile()) {
+            ++index;  // file rows are read again with their folder's listing
+            continue;
+        }
         if (IsExistingFolder(child->Path())) {
             PruneChildren(child);
             ++index;

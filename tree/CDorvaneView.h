@@ -24,6 +24,7 @@
 #include "tree/TreeControl.h"
 
 class CDorvaneDoc;
+struct ListedFile;
 class QIODevice;
 class QMenu;
 class ProbeResultSink;
@@ -89,6 +90,13 @@ public:
     // (the listings run on several threads at once, the tree is laid out once at the end).
     void ExpandAllBelow(FolderNode* item);
 
+    // View > Show Files: every folder listed once shows its files after its subfolders, with
+    // their own statistics (size, allocation as the document counts it, one file, their time).
+    bool ShowsFiles() const { return m_showFiles; }
+    void SetShowFiles(bool show);
+    // The trashed file's row goes, and its folder and every scanned ancestor lose it.
+    void RemoveTrashedFile(FolderNode* item);
+
     void RefreshSelectedFolder();
     void ScanFirstRoot();
     FolderNode* ItemAtRow(int y) const;
@@ -144,7 +152,16 @@ private:
     void OnItemCollapsed(FolderNode* item);
     void ListOnFirstExpansion(FolderNode* item);
     // The listing of InsertSubfolderItems, optionally in name order from the start.
-    std::vector<FolderNode*> ListSubfolders(FolderNode* item, bool probeNow, bool byName);
+    // With files shown, their listing (the same one) is left in `files`.
+    std::vector<FolderNode*> ListSubfolders(FolderNode* item, bool probeNow, bool byName,
+                                            std::vector<ListedFile>* files = nullptr);
+    void InsertFileItems(FolderNode* item, const std::vector<ListedFile>& files);
+    void RemoveFileItems(FolderNode* item);
+    void DeleteFileItem(FolderNode* item);
+    // Every node listed once, depth first (file rows left out).
+    std::vector<FolderNode*> ListedOnceNodes() const;
+    // Whether the folder has anything the tree would list below it (with files shown, a file).
+    bool HasChildRows(const std::string& path) const;
     // Inserts a listing made elsewhere as the item's children (first-expansion order).
     void InsertListing(FolderNode* item, std::vector<std::string> names);
     void ApplyProbeResults(const std::vector<ChildProbeResult>& results);
@@ -203,6 +220,7 @@ private:
     int m_closedImage = 0;
     int m_openImage = 1;
     std::shared_ptr<ProbeResultSink> m_probeSink;
+    bool m_showFiles = false;
     bool m_expandingAll = false;      // expansions are ExpandAllBelow's: it lists and repaints
     bool m_sortingNewChildren = false;  // nothing refers to the children being sorted yet
 };

@@ -33,10 +33,12 @@ void CDorvaneView::OnExploreFolder()
     const TreeItemData* record = GetSelectedItemData();
     if (!record || IsImported(record->Path())) return;
     // A file manager that cannot be started says so itself, if at all; the tree stays as it is.
+    // A file row opens the folder that holds it.
+    const std::string folder = record->IsFile() ? record->Parent()->Path() : record->Path();
     if (m_openFolder)
-        m_openFolder(record->Path());
+        m_openFolder(folder);
     else
-        OpenFolderInFileManager(record->Path());
+        OpenFolderInFileManager(folder);
 }
 
 FolderStatsRef CDorvaneView::SelectedScannedRoot(std::string& path) const
@@ -75,8 +77,12 @@ void CDorvaneView::OnUpdateDriveUsage(CommandUpdate& update)
 
 void CDorvaneView::OnDeleteFolder()
 {
-    const TreeItemData* record = GetSelectedItemData();
+    TreeItemData* record = GetSelectedItemData();
     if (!record || IsImported(record->Path())) return;
+    if (record->IsFile()) {
+        DeleteFileItem(record);
+        return;
+    }
     const std::string path = record->Path();
     const std::string folder = WithoutFinalSlash(path);
     if (IsDriveRootOrMountPoint(folder)) {

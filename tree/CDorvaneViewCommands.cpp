@@ -89,7 +89,8 @@ void CDorvaneView::RefreshSelectedFolder()
     OverrideCursor waitCursor(Qt::WaitCursor);
     CDorvaneDoc* doc = GetDoc();
     const TreeItemData* record = GetSelectedItemData();
-    if (!doc || !record || IsImported(record->Path())) return;
+    // A file row has no scan of its own.
+    if (!doc || !record || record->IsFile() || IsImported(record->Path())) return;
     // Copies: the scan replaces the folder's record, and the item is found again by id after
     // the wait rather than trusted to have survived it.
     const std::string path = record->Path();

@@ -51,13 +51,16 @@ void CDorvaneView::ListOnFirstExpansion(FolderNode* item)
     OverrideCursor waitCursor(Qt::WaitCursor);
     // Listed in name order already when that is the order the expansion sorts them into: the
     // sort after the listing then finds nothing to move.
+    std::vector<ListedFile> files;
     const std::vector<FolderNode*> newItems =
-        ListSubfolders(item, false, FirstExpansionOrder(item) == SORT_NAME);
+        ListSubfolders(item, false, FirstExpansionOrder(item) == SORT_NAME, &files);
     StartChildProbe(newItems);
     m_tree->SetExpandedOnce(item);
     m_sortingNewChildren = true;
     ApplySortOrder(item);
     m_sortingNewChildren = false;
+    // After the sort of the subfolders: the files arrive in the folder's order already.
+    InsertFileItems(item, files);
 }
 
 void CDorvaneView::InsertListing(FolderNode* item, std::vector<std::string> names)
@@ -68,6 +71,7 @@ void CDorvaneView::InsertListing(FolderNode* item, std::vector<std::string> name
     for (std::string& name : names) items.push_back({std::move(name), true});
     m_tree->InsertItems(item, std::move(items));
     m_tree->SetExpandedOnce(item);
+    if (m_showFiles) InsertFileItems(item, ListFolderEntries(item->Path(), IncludeDotFolders()).files);
     m_sortingNewChildren = true;
     ApplySortOrder(item);
     m_sortingNewChildren = false;
@@ -141,11 +145,14 @@ void CDorvaneView::ExpandAllBelow(FolderNode* item)
 void CDorvaneView::InsertSubfolderItems(FolderNode* item, const TreeItemData&, bool probeNow,
                                         std::vector<FolderNode*>* newItems)
 {
-    std::vector<FolderNode*> made = ListSubfolders(item, probeNow, false);
+    std::vector<ListedFile> files;
+    std::vector<FolderNode*> made = ListSubfolders(item, probeNow, false, &files);
     if (newItems) newItems->insert(newItems->end(), made.begin(), made.end());
+    InsertFileItems(item, files);
 }
 
-std::vector<FolderNode*> CDorvaneView::ListSubfolders(FolderNode* item, bool probeNow, bool byName)
+std::vector<FolderNode*> CDorvaneView::ListSubfolders(FolderNode* item, bool probeNow, bool byName,
+                                                      std::vector<ListedFile>* files)
 {
     const bool includeDots = IncludeDotFolders();
     const std::string parentPath = item->Path();
@@ -154,13 +161,20 @@ std::vector<FolderNode*> CDorvaneView::ListSubfolders(FolderNode* item, bool pro
         InsertImportedItems(item, parentPath);
         return {};
     }
-    std::vector<std::string> names = ListSubfolderNames(parentPath, includeDots);
+    // With files shown, the one listing gives both.
+    FolderEntries entries;
+    if (m_showFiles)
+        entries = ListFolderEntries(parentPath, includeDots);
+    else
+        entries.subfolders = ListSubfolderNames(parentPath, includeDots);
+    if (files) *files = std::move(entries.files);
+    std::vector<std::string>& names = entries.subfolders;
     if (byName) SortNamesAsListed(names);
     std::vector<TreeControl::NewItem> items;
     items.reserve(names.size());
     for (std::string& name : names) {
         // Without probing now, every child shows an expand button until the probe settles it.
-        const bool hasChildren = probeNow ? HasSubfolder(parentPath + name + '/', includeDots) : true;
+        const bool hasChildren = probeNow ? HasChildRows(parentPath + name + '/') : true;
         items.push_back({std::move(name), hasChildren});
     }
     return m_tree->InsertItems(item, std::move(items));
@@ -187,6 +201,7 @@ void CDorvaneView::StartChildProbe(const std::vector<FolderNode*>& newItems)
     request.session = doc->Session();
     request.sink = m_probeSink;
     request.includeDotFolders = doc->m_includeDotFolders != 0;
+    request.withFiles = m_showFiles;
     request.beforeItem = m_beforeProbeItem;
     request.items.reserve(newItems.size());
     for (FolderNode* item : newItems) request.items.push_back({m_tree->IdOf(item), item->Path()});
@@ -208,5 +223,11 @@ void CDorvaneView::ApplyProbeResults(const std::vector<ChildProbeResult>& result
 
 void CDorvaneView::UpdateChildIndicator(FolderNode* item)
 {
-    if (item) m_tree->SetHasChildren(item, HasSubfolder(item->Path(), IncludeDotFolders()));
+    if (item) m_tree->SetHasChildren(item, HasChildRows(item->Path()));
+}
+
+bool CDorvaneView::HasChildRows(const std::string& path) const
+{
+    return m_showFiles ? HasListedEntry(path, IncludeDotFolders())
+                       : HasSubfolder(path, IncludeDotFolders());
 }

@@ -72,7 +72,8 @@ bool CDorvaneView::WriteExport(QIODevice& file) const
     for (size_t row = 0; row < rows.ListedRowCount(); ++row) {
         const FolderNode* item = rows.ListedNode(row);
         const std::string path = item->Path();
-        const FolderStatsRef stats = GetDoc() ? GetDoc()->FindFolderStats(path) : nullptr;
+        // The row's own record: a folder's from the table, a file row's its own.
+        const FolderStats* stats = GetDoc() ? rows.NodeStats(item) : nullptr;
         if (!stats) continue;
         const FolderTotals totals = item->IsExpanded() ? stats->own.Snapshot() : stats->total.Snapshot();
         if (!WriteLine(file, ExportRow(path, totals, filesColumn))) return false;

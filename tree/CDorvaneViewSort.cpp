@@ -66,14 +66,16 @@ bool CDorvaneView::SortChildren(FolderNode* item, uint32_t order)
     SetSortOrder(item, order);
     if (order == SORT_NAME) {
         m_tree->ReorderChildren(item, [](std::vector<FolderNode*>& children) {
-            std::vector<std::pair<std::string, FolderNode*>> keyed;
+            // File rows follow the subfolders.
+            std::vector<std::pair<std::pair<bool, std::string>, FolderNode*>> keyed;
             keyed.reserve(children.size());
-            for (FolderNode* child : children) keyed.emplace_back(FoldedName(child->Name()), child);
+            for (FolderNode* child : children)
+                keyed.emplace_back(std::make_pair(child->IsFile(), FoldedName(child->Name())), child);
             // A listing sorted before its insertion (a first expansion) is left as it is.
             if (std::is_sorted(keyed.begin(), keyed.end(),
                                [](const auto& a, const auto& b) { return a.first < b.first; }))
                 return;
-            SortByKey(children, keyed, std::less<std::string>());
+            SortByKey(children, keyed, std::less<std::pair<bool, std::string>>());
         }, m_sortingNewChildren);
         return true;
     }
@@ -87,19 +89,26 @@ bool CDorvaneView::SortChildren(FolderNode* item, uint32_t order)
     // equals every other (a null key).
     const std::string parentPath = item->Path();
     m_tree->ReorderChildren(item, [&](std::vector<FolderNode*>& children) {
-        std::vector<std::pair<std::optional<FolderTotals>, FolderNode*>> keyed;
+        // File rows (their own statistics) follow the subfolders.
+        using Key = std::pair<bool, std::optional<FolderTotals>>;
+        std::vector<std::pair<Key, FolderNode*>> keyed;
         keyed.reserve(children.size());
         std::string childPath;
         for (FolderNode* child : children) {
-            childPath.assign(parentPath).append(child->Name()).push_back('/');
             std::optional<FolderTotals> totals;
-            if (FolderStatsRef stats = doc->FindFolderStats(childPath)) totals = stats->total.Snapshot();
-            keyed.emplace_back(totals, child);
+            if (child->IsFile()) {
+                if (const FolderStats* stats = m_tree->Model().NodeStats(child))
+                    totals = stats->total.Snapshot();
+            } else {
+                childPath.assign(parentPath).append(child->Name()).push_back('/');
+                if (FolderStatsRef stats = doc->FindFolderStats(childPath)) totals = stats->total.Snapshot();
+            }
+            keyed.emplace_back(Key(child->IsFile(), totals), child);
         }
-        SortByKey(children, keyed,
-                  [compare](const std::optional<FolderTotals>& a, const std::optional<FolderTotals>& b) {
-                      return a && b && compare(&*a, &*b) < 0;
-                  });
+        SortByKey(children, keyed, [compare](const Key& a, const Key& b) {
+            if (a.first != b.first) return !a.first;
+            return a.second && b.second && compare(&*a.second, &*b.second) < 0;
+        });
     }, m_sortingNewChildren);
     return true;
 }

@@ -11,7 +11,9 @@ void ChildProbeThreadProc(ChildProbeRequest request)
         if (request.session->StopRequested()) break;
         if (request.beforeItem) request.beforeItem(item.path);
         if (request.session->StopRequested()) break;
-        batch.push_back({item.itemId, HasSubfolder(item.path, request.includeDotFolders)});
+        const bool has = request.withFiles ? HasListedEntry(item.path, request.includeDotFolders)
+                                           : HasSubfolder(item.path, request.includeDotFolders);
+        batch.push_back({item.itemId, has});
         // Batches keep a folder of many thousand children from flooding the event queue.
         if (batch.size() >= kMaxProbeBatch || Clock::now() - lastDelivery >= request.batchInterval) {
             request.sink->Deliver(std::move(batch));

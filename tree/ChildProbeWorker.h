@@ -28,6 +28,8 @@ struct ChildProbeRequest {
     std::shared_ptr<ProbeResultSink> sink;
     std::vector<ChildProbeItem> items;
     bool includeDotFolders = false;
+    // Files count as children too (the tree shows file rows).
+    bool withFiles = false;
     // Results leave at least this often, and at the latest after kMaxBatch items.
     std::chrono::milliseconds batchInterval{50};
     // Test seam: runs on the worker before each item's probe.

@@ -22,6 +22,8 @@
 
 inline constexpr uint32_t ITEM_ROOT = 1u << 0;
 inline constexpr uint32_t ITEM_EXCLUDED = 1u << 1;
+// A file's row (View > Show Files): no children, its statistics its own.
+inline constexpr uint32_t ITEM_FILE = 1u << 5;
 inline constexpr uint32_t SORT_ORDER_SHIFT = 2;
 inline constexpr uint32_t SORT_ORDER_MASK = 7u << SORT_ORDER_SHIFT;
 
@@ -44,7 +46,7 @@ class FolderNode {
 public:
     // What the tree shows: a top-level item's whole path, else the folder's name as listed.
     std::string_view Name() const;
-    // The folder's full path, ending with "/": the key of its statistics.
+    // The folder's full path, ending with "/": the key of its statistics; a file's without "/".
     std::string Path() const;
     // The same into `path`, replacing what it held (no allocation once it is large enough).
     void MakePath(std::string& path) const;
@@ -69,7 +71,9 @@ public:
     bool IsExpandedOnce() const { return m_bits & kExpandedOnce; }
     bool HasChildrenIndicator() const { return m_bits & kHasChildren; }
 
-    uint16_t flags = 0;  // ITEM_ROOT, ITEM_EXCLUDED, the sort order; bits 5-15 stay 0
+    bool IsFile() const { return flags & ITEM_FILE; }
+
+    uint16_t flags = 0;  // ITEM_ROOT, ITEM_EXCLUDED, the sort order, ITEM_FILE; bits 6-15 stay 0
 
 private:
     friend class FolderTreeModel;

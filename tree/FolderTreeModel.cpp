@@ -29,12 +29,16 @@ void FolderNode::MakePath(std::string& path) const
     // A top-level node's name is its whole path; below it, each level adds its name and "/".
     // Filled from the end, one level at a time up the parent chain.
     size_t length = 0;
+    // A file row's own name ends the path without one.
+    auto slashAfter = [this](const FolderNode* node) {
+        return node->m_parent->m_parent && !(node == this && IsFile());
+    };
     for (const FolderNode* node = this; node->m_parent; node = node->m_parent)
-        length += node->m_nameLength + (node->m_parent->m_parent ? 1u : 0u);
+        length += node->m_nameLength + (slashAfter(node) ? 1u : 0u);
     path.resize(length);
     size_t end = length;
     for (const FolderNode* node = this; node->m_parent; node = node->m_parent) {
-        if (node->m_parent->m_parent) path[--end] = '/';
+        if (slashAfter(node)) path[--end] = '/';
         end -= node->m_nameLength;
         const std::string_view name = node->Name();
         std::copy(name.begin(), name.end(), path.begin() + static_cast<std::ptrdiff_t>(end));
@@ -179,6 +183,7 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
         return QString::fromLocal8Bit(name.data(), static_cast<qsizetype>(name.size()));
     }
     if (role == Qt::DecorationRole) {
+        if (node->IsFile()) return m_fileIcon;
         const FolderStats* stats = NodeStats(node);
         if (stats && (stats->Marks() & kMarkedIcon))
             return node->IsExpanded() ? m_markedOpenIcon : m_markedClosedIcon;
@@ -318,6 +323,32 @@ void FolderTreeModel::RemoveChildren(FolderNode* node)
     for (FolderNode* child : node->m_children->nodes) FreeSubtree(child);
     node->m_children.reset();
     endRemoveRows();
+}
+
+void FolderTreeModel::RemoveChildrenFrom(FolderNode* node, size_t first)
+{
+    if (!node || first >= node->ChildCount()) return;
+    std::vector<FolderNode*>& nodes = node->m_children->nodes;
+    beginRemoveRows(IndexOf(node), static_cast<int>(first), static_cast<int>(nodes.size() - 1));
+    if (!m_listedStale && ShowsChildren(node) && IsListed(node)) {
+        const size_t listed = ListedRowOf(node);
+        EraseListed(ListedRowOf(nodes[first]), EndOfListedSubtree(listed));
+    }
+    for (size_t i = first; i < nodes.size(); ++i) FreeSubtree(nodes[i]);
+    nodes.resize(first);
+    // The names of the children that stay end before the names of those that went, when they
+    // were appended first: the buffer shrinks back.
+    size_t namesEnd = 0;
+    for (const FolderNode* child : nodes)
+        namesEnd = std::max<size_t>(namesEnd, child->m_nameOffset + child->m_nameLength);
+    node->m_children->names.resize(namesEnd);
+    endRemoveRows();
+}
+
+void FolderTreeModel::SetFileStats(FolderNode* node, FolderStatsRef stats)
+{
+    node->m_memoStats = std::move(stats);
+    node->m_bits |= FolderNode::kMemoValid;
 }
 
 void FolderTreeModel::Clear()
@@ -581,6 +612,7 @@ const FolderStats* FolderTreeModel::RowStats(size_t row) const
 const FolderStats* FolderTreeModel::NodeStats(const FolderNode* node) const
 {
     if (!node || !m_statistics) return nullptr;
+    if (node->IsFile()) return node->m_memoStats.get();
     // The generation is read before the lookup: an entry stored meanwhile moves it on and makes
     // the next call look again. A record the table still holds stands for the row whatever else
     // was added meanwhile (a scan adds folders all the time); "no record" holds only until the
@@ -606,6 +638,7 @@ void FolderTreeModel::ForgetStatsMemos()
     while (!pending.empty()) {
         FolderNode* node = pending.back();
         pending.pop_back();
+        if (node->IsFile()) continue;  // its statistics are its own, not a memo
         node->m_bits &= static_cast<uint8_t>(~FolderNode::kMemoValid);
         node->m_memoStats.reset();
         if (node->m_children)

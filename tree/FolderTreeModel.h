@@ -83,6 +83,10 @@ public:
     // Removes the node with its subtree.
     void RemoveNode(FolderNode* node);
     void RemoveChildren(FolderNode* node);
+    // Removes the node's children from `first` on (leaves, such as file rows) in one change.
+    void RemoveChildrenFrom(FolderNode* node, size_t first);
+    // A file row's statistics: its own, never looked up.
+    void SetFileStats(FolderNode* node, FolderStatsRef stats);
     void Clear();
 
     size_t TopLevelCount() const;
@@ -134,6 +138,7 @@ public:
     // icon and a tooltip saying why; the top of a scanned drive: its space in the tooltip.
     static constexpr uint32_t kMarkedIcon = FOLDER_UNREADABLE | FOLDER_SKIPPED | FOLDER_KERNEL_FS;
     QString ToolTipOf(const FolderNode* node) const;
+    void SetFileIcon(const QIcon& icon) { m_fileIcon = icon; }
     // Every node looks its record up again at its next NodeStats.
     void ForgetStatsMemos();
 
@@ -169,4 +174,5 @@ private:
     QIcon m_openIcon;
     QIcon m_markedClosedIcon;  // folders the scan could not see into
     QIcon m_markedOpenIcon;
+    QIcon m_fileIcon;
 };

@@ -1,7 +1,5 @@
 #include "tree/LargestFilesPane.h"
 
-#include <sys/stat.h>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -22,6 +20,7 @@
 #include "platform/ui/OverrideCursor.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "tree/CDorvaneDoc.h"
+#include "tree/FileTrash.h"
 #include "tree/LargestFilesModel.h"
 
 namespace {
@@ -248,21 +247,6 @@ void LargestFilesPane::CopySelectedPath()
     if (const KeptFile* file = SelectedFile()) QApplication::clipboard()->setText(Shown(file->path));
 }
 
-QString LargestFilesPane::CheckUnchanged(const KeptFile& file) const
-{
-    struct stat st {};
-    if (lstat(file.path.c_str(), &st) != 0)
-        return QStringLiteral("The file %1 is no longer there; the totals stay as they are.")
-            .arg(Shown(file.path));
-    const uint64_t size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
-    if (!S_ISREG(st.st_mode) || size != file.bytes ||
-        FileTimeFromTimespec(st.st_mtim) != file.modified)
-        return QStringLiteral("The file %1 has changed since the scan; it was not moved. Scan "
-                              "its folder again to see it as it is now.")
-            .arg(Shown(file.path));
-    return {};
-}
-
 void LargestFilesPane::MoveSelectedToTrash()
 {
     const KeptFile* selected = SelectedFile();
@@ -272,7 +256,8 @@ void LargestFilesPane::MoveSelectedToTrash()
     if (ProgramMessageBox::Show(this, question, QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;
-    if (const QString problem = CheckUnchanged(file); !problem.isEmpty()) {
+    if (const QString problem = CheckFileUnchanged(file.path, file.bytes, file.modified);
+        !problem.isEmpty()) {
         ProgramMessageBox::Show(this, problem);
         return;
     }

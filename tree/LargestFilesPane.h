@@ -79,8 +79,6 @@ private:
     void ReadStore();
     void FillFilterBox();
     const KeptFile* SelectedFile() const;
-    // Empty when the file is still as the scan saw it, else what the user is told.
-    QString CheckUnchanged(const KeptFile& file) const;
 
     CDorvaneDoc* m_doc;
     LargestFilesModel* m_files;

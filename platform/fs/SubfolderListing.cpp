@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "platform/fs/DirectoryReader.h"
 
@@ -125,4 +128,96 @@ bool HasSubfolder(const std::string& path, bool includeDotFolders)
     });
     close(fd);
     return any;
+}
+
+namespace {
+
+// Status calls of a large folder's entries are shared among a few threads (each call is one
+// system call whatever thread makes it): a folder of 100,000 files then shows in a fraction of
+// the time one thread needs.
+constexpr size_t kEntriesPerStatThread = 16384;
+constexpr unsigned kMaxStatThreads = 4;
+
+struct RawEntry {
+    std::string name;
+    unsigned char type;
+    bool statted = false;
+    struct stat st {};
+};
+
+void StatEntries(int fd, std::vector<RawEntry>& raw)
+{
+    auto statRange = [&](size_t first, size_t step) {
+        for (size_t i = first; i < raw.size(); i += step)
+            if (raw[i].type != DT_DIR)
+                raw[i].statted =
+                    fstatat(fd, raw[i].name.c_str(), &raw[i].st, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const size_t wanted = raw.size() / kEntriesPerStatThread + 1;
+    const unsigned threads = static_cast<unsigned>(
+        std::min<size_t>({wanted, kMaxStatThreads, hardware}));
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(statRange, t, threads);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    // This thread takes share 0 and the shares of helpers that could not start.
+    for (size_t t = helpers.size() + 1; t < threads; ++t) statRange(t, threads);
+    statRange(0, threads);
+    for (std::thread& helper : helpers) helper.join();
+}
+
+}  // namespace
+
+FolderEntries ListFolderEntries(const std::string& path, bool includeDotFolders)
+{
+    FolderEntries entries;
+    const int fd = OpenFolderPath(path);
+    if (fd < 0) return entries;
+    std::vector<RawEntry> raw;
+    {
+        auto buffer = std::make_unique<char[]>(kBufferSize);
+        DirectoryReader reader(fd, buffer.get(), kBufferSize);
+        DirectoryEntry entry;
+        while (reader.Next(entry)) {
+            if (IsDotOrDotDot(entry.name)) continue;
+            raw.push_back({entry.name, entry.type});
+        }
+    }
+    StatEntries(fd, raw);
+    close(fd);
+    for (RawEntry& e : raw) {
+        const bool folder = e.type == DT_DIR || (e.statted && S_ISDIR(e.st.st_mode));
+        if (folder) {
+            if (e.name[0] != '.' || includeDotFolders) entries.subfolders.push_back(std::move(e.name));
+            continue;
+        }
+        if (!e.statted) continue;  // gone meanwhile
+        entries.files.push_back({std::move(e.name),
+                                 e.st.st_size > 0 ? static_cast<uint64_t>(e.st.st_size) : 0,
+                                 static_cast<uint64_t>(e.st.st_blocks), e.st.st_mtim.tv_sec,
+                                 e.st.st_mtim.tv_nsec});
+    }
+    return entries;
+}
+
+bool HasListedEntry(const std::string& path, bool includeDotFolders)
+{
+    const int fd = OpenFolderPath(path);
+    if (fd < 0) return false;
+    auto buffer = std::make_unique<char[]>(kBufferSize);
+    DirectoryReader reader(fd, buffer.get(), kBufferSize);
+    DirectoryEntry entry;
+    bool found = false;
+    while (!found && reader.Next(entry)) {
+        if (IsDotOrDotDot(entry.name)) continue;
+        // A folder named with a leading "." is the only entry that may not count.
+        found = entry.name[0] != '.' || includeDotFolders || !IsListedSubfolder(fd, entry, true);
+    }
+    close(fd);
+    return found;
 }

@@ -3,6 +3,7 @@
 // (never symbolic links), "." and ".." never, names beginning with "." only when asked for.
 // Names are the bytes the file system gave, in listing order.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,25 @@ bool IsFolderPath(const std::string& path);
 // Lists the open folder `fd`; an empty list when it cannot be read.
 std::vector<std::string> ListSubfolderNames(int fd, bool includeDotFolders);
 std::vector<std::string> ListSubfolderNames(const std::string& path, bool includeDotFolders);
+
+// A file of a folder as one status call (not following links) gave it.
+struct ListedFile {
+    std::string name;
+    uint64_t size = 0;
+    uint64_t blocks = 0;  // 512-byte blocks the file system allocated
+    int64_t mtimeSec = 0;
+    long mtimeNsec = 0;
+};
+// The subfolders (as above) and every other entry (files, links, devices, in listing order) of
+// a folder, in one listing with one status call per entry whose type the listing does not say.
+struct FolderEntries {
+    std::vector<std::string> subfolders;
+    std::vector<ListedFile> files;
+};
+FolderEntries ListFolderEntries(const std::string& path, bool includeDotFolders);
+
+// True at the first entry met that ListFolderEntries would give (a file or a listed subfolder).
+bool HasListedEntry(const std::string& path, bool includeDotFolders);
 
 // True at the first subfolder met; reads no further.
 bool HasSubfolder(const std::string& path, bool includeDotFolders);

@@ -85,6 +85,7 @@ TEST_F(FrameTest, TheMenuIsMenu128)
         "    Number of &Files",
         "    &Days old",
         "  -",
+        "  S&how Files",
         "  Re&fresh",
         "  &Options...",
         "  Drive &Usage...",
