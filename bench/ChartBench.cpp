@@ -2,7 +2,9 @@
 // repaint of the whole pane (60 rows high) with the scale cached, as after a scroll or a unit
 // change; a rescale that walks every listed row, as after an expansion, an exclusion or a sort,
 // and the same walk once folders were added (a timer tick during a scan) or every record was
-// replaced (a rescan of everything).
+// replaced (a rescan of everything). The growth chart beside it, against a snapshot of the same
+// rows whose sizes differ: its repaint and its rescale (the first one finds every row's place in
+// the snapshot; later ones, with the table unchanged, reuse it).
 // Runs on the offscreen platform; the tree's items are inserted directly (no folders on disk),
 // their records put into the document's table.
 //
@@ -17,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "charts/CChartGrowth.h"
 #include "charts/CChartView.h"
+#include "history/ScanSnapshot.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
@@ -39,12 +43,19 @@ public:
     {
         view = new CDorvaneView(&window);
         chart = new CChartView(&window);
+        growth = new CChartGrowth(&window);
         doc.AddView(view);
         doc.AddView(chart);
+        doc.AddView(growth);
         view->m_bAutoAddDrives = false;
         doc.OnNewDocument();
         doc.SendInitialUpdate();
         BuildTree(rows);
+        // The baseline: the same folders, each a little smaller or larger.
+        SnapshotTree before = SnapshotFromTable(doc.Session()->m_folderStats, "/bench/", {});
+        for (SnapshotFolder& folder : before.folders)
+            folder.total.bytes = CInt64::FromBits(folder.total.bytes.Bits() / 3 * 2 + (m_seed++ % 5000));
+        doc.ChooseBaseline(std::make_shared<const Baseline>(std::move(before)));
         window.show();
         QCoreApplication::processEvents();
         const int rowHeight = view->Tree().RowRect(view->Tree().FirstRootItem()).height();
@@ -64,19 +75,35 @@ public:
     }
 
     // The pane painted whole, into an image of its size, with the scale already cached.
-    double RepaintMs()
+    double RepaintMs(CChartView* pane = nullptr)
     {
-        QImage image(chart->size(), QImage::Format_RGB32);
+        if (!pane) pane = chart;
+        QImage image(pane->size(), QImage::Format_RGB32);
         image.fill(Qt::white);
         QElapsedTimer timer;
         timer.start();
         {
             QPainter painter(&image);
-            chart->OnPrepareDC(painter, nullptr);
-            chart->OnDraw(painter);
+            pane->OnPrepareDC(painter, nullptr);
+            pane->OnDraw(painter);
         }
         return timer.nsecsElapsed() / 1e6;
     }
+
+    // The growth chart's scale over every listed row; `fresh`: its places forgotten first, as
+    // when a baseline arrives or the table changed.
+    double GrowthRescaleMs(bool fresh)
+    {
+        if (fresh) doc.MarkChartLayoutsStale();
+        growth->OnUpdate(nullptr, 0, nullptr);
+        QElapsedTimer timer;
+        timer.start();
+        const int64_t scale = growth->ComputeGrowthScale(view->Rows());
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (scale <= 0) std::fprintf(stderr, "no growth scale: the bench measured nothing\n");
+        return ms;
+    }
+    CChartGrowth* growth;
 
     enum class Records { Kept, Added, Replaced };
 
@@ -112,7 +139,7 @@ private:
     {
         TreeControl& tree = view->Tree();
         const std::string rootPath = "/bench/";
-        FolderNode* root = InsertOne(nullptr, rootPath, "bench");
+        FolderNode* root = InsertOne(nullptr, rootPath, rootPath);
         int listed = 1;
         for (int parent = 0; listed < rows; ++parent) {
             const std::string path = rootPath + "folder" + std::to_string(parent) + "/";
@@ -179,8 +206,11 @@ int main(int argc, char** argv)
     Bench bench(rows);
     bench.RescaleMs(Bench::Records::Replaced);  // warms the table and the tree's layout
     bench.RepaintMs();
-    std::vector<double> repaint, kept, added, replaced;
+    std::vector<double> repaint, kept, added, replaced, growthRepaint, growthFresh, growthKept;
     for (int i = 0; i < rounds; ++i) {
+        growthFresh.push_back(bench.GrowthRescaleMs(true));
+        growthKept.push_back(bench.GrowthRescaleMs(false));
+        growthRepaint.push_back(bench.RepaintMs(bench.growth));
         replaced.push_back(bench.RescaleMs(Bench::Records::Replaced));
         added.push_back(bench.RescaleMs(Bench::Records::Added));
         kept.push_back(bench.RescaleMs(Bench::Records::Kept));
@@ -195,5 +225,10 @@ int main(int argc, char** argv)
     std::printf("  ... after folders were added:        %8.2f ms\n", Median(added));
     std::printf("  ... after every record was replaced: %8.2f ms   (every row looked up)\n",
                 Median(replaced));
+    std::printf("growth chart beside the same rows:\n");
+    std::printf("  repaint of the pane (scale cached):  %8.2f ms   (target < 5 ms)\n",
+                Median(growthRepaint));
+    std::printf("  rescale, every row placed afresh:    %8.2f ms\n", Median(growthFresh));
+    std::printf("  rescale, places kept:                %8.2f ms\n", Median(growthKept));
     return 0;
 }

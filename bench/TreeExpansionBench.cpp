@@ -39,8 +39,7 @@ std::string MakeFixture(int subfolders)
     return root;
 }
 
-// One window for all rounds: a destroyed document leaves the process-wide stop flag set, as
-// the program does at exit, so each round starts a new session on the same document instead.
+// One window for all rounds: each round starts a new session on the same document.
 class Bench {
 public:
     Bench()

@@ -10,7 +10,9 @@
 #include "charts/ColorRef.h"
 #include "engine/ValueFormat.h"
 #include "history/SnapshotStore.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/ChartDocument.h"
+#include "engine/StatisticsDocument.h"
+#include "platform/ui/View.h"
 
 namespace {
 
@@ -44,7 +46,7 @@ uint32_t CChartGrowth::GetSeriesColor(int series) const
 
 uint32_t CChartGrowth::SizeUnit() const
 {
-    const CDorvaneDoc* doc = GetDoc();
+    const ChartDocument* doc = GetDoc();
     const auto* size = doc ? dynamic_cast<const ChartUnitTarget*>(doc->GetChartView()) : nullptr;
     return size ? size->ChartUnit() : 1024;
 }
@@ -64,8 +66,8 @@ void CChartGrowth::OnUpdate(View* sender, int hint, QObject* hintObject)
 const CChartGrowth::Place& CChartGrowth::PlaceOf(const RowSource& rows, size_t index,
                                                  const FolderStats* stats)
 {
-    CDorvaneDoc* doc = GetDoc();
-    const uint64_t generation = doc->LayoutGeneration();
+    ChartDocument* doc = const_cast<ChartDocument*>(GetDoc());
+    const uint64_t generation = doc->Statistics().LayoutGeneration();
     const uint64_t epoch = doc->BaselineEpoch();
     if (generation != m_growthGeneration || epoch != m_placesEpoch) {
         // Records may have been replaced (their addresses no longer say which folder they are)
@@ -127,8 +129,8 @@ std::string CChartGrowth::FormatChange(const GrowthRow& row) const
 
 int64_t CChartGrowth::ComputeGrowthScale(const RowSource& rows)
 {
-    const CDorvaneDoc* doc = GetDoc();
-    if (m_growthValid && doc && doc->LayoutGeneration() == m_growthGeneration &&
+    const ChartDocument* doc = GetDoc();
+    if (m_growthValid && doc && doc->Statistics().LayoutGeneration() == m_growthGeneration &&
         doc->BaselineEpoch() == m_placesEpoch)
         return m_growthScale;
     int64_t largest = 0;
@@ -221,14 +223,14 @@ int CChartGrowth::OnGrowthToolHitTest(QPoint point, QString& text, QRect& rect)
                                     0, mapFromGlobal(pane->Viewport()->mapToGlobal(QPoint(0, 0))).y());
     if (!row.shown) {
         // Say why nothing is drawn when there is no baseline at all.
-        CDorvaneDoc* doc = GetDoc();
-        CDorvaneDoc::BaselineState state = CDorvaneDoc::BaselineState::NotScanned;
+        ChartDocument* doc = const_cast<ChartDocument*>(GetDoc());
+        ChartDocument::BaselineState state = ChartDocument::BaselineState::NotScanned;
         if (doc && index != RowSource::kNoRow) doc->BaselineForRow(rows.RowPath(index), &state);
-        if (state == CDorvaneDoc::BaselineState::NoSnapshot) {
+        if (state == ChartDocument::BaselineState::NoSnapshot) {
             text = QStringLiteral("No earlier snapshot of this folder to compare with");
-        } else if (state == CDorvaneDoc::BaselineState::Loading) {
+        } else if (state == ChartDocument::BaselineState::Loading) {
             text = QStringLiteral("Loading the snapshot to compare with...");
-        } else if (state == CDorvaneDoc::BaselineState::Outside) {
+        } else if (state == ChartDocument::BaselineState::Outside) {
             text = QStringLiteral("Outside the folder of the chosen snapshot");
         } else {
             return -1;

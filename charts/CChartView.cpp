@@ -2,7 +2,9 @@
 #include "charts/CChartView.h"
 
 #include "engine/ValueFormat.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/ChartDocument.h"
+#include "engine/StatisticsDocument.h"
+#include "platform/ui/Document.h"
 
 CChartView::CChartView(QWidget* parent) : View(parent)
 {
@@ -12,20 +14,20 @@ CChartView::CChartView(QWidget* parent) : View(parent)
     setBackgroundRole(QPalette::Base);
 }
 
-CDorvaneDoc* CChartView::GetDoc() const
+const ChartDocument* CChartView::GetDoc() const
 {
     // Asked several times per row: the cast is redone only when the view's document changes.
     Document* document = GetDocument();
     if (document != m_docCastFrom) {
         m_docCastFrom = document;
-        m_doc = dynamic_cast<CDorvaneDoc*>(document);
+        m_doc = dynamic_cast<const ChartDocument*>(document);
     }
     return m_doc;
 }
 
 TreeRowPane* CChartView::GetPane() const
 {
-    const CDorvaneDoc* doc = GetDoc();
+    const ChartDocument* doc = GetDoc();
     return doc ? doc->GetRowPane() : nullptr;
 }
 
@@ -37,8 +39,8 @@ void CChartView::SetChartUnit(uint32_t unit)
 
 bool CChartView::LookupStats(const std::string& path, FolderStatsRef& stats) const
 {
-    const CDorvaneDoc* doc = GetDoc();
-    stats = doc ? doc->FindFolderStats(path) : nullptr;
+    const ChartDocument* doc = GetDoc();
+    stats = doc ? doc->Statistics().FindFolderStats(path) : nullptr;
     return stats != nullptr;
 }
 
@@ -63,8 +65,8 @@ CChartView::RowStats CChartView::GetRowStats(const RowSource& rows, size_t index
 
 bool CChartView::ScaleIsCurrent() const
 {
-    const CDorvaneDoc* doc = GetDoc();
-    return m_layoutValid && doc && doc->LayoutGeneration() == m_scaleGeneration;
+    const ChartDocument* doc = GetDoc();
+    return m_layoutValid && doc && doc->Statistics().LayoutGeneration() == m_scaleGeneration;
 }
 
 void CChartView::ComputeScale(const RowSource& rows, CInt64& maxScale, CInt64& maxLabel)
@@ -81,9 +83,9 @@ void CChartView::ComputeScale(const RowSource& rows, CInt64& maxScale, CInt64& m
 
 void CChartView::WalkScale(const RowSource& rows)
 {
-    const CDorvaneDoc* doc = GetDoc();
+    const ChartDocument* doc = GetDoc();
     // Read before the walk: a folder added meanwhile makes the next drawing walk again.
-    const uint64_t generation = doc ? doc->LayoutGeneration() : 0;
+    const uint64_t generation = doc ? doc->Statistics().LayoutGeneration() : 0;
     CInt64 maxScale;
     CInt64 maxLabel;
     const size_t count = rows.ListedRowCount();
@@ -117,13 +119,13 @@ uint32_t CChartView::GetSeriesColor(int series) const
 
 CInt64 CChartView::GetSeriesValue(const FolderTotals& totals, int series) const
 {
-    const CDorvaneDoc* doc = GetDoc();
+    const ChartDocument* doc = GetDoc();
     if (!doc) return CInt64();
     // Never below zero: a negative size would draw no bar but a huge unsigned label, and a
     // negative overhead (sparse files) a bar running backwards. Green is only the part of what
     // the files take that lies within their bytes: a sparse file charts what it takes.
-    if (series == 0) return doc->m_showFileSizes ? BytesWithinAllocation(totals) : CInt64();
-    if (series != 1 || !doc->m_showClusterOverhead) return CInt64();
+    if (series == 0) return doc->Display().m_showFileSizes ? BytesWithinAllocation(totals) : CInt64();
+    if (series != 1 || !doc->Display().m_showClusterOverhead) return CInt64();
     return ClusterOverhead(totals);
 }
 

@@ -32,7 +32,7 @@
 #include "engine/FolderStats.h"
 #include "platform/ui/View.h"
 
-class CDorvaneDoc;
+class ChartDocument;
 class Document;
 
 class CChartView : public View, public ChartUnitTarget, public PrintableChart {
@@ -101,7 +101,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
-    CDorvaneDoc* GetDoc() const;
+    const ChartDocument* GetDoc() const;
     // The tree's listed rows as its pane shows them; null without a tree.
     TreeRowPane* GetPane() const;
 
@@ -126,7 +126,7 @@ private:
     int TreeToPaneY(const TreeRowPane& pane) const;
 
     mutable Document* m_docCastFrom = nullptr;  // the document GetDoc last cast, and the result
-    mutable CDorvaneDoc* m_doc = nullptr;
+    mutable const ChartDocument* m_doc = nullptr;
     uint64_t m_scaleGeneration = 0;  // the document's layout generation the scale was taken at
     QRect m_paintClip;               // the region being painted, while a paint event runs
     bool m_bToolTips = false;        // switched on by the initial update

@@ -6,7 +6,7 @@
 #include "charts/BarLength.h"
 #include "charts/CChartView.h"
 #include "charts/ColorRef.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/ChartDocument.h"
 
 namespace {
 

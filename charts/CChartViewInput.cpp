@@ -5,7 +5,7 @@
 
 #include "charts/BarLength.h"
 #include "charts/CChartView.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 
 void CChartView::GetBarRect(const TreeRowPane& pane, size_t index, CInt64 sum, QRect& rect) const
 {

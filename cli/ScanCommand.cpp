@@ -158,14 +158,15 @@ void WriteFileSummary(const StatisticsDocument& document, const std::string& key
 }
 
 void WriteOutput(const StatisticsDocument& document, const std::string& key,
-                 const ScanCommandLine& line, std::ostream& out)
+                 const ScanCommandLine& line, std::ostream& out, const TreeRowsExtra* extra)
 {
     if (line.largest || line.types) {
         WriteFileSummary(document, key, line, out);
         return;
     }
-    const TreeRowsFormat format{line.depth, line.filesColumn, line.longFormat, line.sort,
-                                line.includeDotFolders};
+    TreeRowsFormat format{line.depth, line.filesColumn, line.longFormat, line.sort,
+                          line.includeDotFolders};
+    format.extra = extra;
     WriteTreeRows(document, key, format, out);
 }
 
@@ -182,11 +183,12 @@ bool Scan(StatisticsDocument& document, const std::string& key, ProgressLine& pr
 }
 
 int WriteRows(const StatisticsDocument& document, const std::string& key,
-              const ScanCommandLine& line, ScanStreams& streams)
+              const ScanCommandLine& line, ScanStreams& streams,
+              const TreeRowsExtra* extra = nullptr)
 {
     if (line.outputFile.empty()) {
         errno = 0;
-        WriteOutput(document, key, line, streams.out);
+        WriteOutput(document, key, line, streams.out, extra);
         streams.out.flush();
         if (streams.out) return 0;
         const int error = errno;
@@ -195,7 +197,7 @@ int WriteRows(const StatisticsDocument& document, const std::string& key,
         return 1;
     }
     std::ofstream file(line.outputFile, std::ios::binary | std::ios::trunc);
-    if (file) WriteOutput(document, key, line, file);
+    if (file) WriteOutput(document, key, line, file, extra);
     if (file) file.close();
     if (!file) {
         streams.err << "kestova-scan: cannot write " << line.outputFile << ": "
@@ -203,6 +205,37 @@ int WriteRows(const StatisticsDocument& document, const std::string& key,
         return 1;
     }
     return 0;
+}
+
+// --compare's columns against the snapshot the command line names for rows of `folder`;
+// `beforeMs` is when "latest" must have been taken before. False (with a message) when there
+// is no such snapshot.
+bool LoadComparison(const ScanCommandLine& line, const std::string& folder, int64_t beforeMs,
+                    std::unique_ptr<ComparisonColumns>& comparison, std::ostream& err)
+{
+    if (line.compare.empty()) return true;
+    SnapshotTree baseline;
+    if (!LoadBaseline(line, line.compare, folder, beforeMs, baseline, err)) return false;
+    comparison = std::make_unique<ComparisonColumns>(std::move(baseline));
+    return true;
+}
+
+// --from-snapshot: the rows of a stored snapshot from `folder` (empty: its own folder) down.
+int WriteStoredRows(const ScanCommandLine& line, const std::string& folder, ScanStreams& streams)
+{
+    SnapshotTree tree;
+    if (!LoadSnapshot(line, *line.fromSnapshot, tree, streams.err)) return 1;
+    const std::string key = folder.empty() ? tree.info.folder : folder;
+    std::unique_ptr<ComparisonColumns> comparison;
+    if (!LoadComparison(line, key, tree.info.timeMs, comparison, streams.err)) return 1;
+    StatisticsDocument document;
+    FillTableFromSnapshot(tree, document.Session()->m_folderStats);
+    if (!document.FindFolderStats(key)) {
+        streams.err << "kestova-scan: snapshot " << tree.info.id << " (of " << tree.info.folder
+                    << ") does not hold " << key << '\n';
+        return 1;
+    }
+    return WriteRows(document, key, line, streams, comparison ? &comparison->Extra() : nullptr);
 }
 
 // Under a cap on the address space, every scan thread's own malloc arena would reserve 64 MiB
@@ -335,13 +368,13 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
         auto document = std::make_unique<StatisticsDocument>();
         const int status = ImportRows(*document, line, streams);
         if (status == 0) ReportUnreadable(*document, line.listUnreadable, streams.err);
+#ifndef __SANITIZE_ADDRESS__  // as after a scan: the exit reclaims the records at once
+        if (streams.exitAfter) (void)document.release();
+#endif
         return status;
     }
     const std::string key = line.folder.empty() ? std::string() : FolderKey(line.folder);
-    if (line.fromSnapshot || !line.compare.empty()) {
-        streams.err << "kestova-scan: --compare and --from-snapshot are not available yet\n";
-        return 2;
-    }
+    if (line.fromSnapshot) return WriteStoredRows(line, key, streams);
     if (line.listSnapshots) return WriteSnapshotList(line, key, streams.out, streams.err);
     if (std::string reason = CheckFolder(key); !reason.empty()) {
         streams.err << "kestova-scan: " << line.folder << ": " << reason << '\n';
@@ -353,6 +386,8 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
         return 2;
     }
     const std::string scanKey = line.driveUsage ? MountRootOf(key) : key;
+    std::unique_ptr<ComparisonColumns> comparison;
+    if (!LoadComparison(line, key, CurrentTimeMs(), comparison, streams.err)) return 1;
     RaiseOpenFileLimit();
     FitMallocToAddressCap();
     if (line.ncdu) return WriteNcdu(key, line, streams);
@@ -374,7 +409,8 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
     if (line.save)
         saver = std::thread([&] { saved = SaveScanSnapshot(*document, scanKey, line, saveErrors); });
     int status = line.driveUsage ? WriteDriveUsageLines(*document, scanKey, line, streams)
-                                 : WriteRows(*document, key, line, streams);
+                                 : WriteRows(*document, key, line, streams,
+                                             comparison ? &comparison->Extra() : nullptr);
     if (saver.joinable()) saver.join();
     streams.err << saveErrors.str();
     if (!saved) status = 1;

@@ -1,5 +1,7 @@
 #include "cli/ScanCommandLine.h"
 
+#include "cli/SnapshotCommands.h"
+
 #include <charconv>
 #include <map>
 
@@ -46,8 +48,14 @@ const char* const kScanUsage =
     "  --save              store the finished scan as a snapshot\n"
     "  --db FILE           use FILE as the snapshot file instead of\n"
     "                      $XDG_DATA_HOME/Kestova/snapshots.sqlite\n"
+    "  --compare SNAP      add the columns Before and Change: each row's size in snapshot\n"
+    "                      SNAP (an id, 'latest': the newest of FOLDER before this scan, or\n"
+    "                      YYYY-MM-DD: the newest of FOLDER taken on or before that day, UTC)\n"
+    "                      and the change since\n"
     "  --snapshots         list the snapshots of FOLDER and of the folders below it (all\n"
     "                      without FOLDER) and exit without scanning\n"
+    "  --from-snapshot ID  write the rows of snapshot ID instead of scanning; FOLDER, when\n"
+    "                      given, is the row to start from\n"
     "  --help, --version\n";
 
 namespace {
@@ -108,7 +116,12 @@ std::string ApplyValue(ScanCommandLine& line, const std::string& name, const std
         return {};
     }
     if (name == "--compare") {
-        if (value.empty()) return "--compare needs a snapshot id, 'latest' or a date";
+        const bool id = !value.empty() && value[0] != '0' &&
+                        value.find_first_not_of("0123456789") == std::string::npos &&
+                        value.size() < 19;
+        if (value != "latest" && !id && EndOfDayMs(value) < 0)
+            return "--compare needs a snapshot id, 'latest' or a date YYYY-MM-DD, not '" + value +
+                   "'";
         line.compare = value;
         return {};
     }

@@ -198,3 +198,94 @@ bool LoadBaseline(const ScanCommandLine& line, const std::string& spec, const st
     }
     return true;
 }
+
+namespace {
+
+std::string SignedDigits(int64_t value)
+{
+    if (value == 0) return "0";
+    const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    return (value < 0 ? "-" : "+") + GroupDigits(magnitude);
+}
+
+}  // namespace
+
+ComparisonColumns::ComparisonColumns(SnapshotTree baseline) : m_baseline(std::move(baseline))
+{
+    m_extra.headings = {"Before", "Change"};
+    m_extra.fields = [this](const FolderStats& record, bool ownFiles) {
+        return Fields(record, ownFiles);
+    };
+}
+
+uint32_t ComparisonColumns::PlaceOf(const FolderStats& record)
+{
+    // Up to the nearest record already placed (or one stored under a whole path), then down.
+    std::vector<const FolderStats*> chain;
+    uint32_t place = kNoParent;
+    for (const FolderStats* r = &record; r; r = r->Parent().get()) {
+        if (auto it = m_places.find(r); it != m_places.end()) {
+            place = it->second;
+            break;
+        }
+        chain.push_back(r);
+        if (!r->Parent()) {
+            place = m_baseline.Index().Find(r->Name());
+            m_places.emplace(r, place);
+            chain.pop_back();
+            break;
+        }
+    }
+    for (size_t i = chain.size(); i-- > 0;) {
+        if (place != kNoParent) place = m_baseline.Index().FindChild(place, chain[i]->Name());
+        m_places.emplace(chain[i], place);
+    }
+    return place;
+}
+
+std::string ComparisonColumns::Fields(const FolderStats& record, bool ownFiles)
+{
+    const FolderTotals now = ownFiles ? record.own.Snapshot() : record.total.Snapshot();
+    const uint32_t place = PlaceOf(record);
+    if (place == kNoParent) return "\t\t" + SignedDigits(now.bytes.Signed());
+    const FolderTotals& before =
+        ownFiles ? m_baseline.Own(place) : m_baseline.Tree().folders[place].total;
+    return '\t' + GroupDigits(before.bytes.Bits()) + '\t' +
+           SignedDigits(now.bytes.Signed() - before.bytes.Signed());
+}
+
+void FillTableFromSnapshot(const SnapshotTree& tree, FolderStatsTable& table)
+{
+    const std::vector<FolderTotals> own = OwnTotals(tree);
+    std::vector<FolderStatsRef> records(tree.folders.size());
+    for (size_t i = 0; i < tree.folders.size(); ++i) {
+        const SnapshotFolder& folder = tree.folders[i];
+        auto record = std::make_shared<FolderStats>();
+        record->total.Add(folder.total);
+        record->own.Add(own[i]);
+        record->state.store(SCAN_DONE, std::memory_order_relaxed);
+        if (i == 0) {
+            record->isScanRoot.store(1, std::memory_order_relaxed);
+            table.Set(folder.name, record);
+        } else {
+            table.SetChild(records[folder.parent], folder.name, record);
+        }
+        records[i] = std::move(record);
+    }
+}
+
+bool LoadSnapshot(const ScanCommandLine& line, int64_t id, SnapshotTree& tree, std::ostream& err)
+{
+    struct stat st {};
+    if (stat(SnapshotFilePath(line).c_str(), &st) != 0) {
+        err << "kestova-scan: there is no snapshot file " << SnapshotFilePath(line) << '\n';
+        return false;
+    }
+    std::unique_ptr<SnapshotStore> store;
+    if (!OpenStore(line, store, err)) return false;
+    if (StoreResult loaded = store->Load(id, tree); !loaded.Ok()) {
+        err << "kestova-scan: " << loaded.message << '\n';
+        return false;
+    }
+    return true;
+}

@@ -7,8 +7,11 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 
 #include "cli/ScanCommandLine.h"
+#include "cli/TreeRows.h"
+#include "history/Baseline.h"
 #include "engine/StatisticsDocument.h"
 #include "history/SnapshotStore.h"
 
@@ -40,3 +43,29 @@ bool LoadBaseline(const ScanCommandLine& line, const std::string& spec, const st
 // The day `text` names as YYYY-MM-DD, as the first millisecond after its end (UTC), or -1 when
 // it is not a date.
 int64_t EndOfDayMs(const std::string& text);
+
+// The columns Before and Change of --compare: each row's size (the Size column's value: its own
+// files above the depth, its whole subtree at the depth) in the baseline, empty for a folder the
+// baseline does not have, and the change since, signed, "+" for growth.
+class ComparisonColumns {
+public:
+    explicit ComparisonColumns(SnapshotTree baseline);
+    const TreeRowsExtra& Extra() const { return m_extra; }
+
+private:
+    // The record's folder in the baseline, or kNoParent; found by its parent's place and its
+    // own name, and remembered.
+    uint32_t PlaceOf(const FolderStats& record);
+    std::string Fields(const FolderStats& record, bool ownFiles);
+
+    Baseline m_baseline;
+    std::unordered_map<const FolderStats*, uint32_t> m_places;
+    TreeRowsExtra m_extra;
+};
+
+// Fills `table` with the folders of a stored snapshot, as a finished scan would have: the
+// snapshot's folder under its whole path, every other folder as its parent's child.
+void FillTableFromSnapshot(const SnapshotTree& tree, FolderStatsTable& table);
+
+// Loads snapshot `id` of the command line's file. False (with a message) when it cannot.
+bool LoadSnapshot(const ScanCommandLine& line, int64_t id, SnapshotTree& tree, std::ostream& err);

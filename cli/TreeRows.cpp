@@ -55,13 +55,13 @@ public:
 
     void WriteHeading()
     {
-        if (m_format.longFormat) {
-            m_out << ExportHeading({"Path", "Size", "Allocated", "Files", "Newest"})
-                  << ExportUnderline(5);
-        } else {
-            const auto columns = ExportColumns(m_format.filesColumn);
-            m_out << ExportHeading(columns) << ExportUnderline(columns.size());
-        }
+        std::vector<std::string_view> columns =
+            m_format.longFormat
+                ? std::vector<std::string_view>{"Path", "Size", "Allocated", "Files", "Newest"}
+                : ExportColumns(m_format.filesColumn);
+        if (m_format.extra)
+            columns.insert(columns.end(), m_format.extra->headings.begin(), m_format.extra->headings.end());
+        m_out << ExportHeading(columns) << ExportUnderline(columns.size());
     }
 
     // Depth first, children in display order, from a stack of folders still to write.
@@ -117,15 +117,19 @@ private:
 
     void WriteRow(const std::string& field, const FolderStats& stats, unsigned level)
     {
-        const FolderTotals totals =
-            level < m_format.depth ? stats.own.Snapshot() : stats.total.Snapshot();
+        const bool ownFiles = level < m_format.depth;
+        const FolderTotals totals = ownFiles ? stats.own.Snapshot() : stats.total.Snapshot();
+        std::string line;
         if (!m_format.longFormat) {
-            m_out << ExportRowFromField(field, totals, m_format.filesColumn);
-            return;
+            line = ExportRowFromField(field, totals, m_format.filesColumn);
+        } else {
+            line = field + '\t' + GroupDigits(totals.bytes.Bits()) + '\t' +
+                   GroupDigits(totals.allocated.Bits()) + '\t' + GroupDigits(totals.files) + '\t' +
+                   FormatIsoTime(totals.newest) + "\r\n";
         }
-        m_out << field << '\t' << GroupDigits(totals.bytes.Bits()) << '\t'
-              << GroupDigits(totals.allocated.Bits()) << '\t' << GroupDigits(totals.files) << '\t'
-              << FormatIsoTime(totals.newest) << "\r\n";
+        // Further columns go before the line's end.
+        if (m_format.extra) line.insert(line.size() - 2, m_format.extra->fields(stats, ownFiles));
+        m_out << line;
     }
 
     const TreeRowsFormat& m_format;

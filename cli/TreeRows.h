@@ -14,12 +14,22 @@
 // folders the chosen order calls equal stay in name order). A folder above the depth shows its
 // own files; one at the depth shows its total.
 
+#include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli/ScanCommandLine.h"
 #include "engine/FolderStatsTable.h"
 #include "engine/StatisticsDocument.h"
+
+// Columns after the others: their headings, and each row's fields (each after a tab) from the
+// row's record and whether the row shows the folder's own files (above the depth) or its total.
+struct TreeRowsExtra {
+    std::vector<std::string_view> headings;
+    std::function<std::string(const FolderStats& record, bool ownFiles)> fields;
+};
 
 struct TreeRowsFormat {
     unsigned depth = 0;
@@ -28,6 +38,7 @@ struct TreeRowsFormat {
     RowSort sort = RowSort::Name;
     // Unused by the writer: the table holds only the folders the scan counted.
     bool includeDotFolders = false;
+    const TreeRowsExtra* extra = nullptr;  // none: no more columns
 };
 
 // Writes the heading, the underline and one line per row of `rootKey` (a table key) and the

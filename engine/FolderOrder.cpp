@@ -28,6 +28,13 @@ int CompareNamesNoCase(std::string_view a, std::string_view b)
     return 0;
 }
 
+std::string FoldedName(std::string_view name)
+{
+    std::string folded(name);
+    for (char& c : folded) c = static_cast<char>(FoldCase(static_cast<unsigned char>(c)));
+    return folded;
+}
+
 int CompareFileSize(const FolderTotals* a, const FolderTotals* b)
 {
     if (!a || !b) return 0;

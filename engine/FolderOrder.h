@@ -3,6 +3,7 @@
 // `total` values. A comparator returns < 0 when `a` goes first, 0 when equal, > 0 when `b` goes
 // first. A folder without statistics (null) equals every other folder.
 
+#include <string>
 #include <string_view>
 
 #include "engine/FolderTotals.h"
@@ -10,6 +11,9 @@
 // Names compared byte by byte with ASCII letters folded to lower case; bytes beyond ASCII
 // compare as themselves.
 int CompareNamesNoCase(std::string_view a, std::string_view b);
+// The name with ASCII letters folded to lower case: std::string's own order of two folded names
+// is CompareNamesNoCase's order of the names, so a sort can fold each name once.
+std::string FoldedName(std::string_view name);
 
 int CompareFileSize(const FolderTotals* a, const FolderTotals* b);   // bytes, largest first
 // SizeWithOverhead (what the files take: the allocation), largest first

@@ -1,8 +1,10 @@
 #pragma once
 // The two process-wide flags shared with worker threads.
 //
-// g_stopScans: set by the document's reset before it waits, cleared when a new session begins;
-// every scan thread tests it before each directory entry and every probe between items.
+// g_stopScans: mirrors the document's session stop: set by the document's reset when it stops
+// the session's workers and waits for them, cleared once the new session has begun (also when
+// the document is destroyed). Workers test their own session's flag (ScanSession), never this
+// one, so a destroyed or reset document never leaves later scans in the process stopped.
 // g_statsChanged: set by scan threads whenever statistics grew; the main frame's timer clears it
 // after refreshing the views. Both are atomics used with relaxed ordering: they carry no data.
 

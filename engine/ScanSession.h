@@ -39,11 +39,9 @@ public:
     // Held by a scan for its whole walk, so that scans run one at a time.
     std::mutex m_scanLock;
 
-    bool StopRequested() const
-    {
-        return m_stop.load(std::memory_order_relaxed) ||
-               g_stopScans.load(std::memory_order_relaxed);
-    }
+    // What every scan and probe of the session tests: its own flag only. A stopped session
+    // stays stopped; a new one starts clear, whatever became of earlier documents.
+    bool StopRequested() const { return m_stop.load(std::memory_order_relaxed); }
     void RequestStop() { m_stop.store(true, std::memory_order_relaxed); }
 
     // Stop Scan: every scan asked for before this call stops (running or waiting for the lock);

@@ -38,7 +38,7 @@ void ScanThreadProc(std::unique_ptr<ScanRequest> request)
         outcome.actualAllocation = request->options.actualAllocation;
         outcome.countLinksOnce = request->options.countLinksOnce;
         outcome.includeDotFolders = request->options.includeDotFolders;
-        outcome.stopped = session.StopRequested();
+        outcome.stopped = session.StopRequested(request->options.stopCount);
         request->host->ScanFinished(outcome);
     }
 

@@ -154,8 +154,8 @@ void StatisticsDocument::StopScans()
 void StatisticsDocument::StopAndClear()
 {
     if (!m_workerHandles.empty()) {
-        g_stopScans.store(1, std::memory_order_relaxed);
         m_session->RequestStop();
+        g_stopScans.store(1, std::memory_order_relaxed);
         if (!WaitForWorkers(m_workerHandles, m_resetWait) && m_host)
             m_host->ShowMessage("Could not end all currently running threads");
     }
@@ -167,13 +167,13 @@ void StatisticsDocument::StopAndClear()
     m_session->m_folderStats.Clear();
     m_session->m_fileSummaries.Clear();
     m_session = std::make_shared<ScanSession>(m_layoutGeneration);
+    g_stopScans.store(0, std::memory_order_relaxed);  // the new session is not stopped
     MarkChartLayoutsStale();
 }
 
 bool StatisticsDocument::OnNewDocument()
 {
     StopAndClear();
-    g_stopScans.store(0, std::memory_order_relaxed);
     return true;
 }
 

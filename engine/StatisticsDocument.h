@@ -65,9 +65,6 @@ public:
     const ScanSessionRef& Session() const { return m_session; }
     const std::shared_ptr<DocumentHost>& Host() const { return m_host; }
 
-    // Display options read by the charts.
-    uint32_t m_showClusterOverhead = 1;
-    uint32_t m_showFileSizes = 1;
     // Cluster options copied into each scan when it starts.
     uint32_t m_targetClusterSize = kClusterSizeNeverChosen;
     uint32_t m_useDriveClusterSize = 1;

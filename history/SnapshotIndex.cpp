@@ -44,6 +44,12 @@ uint32_t SnapshotIndex::Find(std::string_view path) const
     return index;
 }
 
+uint32_t SnapshotIndex::FindChild(uint32_t parent, std::string_view name) const
+{
+    auto it = m_byName.find(Key{parent, name});
+    return it == m_byName.end() ? kNoParent : it->second;
+}
+
 std::vector<uint32_t> SnapshotIndex::Children(uint32_t index) const
 {
     if (index + 1 >= m_childStart.size()) return {};

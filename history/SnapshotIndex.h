@@ -18,6 +18,8 @@ public:
     // The index of the folder whose path (a table key ending with "/") is `path`, or kNoParent
     // when the snapshot does not hold it.
     uint32_t Find(std::string_view path) const;
+    // The child of folder `parent` named `name`, or kNoParent.
+    uint32_t FindChild(uint32_t parent, std::string_view name) const;
     // True when `path` is the snapshot's folder or lies below it (whether it was there or not).
     bool Covers(std::string_view path) const;
     // The children of folder `index`, in stored order.

@@ -1,5 +1,5 @@
 // Accelerator table 128, the main frame's keys.
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "resources/AcceleratorResource.h"
 #include "resources/ResourceIds.h"
 

@@ -1,5 +1,5 @@
 // Menu 128, the main frame's menu, and menu 135, the folder tree's context menu.
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "resources/MenuResource.h"
 #include "resources/ResourceIds.h"
 
@@ -17,6 +17,7 @@ constexpr E kMainMenu[] = {
         Item(Cmd::ID_FILE_NEW, "&New\tCtrl+N"),
         Item(Cmd::ID_ADD_ROOT_FOLDER, "&Add Root Folder..."),
         Item(Cmd::ID_IMPORT_SCAN, "&Import Scan..."),
+        Item(Cmd::ID_OPEN_SNAPSHOT, "Open &Snapshot..."),
         Sep(),
         Item(Cmd::ID_EXPORT, "&Export..."),
         Sep(),

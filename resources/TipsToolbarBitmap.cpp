@@ -2,7 +2,7 @@
 // button framed, so that New User Tips can point at the button it talks about.
 #include <QPainter>
 
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "resources/ProgramBitmaps.h"
 #include "resources/ResourceIds.h"
 #include "resources/ToolbarImages.h"

@@ -1,5 +1,5 @@
 // Toolbar 128, the main frame's toolbar.
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "resources/ResourceIds.h"
 #include "resources/ToolbarResource.h"
 

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "resources/Palette.h"
 #include "resources/ToolbarResource.h"
 

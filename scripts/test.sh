@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the whole program once, then the engine and kestova-scan again
-# under ThreadSanitizer and under AddressSanitizer with UndefinedBehaviorSanitizer, then the Debian
+# Checks the include lines against the layer table (scripts/check-layers.sh), then builds and
+# runs every test: the whole program once, then the engine and kestova-scan again under
+# ThreadSanitizer and under AddressSanitizer with UndefinedBehaviorSanitizer, then the Debian
 # package (scripts/check-package.sh).
 # Usage: scripts/test.sh [plain|thread|address|package]...   (default: all four)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh" test
 jobs=$(nproc)
+# Every #include against the layer table, before anything is built.
+"$top/scripts/check-layers.sh"
 
 # `launch` (optional) prefixes the commands that run test programs: the build runs them too,
 # to list their tests.

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "shell/CAboutDialog.h"
 #include "shell/CMainFrame.h"
 #include "shell/CSplashWindow.h"

@@ -16,7 +16,7 @@
 #include "charts/CChartView.h"
 #include "charts/CDorvaneSplitter.h"
 #include "engine/ScanFlags.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "resources/FolderIcons.h"
 #include "resources/ResourceIds.h"
@@ -121,9 +121,9 @@ void CMainFrame::OnTimer()
 {
     if (m_tickLog) m_tickLog->Tick();
     CDorvaneDoc* doc = GetDoc();
-    if (g_statsChanged.load(std::memory_order_relaxed)) {
+    // Taken and cleared in one step: a change a worker makes meanwhile is seen at the next tick.
+    if (g_statsChanged.exchange(0, std::memory_order_relaxed)) {
         if (doc) doc->UpdateChartViews();
-        g_statsChanged.store(0, std::memory_order_relaxed);
         ShowScanProgress();
         return;
     }

@@ -5,7 +5,7 @@
 #include <QSettings>
 #include <algorithm>
 
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "platform/ui/DialogStartFolder.h"
 #include "shell/CKestovaApp.h"
 #include "shell/CMainFrame.h"

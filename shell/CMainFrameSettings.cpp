@@ -4,7 +4,7 @@
 #include <QSettings>
 #include "tree/FolderNode.h"
 
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "resources/ResourceIds.h"
 #include "shell/CKestovaApp.h"
@@ -35,8 +35,8 @@ void CMainFrame::LoadSettings()
 
 void CMainFrame::SaveSettings()
 {
-    // One opening of the file and one flush for all the values.
-    const std::unique_ptr<QSettings> key = m_app.m_profile.OpenAppKey();
+    // The profile's one store, and one flush for all the values.
+    QSettings* key = m_app.m_profile.OpenAppKey();
     if (!key) return;
     SaveWindowPlacement(*key);
     SaveRecentFolders(*key);

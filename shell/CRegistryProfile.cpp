@@ -23,6 +23,26 @@ bool IsValidUtf8(const std::string& bytes)
 
 }  // namespace
 
+CRegistryProfile::CRegistryProfile() = default;
+CRegistryProfile::~CRegistryProfile() = default;
+
+// A copy names the same file and opens its own store when first used.
+CRegistryProfile::CRegistryProfile(const CRegistryProfile& other)
+    : m_appName(other.m_appName), m_companyKey(other.m_companyKey), m_profileName(other.m_profileName)
+{
+}
+
+CRegistryProfile& CRegistryProfile::operator=(const CRegistryProfile& other)
+{
+    if (this == &other) return *this;
+    m_store.reset();
+    m_storePath.clear();
+    m_appName = other.m_appName;
+    m_companyKey = other.m_companyKey;
+    m_profileName = other.m_profileName;
+    return *this;
+}
+
 void CRegistryProfile::SetAppName(const QString& name)
 {
     m_appName = name;
@@ -54,27 +74,45 @@ QString CRegistryProfile::FilePath() const
     return KeyFolder() + '/' + m_profileName + QStringLiteral(".ini");
 }
 
-std::unique_ptr<QSettings> CRegistryProfile::OpenAppKey() const
+QSettings* CRegistryProfile::OpenAppKey() const
 {
-    if (m_profileName.isEmpty()) return nullptr;
-    const QString folder = KeyFolder();
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) return nullptr;
-    return std::make_unique<QSettings>(FilePath(), QSettings::IniFormat);
+    return Store();
 }
 
-std::unique_ptr<QSettings> CRegistryProfile::OpenSectionKey(const QString& section) const
+QSettings* CRegistryProfile::Store() const
 {
-    std::unique_ptr<QSettings> key = OpenAppKey();
-    if (key) key->beginGroup(section);
-    return key;
+    if (m_profileName.isEmpty()) return nullptr;
+    const QString path = FilePath();
+    if (m_store && m_storePath == path) return m_store.get();
+    m_store.reset();
+    m_storePath.clear();
+    const QString folder = KeyFolder();
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) return nullptr;
+    m_store = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    m_storePath = path;
+    return m_store.get();
+}
+
+QString CRegistryProfile::Key(const QString& section, const QString& entry)
+{
+    return section + '/' + entry;
+}
+
+bool CRegistryProfile::Flush() const
+{
+    m_store->sync();
+    if (m_store->status() == QSettings::NoError) return true;
+    m_store.reset();
+    m_storePath.clear();
+    return false;
 }
 
 int32_t CRegistryProfile::ReadInt(const QString& section, const QString& entry,
                                   int32_t defaultValue) const
 {
-    const std::unique_ptr<QSettings> key = OpenSectionKey(section);
-    if (!key) return defaultValue;
-    const QVariant value = key->value(entry);
+    QSettings* store = Store();
+    if (!store) return defaultValue;
+    const QVariant value = store->value(Key(section, entry));
     bool ok = false;
     const qlonglong number = value.toLongLong(&ok);
     if (!value.isValid() || !ok || !FitsIn32Bits(number)) return defaultValue;
@@ -83,19 +121,18 @@ int32_t CRegistryProfile::ReadInt(const QString& section, const QString& entry,
 
 bool CRegistryProfile::WriteInt(const QString& section, const QString& entry, int32_t value) const
 {
-    const std::unique_ptr<QSettings> key = OpenSectionKey(section);
-    if (!key) return false;
-    PutInt(*key, entry, value);
-    key->sync();
-    return key->status() == QSettings::NoError;
+    QSettings* store = Store();
+    if (!store) return false;
+    PutInt(*store, Key(section, entry), value);
+    return Flush();
 }
 
 std::string CRegistryProfile::ReadString(const QString& section, const QString& entry,
                                          const std::string& defaultValue) const
 {
-    const std::unique_ptr<QSettings> key = OpenSectionKey(section);
-    if (!key) return defaultValue;
-    const QVariant value = key->value(entry);
+    QSettings* store = Store();
+    if (!store) return defaultValue;
+    const QVariant value = store->value(Key(section, entry));
     if (!value.isValid()) return defaultValue;
     std::string text = value.typeId() == QMetaType::QByteArray ? value.toByteArray().toStdString()
                                                                : value.toString().toStdString();
@@ -108,11 +145,10 @@ std::string CRegistryProfile::ReadString(const QString& section, const QString& 
 bool CRegistryProfile::WriteString(const QString& section, const QString& entry,
                                    const std::string& value) const
 {
-    const std::unique_ptr<QSettings> key = OpenSectionKey(section);
-    if (!key) return false;
-    PutString(*key, entry, value);
-    key->sync();
-    return key->status() == QSettings::NoError;
+    QSettings* store = Store();
+    if (!store) return false;
+    PutString(*store, Key(section, entry), value);
+    return Flush();
 }
 
 void CRegistryProfile::PutInt(QSettings& key, const QString& entry, int32_t value)

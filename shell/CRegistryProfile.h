@@ -4,12 +4,15 @@
 //   $XDG_CONFIG_HOME/Kestova/Kestova.ini   (~/.config when XDG_CONFIG_HOME is unset)
 // or, with a company key, $XDG_CONFIG_HOME/COMPANY/PROFILE.ini.
 //
-// Every call opens the file, reads or writes one value and closes it again: nothing is kept
-// between calls, so two programs (or a test and the program) always see each other's writes.
-// A write is flushed before the call returns and reports whether it reached the disk; a folder
-// or file that cannot be written makes every write fail and every read return its default,
-// never more. The frame's save on closing is the one batch: it opens the file once, puts all its
-// values and flushes once. Threading: user-interface thread.
+// One QSettings (INI format) holds the file: it is opened and parsed at the first call and kept,
+// so reading the settings at start-up parses the file once, not once per value. QSettings objects
+// on the same file in this process share what they hold, so another store (or a test) writing
+// the same file is seen at once. A write is flushed before the call returns and reports whether
+// it reached the disk; a folder or file that cannot be written makes every write fail and every
+// read return its default, never more (a store whose flush failed is opened afresh at the next
+// call). If the file's place changes (the configuration folder or the names), the next call
+// opens the new file. The frame's save on closing is the one batch: it puts all its values and
+// flushes once. Threading: user-interface thread.
 
 #include <QString>
 #include <cstdint>
@@ -24,10 +27,14 @@ class CRegistryProfile {
     // Call after SetAppName: the profile's name becomes the application's.
     void SetCompanyKey(const QString& key);
 
-    // The program's store, or none when its folder cannot be made.
-    std::unique_ptr<QSettings> OpenAppKey() const;
-    // The store opened at one section, or none.
-    std::unique_ptr<QSettings> OpenSectionKey(const QString& section) const;
+    CRegistryProfile();
+    ~CRegistryProfile();
+    CRegistryProfile(const CRegistryProfile& other);
+    CRegistryProfile& operator=(const CRegistryProfile& other);
+
+    // The program's store (owned by this object, at its top level), or none when its folder
+    // cannot be made.
+    QSettings* OpenAppKey() const;
 
     int32_t ReadInt(const QString& section, const QString& entry, int32_t defaultValue) const;
     bool WriteInt(const QString& section, const QString& entry, int32_t value) const;
@@ -51,7 +58,14 @@ class CRegistryProfile {
 
   private:
     QString KeyFolder() const;
+    // The store when it can be used; `entry` becomes "section/entry".
+    QSettings* Store() const;
+    static QString Key(const QString& section, const QString& entry);
+    // A write's flush: false (and the store let go) when it did not reach the disk.
+    bool Flush() const;
 
+    mutable std::unique_ptr<QSettings> m_store;
+    mutable QString m_storePath;
     QString m_appName;
     QString m_companyKey;
     QString m_profileName;

@@ -21,7 +21,7 @@
 #include "FixtureFolder.h"
 #include "charts/CDorvaneSplitter.h"
 #include "engine/FolderStats.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "platform/ui/PropertySheet.h"
 #include "shell/CKestovaApp.h"
 #include "shell/CMainFrame.h"

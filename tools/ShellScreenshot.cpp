@@ -18,7 +18,7 @@
 #include "FixtureFolder.h"
 #include "charts/CDorvaneSplitter.h"
 #include "engine/FolderStats.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "platform/ui/TemplateDialog.h"
 #include "resources/ResourceIds.h"
 #include "shell/CKestovaApp.h"

@@ -3,8 +3,7 @@
 #include <QObject>
 
 #include "history/SnapshotHistory.h"
-
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "tree/CDorvaneView.h"
 #include "document/ChartUnitTarget.h"
 #include "tree/OptionsSheetCommand.h"
@@ -51,6 +50,7 @@ const CommandTable<CDorvaneDoc>& CDorvaneDoc::Commands()
         T::OnUpdate(Cmd::ID_USE_MBYTES, &CDorvaneDoc::OnUpdateUseMBytes),
         T::On(Cmd::ID_OPTIONS, &CDorvaneDoc::OnOptions),
         T::On(Cmd::ID_COMPARE_WITH, &CDorvaneDoc::OnCompareWith),
+        T::On(Cmd::ID_OPEN_SNAPSHOT, &CDorvaneDoc::OnOpenSnapshot),
         T::On(Cmd::ID_RECALC_ALL, &CDorvaneDoc::OnRecalcAll),
         T::OnUpdate(Cmd::ID_RECALC_ALL, &CDorvaneDoc::OnUpdateRecalcAll),
         T::On(Cmd::ID_FILE_PRINT, &CDorvaneDoc::OnFilePrint),
@@ -128,6 +128,7 @@ void CDorvaneDoc::OnUpdateShowFileSizes(CommandUpdate& update)
 
 void CDorvaneDoc::SetChartUnit(uint32_t unit)
 {
+    m_sizeUnit = unit;
     if (ChartUnitTarget* chart = SizeChart()) chart->SetChartUnit(unit);
 }
 

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "document/ChartDocument.h"
+#include "document/DisplayOptions.h"
 #include "engine/StatisticsDocument.h"
 #include "history/Baseline.h"
 #include "platform/ui/Document.h"
@@ -25,16 +27,22 @@ struct StartupOptions;
 class ChartUnitTarget;
 class View;
 
-class CDorvaneDoc : public Document, public StatisticsDocument {
+class CDorvaneDoc : public Document,
+                    public StatisticsDocument,
+                    public DisplayOptions,
+                    public ChartDocument {
 public:
     // Without a host the document shows its messages through a WindowDocumentHost.
     explicit CDorvaneDoc(std::shared_ptr<DocumentHost> host = nullptr);
     ~CDorvaneDoc() override;
 
     CDorvaneView* GetTreeView() const;
-    // The tree's listed rows as its pane shows them (the first view), for the charts.
-    TreeRowPane* GetRowPane() const;
-    View* GetChartView() const;
+    // What the charts read: the statistics, the display options and the tree's listed rows as
+    // its pane shows them (the first view).
+    const StatisticsDocument& Statistics() const override { return *this; }
+    const DisplayOptions& Display() const override { return *this; }
+    TreeRowPane* GetRowPane() const override;
+    View* GetChartView() const override;
     // Every view but the tree catches up with the statistics and the tree's visible rows.
     void UpdateChartViews();
     bool PrepareRescan(std::string_view path) override;
@@ -63,8 +71,7 @@ public:
     // it holds the row, else, without a choice, the newest snapshot of the row's scanned folder
     // taken before that folder's last scan started. Null while it loads (the charts are updated
     // once it is there) and where there is none; `state` says which.
-    enum class BaselineState { Ready, Loading, NoSnapshot, NotScanned, Outside };
-    BaselineRef BaselineForRow(std::string_view path, BaselineState* state = nullptr);
+    BaselineRef BaselineForRow(std::string_view path, BaselineState* state = nullptr) override;
     // The user's choice, held until another is made; null brings the newest-before rule back.
     void ChooseBaseline(BaselineRef baseline);
     const BaselineRef& ChosenBaseline() const { return m_chosenBaseline; }
@@ -73,8 +80,13 @@ public:
     // choice, -1 for Cancel.
     void OnCompareWith();
     std::function<int64_t(const std::vector<SnapshotInfo>& listed)> m_chooseSnapshot;
+    // File > Open Snapshot...: lists every snapshot and shows the one chosen as a top-level item
+    // named "<folder> (snapshot <time>)" whose statistics and subfolders come from it (as an
+    // imported scan's do); the status bar says what it shows. m_chooseSnapshot answers in
+    // tests.
+    void OnOpenSnapshot();
     // Moves on whenever the answer of BaselineForRow may have changed for some row.
-    uint64_t BaselineEpoch() const { return m_baselineEpoch; }
+    uint64_t BaselineEpoch() const override { return m_baselineEpoch; }
     // Test seam: called with the result of every save once it is back on this thread.
     std::function<void(const StoreResult& result, int64_t id)> m_snapshotSaved;
 

@@ -164,3 +164,39 @@ void CDorvaneDoc::OnCompareWith()
         });
     });
 }
+
+void CDorvaneDoc::OnOpenSnapshot()
+{
+    History().List([this](const StoreResult& result, std::vector<SnapshotInfo> all) {
+        ReportSnapshotResult(result);
+        int64_t id = -1;
+        if (m_chooseSnapshot) {
+            id = m_chooseSnapshot(all);
+        } else {
+            CDorvaneView* tree = GetTreeView();
+            SnapshotChoiceDialog dialog(all, all.empty() ? 0 : all.front().id,
+                                        tree ? tree->window() : nullptr, false);
+            dialog.setWindowTitle(QStringLiteral("Open Snapshot"));
+            if (dialog.exec() == QDialog::Accepted) id = dialog.ChosenId();
+        }
+        if (id <= 0) return;
+        History().Load(id, [this](const StoreResult& loaded, BaselineRef snapshot) {
+            ReportSnapshotResult(loaded);
+            CDorvaneView* tree = GetTreeView();
+            if (!snapshot || !tree) return;
+            const SnapshotInfo& info = snapshot->Info();
+            const std::string time = FormatSnapshotTime(info.timeMs);
+            std::string folder = info.folder;
+            if (folder.size() > 1) folder.pop_back();
+            const std::string name = folder + " (snapshot " + time + ")/";
+            const std::string key = m_imported.Add(snapshot, Session()->m_folderStats, name);
+            tree->AddImportedItem(key, m_imported.HasSubfolder(key));
+            MarkChartLayoutsStale();
+            UpdateChartViews();
+            if (auto* host = dynamic_cast<WindowDocumentHost*>(Host().get()))
+                host->ShowStatusMessage(QStringLiteral("Showing the snapshot of %1 taken %2")
+                                            .arg(QString::fromLocal8Bit(info.folder.data(), static_cast<qsizetype>(info.folder.size())),
+                                                 QString::fromStdString(time)));
+        });
+    });
+}

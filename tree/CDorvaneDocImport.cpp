@@ -50,6 +50,8 @@ void CDorvaneDoc::ImportScanFiles(const std::vector<std::string>& files)
     const bool keep = m_historyOptions.m_bSaveSnapshots && History().IsOn();
     const std::string snapshotFile = keep ? SnapshotFilePath() : std::string();
     const unsigned keepCount = static_cast<unsigned>(m_historyOptions.m_keepSnapshots);
+    if (auto* host = dynamic_cast<WindowDocumentHost*>(Host().get()); host && !files.empty())
+        host->ShowStatusMessage(QStringLiteral("Importing %1 scan file(s)...").arg(files.size()));
     for (const std::string& file : files) {
         WorkerHandle handle = StartWorker([=] {
             ImportedScanResult result = ReadImportedScan(file, options, snapshotFile, keepCount);

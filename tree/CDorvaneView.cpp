@@ -88,6 +88,9 @@ bool CDorvaneView::AddRootItem(std::string& path)
 {
     if (path.empty() || path.back() != '/') path += '/';
     m_tree->InsertItem(nullptr, path, ITEM_ROOT, true);
+    // The charts draw one bar per listed row: a new row needs its bar drawn now, not at the
+    // next repaint that something else happens to cause.
+    if (CDorvaneDoc* doc = GetDoc()) doc->UpdateChartViews();
     return true;
 }
 

@@ -75,6 +75,8 @@ public:
     // `item` null: the selected item. True if the children were sorted.
     bool SortChildren(FolderNode* item, uint32_t order);
     void ApplySortOrder(FolderNode* item);
+    // The order ApplySortOrder takes: the item's own, else its parent's, else by name.
+    uint32_t FirstExpansionOrder(const FolderNode* item) const;
 
     // Export of the listed rows that have statistics, in the export's format.
     void ExportToFile(const std::string& fileName);
@@ -82,6 +84,10 @@ public:
     bool WriteExport(QIODevice& file) const;
     // The deleted folder's row goes, and every scanned ancestor loses its totals.
     void RemoveDeletedFolder(const std::string& path);
+
+    // "*": expands the item and every folder below it, listing each folder not listed before
+    // (the listings run on several threads at once, the tree is laid out once at the end).
+    void ExpandAllBelow(FolderNode* item);
 
     void RefreshSelectedFolder();
     void ScanFirstRoot();
@@ -137,6 +143,10 @@ private:
     void OnItemExpanded(FolderNode* item);
     void OnItemCollapsed(FolderNode* item);
     void ListOnFirstExpansion(FolderNode* item);
+    // The listing of InsertSubfolderItems, optionally in name order from the start.
+    std::vector<FolderNode*> ListSubfolders(FolderNode* item, bool probeNow, bool byName);
+    // Inserts a listing made elsewhere as the item's children (first-expansion order).
+    void InsertListing(FolderNode* item, std::vector<std::string> names);
     void ApplyProbeResults(const std::vector<ChildProbeResult>& results);
     void PruneChildren(FolderNode* item);
     void ScrollChartViews(int before, int after);
@@ -189,4 +199,6 @@ private:
     int m_closedImage = 0;
     int m_openImage = 1;
     std::shared_ptr<ProbeResultSink> m_probeSink;
+    bool m_expandingAll = false;      // expansions are ExpandAllBelow's: it lists and repaints
+    bool m_sortingNewChildren = false;  // nothing refers to the children being sorted yet
 };

@@ -1,7 +1,7 @@
 // The folder tree: scan and refresh, row lookup for the charts, scroll coupling, the commands.
 #include <optional>
 
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "platform/ui/NonInteractiveWait.h"
 #include "platform/ui/OverrideCursor.h"
 #include "tree/CDorvaneDoc.h"

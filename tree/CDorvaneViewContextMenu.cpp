@@ -40,6 +40,12 @@ bool CDorvaneView::eventFilter(QObject* watched, QEvent* event)
             OnContextMenuKey();
             return true;
         }
+        // "*" expands everything below the selected folder, as the tree control does, but
+        // listing many folders at once and laying the rows out once.
+        if (key->key() == Qt::Key_Asterisk) {
+            ExpandAllBelow(m_tree->SelectedItem());
+            return true;
+        }
     }
     return View::eventFilter(watched, event);
 }

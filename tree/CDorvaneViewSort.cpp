@@ -1,5 +1,9 @@
 // The folder tree: include and exclude, and the orders of a folder's subfolders.
-#include <unordered_map>
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/FolderOrder.h"
 #include "tree/CDorvaneDoc.h"
@@ -40,15 +44,37 @@ void CDorvaneView::SetSortOrder(FolderNode* item, uint32_t order)
     if (TreeItemData* record = ItemData(item)) record->SetSortOrder(order);
 }
 
+namespace {
+
+// Sorts by a key made once per child: the sort then compares plain values, N log N times,
+// instead of looking names or statistics up twice per comparison.
+template <typename Key, typename Less>
+void SortByKey(std::vector<FolderNode*>& children, std::vector<std::pair<Key, FolderNode*>>& keyed,
+               Less less)
+{
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [&less](const auto& a, const auto& b) { return less(a.first, b.first); });
+    for (size_t i = 0; i < keyed.size(); ++i) children[i] = keyed[i].second;
+}
+
+}  // namespace
+
 bool CDorvaneView::SortChildren(FolderNode* item, uint32_t order)
 {
     if (!item) item = m_tree->SelectedItem();
     if (!item) return false;
     SetSortOrder(item, order);
     if (order == SORT_NAME) {
-        m_tree->SortChildren(item, [](const FolderNode* a, const FolderNode* b) {
-            return CompareNamesNoCase(a->Name(), b->Name());
-        });
+        m_tree->ReorderChildren(item, [](std::vector<FolderNode*>& children) {
+            std::vector<std::pair<std::string, FolderNode*>> keyed;
+            keyed.reserve(children.size());
+            for (FolderNode* child : children) keyed.emplace_back(FoldedName(child->Name()), child);
+            // A listing sorted before its insertion (a first expansion) is left as it is.
+            if (std::is_sorted(keyed.begin(), keyed.end(),
+                               [](const auto& a, const auto& b) { return a.first < b.first; }))
+                return;
+            SortByKey(children, keyed, std::less<std::string>());
+        }, m_sortingNewChildren);
         return true;
     }
     // The other orders compare statistics, which the size chart looks up: without it the order
@@ -56,47 +82,49 @@ bool CDorvaneView::SortChildren(FolderNode* item, uint32_t order)
     CDorvaneDoc* doc = GetDoc();
     const TotalsComparator compare = ComparatorFor(order);
     if (!doc || !doc->GetChartView() || !compare) return false;
-    // One look-up and one snapshot per child, not two per comparison: the sort then costs
-    // N log N comparisons of plain values, and a folder still being scanned compares with the
-    // same totals throughout. Children are looked up below the parent's path, made once.
+    // One look-up and one snapshot per child, below the parent's path made once; a folder still
+    // being scanned compares with the same totals throughout. A folder without statistics
+    // equals every other (a null key).
     const std::string parentPath = item->Path();
-    std::unordered_map<const FolderNode*, FolderTotals> totals;
-    totals.reserve(item->ChildCount());
-    std::string childPath;
-    for (size_t i = 0; i < item->ChildCount(); ++i) {
-        const FolderNode* child = item->Child(i);
-        childPath.assign(parentPath).append(child->Name()).push_back('/');
-        if (FolderStatsRef stats = doc->FindFolderStats(childPath))
-            totals.emplace(child, stats->total.Snapshot());
-    }
-    m_tree->SortChildren(item, [&totals, compare](const FolderNode* a, const FolderNode* b) {
-        const auto x = totals.find(a);
-        const auto y = totals.find(b);
-        // A folder without statistics equals every other.
-        if (x == totals.end() || y == totals.end()) return 0;
-        return compare(&x->second, &y->second);
-    });
+    m_tree->ReorderChildren(item, [&](std::vector<FolderNode*>& children) {
+        std::vector<std::pair<std::optional<FolderTotals>, FolderNode*>> keyed;
+        keyed.reserve(children.size());
+        std::string childPath;
+        for (FolderNode* child : children) {
+            childPath.assign(parentPath).append(child->Name()).push_back('/');
+            std::optional<FolderTotals> totals;
+            if (FolderStatsRef stats = doc->FindFolderStats(childPath)) totals = stats->total.Snapshot();
+            keyed.emplace_back(totals, child);
+        }
+        SortByKey(children, keyed,
+                  [compare](const std::optional<FolderTotals>& a, const std::optional<FolderTotals>& b) {
+                      return a && b && compare(&*a, &*b) < 0;
+                  });
+    }, m_sortingNewChildren);
     return true;
 }
 
-void CDorvaneView::ApplySortOrder(FolderNode* item)
+uint32_t CDorvaneView::FirstExpansionOrder(const FolderNode* item) const
 {
-    const TreeItemData* record = ItemData(item);
-    if (!record) return;
-    uint32_t order = record->SortOrder();
+    if (!item) return SORT_NAME;
+    uint32_t order = item->SortOrder();
     if (order == SORT_NONE) {
         // Only the parent is asked, never a grandparent; a top-level item asks itself again.
-        FolderNode* parent = item->Parent();
-        const TreeItemData* parentRecord = parent ? ItemData(parent) : record;
-        order = parentRecord ? parentRecord->SortOrder() : SORT_NONE;
+        const FolderNode* parent = item->Parent();
+        order = (parent ? parent : item)->SortOrder();
     }
     switch (order) {
     case SORT_FILE_SIZE:
     case SORT_FILE_COUNT:
     case SORT_DAYS_OLD:
-    case SORT_TOTAL_SIZE: SortChildren(item, order); break;
-    default: SortChildren(item, SORT_NAME); break;
+    case SORT_TOTAL_SIZE: return order;
+    default: return SORT_NAME;
     }
+}
+
+void CDorvaneView::ApplySortOrder(FolderNode* item)
+{
+    if (item) SortChildren(item, FirstExpansionOrder(item));
 }
 
 void CDorvaneView::SortSelected(uint32_t order)

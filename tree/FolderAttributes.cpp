@@ -1,13 +1,9 @@
 #include "tree/FolderAttributes.h"
 
-#include <sys/stat.h>
+#include "platform/fs/SubfolderListing.h"
 
 bool IsExistingFolder(const std::string& path)
 {
-    // A trailing "/" would make lstat follow a link, so it is dropped (except for the root).
-    std::string target = path;
-    while (target.size() > 1 && target.back() == '/') target.pop_back();
-    if (target.empty()) return false;
-    struct stat st;
-    return lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    // Any depth: a folder below the system's path limit exists as much as one above it.
+    return IsFolderPath(path);
 }

@@ -46,6 +46,8 @@ public:
     std::string_view Name() const;
     // The folder's full path, ending with "/": the key of its statistics.
     std::string Path() const;
+    // The same into `path`, replacing what it held (no allocation once it is large enough).
+    void MakePath(std::string& path) const;
 
     uint32_t SortOrder() const { return (flags & SORT_ORDER_MASK) >> SORT_ORDER_SHIFT; }
     void SetSortOrder(uint32_t order)

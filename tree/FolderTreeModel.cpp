@@ -15,20 +15,26 @@ std::string_view FolderNode::Name() const
 
 std::string FolderNode::Path() const
 {
-    // A top-level node's name is its whole path; below it, each level adds its name and "/".
-    std::vector<const FolderNode*> chain;
-    size_t length = 0;
-    for (const FolderNode* node = this; node && node->m_parent; node = node->m_parent) {
-        chain.push_back(node);
-        length += node->m_nameLength + 1u;
-    }
     std::string path;
-    path.reserve(length);
-    for (size_t i = chain.size(); i-- > 0;) {
-        path += chain[i]->Name();
-        if (i + 1 < chain.size()) path += '/';
-    }
+    MakePath(path);
     return path;
+}
+
+void FolderNode::MakePath(std::string& path) const
+{
+    // A top-level node's name is its whole path; below it, each level adds its name and "/".
+    // Filled from the end, one level at a time up the parent chain.
+    size_t length = 0;
+    for (const FolderNode* node = this; node->m_parent; node = node->m_parent)
+        length += node->m_nameLength + (node->m_parent->m_parent ? 1u : 0u);
+    path.resize(length);
+    size_t end = length;
+    for (const FolderNode* node = this; node->m_parent; node = node->m_parent) {
+        if (node->m_parent->m_parent) path[--end] = '/';
+        end -= node->m_nameLength;
+        const std::string_view name = node->Name();
+        std::copy(name.begin(), name.end(), path.begin() + static_cast<std::ptrdiff_t>(end));
+    }
 }
 
 // ---- FolderNodeStore ----
@@ -48,7 +54,8 @@ FolderNode* FolderNodeStore::Allocate()
     }
     FolderNode* node = &m_chunks[slot / kChunkNodes][slot % kChunkNodes];
     node->m_slot = slot;
-    if (node->m_serial == 0) node->m_serial = 1;  // id 0 means "no item"
+    if (++m_lastSerial == 0) m_lastSerial = 1;  // id 0 means "no item"
+    node->m_serial = m_lastSerial;
     node->m_bits = FolderNode::kAlive;
     ++m_live;
     return node;
@@ -61,9 +68,17 @@ void FolderNodeStore::Free(FolderNode* node)
     node->m_parent = nullptr;
     node->m_bits = 0;
     node->flags = 0;
-    if (++node->m_serial == 0) node->m_serial = 1;
     m_free.push_back(node->m_slot);
     --m_live;
+}
+
+void FolderNodeStore::Reset()
+{
+    m_chunks.clear();
+    m_free.clear();
+    m_free.shrink_to_fit();
+    m_used = 0;
+    m_live = 0;
 }
 
 FolderNode* FolderNodeStore::Find(uint64_t id) const
@@ -275,7 +290,9 @@ void FolderTreeModel::Clear()
     if (m_root->m_children)
         for (FolderNode* node : m_root->m_children->nodes) FreeSubtree(node);
     m_root->m_children.reset();
+    m_store.Reset();
     m_listed.clear();
+    m_listed.shrink_to_fit();
     m_listedStale = false;
     m_numberedUpTo = 0;
     endResetModel();
@@ -338,20 +355,36 @@ void FolderTreeModel::SetExpanded(FolderNode* node, bool expanded)
 
 void FolderTreeModel::SortChildren(FolderNode* node, const Comparator& compare)
 {
-    if (!node || !compare || node->ChildCount() < 2) return;
+    if (!compare) return;
+    ReorderChildren(node, [&compare](std::vector<FolderNode*>& nodes) {
+        std::stable_sort(nodes.begin(), nodes.end(), [&compare](const FolderNode* a, const FolderNode* b) {
+            return compare(a, b) < 0;
+        });
+    });
+}
+
+void FolderTreeModel::ReorderChildren(FolderNode* node, const Reorder& reorder, bool newChildren)
+{
+    if (!node || !reorder || node->ChildCount() < 2) return;
+    std::vector<FolderNode*>& nodes = node->m_children->nodes;
+    std::vector<FolderNode*> order = nodes;
+    reorder(order);
+    // Nothing moved: no row changes, and the view need not lay anything out again.
+    if (order == nodes) return;
     const QPersistentModelIndex parentIndex(IndexOf(node));
     emit layoutAboutToBeChanged({parentIndex}, QAbstractItemModel::VerticalSortHint);
     // The view's expanded rows and selection are persistent indexes: they move with their nodes.
-    QModelIndexList from = persistentIndexList();
-    from.erase(std::remove_if(from.begin(), from.end(),
-                              [node](const QModelIndex& index) {
-                                  const FolderNode* moved = NodeOf(index);
-                                  return !moved || moved->m_parent != node;
-                              }),
-               from.end());
-    std::vector<FolderNode*>& nodes = node->m_children->nodes;
-    std::stable_sort(nodes.begin(), nodes.end(),
-                     [&compare](const FolderNode* a, const FolderNode* b) { return compare(a, b) < 0; });
+    QModelIndexList from;
+    if (!newChildren) {
+        from = persistentIndexList();
+        from.erase(std::remove_if(from.begin(), from.end(),
+                                  [node](const QModelIndex& index) {
+                                      const FolderNode* moved = NodeOf(index);
+                                      return !moved || moved->m_parent != node;
+                                  }),
+                   from.end());
+    }
+    nodes = std::move(order);
     Renumber(node, 0);
     QModelIndexList to;
     to.reserve(from.size());
@@ -522,7 +555,8 @@ const FolderStats* FolderTreeModel::NodeStats(const FolderNode* node) const
                                            : node->m_memoGeneration == generation;
     if (!valid || !current) {
         auto* memo = const_cast<FolderNode*>(node);
-        memo->m_memoStats = m_statistics->FindFolderStats(node->Path());
+        node->MakePath(m_pathBuffer);
+        memo->m_memoStats = m_statistics->FindFolderStats(m_pathBuffer);
         memo->m_memoGeneration = generation;
         memo->m_bits |= FolderNode::kMemoValid;
     }

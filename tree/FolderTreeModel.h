@@ -36,6 +36,8 @@ public:
     FolderNode* Find(uint64_t id) const;
     static uint64_t IdOf(const FolderNode* node);
     size_t LiveCount() const { return m_live; }
+    // Lets go of every node and of the memory they took; ids handed out so far stay unused.
+    void Reset();
 
 private:
     static constexpr uint32_t kChunkNodes = 4096;
@@ -43,6 +45,7 @@ private:
     std::vector<uint32_t> m_free;
     uint32_t m_used = 0;
     size_t m_live = 0;
+    uint32_t m_lastSerial = 0;  // every allocation takes the next: an id is never handed out twice
 };
 
 class FolderTreeModel : public QAbstractItemModel, public RowSource {
@@ -94,6 +97,12 @@ public:
     void SetExpanded(FolderNode* node, bool expanded);
     // Stable sort of the node's direct children.
     void SortChildren(FolderNode* node, const Comparator& compare);
+    // Any new order of the node's direct children: `reorder` permutes the vector it is given
+    // (it must keep the same nodes). The model moves rows, persistent indexes and listed rows.
+    // `newChildren`: the children were just listed, so no persistent index (an expanded or
+    // selected row) can refer to them and none is looked for.
+    using Reorder = std::function<void(std::vector<FolderNode*>& children)>;
+    void ReorderChildren(FolderNode* node, const Reorder& reorder, bool newChildren = false);
     // The flags changed (exclusion): the node's row repaints.
     void NodeChanged(FolderNode* node);
 
@@ -151,6 +160,7 @@ private:
     mutable size_t m_numberedUpTo = 0;  // m_listedRow is current for rows below this
     int m_bulkDepth = 0;
     const StatisticsDocument* m_statistics = nullptr;
+    mutable std::string m_pathBuffer;  // NodeStats's paths, made without an allocation each
     QIcon m_closedIcon;
     QIcon m_openIcon;
 };

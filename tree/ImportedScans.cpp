@@ -51,9 +51,9 @@ std::string ImportedItemName(const SnapshotInfo& info)
     return folder + " (imported " + date + ")/";
 }
 
-std::string ImportedScans::Add(BaselineRef scan, FolderStatsTable& table)
+std::string ImportedScans::Add(BaselineRef scan, FolderStatsTable& table, const std::string& name)
 {
-    const std::string base = ImportedItemName(scan->Info());
+    const std::string base = name.empty() ? ImportedItemName(scan->Info()) : name;
     std::string key = base;
     // Two imports of one folder at one minute (two servers' /srv) are two items.
     for (int n = 2; Holding(key) || table.Find(key); ++n)

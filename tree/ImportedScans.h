@@ -45,7 +45,8 @@ public:
 
     // Places the scan's folders in `table` (done, never a scan root: nothing rescans them)
     // under a key of its own, and returns that key.
-    std::string Add(BaselineRef scan, FolderStatsTable& table);
+    // `name` (a table key ending with "/") names the item instead of ImportedItemName.
+    std::string Add(BaselineRef scan, FolderStatsTable& table, const std::string& name = {});
     // The import whose item is `path` (a table key) or holds it; null for any other path.
     const Scan* Holding(std::string_view path) const;
     // The folders directly below `path` in its import, in the file's order.

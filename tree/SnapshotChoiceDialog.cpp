@@ -24,7 +24,7 @@ QString LocalTime(int64_t timeMs)
 }  // namespace
 
 SnapshotChoiceDialog::SnapshotChoiceDialog(const std::vector<SnapshotInfo>& snapshots,
-                                           int64_t current, QWidget* parent)
+                                           int64_t current, QWidget* parent, bool automatic)
     : QDialog(parent), m_list(new QTreeWidget(this))
 {
     setWindowTitle(QStringLiteral("Compare With"));
@@ -36,9 +36,11 @@ SnapshotChoiceDialog::SnapshotChoiceDialog(const std::vector<SnapshotInfo>& snap
     m_list->setRootIsDecorated(false);
     m_list->setHeaderLabels({QStringLiteral("Time"), QStringLiteral("Folder"),
                              QStringLiteral("Total Size"), QStringLiteral("Folders")});
-    auto* automatic = new QTreeWidgetItem(m_list, {QStringLiteral("The newest before each scan")});
-    automatic->setData(0, Qt::UserRole, qint64(0));
-    if (current == 0) m_list->setCurrentItem(automatic);
+    if (automatic) {
+        auto* item = new QTreeWidgetItem(m_list, {QStringLiteral("The newest before each scan")});
+        item->setData(0, Qt::UserRole, qint64(0));
+        if (current == 0) m_list->setCurrentItem(item);
+    }
     for (const SnapshotInfo& info : snapshots) {
         auto* item = new QTreeWidgetItem(m_list);
         item->setText(0, LocalTime(info.timeMs));

@@ -16,8 +16,9 @@ class QTreeWidget;
 class SnapshotChoiceDialog : public QDialog {
     Q_OBJECT
 public:
+    // Without `automatic` the list has only the snapshots (Open Snapshot).
     SnapshotChoiceDialog(const std::vector<SnapshotInfo>& snapshots, int64_t current,
-                         QWidget* parent = nullptr);
+                         QWidget* parent = nullptr, bool automatic = true);
     // The chosen snapshot's id; 0 for the automatic choice.
     int64_t ChosenId() const;
     QTreeWidget* List() const { return m_list; }

@@ -35,6 +35,9 @@ TreeControl::TreeControl(QWidget* parent) : QTreeView(parent), m_model(new Folde
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
         FolderNode* node = FolderTreeModel::NodeOf(index);
         m_model->SetExpanded(node, false);
+        // A selection hidden by the collapse moves to the collapsed item, so that the commands
+        // never act on a row the user cannot see.
+        if (IsAncestor(node, SelectedItem())) SelectItem(node);
         emit NodeCollapsed(node);
     });
     connect(m_model, &FolderTreeModel::IndicatorsChanged, viewport(),
@@ -104,7 +107,31 @@ void TreeControl::SetExpanded(FolderNode* item, bool expanded)
 
 FolderNode* TreeControl::SelectedItem() const
 {
-    return FolderTreeModel::NodeOf(currentIndex());
+    // The current item counts only while it is selected: the view keeps a current item without
+    // selection too (the first row once the tree takes focus, the row a Ctrl+click deselected).
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !selectionModel() || !selectionModel()->isSelected(current))
+        return nullptr;
+    return FolderTreeModel::NodeOf(current);
+}
+
+bool TreeControl::IsAncestor(const FolderNode* ancestor, const FolderNode* node)
+{
+    if (!ancestor || !node) return false;
+    for (const FolderNode* up = node->Parent(); up; up = up->Parent())
+        if (up == ancestor) return true;
+    return false;
+}
+
+void TreeControl::focusInEvent(QFocusEvent* event)
+{
+    // Taking focus (as a window manager gives it when the window is activated) makes the view
+    // set the first row current, which the user did not choose: no row is selected until the
+    // user selects one.
+    const bool hadCurrent = currentIndex().isValid();
+    QTreeView::focusInEvent(event);
+    if (!hadCurrent && selectionModel() && !selectionModel()->hasSelection())
+        selectionModel()->clearCurrentIndex();
 }
 
 void TreeControl::SelectItem(FolderNode* item)

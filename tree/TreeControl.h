@@ -75,10 +75,20 @@ public:
     int ScrollRow() const;
     void SetScrollRow(int row);
     void SortChildren(FolderNode* item, const Comparator& compare);
+    void ReorderChildren(FolderNode* item, const FolderTreeModel::Reorder& reorder,
+                         bool newChildren = false)
+    {
+        m_model->ReorderChildren(item, reorder, newChildren);
+    }
 
     void SetFolderIcons(const QIcon& closed, const QIcon& open);
+    // Between these, expansions are only stored: the view lays its rows out once, at the end.
+    void BeginBulkExpansion() { scheduleDelayedItemsLayout(); }
+    void EndBulkExpansion() { scheduleDelayedItemsLayout(); }
     // The text the row shows (the name decoded for the screen).
     QString ItemText(const FolderNode* item) const;
+    // True when `ancestor` is above `node` (not `node` itself).
+    static bool IsAncestor(const FolderNode* ancestor, const FolderNode* node);
 
 signals:
     // The vertical scroll position moved from `before` to `after` rows.
@@ -87,6 +97,7 @@ signals:
     void NodeCollapsed(FolderNode* item);
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
 private:

@@ -6,7 +6,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 
 namespace {
 

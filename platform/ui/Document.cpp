@@ -5,7 +5,7 @@
 #include <QSaveFile>
 #include <algorithm>
 
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "platform/ui/DialogStartFolder.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "resources/StringTable.h"

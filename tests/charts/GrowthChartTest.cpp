@@ -176,4 +176,23 @@ TEST_F(GrowthChartTest, ACompareWithChoiceHoldsUntilAnotherIsMade)
     EXPECT_EQ(Label("Big"), "0");
 }
 
+TEST_F(GrowthChartTest, AnOpenedSnapshotIsATopLevelItemWithItsStatistics)
+{
+    ScanAndWaitForSave();
+    fixture.File("Big/more", 5000);  // the disk moves on; the snapshot item does not
+    doc.m_chooseSnapshot = [&](const std::vector<SnapshotInfo>& listed) {
+        return listed.empty() ? int64_t{-1} : listed.front().id;
+    };
+    const size_t before = view->Tree().Model().ListedRowCount();
+    doc.OnOpenSnapshot();
+    ASSERT_TRUE(WaitFor([&] { return view->Tree().Model().ListedRowCount() > before; }));
+    const RowSource& rows = doc.GetRowPane()->Rows();
+    const size_t item = rows.ListedRowCount() - 1;
+    const std::string name(rows.RowName(item));
+    EXPECT_NE(name.find(" (snapshot 20"), std::string::npos) << name;
+    const FolderStats* stats = rows.RowStats(item);
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(stats->total.Snapshot().bytes.Signed(), 10600);
+}
+
 }  // namespace

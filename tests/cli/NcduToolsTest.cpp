@@ -174,6 +174,8 @@ TEST_F(NcduToolsTest, UnreadableFoldersAgreeToo)
         chmod(m_root.c_str(), 0755);
         if (Shell(m_as + "test -r " + Quote(m_root)).status != 0)
             GTEST_SKIP() << "nobody cannot reach the temporary folder";
+        if (Shell(m_as + "test -x " + Quote(kScan)).status != 0)
+            GTEST_SKIP() << "nobody cannot run " << kScan << " from this build folder";
     }
     m_tree.DenseFile("locked/secret", 123);
     m_unreadable = m_tree / "locked";

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -102,6 +104,88 @@ TEST_F(SnapshotOptionsTest, AFolderForTheFileThatCannotBeMadeFailsTheSave)
     const SnapshotRun saved = Scan({"--save", "--db", m_files / "blocked/snapshots.sqlite", m_data.Key()});
     EXPECT_EQ(saved.status, 1);
     EXPECT_NE(saved.err.find("cannot be made"), std::string::npos) << saved.err;
+}
+
+TEST_F(SnapshotOptionsTest, AStoredSnapshotWritesTheRowsItsScanWrote)
+{
+    m_data.File("sub/tab\there/x", 7);
+    m_data.File("sub/bad\xff/y", 9);
+    const std::vector<std::string> format = {"--long", "--files", "--depth", "5", "--sort", "size"};
+    std::vector<std::string> scan = format;
+    scan.insert(scan.end(), {"--save", "--db", Db(), m_data.Key()});
+    const SnapshotRun scanned = Scan(scan);
+    ASSERT_EQ(scanned.status, 0) << scanned.err;
+    m_data.File("sub/later", 12345);  // the disk changes; the snapshot does not
+
+    std::vector<std::string> stored = format;
+    stored.insert(stored.end(), {"--db", Db(), "--from-snapshot", "1"});
+    const SnapshotRun replayed = Scan(stored);
+    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.out, scanned.out);
+
+    const SnapshotRun below = Scan({"--db", Db(), "--from-snapshot", "1", "--depth", "1", m_data / "sub"});
+    ASSERT_EQ(below.status, 0) << below.err;
+    EXPECT_NE(below.out.find(".deeper\t20\r\n"), std::string::npos) << below.out;
+    EXPECT_EQ(below.out.find("other"), std::string::npos);
+}
+
+TEST_F(SnapshotOptionsTest, CompareAddsBeforeAndChangeByTheRuleOfTheSizeColumn)
+{
+    ASSERT_EQ(Scan({"--save", "--db", Db(), "--cluster-size", "0", m_data.Key()}).status, 0);
+    m_data.File("sub/a2", 500);       // grew
+    m_data.Remove("other/c");         // shrank to nothing
+    m_data.File("new folder/n", 70);  // new
+    const SnapshotRun compared =
+        Scan({"--db", Db(), "--depth", "1", "--compare", "latest", m_data.Key()});
+    ASSERT_EQ(compared.status, 0) << compared.err;
+    std::string key = m_data.Key();
+    key.pop_back();
+    const std::string root = key.substr(key.rfind('/') + 1);
+    const std::string dots(std::count(key.begin(), key.end(), '/'), '.');
+    EXPECT_EQ(compared.out, "Path\tSize\tBefore\tChange\r\n----\t----\t----\t----\r\n" +
+                                dots + root + "\t11\t11\t0\r\n" +
+                                dots + ".new folder\t70\t\t+70\r\n" +
+                                dots + ".other\t0\t5\t-5\r\n" +
+                                dots + ".sub\t1,520\t1,020\t+500\r\n");
+    // By id, and by the day (today, UTC) it was taken on.
+    const SnapshotRun byId = Scan({"--db", Db(), "--compare", "1", m_data.Key()});
+    EXPECT_NE(byId.out.find("\t1,601\t1,036\t+565\r\n"), std::string::npos) << byId.out;
+    char today[16];
+    const time_t now = time(nullptr);
+    tm utc{};
+    gmtime_r(&now, &utc);
+    strftime(today, sizeof today, "%Y-%m-%d", &utc);
+    EXPECT_EQ(Scan({"--db", Db(), "--compare", today, m_data.Key()}).out, byId.out);
+}
+
+TEST_F(SnapshotOptionsTest, ABaselineThatCannotBeHadIsAClearError)
+{
+    ASSERT_EQ(Scan({"--save", "--db", Db(), m_data / "sub"}).status, 0);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no such id", {"--compare", "7", m_data.Key()}, 1, "There is no snapshot 7"},
+        {"of a folder below", {"--compare", "1", m_data.Key()}, 1, "which does not hold"},
+        {"a day in the future", {"--compare", "2999-01-01", m_data / "sub"}, 1, "is in the future"},
+        {"a day before any", {"--compare", "2001-01-01", m_data / "sub"}, 1, "no snapshot of"},
+        {"none before this scan", {"--compare", "latest", m_data.Key()}, 1, "no snapshot of"},
+        {"not a date", {"--compare", "2026-02-30", m_data.Key()}, 2, "not '2026-02-30'"},
+        {"a stored snapshot that does not exist", {"--from-snapshot", "9"}, 1, "no snapshot 9"},
+        {"a row the snapshot does not hold", {"--from-snapshot", "1", m_data / "other"}, 1,
+         "does not hold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--db", Db()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const SnapshotRun run = Scan(args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
 }
 
 TEST(SnapshotCommandLineTest, OptionsAndTheirErrors)

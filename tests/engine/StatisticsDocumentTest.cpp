@@ -227,13 +227,30 @@ TEST(StatisticsDocumentTest, AfterANewSessionScansRunNormally)
     EXPECT_EQ(doc.FindFolderStats(tree.Key())->total.Snapshot().bytes.Bits(), 3u);
 }
 
+TEST(StatisticsDocumentTest, ADestroyedDocumentLeavesLaterScansRunning)
+{
+    TempTree tree;
+    tree.File("f", 3);
+    {
+        StatisticsDocument doc;
+        doc.StartScan(tree.Key()).Wait();
+        // Destroyed with a worker registered: the reset stops and waits, as at program exit.
+    }
+    EXPECT_EQ(g_stopScans.load(), 0u) << "the flag mirrors a stop in progress only";
+    StatisticsDocument next;
+    next.StartScan(tree.Key()).Wait();
+    ASSERT_NE(next.FindFolderStats(tree.Key()), nullptr);
+    EXPECT_EQ(next.FindFolderStats(tree.Key())->total.Snapshot().bytes.Bits(), 3u);
+    EXPECT_TRUE(next.FindFolderStats(tree.Key())->IsDone());
+}
+
 TEST(StatisticsDocumentTest, OptionsSurviveAReset)
 {
     StatisticsDocument doc;
-    doc.m_showFileSizes = 0;
+    doc.m_includeDotFolders = 1;
     doc.m_targetClusterSize = 2048;
     doc.OnNewDocument();
-    EXPECT_EQ(doc.m_showFileSizes, 0u);
+    EXPECT_EQ(doc.m_includeDotFolders, 1u);
     EXPECT_EQ(doc.m_targetClusterSize, 2048u);
     EXPECT_EQ(StatisticsDocument().m_targetClusterSize, 0xFFFFFFFFu);
 }

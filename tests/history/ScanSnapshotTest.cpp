@@ -126,12 +126,15 @@ TEST(ScanOutcomeTest, TheHostHearsHowEachScanEnded)
     doc.m_targetClusterSize = 512;
     doc.m_countLinksOnce = 1;
     doc.StartScan(dir.Key()).Wait();
+    // Stopped at its first folder by Stop Scan, which leaves the session to later scans.
+    doc.m_beforeListing = [&doc](const std::string&) { doc.Session()->StopRunningScans(); };
+    doc.StartScan(dir.Key()).Wait();
     // Stopped at its first folder, as a reset would stop it.
     doc.m_beforeListing = [&doc](const std::string&) { doc.Session()->RequestStop(); };
     doc.StartScan(dir.Key()).Wait();
 
     const auto outcomes = host->Outcomes();
-    ASSERT_EQ(outcomes.size(), 2u);
+    ASSERT_EQ(outcomes.size(), 3u);
     EXPECT_EQ(outcomes[0].path, dir.Key());
     EXPECT_EQ(outcomes[0].session, doc.Session());
     EXPECT_EQ(outcomes[0].clusterSize, 512u);
@@ -139,6 +142,7 @@ TEST(ScanOutcomeTest, TheHostHearsHowEachScanEnded)
     EXPECT_FALSE(outcomes[0].actualAllocation);
     EXPECT_FALSE(outcomes[0].stopped);
     EXPECT_TRUE(outcomes[1].stopped);
+    EXPECT_TRUE(outcomes[2].stopped);
 }
 
 }  // namespace

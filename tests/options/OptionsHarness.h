@@ -47,8 +47,7 @@ public:
 
     void SetUp() override
     {
-        // A new session, as at program start: it also clears the stop flag that an earlier
-        // test's reset left set.
+        // A new session, as at program start.
         doc.OnNewDocument();
         doc.AddView(&charts);
         doc.m_startupOptions = &startup;

@@ -9,7 +9,7 @@
 #include "EventWait.h"
 #include "OptionsHarness.h"
 #include "platform/fs/Volumes.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "tests/support/TempTree.h"
 #include "tree/CClusterSizesPage.h"
 

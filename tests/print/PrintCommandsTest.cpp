@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "PrintHarness.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 
 namespace {
 

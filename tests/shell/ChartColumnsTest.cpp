@@ -5,7 +5,7 @@
 #include "ShellHarness.h"
 #include "charts/CChartView.h"
 #include "charts/CDorvaneSplitter.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "charts/CDorvaneSplitter.h"
 #include "engine/ScanFlags.h"
 #include "platform/ProgramVersion.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 
 namespace {
 
@@ -55,6 +55,7 @@ TEST_F(FrameTest, TheMenuIsMenu128)
         "  &New\tCtrl+N",
         "  &Add Root Folder...",
         "  &Import Scan...",
+        "  Open &Snapshot...",
         "  -",
         "  &Export...",
         "  -",

@@ -6,7 +6,7 @@
 
 #include "FileDialogAnswer.h"
 #include "ShellHarness.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 
 namespace {
 

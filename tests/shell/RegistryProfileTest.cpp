@@ -1,5 +1,5 @@
-// The settings store: values that round-trip, defaults for what is missing or unreadable, no
-// caching between calls, and failures that stay failures.
+// The settings store: values that round-trip, defaults for what is missing or unreadable, one
+// store for every call, and failures that stay failures.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -80,6 +80,20 @@ TEST_F(RegistryProfileTest, SectionsKeepTheirOwnValues)
     ASSERT_TRUE(profile.WriteInt("Startup Options", "flags", 3));
     EXPECT_EQ(profile.ReadInt("Window Position", "flags", 0), 2);
     EXPECT_EQ(profile.ReadInt("Startup Options", "flags", 0), 3);
+}
+
+TEST_F(RegistryProfileTest, OneStoreServesEveryCall)
+{
+    QSettings* store = profile.OpenAppKey();
+    ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(profile.WriteInt("Startup Options", "AutoStart", 1));
+    EXPECT_EQ(profile.ReadString("Last Folders Added", "1", "none"), "none");
+    EXPECT_EQ(profile.OpenAppKey(), store) << "opened and parsed once, not once per value";
+    // Another configuration folder: the next call opens that file instead.
+    TempTree elsewhere;
+    setenv("XDG_CONFIG_HOME", elsewhere.Path().c_str(), 1);
+    EXPECT_EQ(profile.ReadInt("Startup Options", "AutoStart", 9), 9);
+    EXPECT_EQ(profile.FilePath().toStdString(), elsewhere / "Kestova/Kestova.ini");
 }
 
 TEST_F(RegistryProfileTest, EveryCallSeesTheFileAsItIsNow)

@@ -6,7 +6,7 @@
 #include <QTabWidget>
 
 #include "ShellHarness.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "tree/LargestFilesPane.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QMenu>
 
 #include "TreeHarness.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "TreeHarness.h"
 #include "engine/ValueFormat.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "tests/support/ReadFile.h"
 
 namespace {

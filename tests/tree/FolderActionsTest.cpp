@@ -6,7 +6,7 @@
 #include "FileDialogAnswer.h"
 #include "TreeHarness.h"
 #include "platform/shell/DesktopActions.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 
 namespace {
 

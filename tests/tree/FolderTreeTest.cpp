@@ -206,3 +206,40 @@ TEST_F(FolderTree, FreeAllItemDataReleasesEveryRecord)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FolderTree, AsteriskExpandsEverythingBelowTheSelectedFolder)
+{
+    tree().SelectItem(Root());
+    QTest::keyClick(&tree(), Qt::Key_Asterisk);
+    FolderNode* alpha = Child(Root(), "Alpha");
+    FolderNode* beta = Child(Root(), "Beta");
+    ASSERT_NE(alpha, nullptr);
+    FolderNode* inner = Child(alpha, "Inner");
+    ASSERT_NE(inner, nullptr);
+    FolderNode* deep = Child(inner, "Deep");
+    ASSERT_NE(deep, nullptr);
+    for (FolderNode* item : {Root(), alpha, inner, deep, beta}) EXPECT_TRUE(item->IsExpanded());
+    // Each folder's own listing settles its expand button; no probe is needed.
+    EXPECT_FALSE(tree().HasChildrenIndicator(deep));
+    EXPECT_FALSE(tree().HasChildrenIndicator(beta)) << "its only subfolder begins with a dot";
+    EXPECT_TRUE(tree().HasChildrenIndicator(alpha));
+    std::vector<std::string> rows;
+    const FolderTreeModel& model = tree().Model();
+    for (size_t row = 0; row < model.ListedRowCount(); ++row) rows.emplace_back(model.RowName(row));
+    EXPECT_EQ(rows, (std::vector<std::string>{fixture.Path(), "Alpha", "Inner", "Deep", "Beta",
+                                              "Gamma"}));
+    EXPECT_TRUE(model.IsConsistent());
+    EXPECT_EQ(probed.load(), 0);
+    // The view lays out the same rows.
+    QModelIndex index = tree().model()->index(0, 0);
+    for (const std::string& name : rows) {
+        ASSERT_TRUE(index.isValid());
+        EXPECT_EQ(FolderTreeModel::NodeOf(index)->Name(), name);
+        index = tree().indexBelow(index);
+    }
+    EXPECT_FALSE(index.isValid());
+}
+
+}  // namespace

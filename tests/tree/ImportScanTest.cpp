@@ -5,7 +5,7 @@
 
 #include "TreeHarness.h"
 #include "history/SnapshotStore.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QTimer>
 
 #include "TreeHarness.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Include and exclude, the five sorts, and the order handed down at first expansion.
 #include "TreeHarness.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The tree's and the document's commands on the route, and the coupling with the chart panes.
 #include "TreeHarness.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 
 namespace {
 

@@ -76,8 +76,7 @@ protected:
         view->m_beforeProbeItem = [this](const std::string&) { ++probed; };
         QObject::connect(view, &CDorvaneView::ChildIndicatorsSettled, view,
                          [this](int count) { settled += count; });
-        // As at program start: a new session (which also clears a stop flag left set by the
-        // document of an earlier test), then the views' initial update.
+        // As at program start: a new session, then the views' initial update.
         doc.OnNewDocument();
         doc.SendInitialUpdate();
         std::string root = fixture.Path();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "platform/ui/CommandMenu.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/View.h"

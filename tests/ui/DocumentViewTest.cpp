@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "FileDialogAnswer.h"
-#include "platform/ui/CommandIds.h"
+#include "resources/CommandIds.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/View.h"
 

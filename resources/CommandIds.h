@@ -30,6 +30,7 @@ inline constexpr int ID_ADD_ROOT_FOLDER = 32807;
 inline constexpr int ID_SORT_TOTAL_SIZE = 32812;
 inline constexpr int ID_SHOW_GROWTH = 32840;
 inline constexpr int ID_COMPARE_WITH = 32841;
+inline constexpr int ID_OPEN_SNAPSHOT = 32842;
 inline constexpr int ID_VIEW_LARGEST_FILES = 32850;
 inline constexpr int ID_IMPORT_SCAN = 32861;
 

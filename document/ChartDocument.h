@@ -1,0 +1,38 @@
+#pragma once
+// What a chart pane reads from the window's document: the statistics (records by path and the
+// layout generation its cached scale is valid for), the display options, and the folder tree's
+// listed rows as the tree pane shows them. The window's document implements it; charts reach
+// the document through this interface only, never through the tree.
+//
+// Ownership: the document owns all three; a chart holds nothing beyond the call.
+// Threading: user-interface thread only.
+
+#include <cstdint>
+#include <string_view>
+
+#include "document/DisplayOptions.h"
+#include "history/Baseline.h"
+
+class StatisticsDocument;
+class TreeRowPane;
+class View;
+
+class ChartDocument {
+public:
+    virtual const StatisticsDocument& Statistics() const = 0;
+    virtual const DisplayOptions& Display() const = 0;
+    // The tree's listed rows on screen; null while the document has no tree view.
+    virtual TreeRowPane* GetRowPane() const = 0;
+    // The size chart (the document's second view), whose unit the other charts follow.
+    virtual View* GetChartView() const = 0;
+
+    // What the growth chart measures a row against (the document says how it is chosen); null
+    // while it loads and where there is none, `state` says which. BaselineEpoch moves on
+    // whenever the answer may have changed for some row.
+    enum class BaselineState { Ready, Loading, NoSnapshot, NotScanned, Outside };
+    virtual BaselineRef BaselineForRow(std::string_view path, BaselineState* state = nullptr) = 0;
+    virtual uint64_t BaselineEpoch() const = 0;
+
+protected:
+    ~ChartDocument() = default;
+};
