@@ -89,8 +89,10 @@ int main(int argc, char** argv)
     std::string folder;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--rounds" && i + 1 < argc) rounds = static_cast<unsigned>(std::atoi(argv[++i]));
-        else folder = arg;
+        if (arg == "--rounds" && i + 1 < argc)
+            rounds = static_cast<unsigned>(std::atoi(argv[++i]));
+        else
+            folder = arg;
     }
     StatisticsDocument document;
     document.OnNewDocument();
@@ -102,7 +104,8 @@ int main(int argc, char** argv)
         key = std::string(real ? real : folder.c_str());
         free(real);
         if (key != "/") key += '/';
-        const double scan = TimeMs([&] { document.StartScan(key).WaitUntil(Clock::time_point::max()); });
+        const double scan =
+            TimeMs([&] { document.StartScan(key).WaitUntil(Clock::time_point::max()); });
         std::printf("scan of %s: %.0f ms\n", key.c_str(), scan);
     }
 

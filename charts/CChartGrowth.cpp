@@ -8,10 +8,10 @@
 
 #include "charts/BarLength.h"
 #include "charts/ColorRef.h"
-#include "engine/ValueFormat.h"
-#include "history/SnapshotStore.h"
 #include "document/ChartDocument.h"
 #include "engine/StatisticsDocument.h"
+#include "engine/ValueFormat.h"
+#include "history/SnapshotStore.h"
 #include "platform/ui/View.h"
 
 namespace {
@@ -80,7 +80,7 @@ const CChartGrowth::Place& CChartGrowth::PlaceOf(const RowSource& rows, size_t i
     if (place != m_places.end()) return place->second;
     const std::string path = rows.RowPath(index);
     Place found{doc->BaselineForRow(path), kNoParent};
-    if (found.baseline) found.index = found.baseline->Index().Find(path);
+    if (found.baseline) found.index = found.baseline->Index().Find(doc->BaselinePath(path));
     // Asking may have started a load; what it brings moves the epoch on.
     if (doc->BaselineEpoch() != m_placesEpoch) {
         m_places.clear();
@@ -108,7 +108,8 @@ CChartGrowth::GrowthRow CChartGrowth::GetGrowthRow(const RowSource& rows, size_t
         return row;
     }
     const Baseline& baseline = *row.baseline;
-    row.before = SizeValue(expanded ? baseline.Own(place.index) : baseline.Tree().folders[place.index].total);
+    row.before = SizeValue(expanded ? baseline.Own(place.index)
+                                    : baseline.Tree().folders[place.index].total);
     row.change = row.now.Signed() - row.before.Signed();
     return row;
 }
@@ -119,9 +120,10 @@ std::string CChartGrowth::FormatChange(const GrowthRow& row) const
     if (row.isNew) return "new";
     std::string suffix;
     GetUnitSuffix(SizeUnit(), suffix);
-    const uint64_t magnitude = row.change < 0 ? 0 - static_cast<uint64_t>(row.change)
-                                              : static_cast<uint64_t>(row.change);
-    const std::string number = ::FormatValue(CInt64::FromBits(magnitude), SizeUnit(), row.complete, suffix);
+    const uint64_t magnitude =
+        row.change < 0 ? 0 - static_cast<uint64_t>(row.change) : static_cast<uint64_t>(row.change);
+    const std::string number =
+        ::FormatValue(CInt64::FromBits(magnitude), SizeUnit(), row.complete, suffix);
     if (number.starts_with("0") && (number.size() == 1 || number[1] == ' ' || number[1] == '.'))
         return number;  // no sign on a change that rounds to nothing
     return (row.change < 0 ? "-" : "+") + number;
@@ -157,9 +159,11 @@ void CChartGrowth::DrawChart(QPainter& painter, const RowSource& rows, const QRe
     widest.shown = true;
     widest.complete = true;
     widest.change = -scale;
-    m_growthLabelWidth = std::max(painter.fontMetrics().horizontalAdvance(QStringLiteral("new")),
-                                  painter.fontMetrics().horizontalAdvance(
-                                      QString::fromStdString(FormatChange(widest)))) + 2;
+    m_growthLabelWidth =
+        std::max(
+            painter.fontMetrics().horizontalAdvance(QStringLiteral("new")),
+            painter.fontMetrics().horizontalAdvance(QString::fromStdString(FormatChange(widest)))) +
+        2;
     m_labelWidth = m_growthLabelWidth;
     const int span = area.width() - m_growthLabelWidth - 6;
     painter.save();
@@ -173,7 +177,8 @@ void CChartGrowth::DrawChart(QPainter& painter, const RowSource& rows, const QRe
         const size_t count = rows.ListedRowCount();
         for (size_t index = first; index < count; ++index) {
             if (rowRect.y() >= clip.y() + clip.height()) break;
-            if (rowRect.intersects(clip)) DrawGrowthRow(painter, GetGrowthRow(rows, index), rowRect, inset, span);
+            if (rowRect.intersects(clip))
+                DrawGrowthRow(painter, GetGrowthRow(rows, index), rowRect, inset, span);
             if (index == last) break;
             rowRect.translate(0, h);
         }
@@ -191,7 +196,8 @@ void CChartGrowth::DrawGrowthRow(QPainter& painter, const GrowthRow& row, const 
     painter.drawText(labelBox, Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip,
                      QString::fromStdString(FormatChange(row)));
     painter.restore();
-    const QRect barRow(rowRect.x(), rowRect.y() + inset, rowRect.width(), rowRect.height() - 2 * inset);
+    const QRect barRow(rowRect.x(), rowRect.y() + inset, rowRect.width(),
+                       rowRect.height() - 2 * inset);
     if (row.excluded) {
         DrawExcludedMark(painter, barRow);
         return;
@@ -214,13 +220,15 @@ int CChartGrowth::OnGrowthToolHitTest(QPoint point, QString& text, QRect& rect)
 {
     TreeRowPane* pane = GetPane();
     if (!pane) return -1;
-    const size_t index = pane->RowAtY(point.y() - mapFromGlobal(pane->Viewport()->mapToGlobal(QPoint(0, 0))).y());
+    const size_t index =
+        pane->RowAtY(point.y() - mapFromGlobal(pane->Viewport()->mapToGlobal(QPoint(0, 0))).y());
     const RowSource& rows = pane->Rows();
     const GrowthRow row = index == RowSource::kNoRow ? GrowthRow{} : GetGrowthRow(rows, index);
-    const QRect rowRect = index == RowSource::kNoRow
-                              ? QRect()
-                              : pane->ListedRowRect(index).translated(
-                                    0, mapFromGlobal(pane->Viewport()->mapToGlobal(QPoint(0, 0))).y());
+    const QRect rowRect =
+        index == RowSource::kNoRow
+            ? QRect()
+            : pane->ListedRowRect(index).translated(
+                  0, mapFromGlobal(pane->Viewport()->mapToGlobal(QPoint(0, 0))).y());
     if (!row.shown) {
         // Say why nothing is drawn when there is no baseline at all.
         ChartDocument* doc = const_cast<ChartDocument*>(GetDoc());

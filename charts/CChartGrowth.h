@@ -29,7 +29,7 @@ public:
         bool isNew = false;     // the baseline does not have the folder
         bool complete = false;  // the folder's scan is done
         bool excluded = false;
-        int64_t change = 0;     // now less before, in bytes
+        int64_t change = 0;  // now less before, in bytes
         CInt64 now, before;
         BaselineRef baseline;
     };

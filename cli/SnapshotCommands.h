@@ -11,8 +11,8 @@
 
 #include "cli/ScanCommandLine.h"
 #include "cli/TreeRows.h"
-#include "history/Baseline.h"
 #include "engine/StatisticsDocument.h"
+#include "history/Baseline.h"
 #include "history/SnapshotStore.h"
 
 // The snapshot file of the command line: --db FILE, or the default one.

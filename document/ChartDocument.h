@@ -8,6 +8,7 @@
 // Threading: user-interface thread only.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "document/DisplayOptions.h"
@@ -32,6 +33,9 @@ public:
     enum class BaselineState { Ready, Loading, NoSnapshot, NotScanned, Outside };
     virtual BaselineRef BaselineForRow(std::string_view path, BaselineState* state = nullptr) = 0;
     virtual uint64_t BaselineEpoch() const = 0;
+    // Where a row stands in its baseline: the row's own path unless the document says otherwise
+    // (an imported scan's rows stand at the imported folder's paths).
+    virtual std::string BaselinePath(std::string_view path) const { return std::string(path); }
 
 protected:
     ~ChartDocument() = default;

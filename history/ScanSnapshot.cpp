@@ -24,7 +24,10 @@ struct Entries {
     std::string keys;
     std::vector<Entry> list;
 
-    std::string_view Key(const Entry& e) const { return std::string_view(keys).substr(e.offset, e.length); }
+    std::string_view Key(const Entry& e) const
+    {
+        return std::string_view(keys).substr(e.offset, e.length);
+    }
 };
 
 Entries EntriesBelow(const FolderStatsTable& table, const std::string& folder)
@@ -35,7 +38,8 @@ Entries EntriesBelow(const FolderStatsTable& table, const std::string& folder)
         if (!record || !key.starts_with(folder)) return;
         const auto depth = static_cast<uint32_t>(std::count(key.begin(), key.end(), '/'));
         deepest = std::max(deepest, depth);
-        entries.list.push_back({entries.keys.size(), static_cast<uint32_t>(key.size()), depth, record});
+        entries.list.push_back(
+            {entries.keys.size(), static_cast<uint32_t>(key.size()), depth, record});
         entries.keys += key;
     });
     // By depth, so that every parent comes before its children: a counting sort, linear in the

@@ -11,7 +11,9 @@ bool MakesFileUnusable(StoreStatus status)
 }  // namespace
 
 SnapshotHistory::SnapshotHistory(std::string path, Post post, StoreOptions options)
-    : m_path(std::move(path)), m_post(std::move(post)), m_options(options),
+    : m_path(std::move(path)),
+      m_post(std::move(post)),
+      m_options(options),
       m_worker([this] { Run(); })
 {
 }
@@ -117,8 +119,8 @@ void SnapshotHistory::SaveScan(ScanSessionRef session, std::string folder, ScanS
         if (store) {
             const SnapshotTree tree = SnapshotFromTable(session->m_folderStats, folder, settings);
             result = tree.folders.empty()
-                         ? StoreResult{StoreStatus::Failed, "The scan of " + folder +
-                                                                " left nothing to save."}
+                         ? StoreResult{StoreStatus::Failed,
+                                       "The scan of " + folder + " left nothing to save."}
                          : store->Save(tree, keep, id);
             if (Unusable(result)) m_told = true;
         }

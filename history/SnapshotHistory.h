@@ -75,8 +75,8 @@ private:
     std::deque<Job> m_jobs;
     bool m_busy = false;
     bool m_ending = false;
-    bool m_off = false;     // guarded by m_lock
-    bool m_told = false;    // the user has been told why history is off (worker only)
+    bool m_off = false;   // guarded by m_lock
+    bool m_told = false;  // the user has been told why history is off (worker only)
     std::unique_ptr<SnapshotStore> m_store;  // worker only
     StoreResult m_openResult;                // worker only
     bool m_opened = false;                   // worker only

@@ -53,5 +53,6 @@ uint32_t SnapshotIndex::FindChild(uint32_t parent, std::string_view name) const
 std::vector<uint32_t> SnapshotIndex::Children(uint32_t index) const
 {
     if (index + 1 >= m_childStart.size()) return {};
-    return {m_childList.begin() + m_childStart[index], m_childList.begin() + m_childStart[index + 1]};
+    return {m_childList.begin() + m_childStart[index],
+            m_childList.begin() + m_childStart[index + 1]};
 }

@@ -279,7 +279,8 @@ StoreResult SnapshotStore::Open(const std::string& path, std::unique_ptr<Snapsho
     if (!header.Ok() && !fresh) return header;
 
     auto c = std::make_unique<Connection>();
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (fresh ? SQLITE_OPEN_CREATE : 0);
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (fresh ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.c_str(), &c->db, flags, nullptr);
     if (rc != SQLITE_OK) return c->Error(rc, path);
     sqlite3_extended_result_codes(c->db, 0);
@@ -298,8 +299,9 @@ StoreResult SnapshotStore::Open(const std::string& path, std::unique_ptr<Snapsho
                                                 why + "; it is left as it is.");
     }
     {
-        Statement check(c->db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND "
-                               "name IN ('snapshot', 'folder')");
+        Statement check(c->db,
+                        "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND "
+                        "name IN ('snapshot', 'folder')");
         rc = check.Step();
         if (rc != SQLITE_ROW) return c->Error(rc, path);
         if (check.Int(0) != 2)
@@ -402,8 +404,8 @@ StoreResult SnapshotStore::LoadInTransaction(int64_t id, SnapshotTree& tree)
     head.Bind(1, id);
     int rc = head.Step();
     if (rc == SQLITE_DONE)
-        return Result(StoreStatus::NotFound, "There is no snapshot " + std::to_string(id) +
-                                                 " in " + m_path + ".");
+        return Result(StoreStatus::NotFound,
+                      "There is no snapshot " + std::to_string(id) + " in " + m_path + ".");
     if (rc != SQLITE_ROW) return m_db->Error(rc, m_path);
     SnapshotInfo& info = tree.info;
     info.id = head.Int(0);
@@ -419,7 +421,8 @@ StoreResult SnapshotStore::LoadInTransaction(int64_t id, SnapshotTree& tree)
     const int64_t first = head.Int(13);
     const std::string damaged = "the folders of snapshot " + std::to_string(id) + " do not fit";
     if (info.folders == 0 || info.folders > 0xFFFFFFF0ULL)
-        return Result(StoreStatus::Damaged, Describe(StoreStatus::Damaged, m_path, damaged.c_str()));
+        return Result(StoreStatus::Damaged,
+                      Describe(StoreStatus::Damaged, m_path, damaged.c_str()));
 
     Statement rows(m_db->db,
                    "SELECT id, parent, name, bytes, allocated, files, newest, own_newest "
@@ -443,7 +446,8 @@ StoreResult SnapshotStore::LoadInTransaction(int64_t id, SnapshotTree& tree)
     }
     if (rc != SQLITE_DONE) return m_db->Error(rc, m_path);
     if (tree.folders.size() != info.folders || tree.folders[0].name != info.folder)
-        return Result(StoreStatus::Damaged, Describe(StoreStatus::Damaged, m_path, damaged.c_str()));
+        return Result(StoreStatus::Damaged,
+                      Describe(StoreStatus::Damaged, m_path, damaged.c_str()));
     return Result(StoreStatus::Ok, {});
 }
 
@@ -456,8 +460,7 @@ StoreResult SnapshotStore::Save(const SnapshotTree& tree, unsigned keepPerFolder
     int rc = m_db->Exec("BEGIN IMMEDIATE");
     if (rc != SQLITE_OK) {
         StoreResult error = m_db->Error(rc, m_path);
-        if (error.status == StoreStatus::Busy)
-            error.message += " The snapshot was not saved.";
+        if (error.status == StoreStatus::Busy) error.message += " The snapshot was not saved.";
         return error;
     }
     StoreResult result = SaveInTransaction(tree, keepPerFolder, id, progress);
@@ -483,9 +486,10 @@ StoreResult SnapshotStore::SaveInTransaction(const SnapshotTree& tree, unsigned 
 
     const SnapshotInfo& info = tree.info;
     const FolderTotals& total = tree.folders[0].total;
-    Statement head(db, "INSERT INTO snapshot (folder, time_ms, host, accounting, cluster_size, "
-                       "dot_folders, links_once, folders, bytes, allocated, files, newest, "
-                       "first_row) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement head(db,
+                   "INSERT INTO snapshot (folder, time_ms, host, accounting, cluster_size, "
+                   "dot_folders, links_once, folders, bytes, allocated, files, newest, "
+                   "first_row) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     const std::string accounting =
         info.accounting == Accounting::DiskUsage ? "disk-usage" : "clusters";
     head.BindBlob(1, tree.folders[0].name).Bind(2, info.timeMs).BindText(3, info.host);
@@ -496,20 +500,25 @@ StoreResult SnapshotStore::SaveInTransaction(const SnapshotTree& tree, unsigned 
     if ((rc = head.Step()) != SQLITE_DONE) return m_db->Error(rc, m_path);
     id = sqlite3_last_insert_rowid(db);
 
-    Statement row(db, "INSERT INTO folder (id, snapshot, parent, name, bytes, allocated, files, "
-                      "newest, own_newest) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement row(db,
+                  "INSERT INTO folder (id, snapshot, parent, name, bytes, allocated, files, "
+                  "newest, own_newest) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (row.PrepareCode() != SQLITE_OK) return m_db->Error(row.PrepareCode(), m_path);
     row.Bind(2, id);
     for (size_t i = 0; i < tree.folders.size(); ++i) {
         const SnapshotFolder& f = tree.folders[i];
         row.Bind(1, base + static_cast<int64_t>(i));
-        if (f.parent == kNoParent) row.BindNull(3);
-        else row.Bind(3, base + f.parent);
+        if (f.parent == kNoParent)
+            row.BindNull(3);
+        else
+            row.Bind(3, base + f.parent);
         row.BindBlob(4, f.name).Bind(5, f.total.bytes.Signed()).Bind(6, f.total.allocated.Signed());
         row.Bind(7, f.total.files).Bind(8, Ticks(f.total.newest));
         // Most folders' newest time is one of their own: stored once, NULL in own_newest.
-        if (f.ownNewest == f.total.newest) row.BindNull(9);
-        else row.Bind(9, Ticks(f.ownNewest));
+        if (f.ownNewest == f.total.newest)
+            row.BindNull(9);
+        else
+            row.Bind(9, Ticks(f.ownNewest));
         if ((rc = row.Step()) != SQLITE_DONE) return m_db->Error(rc, m_path);
         row.Reset();
         if (progress && (i + 1) % 4096 == 0 && !progress(i + 1))
@@ -517,8 +526,9 @@ StoreResult SnapshotStore::SaveInTransaction(const SnapshotTree& tree, unsigned 
     }
     if (keepPerFolder == 0) return Result(StoreStatus::Ok, {});
     // The oldest beyond the limit go; the trigger takes their folder rows with them.
-    Statement old(db, "DELETE FROM snapshot WHERE id IN (SELECT id FROM snapshot WHERE folder = ? "
-                      "ORDER BY time_ms DESC, id DESC LIMIT -1 OFFSET ?)");
+    Statement old(db,
+                  "DELETE FROM snapshot WHERE id IN (SELECT id FROM snapshot WHERE folder = ? "
+                  "ORDER BY time_ms DESC, id DESC LIMIT -1 OFFSET ?)");
     old.BindBlob(1, tree.folders[0].name).Bind(2, keepPerFolder);
     if ((rc = old.Step()) != SQLITE_DONE) return m_db->Error(rc, m_path);
     return Result(StoreStatus::Ok, {});

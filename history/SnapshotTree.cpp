@@ -16,7 +16,8 @@ std::vector<FolderTotals> OwnTotals(const SnapshotTree& tree)
     }
     for (size_t i = 0; i < folders.size(); ++i) {
         // A table corrected by hand (a deletion while a scan ran) may not add up exactly.
-        if (CInt64() > own[i].bytes && !(CInt64() > folders[i].total.bytes)) own[i].bytes = CInt64();
+        if (CInt64() > own[i].bytes && !(CInt64() > folders[i].total.bytes))
+            own[i].bytes = CInt64();
         if (CInt64() > own[i].allocated && !(CInt64() > folders[i].total.allocated))
             own[i].allocated = CInt64();
         if (own[i].files > folders[i].total.files) own[i].files = 0;
@@ -28,7 +29,8 @@ std::vector<FolderTotals> OwnTotals(const SnapshotTree& tree)
 std::string FolderPath(const SnapshotTree& tree, uint32_t index)
 {
     std::vector<uint32_t> chain;
-    for (uint32_t i = index; i != kNoParent && i < tree.folders.size(); i = tree.folders[i].parent) {
+    for (uint32_t i = index; i != kNoParent && i < tree.folders.size();
+         i = tree.folders[i].parent) {
         chain.push_back(i);
         if (i == 0) break;
     }

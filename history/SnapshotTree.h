@@ -27,10 +27,10 @@ enum class Accounting : uint8_t {
 };
 
 struct SnapshotInfo {
-    int64_t id = 0;           // the store's id; 0 before it is saved
-    std::string folder;       // the scanned folder, a table key ending with "/"
-    int64_t timeMs = 0;       // when the scan ended, milliseconds since 1970-01-01 UTC
-    std::string host;         // the machine's host name
+    int64_t id = 0;      // the store's id; 0 before it is saved
+    std::string folder;  // the scanned folder, a table key ending with "/"
+    int64_t timeMs = 0;  // when the scan ended, milliseconds since 1970-01-01 UTC
+    std::string host;    // the machine's host name
     Accounting accounting = Accounting::Clusters;
     uint32_t clusterSize = 0;  // 0: sizes were not rounded
     bool dotFolders = false;   // folders whose names begin with "." were counted

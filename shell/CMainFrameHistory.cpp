@@ -20,8 +20,9 @@ void CMainFrame::LoadHistoryOptions()
     HistoryOptions& options = doc->m_historyOptions;
     const CRegistryProfile& profile = m_app.m_profile;
     options.m_bSaveSnapshots = profile.ReadInt(kHistory, "SaveSnapshots", options.m_bSaveSnapshots);
-    options.m_keepSnapshots = std::clamp(profile.ReadInt(kHistory, "KeepSnapshots", options.m_keepSnapshots),
-                                         HistoryOptions::MIN_KEEP, HistoryOptions::MAX_KEEP);
+    options.m_keepSnapshots =
+        std::clamp(profile.ReadInt(kHistory, "KeepSnapshots", options.m_keepSnapshots),
+                   HistoryOptions::MIN_KEEP, HistoryOptions::MAX_KEEP);
 }
 
 void CMainFrame::SaveHistoryOptions(QSettings& key)

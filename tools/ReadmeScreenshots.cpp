@@ -1,7 +1,8 @@
 // Runs the whole program over a generated home folder and saves the pictures that the README and
-// the AppStream metadata show: the window with all three charts while a scan is still going
-// (held at two folders, so that the folders above them are drawn hatched), the finished scan
-// sorted by size, the Options sheet, and the print preview. Run under a real X server (Xvfb), as
+// the AppStream metadata show: the window with every chart while a second scan is still going
+// (held at two folders, so that the folders above them are drawn hatched; the growth chart
+// compares with the snapshot of the first scan), the finished scan sorted by size, the Options
+// sheet, and the print preview. Run under a real X server (Xvfb), as
 // tools/readme-screenshots.sh does. The home folder is made at the same place every time
 // (kestova-pictures/alex/ in the temporary folder), so that the pictures show the same path.
 //
@@ -21,8 +22,10 @@
 #include "FixtureFolder.h"
 #include "charts/CDorvaneSplitter.h"
 #include "engine/FolderStats.h"
-#include "resources/CommandIds.h"
+#include "engine/ScanFlags.h"
+#include "history/SnapshotStore.h"
 #include "platform/ui/PropertySheet.h"
+#include "resources/CommandIds.h"
 #include "shell/CKestovaApp.h"
 #include "shell/CMainFrame.h"
 #include "tree/CDorvaneDoc.h"
@@ -32,6 +35,7 @@
 namespace {
 
 // A home folder: a few large files in some folders, many small ones in others, of many ages.
+// Between the two scans some folders grow and some shrink (kChanges).
 const FixtureFile kFiles[] = {
     {".cache/thumbnails/thumb", 9000, 40, 3},
     {"Documents/Letters/letter", 3000, 30, 400},
@@ -110,6 +114,37 @@ void Save(const QPixmap& picture, const QString& file)
     std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(file));
 }
 
+// What changes between the first scan and the second: new files here, files removed there.
+const FixtureFile kNewFiles[] = {
+    {"Downloads/debian-12.iso", 9500000, 1, 0},
+    {"Projects/kestova/build/object-new", 150000, 30, 0},
+    {"Music/Podcasts/episode-new", 3000000, 2, 0},
+};
+const char* const kRemovedFiles[] = {"Pictures/Screenshots/shot", "Documents/Taxes 2023/return"};
+
+void ChangeFixture(const std::string& root)
+{
+    WriteFixture(root, kNewFiles);
+    for (const char* prefix : kRemovedFiles)
+        for (int i = 0; i < 20; ++i) std::filesystem::remove(root + prefix + std::to_string(i));
+    AgeSubfolders(root, 2000);
+}
+
+// Waits until the window's worker has saved the first scan as a snapshot.
+bool WaitForSnapshot()
+{
+    const std::string path = SnapshotStore::DefaultPath();
+    for (int round = 0; round < 1000; ++round) {
+        std::vector<SnapshotInfo> snapshots;
+        std::unique_ptr<SnapshotStore> store;
+        if (std::filesystem::exists(path) && SnapshotStore::Open(path, store).Ok() &&
+            store->List(snapshots).Ok() && !snapshots.empty())
+            return true;
+        Settle(1);
+    }
+    return false;
+}
+
 class Pictures {
 public:
     Pictures(CKestovaApp& app, const std::string& root, const QString& out)
@@ -118,15 +153,36 @@ public:
     {
     }
 
-    void Scanning(ScanHold& hold)
+    // The first scan, kept as a snapshot; then the fixture changes.
+    bool FirstScan()
     {
         m_tree.ScanFirstRoot();
-        while (!hold.AllWaiting()) Settle(1);
-        Expand(m_root, {"Documents/", "Music/", "Pictures/"});
-        Show(m_root + "Pictures/");
-        Save(m_frame.grab(), m_out + "/scanning.png");
-        hold.Release();
         while (!Done()) Settle(1);
+        if (!WaitForSnapshot()) return false;
+        ChangeFixture(m_root);
+        return true;
+    }
+
+    // A rescan waits for its scan inside the command, painting as it goes: the picture is taken
+    // from a timer, once the scan is held, and the scan let go after it.
+    void Scanning(ScanHold& hold)
+    {
+        auto* poll = new QTimer(&m_frame);
+        QObject::connect(poll, &QTimer::timeout, &m_frame, [this, &hold, poll] {
+            if (!hold.AllWaiting()) return;
+            poll->stop();
+            Expand(m_root, {"Documents/", "Music/", "Pictures/"});
+            Show(m_root + "Pictures/");
+            // The status bar as a tick leaves it while folders are still being counted.
+            g_statsChanged.store(1);
+            m_frame.OnTimer();
+            Save(m_frame.grab(), m_out + "/scanning.png");
+            hold.Release();
+        });
+        poll->start(20);
+        m_tree.ScanFirstRoot();
+        while (!Done()) Settle(1);
+        delete poll;
     }
 
     void SortedBySize()
@@ -236,26 +292,29 @@ int main(int argc, char** argv)
     const std::string root = home + "alex/";
     WriteFixture(root, kFiles);
     AgeSubfolders(root, 2000);
-    const std::string config = home + "config";
+    const std::string config = home + "config", data = home + "data";
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
 
     CKestovaApp app;
     app.m_listDriveRoots = [&root] { return std::vector<std::string>{root}; };
     // Without the splash picture, and so without New User Tips or a scan at start-up.
     if (!app.InitInstance({QStringLiteral("-Embedding")})) return 1;
     CMainFrame& frame = *app.MainFrame();
-    frame.setGeometry(0, 0, 1100, 680);
+    frame.setGeometry(0, 0, 1280, 720);
     frame.show();
     Settle();
+    Pictures pictures(app, root, out);
+    if (!pictures.FirstScan()) return 1;
     frame.Router().Execute(Cmd::ID_SHOW_FILE_COUNT);
     frame.Router().Execute(Cmd::ID_SHOW_LATEST_FILE_DATE);
+    frame.Router().Execute(Cmd::ID_SHOW_GROWTH);
     // As a user would drag them: names readable, the file counts beside the sizes.
-    frame.Splitter()->setSizes({230, 430, 200, 240});
+    frame.Splitter()->setSizes({235, 350, 160, 225, 310});
 
     ScanHold hold;
     hold.Arm({root + "Pictures/Holidays 2024/Mountains/", root + "Videos/Holidays/Camera/"});
     app.Document()->m_beforeListing = [&hold](const std::string& key) { hold.Before(key); };
-    Pictures pictures(app, root, out);
     pictures.Scanning(hold);
     pictures.SortedBySize();
     pictures.Options();

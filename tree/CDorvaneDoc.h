@@ -71,7 +71,12 @@ public:
     // it holds the row, else, without a choice, the newest snapshot of the row's scanned folder
     // taken before that folder's last scan started. Null while it loads (the charts are updated
     // once it is there) and where there is none; `state` says which.
+    // A row of an imported scan is measured against the newest snapshot of the imported folder
+    // taken before the import's own time (an earlier import of it, or a scan).
     BaselineRef BaselineForRow(std::string_view path, BaselineState* state = nullptr) override;
+    // Where a row stands in a baseline: its path, or for an imported scan's row the path in the
+    // imported tree.
+    std::string BaselinePath(std::string_view path) const override { return m_imported.RealPath(path); }
     // The user's choice, held until another is made; null brings the newest-before rule back.
     void ChooseBaseline(BaselineRef baseline);
     const BaselineRef& ChosenBaseline() const { return m_chosenBaseline; }

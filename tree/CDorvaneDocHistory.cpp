@@ -79,12 +79,12 @@ void CDorvaneDoc::ReportSnapshotResult(const StoreResult& result)
     case StoreStatus::Full:
         if (host) host->ShowStatusMessage(text);
         return;
-    default:
-        break;
+    default: break;
     }
     CDorvaneView* tree = GetTreeView();
-    ProgramMessageBox::Show(tree ? tree->window() : nullptr,
-                            text + QStringLiteral("\n\nSnapshots are not saved for the rest of this run."));
+    ProgramMessageBox::Show(
+        tree ? tree->window() : nullptr,
+        text + QStringLiteral("\n\nSnapshots are not saved for the rest of this run."));
 }
 
 void CDorvaneDoc::ChooseBaseline(BaselineRef baseline)
@@ -99,18 +99,27 @@ BaselineRef CDorvaneDoc::BaselineForRow(std::string_view path, BaselineState* st
     BaselineState ignored;
     BaselineState& why = state ? *state : ignored;
     if (m_chosenBaseline) {
-        why = m_chosenBaseline->Covers(path) ? BaselineState::Ready : BaselineState::Outside;
+        why = m_chosenBaseline->Covers(BaselinePath(path)) ? BaselineState::Ready
+                                                           : BaselineState::Outside;
         return why == BaselineState::Ready ? m_chosenBaseline : nullptr;
     }
-    // The row's scanned folder: the nearest folder at or above it that a scan started at.
+    // The row's scanned folder: the nearest folder at or above it that a scan started at, or
+    // the imported scan that holds it.
     const std::string* root = nullptr;
     int64_t started = 0;
+    std::string folder;
+    if (const ImportedScans::Scan* imported = m_imported.Holding(path)) {
+        root = &imported->key;
+        started = imported->scan->Info().timeMs;
+        folder = imported->scan->Info().folder;
+    }
     for (const auto& [key, startedMs] : m_scanStarts) {
-        if (path.starts_with(key) && (!root || key.size() > root->size())) {
+        if (folder.empty() && path.starts_with(key) && (!root || key.size() > root->size())) {
             root = &key;
             started = startedMs;
         }
     }
+    if (root && folder.empty()) folder = *root;
     if (!root) {
         why = BaselineState::NotScanned;
         return nullptr;
@@ -119,21 +128,22 @@ BaselineRef CDorvaneDoc::BaselineForRow(std::string_view path, BaselineState* st
     if (found == m_defaultBaselines.end() || found->second.scanStartedMs != started) {
         DefaultBaseline& entry = m_defaultBaselines[*root];
         entry = DefaultBaseline{started, true, nullptr};
-        History().LoadNewestBefore(*root, started, [this, key = *root, started](
-                                                       const StoreResult& result, BaselineRef b) {
-            auto it = m_defaultBaselines.find(key);
-            if (it == m_defaultBaselines.end() || it->second.scanStartedMs != started) return;
-            it->second.loading = false;
-            it->second.baseline = std::move(b);
-            ++m_baselineEpoch;
-            ReportSnapshotResult(result);
-            UpdateChartViews();
-        });
+        History().LoadNewestBefore(
+            folder, started, [this, key = *root, started](const StoreResult& result, BaselineRef b) {
+                auto it = m_defaultBaselines.find(key);
+                if (it == m_defaultBaselines.end() || it->second.scanStartedMs != started) return;
+                it->second.loading = false;
+                it->second.baseline = std::move(b);
+                ++m_baselineEpoch;
+                ReportSnapshotResult(result);
+                UpdateChartViews();
+            });
         found = m_defaultBaselines.find(*root);
     }
     const DefaultBaseline& entry = found->second;
-    why = entry.loading ? BaselineState::Loading
-                        : entry.baseline ? BaselineState::Ready : BaselineState::NoSnapshot;
+    why = entry.loading    ? BaselineState::Loading
+          : entry.baseline ? BaselineState::Ready
+                           : BaselineState::NoSnapshot;
     return entry.baseline;
 }
 
@@ -194,9 +204,11 @@ void CDorvaneDoc::OnOpenSnapshot()
             MarkChartLayoutsStale();
             UpdateChartViews();
             if (auto* host = dynamic_cast<WindowDocumentHost*>(Host().get()))
-                host->ShowStatusMessage(QStringLiteral("Showing the snapshot of %1 taken %2")
-                                            .arg(QString::fromLocal8Bit(info.folder.data(), static_cast<qsizetype>(info.folder.size())),
-                                                 QString::fromStdString(time)));
+                host->ShowStatusMessage(
+                    QStringLiteral("Showing the snapshot of %1 taken %2")
+                        .arg(QString::fromLocal8Bit(info.folder.data(),
+                                                    static_cast<qsizetype>(info.folder.size())),
+                             QString::fromStdString(time)));
         });
     });
 }

@@ -35,5 +35,6 @@ void CHistoryPage::DoDataExchange(bool save)
 void CHistoryPage::UpdateKeepControl()
 {
     const auto* save = ControlAs<QCheckBox>(Res::IDC_SAVE_SNAPSHOTS);
-    if (QWidget* spin = Control(Res::IDC_KEEP_SNAPSHOTS)) spin->setEnabled(save && save->isChecked());
+    if (QWidget* spin = Control(Res::IDC_KEEP_SNAPSHOTS))
+        spin->setEnabled(save && save->isChecked());
 }

@@ -86,8 +86,14 @@ const ImportedScans::Scan* ImportedScans::Holding(std::string_view path) const
 uint32_t ImportedScans::IndexOf(const Scan& scan, std::string_view path) const
 {
     // The item's key stands for the import's own folder.
-    const std::string real = scan.scan->Info().folder + std::string(path.substr(scan.key.size()));
-    return scan.scan->Index().Find(real);
+    return scan.scan->Index().Find(scan.scan->Info().folder + std::string(path.substr(scan.key.size())));
+}
+
+std::string ImportedScans::RealPath(std::string_view path) const
+{
+    const Scan* scan = Holding(path);
+    if (!scan) return std::string(path);
+    return scan->scan->Info().folder + std::string(path.substr(scan->key.size()));
 }
 
 std::vector<std::string> ImportedScans::SubfolderNames(std::string_view path) const

@@ -52,6 +52,9 @@ public:
     // The folders directly below `path` in its import, in the file's order.
     std::vector<std::string> SubfolderNames(std::string_view path) const;
     bool HasSubfolder(std::string_view path) const;
+    // The path in the imported tree itself ("/srv/logs/" for "/srv (imported ...)/logs/"), as
+    // its snapshots name it; `path` itself when no import holds it.
+    std::string RealPath(std::string_view path) const;
     void Clear() { m_scans.clear(); }
     size_t Count() const { return m_scans.size(); }
 

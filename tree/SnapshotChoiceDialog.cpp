@@ -30,8 +30,9 @@ SnapshotChoiceDialog::SnapshotChoiceDialog(const std::vector<SnapshotInfo>& snap
     setWindowTitle(QStringLiteral("Compare With"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(
-        snapshots.empty() ? QStringLiteral("There is no snapshot of this folder or of a folder above it.")
-                          : QStringLiteral("The growth chart compares with:"),
+        snapshots.empty()
+            ? QStringLiteral("There is no snapshot of this folder or of a folder above it.")
+            : QStringLiteral("The growth chart compares with:"),
         this));
     m_list->setRootIsDecorated(false);
     m_list->setHeaderLabels({QStringLiteral("Time"), QStringLiteral("Folder"),
@@ -44,7 +45,8 @@ SnapshotChoiceDialog::SnapshotChoiceDialog(const std::vector<SnapshotInfo>& snap
     for (const SnapshotInfo& info : snapshots) {
         auto* item = new QTreeWidgetItem(m_list);
         item->setText(0, LocalTime(info.timeMs));
-        item->setText(1, QString::fromLocal8Bit(info.folder.data(), static_cast<qsizetype>(info.folder.size())));
+        item->setText(1, QString::fromLocal8Bit(info.folder.data(),
+                                                static_cast<qsizetype>(info.folder.size())));
         item->setText(2, QString::fromStdString(GroupDigits(info.total.bytes.Bits())));
         item->setText(3, QString::fromStdString(GroupDigits(info.folders)));
         item->setTextAlignment(2, Qt::AlignRight);

@@ -119,8 +119,8 @@ TEST_F(GrowthChartTest, TheTooltipSaysTheBaselineAndBothSizes)
     ChangeAndRescan();
     ASSERT_TRUE(WaitFor([&] { return BaselineReady(); }));
     const QRect row = doc.GetRowPane()->ListedRowRect(RowNamed("Big"));
-    const QPoint inChart = growth->mapFromGlobal(
-        doc.GetRowPane()->Viewport()->mapToGlobal(row.center()));
+    const QPoint inChart =
+        growth->mapFromGlobal(doc.GetRowPane()->Viewport()->mapToGlobal(row.center()));
     QString text;
     QRect rect;
     ASSERT_EQ(growth->OnGrowthToolHitTest(inChart, text, rect), 1);
@@ -140,8 +140,8 @@ TEST_F(GrowthChartTest, WithoutAnEarlierSnapshotTheTooltipSaysSoAndNothingIsDraw
     }));
     EXPECT_EQ(Label("Big"), "");
     const QRect row = doc.GetRowPane()->ListedRowRect(RowNamed("Big"));
-    const QPoint inChart = growth->mapFromGlobal(
-        doc.GetRowPane()->Viewport()->mapToGlobal(row.center()));
+    const QPoint inChart =
+        growth->mapFromGlobal(doc.GetRowPane()->Viewport()->mapToGlobal(row.center()));
     QString text;
     QRect rect;
     ASSERT_EQ(growth->OnGrowthToolHitTest(inChart, text, rect), 1);

@@ -66,7 +66,8 @@ TEST_F(SnapshotOptionsTest, SavedScansAreListedForTheirFolderAndAbove)
 
     const SnapshotRun all = Scan({"--snapshots", "--db", Db()});
     ASSERT_EQ(all.status, 0) << all.err;
-    EXPECT_TRUE(all.out.starts_with("Id\tTime\tFolder\tFolders\tSize\r\n----\t----\t----\t----\t----\r\n"));
+    EXPECT_TRUE(
+        all.out.starts_with("Id\tTime\tFolder\tFolders\tSize\r\n----\t----\t----\t----\t----\r\n"));
     EXPECT_EQ(ListedRows(all.out), (std::vector<std::string>{
                                        "2\t" + m_data / "sub/" + "\t2\t1,020",
                                        "1\t" + m_data.Key() + "\t4\t1,036",
@@ -101,7 +102,8 @@ TEST_F(SnapshotOptionsTest, AForeignFileIsReportedAndKept)
 TEST_F(SnapshotOptionsTest, AFolderForTheFileThatCannotBeMadeFailsTheSave)
 {
     m_files.File("blocked", 1);
-    const SnapshotRun saved = Scan({"--save", "--db", m_files / "blocked/snapshots.sqlite", m_data.Key()});
+    const SnapshotRun saved =
+        Scan({"--save", "--db", m_files / "blocked/snapshots.sqlite", m_data.Key()});
     EXPECT_EQ(saved.status, 1);
     EXPECT_NE(saved.err.find("cannot be made"), std::string::npos) << saved.err;
 }
@@ -123,7 +125,8 @@ TEST_F(SnapshotOptionsTest, AStoredSnapshotWritesTheRowsItsScanWrote)
     ASSERT_EQ(replayed.status, 0) << replayed.err;
     EXPECT_EQ(replayed.out, scanned.out);
 
-    const SnapshotRun below = Scan({"--db", Db(), "--from-snapshot", "1", "--depth", "1", m_data / "sub"});
+    const SnapshotRun below =
+        Scan({"--db", Db(), "--from-snapshot", "1", "--depth", "1", m_data / "sub"});
     ASSERT_EQ(below.status, 0) << below.err;
     EXPECT_NE(below.out.find(".deeper\t20\r\n"), std::string::npos) << below.out;
     EXPECT_EQ(below.out.find("other"), std::string::npos);
@@ -142,11 +145,10 @@ TEST_F(SnapshotOptionsTest, CompareAddsBeforeAndChangeByTheRuleOfTheSizeColumn)
     key.pop_back();
     const std::string root = key.substr(key.rfind('/') + 1);
     const std::string dots(std::count(key.begin(), key.end(), '/'), '.');
-    EXPECT_EQ(compared.out, "Path\tSize\tBefore\tChange\r\n----\t----\t----\t----\r\n" +
-                                dots + root + "\t11\t11\t0\r\n" +
-                                dots + ".new folder\t70\t\t+70\r\n" +
-                                dots + ".other\t0\t5\t-5\r\n" +
-                                dots + ".sub\t1,520\t1,020\t+500\r\n");
+    EXPECT_EQ(compared.out, "Path\tSize\tBefore\tChange\r\n----\t----\t----\t----\r\n" + dots +
+                                root + "\t11\t11\t0\r\n" + dots + ".new folder\t70\t\t+70\r\n" +
+                                dots + ".other\t0\t5\t-5\r\n" + dots +
+                                ".sub\t1,520\t1,020\t+500\r\n");
     // By id, and by the day (today, UTC) it was taken on.
     const SnapshotRun byId = Scan({"--db", Db(), "--compare", "1", m_data.Key()});
     EXPECT_NE(byId.out.find("\t1,601\t1,036\t+565\r\n"), std::string::npos) << byId.out;
@@ -175,7 +177,9 @@ TEST_F(SnapshotOptionsTest, ABaselineThatCannotBeHadIsAClearError)
         {"none before this scan", {"--compare", "latest", m_data.Key()}, 1, "no snapshot of"},
         {"not a date", {"--compare", "2026-02-30", m_data.Key()}, 2, "not '2026-02-30'"},
         {"a stored snapshot that does not exist", {"--from-snapshot", "9"}, 1, "no snapshot 9"},
-        {"a row the snapshot does not hold", {"--from-snapshot", "1", m_data / "other"}, 1,
+        {"a row the snapshot does not hold",
+         {"--from-snapshot", "1", m_data / "other"},
+         1,
          "does not hold"},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,7 @@
-#include "history/ScanSnapshot.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/StatisticsDocument.h"
+#include "history/ScanSnapshot.h"
 #include "history/SnapshotIndex.h"
 #include "tests/history/HistoryFixtures.h"
 #include "tests/support/ScanFixtures.h"

@@ -1,9 +1,8 @@
-#include "history/SnapshotHistory.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "history/SnapshotHistory.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/ScanFixtures.h"
 #include "tests/support/TempTree.h"
@@ -56,14 +55,16 @@ TEST_F(SnapshotHistoryTest, SavesAScanAndLoadsItAsTheBaselineOfALaterOne)
     SnapshotHistory history(File(), m_posted.Poster());
     StoreResult saved{StoreStatus::Failed, "not called"};
     int64_t savedId = 0;
-    history.SaveScan(session, m_data.Key(), ScanSettings{}, 30, [&](const StoreResult& r, int64_t id) {
-        saved = r;
-        savedId = id;
-    });
+    history.SaveScan(session, m_data.Key(), ScanSettings{}, 30,
+                     [&](const StoreResult& r, int64_t id) {
+                         saved = r;
+                         savedId = id;
+                     });
     BaselineRef found, none;
     StoreResult noneResult{StoreStatus::Failed, "not called"};
     const int64_t later = CurrentTimeMs() + 60000;
-    history.LoadNewestBefore(m_data.Key(), later, [&](const StoreResult&, BaselineRef b) { found = b; });
+    history.LoadNewestBefore(m_data.Key(), later,
+                             [&](const StoreResult&, BaselineRef b) { found = b; });
     history.LoadNewestBefore(m_data.Key(), 1000, [&](const StoreResult& r, BaselineRef b) {
         noneResult = r;
         none = b;

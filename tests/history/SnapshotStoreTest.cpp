@@ -1,5 +1,3 @@
-#include "history/SnapshotStore.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -7,6 +5,7 @@
 
 #include <fstream>
 
+#include "history/SnapshotStore.h"
 #include "tests/history/HistoryFixtures.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempTree.h"
@@ -143,13 +142,14 @@ TEST_F(StoreTest, TheSqliteClientReadsTheFileAsWritten)
         SaveOk(*store, tree);
     }
     EXPECT_EQ(RunSqlite(File(), "PRAGMA integrity_check; PRAGMA journal_mode;"), "ok\nwal\n");
-    EXPECT_EQ(RunSqlite(File(), "SELECT id, CAST(folder AS TEXT), time_ms, host, accounting, "
-                                "cluster_size, folders, bytes, files FROM snapshot;"),
+    EXPECT_EQ(RunSqlite(File(),
+                        "SELECT id, CAST(folder AS TEXT), time_ms, host, accounting, "
+                        "cluster_size, folders, bytes, files FROM snapshot;"),
               "1|/srv/|1797000000000|testhost|clusters|4096|9|36063|9\n");
     // Folder rows refer to their parent row; own names as blobs; the README's path query.
-    EXPECT_EQ(RunSqlite(File(),
-                        "SELECT id, parent, hex(name), bytes FROM folder WHERE id IN (1, 6, 8);"),
-              "1||2F7372762F|36063\n6|1|6435FFFE|5007\n8|1|6437097461620A6C696E65|7007\n");
+    EXPECT_EQ(
+        RunSqlite(File(), "SELECT id, parent, hex(name), bytes FROM folder WHERE id IN (1, 6, 8);"),
+        "1||2F7372762F|36063\n6|1|6435FFFE|5007\n8|1|6437097461620A6C696E65|7007\n");
     // The README's query of the largest folders with their paths.
     const std::string largest = RunSqlite(File(), R"sql(
       WITH RECURSIVE up(leaf, id, path) AS (
@@ -295,10 +295,11 @@ TEST_F(StoreTest, ACrashDuringASaveKeepsEarlierSnapshotsAndNoHalfOne)
         std::unique_ptr<SnapshotStore> store;
         SnapshotStore::Open(File(), store);
         int64_t id = 0;
-        if (store) store->Save(MakeTree("/a/", 20000, 2), 0, id, [](size_t n) {
-            if (n >= 8192) _exit(7);
-            return true;
-        });
+        if (store)
+            store->Save(MakeTree("/a/", 20000, 2), 0, id, [](size_t n) {
+                if (n >= 8192) _exit(7);
+                return true;
+            });
         _exit(1);
     }
     int status = 0;

@@ -21,7 +21,9 @@ public:
     {
         OptionsHarness::SetUp();
         doc.SetSnapshotFilePath(files / "snapshots.sqlite");
-        doc.m_snapshotSaved = [this](const StoreResult& result, int64_t) { saved.push_back(result); };
+        doc.m_snapshotSaved = [this](const StoreResult& result, int64_t) {
+            saved.push_back(result);
+        };
         data.File("a/one", 100);
         data.File("b/two", 20);
     }

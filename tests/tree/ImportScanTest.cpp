@@ -28,6 +28,11 @@ protected:
         doc.m_scanImported = [this](const ImportedScanResult& r) { results.push_back(r); };
         std::ofstream(files / "web1.json") << kExport;
         std::ofstream(files / "cut.json") << std::string(kExport).substr(0, 150);
+        // The same folder a day later, its logs grown by 700 bytes.
+        std::string later = kExport;
+        later.replace(later.find("1700000000"), 10, "1700086400");
+        later.replace(later.find("\"asize\":300"), 11, "\"asize\":1000");
+        std::ofstream(files / "web1-later.json") << later;
     }
 
     // Imports the files and waits until each has come back.
@@ -86,6 +91,38 @@ TEST_F(ImportScanTest, AnExportBecomesATopLevelItemListedAndChartedFromTheImport
     EXPECT_EQ(stored.info.timeMs, 1700000000000);
     EXPECT_EQ(stored.info.host, "imported");
     EXPECT_EQ(stored.info.folders, 5u);
+}
+
+TEST_F(ImportScanTest, TheGrowthOfAnImportIsMeasuredAgainstAnEarlierImportOfItsFolder)
+{
+    Import({"web1.json"});
+    Import({"web1-later.json"});
+    ASSERT_TRUE(results[0].ok && results[1].ok);
+    ASSERT_GT(results[0].snapshotId, 0);
+    const std::string earlier = ImportedItemName(results[0].scan->Info());
+    const std::string later = ImportedItemName(results[1].scan->Info());
+    ASSERT_NE(earlier, later);
+    EXPECT_EQ(doc.BaselinePath(later + "logs/"), "/srv/data/logs/");
+    CDorvaneDoc::BaselineState state;
+    doc.BaselineForRow(later + "logs/", &state);
+    ASSERT_TRUE(WaitFor([&] {
+        doc.BaselineForRow(later + "logs/", &state);
+        return state != CDorvaneDoc::BaselineState::Loading;
+    }));
+    BaselineRef baseline = doc.BaselineForRow(later + "logs/", &state);
+    ASSERT_EQ(state, CDorvaneDoc::BaselineState::Ready);
+    EXPECT_EQ(baseline->Info().id, results[0].snapshotId);
+    const FolderTotals* before = baseline->Find(doc.BaselinePath(later + "logs/"), false);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->bytes.Signed(), 320);
+    EXPECT_EQ(Totals(later + "logs/").bytes.Signed(), 1020);
+    // The earlier import has nothing before it.
+    doc.BaselineForRow(earlier, &state);
+    ASSERT_TRUE(WaitFor([&] {
+        doc.BaselineForRow(earlier, &state);
+        return state != CDorvaneDoc::BaselineState::Loading;
+    }));
+    EXPECT_EQ(state, CDorvaneDoc::BaselineState::NoSnapshot);
 }
 
 TEST_F(ImportScanTest, ItsFoldersCannotBeScannedOpenedOrDeleted)
