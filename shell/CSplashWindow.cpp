@@ -43,13 +43,13 @@ void EnableSplash(bool enabled)
 void ShowSplash(QWidget* parent)
 {
     if (!g_splashEnabled || g_splashWindow) return;
-    g_splashWindow = new CSplashWindow;
-    if (!g_splashWindow->Create(parent)) {
-        delete g_splashWindow;
+    auto* splash = new CSplashWindow;
+    g_splashWindow = splash;
+    if (!splash->Create(parent)) {
+        delete splash;
         return;
     }
-    // Closed already when an input event reached the event loop that show() ran.
-    if (g_splashWindow) g_splashWindow->repaint();
+    splash->repaint();
 }
 
 bool InterceptInput(QEvent* event)
@@ -61,6 +61,12 @@ bool InterceptInput(QEvent* event)
         return true;
     }
     if (!IsClosingInput(event)) return false;
+    if (!g_splashWindow->IsShown()) {
+        // Inside the window's own show(): closing it there would pull it from under Create and
+        // start the sequence before the main window is complete.
+        g_splashWindow->CloseAtFirstTick();
+        return true;
+    }
     HideSplash();
     return true;
 }
@@ -96,11 +102,12 @@ bool CSplashWindow::Create(QWidget* owner)
     CenterWindow();
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [] { HideSplash(); });
-    // Showing a splash window runs the event loop once (so that it appears before the
-    // program's own loop starts): the display time starts after that, so that it cannot end
-    // inside show().
+    // show() runs the pending events (timers, queued input) for a splash window before the event
+    // loop runs; the timer starts afterwards, so that it cannot fire in there, and the display
+    // time counts from the moment the picture shows.
     show();
-    m_timer.start(s_displayMilliseconds);
+    m_shown = true;
+    m_timer.start(m_closeAtFirstTick ? 0 : s_displayMilliseconds);
     return true;
 }
 

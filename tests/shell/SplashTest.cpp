@@ -5,6 +5,18 @@
 
 #include "ShellHarness.h"
 
+// Counts the key presses that reach one widget.
+class KeyPressCounter : public QObject {
+  public:
+    explicit KeyPressCounter(QObject* watched) { watched->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 class SplashTest : public ShellHarness {
   protected:
     void SetUp() override
@@ -125,6 +137,39 @@ TEST_F(SplashTest, TheTimerClosesTheSplashWithoutInput)
     EXPECT_TRUE(WaitFor([] { return g_splashWindow == nullptr; }));
     EXPECT_TRUE(WaitFor([this] { return !dialogs.empty(); }));
     EXPECT_EQ(dialogs, std::vector<int>{Res::IDD_NEW_USER_TIPS});
+}
+
+TEST_F(SplashTest, NothingClosesTheSplashWhileItIsBeingShown)
+{
+    // Showing the picture runs the pending events before the event loop does. A timer already
+    // due or a press already queued then must not pull the picture from under its own creation
+    // nor start the sequence before the main window is complete: the picture closes at the first
+    // tick of the loop instead, and the press reaches nothing else.
+    struct Case {
+        const char* name;
+        bool pressQueued;  // else the display time is 0, so the timer is due at once
+    };
+    const Case cases[] = {{"timer due", false}, {"press queued", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        QWidget elsewhere;
+        KeyPressCounter presses(&elsewhere);
+        CSplashWindow::s_displayMilliseconds = c.pressQueued ? 24 * 3600 * 1000 : 0;
+        if (c.pressQueued)
+            QCoreApplication::postEvent(
+                &elsewhere, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
+        Start();
+        ASSERT_NE(g_splashWindow, nullptr);
+        EXPECT_TRUE(g_splashWindow->isVisible());
+        EXPECT_TRUE(dialogs.empty()) << "the sequence waits for the event loop";
+        EXPECT_TRUE(WaitFor([] { return g_splashWindow == nullptr; }));
+        EXPECT_TRUE(WaitFor([this] { return !dialogs.empty(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs, std::vector<int>{Res::IDD_NEW_USER_TIPS});
+        EXPECT_EQ(presses.count, 0);
+        Stop(false);
+    }
 }
 
 TEST_F(SplashTest, TitleBarPressesCloseTheSplashOtherButtonsDoNot)
