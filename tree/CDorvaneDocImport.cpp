@@ -53,7 +53,7 @@ void CDorvaneDoc::ImportScanFiles(const std::vector<std::string>& files)
     if (auto* host = dynamic_cast<WindowDocumentHost*>(Host().get()); host && !files.empty())
         host->ShowStatusMessage(QStringLiteral("Importing %1 scan file(s)...").arg(files.size()));
     for (const std::string& file : files) {
-        WorkerHandle handle = StartWorker([=] {
+        WorkerHandle handle = StartWorker([=, this] {
             ImportedScanResult result = ReadImportedScan(file, options, snapshotFile, keepCount);
             // Results still queued when the document goes die with the context.
             mailbox->Post([this, result = std::move(result)] { OnScanImported(result); });

@@ -30,9 +30,15 @@ TEST(FolderEntriesTest, OneListingGivesSubfoldersAndEveryFileWithItsStatus)
     std::set<std::string> seen;
     for (const ListedFile& file : entries.files) {
         seen.insert(file.name);
-        if (file.name[0] == 'f') EXPECT_EQ(file.size, std::stoull(file.name.substr(1))) << file.name;
-        if (file.name == "sparse") EXPECT_EQ(file.size, 1ULL << 40);
-        if (file.name == ".dotfile") EXPECT_EQ(file.size, 7u);
+        if (file.name[0] == 'f') {
+            EXPECT_EQ(file.size, std::stoull(file.name.substr(1))) << file.name;
+        }
+        if (file.name == "sparse") {
+            EXPECT_EQ(file.size, 1ULL << 40);
+        }
+        if (file.name == ".dotfile") {
+            EXPECT_EQ(file.size, 7u);
+        }
     }
     EXPECT_EQ(seen.size(), entries.files.size());
     EXPECT_EQ(entries.files.size(), many + 2u + (seen.count("link") ? 1u : 0u));
