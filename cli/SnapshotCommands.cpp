@@ -153,22 +153,22 @@ int64_t EndOfDayMs(const std::string& text)
     return (static_cast<int64_t>(start) + 86400) * 1000;
 }
 
-bool LoadBaseline(const ScanCommandLine& line, const std::string& spec, const std::string& folder,
+bool LoadBaseline(const ScanCommandLine& line, const std::string& wanted, const std::string& folder,
                   int64_t beforeMs, SnapshotTree& tree, std::ostream& err)
 {
     int64_t id = 0;
-    const int64_t dayEnd = spec == "latest" ? -1 : EndOfDayMs(spec);
-    if (spec != "latest" && dayEnd < 0) {
-        auto [ptr, ec] = std::from_chars(spec.data(), spec.data() + spec.size(), id);
-        if (ec != std::errc() || ptr != spec.data() + spec.size() || id < 1) {
+    const int64_t dayEnd = wanted == "latest" ? -1 : EndOfDayMs(wanted);
+    if (wanted != "latest" && dayEnd < 0) {
+        auto [ptr, ec] = std::from_chars(wanted.data(), wanted.data() + wanted.size(), id);
+        if (ec != std::errc() || ptr != wanted.data() + wanted.size() || id < 1) {
             err << "kestova-scan: --compare needs a snapshot id, 'latest' or a date YYYY-MM-DD, "
                    "not '"
-                << spec << "'\n";
+                << wanted << "'\n";
             return false;
         }
     }
     if (dayEnd > 0 && dayEnd - 86400 * 1000 > CurrentTimeMs()) {
-        err << "kestova-scan: " << spec << " is in the future\n";
+        err << "kestova-scan: " << wanted << " is in the future\n";
         return false;
     }
     std::unique_ptr<SnapshotStore> store;
@@ -182,7 +182,7 @@ bool LoadBaseline(const ScanCommandLine& line, const std::string& spec, const st
         id = NewestSnapshotBefore(all, folder, dayEnd > 0 ? dayEnd : beforeMs).id;
         if (id == 0) {
             err << "kestova-scan: no snapshot of " << folder
-                << (dayEnd > 0 ? " was taken on or before " + spec : std::string(" was taken before"))
+                << (dayEnd > 0 ? " was taken on or before " + wanted : std::string(" was taken before"))
                 << '\n';
             return false;
         }

@@ -34,10 +34,10 @@ bool SaveScanSnapshot(const StatisticsDocument& document, const std::string& key
 // message) when it failed.
 bool SaveSnapshotTree(const SnapshotTree& tree, const ScanCommandLine& line, std::ostream& err);
 
-// The snapshot `spec` names (an id, "latest" or YYYY-MM-DD) for rows of `folder`; "latest"
+// The snapshot `wanted` names (an id, "latest" or YYYY-MM-DD) for rows of `folder`; "latest"
 // means the newest of `folder` taken before `beforeMs`. Loads it into `tree`; false (with a
 // message) when there is none or it cannot be read.
-bool LoadBaseline(const ScanCommandLine& line, const std::string& spec, const std::string& folder,
+bool LoadBaseline(const ScanCommandLine& line, const std::string& wanted, const std::string& folder,
                   int64_t beforeMs, SnapshotTree& tree, std::ostream& err);
 
 // The day `text` names as YYYY-MM-DD, as the first millisecond after its end (UTC), or -1 when
