@@ -1,11 +1,11 @@
 #include "cli/TreeRows.h"
 
 #include <algorithm>
-#include <ctime>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/ExportFormat.h"
+#include "engine/FileSummaryFormat.h"
 #include "engine/FolderOrder.h"
 #include "engine/ValueFormat.h"
 
@@ -125,7 +125,7 @@ private:
         } else {
             line = field + '\t' + GroupDigits(totals.bytes.Bits()) + '\t' +
                    GroupDigits(totals.allocated.Bits()) + '\t' + GroupDigits(totals.files) + '\t' +
-                   FormatIsoTime(totals.newest) + "\r\n";
+                   IsoTimeText(totals.newest) + "\r\n";
         }
         // Further columns go before the line's end.
         if (m_format.extra) line.insert(line.size() - 2, m_format.extra->fields(stats, ownFiles));
@@ -138,19 +138,6 @@ private:
 };
 
 }  // namespace
-
-std::string FormatIsoTime(FileTime time)
-{
-    if (time.IsZero()) return {};
-    const int64_t seconds =
-        static_cast<int64_t>(time.Ticks() / 10000000ULL) - kFileTimeEpochOffsetSeconds;
-    const time_t t = static_cast<time_t>(seconds);
-    tm utc{};
-    if (!gmtime_r(&t, &utc)) return {};
-    char text[64];
-    strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
 
 void WriteTreeRows(const FolderStatsTable& table, const std::string& rootKey,
                    const TreeRowsFormat& format, std::ostream& out)

@@ -49,5 +49,3 @@ void WriteTreeRows(const FolderStatsTable& table, const std::string& rootKey,
 void WriteTreeRows(const StatisticsDocument& document, const std::string& rootKey,
                    const TreeRowsFormat& format, std::ostream& out);
 
-// A write time as UTC ISO 8601 (2026-12-22T03:57:12Z); empty for zero.
-std::string FormatIsoTime(FileTime time);
