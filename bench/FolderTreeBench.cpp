@@ -366,6 +366,14 @@ void BenchExpandAll(Window& window, const std::string& tree, int rounds)
         QElapsedTimer timer;
         timer.start();
         QApplication::sendEvent(&window.view->Tree(), &press);
+        if (std::getenv("KESTOVA_BENCH_DETAIL")) {
+            const double expanded = Ms(timer);
+            window.view->Tree().viewport()->repaint();
+            const double tree = Ms(timer);
+            window.charts[0]->repaint();
+            std::fprintf(stderr, "  expanded %.1f ms, tree painted %.1f, size chart %.1f\n",
+                         expanded, tree, Ms(timer));
+        }
         window.splitter.repaint();
         times.push_back(Ms(timer));
         stall = std::max(stall, window.LongestStallUntil([] { return true; }, 2000));
