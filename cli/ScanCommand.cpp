@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -394,6 +395,8 @@ int ScanAndWrite(const std::string& key, const std::string& scanKey, const ScanC
     ApplyOptions(*document, line);
     if (!patterns->Empty()) document->m_skipPatterns = patterns;
     ProgressLine progress(streams.err, streams.progress);
+    std::optional<PendingSave> pendingSave;
+    if (line.save) pendingSave.emplace(line);
     const bool scanned = Scan(*document, scanKey, progress);
     ReportLoops(*document, streams.err);
     // A scan that ran short anywhere found too little: no rows, no snapshot.
@@ -409,7 +412,7 @@ int ScanAndWrite(const std::string& key, const std::string& scanKey, const ScanC
     std::ostringstream saveErrors;
     auto save = [&] {
         try {
-            saved = SaveScanSnapshot(*document, scanKey, line, saveErrors);
+            saved = pendingSave->SaveScan(*document, scanKey, saveErrors);
         } catch (const std::bad_alloc&) {
             saved = false;  // the store keeps nothing of an unfinished save
             saveShort = true;
