@@ -1,7 +1,5 @@
 #include "cli/SnapshotCommands.h"
 
-#include <new>
-#include <system_error>
 #include <sys/stat.h>
 
 #include <charconv>
