@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -51,9 +52,8 @@ private:
 // not exist, which the check then reports).
 std::string FolderKey(const std::string& folder)
 {
-    if (char* real = realpath(folder.c_str(), nullptr)) {
-        std::string key = real;
-        free(real);
+    if (std::unique_ptr<char, decltype(&free)> real{realpath(folder.c_str(), nullptr), &free}) {
+        std::string key = real.get();
         if (key != "/") key += '/';
         return key;
     }

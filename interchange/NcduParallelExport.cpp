@@ -68,16 +68,22 @@ void ReleaseOpenRef(Folder* f)
     }
 }
 
-// Frees a folder and every folder below it that was never written.
+// Frees a folder and every folder below it that was never written (without allocating: it also
+// runs when memory has run out).
 void FreeTree(Folder* top)
 {
-    std::vector<Folder*> stack{top};
-    while (!stack.empty()) {
-        Folder* f = stack.back();
-        stack.pop_back();
-        stack.insert(stack.end(), f->subfolders.begin(), f->subfolders.end());
+    Folder* f = top;
+    while (f) {
+        if (!f->subfolders.empty()) {
+            Folder* child = f->subfolders.back();
+            f->subfolders.pop_back();
+            if (child) f = child;
+            continue;
+        }
+        Folder* up = f == top ? nullptr : f->parent;
         if (f->fd >= 0) close(f->fd);
         delete f;
+        f = up;
     }
 }
 
