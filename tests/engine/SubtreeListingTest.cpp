@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,7 +65,8 @@ protected:
     }
     std::vector<std::string> Listed(const std::vector<std::string>& roots, bool dots, unsigned threads)
     {
-        const std::vector<SubtreeListing> listings = ListSubtrees(roots, dots, threads);
+        std::vector<SubtreeListing> listings;
+        EXPECT_TRUE(ListSubtrees(roots, dots, listings, {}, threads));
         std::vector<std::string> lines;
         EXPECT_EQ(listings.size(), roots.size());
         for (size_t i = 0; i < roots.size() && i < listings.size(); ++i) Flatten(roots[i], listings[i], lines);
@@ -101,6 +104,29 @@ TEST_F(SubtreeListingTest, ListsEverythingWithHardlyAnyDescriptorsLeft)
     const std::vector<std::string> listed = Listed(roots, false, 4);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
     EXPECT_EQ(listed, expected);
+}
+
+TEST_F(SubtreeListingTest, VisitsEveryFolderOpenedOnceWithItsPath)
+{
+    const std::vector<std::string> roots = {tree.Path("wide/"), tree.Path("missing/")};
+    std::mutex mutex;
+    std::multiset<std::string> visited;
+    std::vector<SubtreeListing> listings;
+    ASSERT_TRUE(ListSubtrees(roots, false, listings, [&](const std::string& path, SubtreeListing& listing) {
+        listing.extra = std::make_shared<std::string>(path);
+        std::lock_guard<std::mutex> lock(mutex);
+        visited.insert(path);
+    }, 4));
+    std::multiset<std::string> expected;
+    std::vector<std::string> lines;
+    ListByPath(roots[0], false, lines);
+    for (const std::string& line : lines) expected.insert(line.substr(0, line.find(':')));
+    EXPECT_EQ(visited, expected);
+    EXPECT_TRUE(listings[0].opened);
+    EXPECT_EQ(*std::static_pointer_cast<std::string>(listings[0].below[0].extra),
+              roots[0] + listings[0].names[0] + "/");
+    EXPECT_FALSE(listings[1].opened);
+    EXPECT_FALSE(listings[1].extra);
 }
 
 }  // namespace
