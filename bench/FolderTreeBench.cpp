@@ -34,6 +34,7 @@
 #include "charts/CChartFileCount.h"
 #include "charts/CChartLastDate.h"
 #include "charts/CChartView.h"
+#include "platform/ui/ProgramMessageBox.h"
 #include "resources/CommandIds.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
@@ -95,6 +96,13 @@ public:
         doc.AddView(view);
         for (CChartView* chart : charts) doc.AddView(chart);
         view->m_bAutoAddDrives = false;
+        // No snapshot saved in the background while the next round is timed, and no message
+        // box waiting for an answer nobody gives.
+        doc.m_historyOptions.m_bSaveSnapshots = 0;
+        ProgramMessageBox::SetInterceptor([](const QString& text, const QString&, auto) {
+            std::fprintf(stderr, "message: %s\n", text.toLocal8Bit().constData());
+            return QMessageBox::Ok;
+        });
         QObject::connect(view, &CDorvaneView::ChildIndicatorsSettled, view,
                          [this](int count) { settled += count; });
         splitter.resize(1000, 600);

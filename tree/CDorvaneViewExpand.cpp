@@ -161,25 +161,16 @@ void CDorvaneView::ExpandAllBelow(FolderNode* item)
     // Everything below the folders not listed yet is listed ahead, at once, on a few threads
     // (each folder opened relative to its parent). What the walk did not list (below an
     // imported folder) is listed level by level when its turn comes.
-    // The walk looks each folder's record up too, where it has the path at hand (the charts
-    // look the new rows up next); as NodeStats does, the generation is read before.
     std::unordered_map<const FolderNode*, SubtreeListing*> ahead;
     std::vector<SubtreeListing> walked;
-    const CDorvaneDoc* doc = GetDoc();
-    const uint64_t generation = doc ? doc->LayoutGeneration() : 0;
     {
         const std::vector<FolderNode*> unlisted = UnlistedBelow(item, anyImport);
         std::vector<std::string> paths;
         paths.reserve(unlisted.size());
         for (const FolderNode* node : unlisted) paths.push_back(node->Path());
-        SubtreeVisitor lookUp;
-        if (doc)
-            lookUp = [doc](const std::string& path, SubtreeListing& listing) {
-                listing.extra = doc->FindFolderStats(path);
-            };
         // Short of memory, the walk's listings are incomplete: every folder is listed by
         // path instead, level by level.
-        if (ListSubtrees(paths, includeDots, walked, lookUp))
+        if (ListSubtrees(paths, includeDots, walked))
             for (size_t i = 0; i < unlisted.size(); ++i) ahead.emplace(unlisted[i], &walked[i]);
     }
     const auto aheadOf = [&ahead](const FolderNode* node) {
@@ -189,7 +180,7 @@ void CDorvaneView::ExpandAllBelow(FolderNode* item)
     model.BeginBulkChange();
     m_tree->BeginBulkExpansion();
     m_expandingAll = true;
-    std::vector<FolderNode*> unlooked;  // folders whose records the walk did not look up
+    std::vector<FolderNode*> reached;  // every folder below, for the look-up of its statistics
     // Level by level: the folders of one level not listed before are listed, then every folder
     // of the level is expanded and knows from its listing whether it has children.
     std::vector<LevelEntry> level{{item, aheadOf(item)}};
@@ -201,12 +192,7 @@ void CDorvaneView::ExpandAllBelow(FolderNode* item)
         std::vector<bool> childrenTaken(level.size());
         for (size_t e = 0; e < level.size(); ++e) {
             FolderNode* node = level[e].node;
-            SubtreeListing* own = level[e].listing;
-            if (doc && own && own->opened)
-                model.SetStatsMemo(node, std::static_pointer_cast<FolderStats>(std::move(own->extra)),
-                                   generation);
-            else
-                unlooked.push_back(node);
+            reached.push_back(node);
             if (node->IsExpandedOnce()) continue;
             std::string path = anyImport || !level[e].listing ? node->Path() : std::string();
             if (anyImport && IsImported(path)) {
@@ -247,7 +233,7 @@ void CDorvaneView::ExpandAllBelow(FolderNode* item)
         level = std::move(below);
     }
     // The charts' first look at the new rows finds their records already.
-    model.LookUpStats(unlooked);
+    model.LookUpStats(reached);
     m_expandingAll = false;
     m_tree->EndBulkExpansion();
     model.EndBulkChange();

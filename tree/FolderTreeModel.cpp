@@ -654,14 +654,6 @@ void FolderTreeModel::LookUpMemo(const FolderNode* node, uint32_t generation, st
     memo->m_bits |= FolderNode::kMemoValid;
 }
 
-void FolderTreeModel::SetStatsMemo(FolderNode* node, FolderStatsRef stats, uint64_t generation)
-{
-    if (!node || node->IsFile()) return;
-    node->m_memoStats = std::move(stats);
-    node->m_memoGeneration = static_cast<uint32_t>(generation);
-    node->m_bits |= FolderNode::kMemoValid;
-}
-
 void FolderTreeModel::LookUpStats(const std::vector<FolderNode*>& nodes)
 {
     if (!m_statistics || nodes.empty()) return;

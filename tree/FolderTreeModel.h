@@ -153,9 +153,6 @@ public:
     // Looks the records of `nodes` up ahead, on a few threads, as NodeStats would one at a time
     // (this thread waits for them; nothing else touches the nodes meanwhile).
     void LookUpStats(const std::vector<FolderNode*>& nodes);
-    // The record found under the node's path (null: none) by a look-up made after the
-    // statistics' layout generation was `generation`: the memo NodeStats would make.
-    void SetStatsMemo(FolderNode* node, FolderStatsRef stats, uint64_t generation);
 
     // The listed rows checked against the nodes (tests): every listed node's ancestors
     // expanded, the order that of a depth-first walk, and nothing listed that is not listed.

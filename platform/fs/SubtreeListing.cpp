@@ -36,12 +36,8 @@ struct Task {
 // entered yet (the largest piece of work it knows of) instead of entering the next one itself.
 class SubtreeWalk {
 public:
-    SubtreeWalk(bool includeDotFolders, unsigned threads, uint64_t keptPerThread,
-                const SubtreeVisitor& visit)
-        : m_includeDots(includeDotFolders),
-          m_threads(threads),
-          m_keptPerThread(keptPerThread),
-          m_visit(visit)
+    SubtreeWalk(bool includeDotFolders, unsigned threads, uint64_t keptPerThread)
+        : m_includeDots(includeDotFolders), m_threads(threads), m_keptPerThread(keptPerThread)
     {
     }
 
@@ -140,7 +136,6 @@ private:
             ListSubfolderNames(fd, m_includeDots, listing.names, walker.buffer.get(), kBufferSize);
             listing.below.resize(listing.names.size());
             listing.opened = true;
-            if (m_visit) m_visit(walker.path, listing);
         } catch (...) {
             close(fd);
             throw;
@@ -229,7 +224,6 @@ private:
     const bool m_includeDots;
     unsigned m_threads;
     const uint64_t m_keptPerThread;
-    const SubtreeVisitor& m_visit;
     std::atomic<bool> m_failed{false};
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -242,8 +236,7 @@ private:
 }  // namespace
 
 bool ListSubtrees(const std::vector<std::string>& roots, bool includeDotFolders,
-                  std::vector<SubtreeListing>& listings, const SubtreeVisitor& visit,
-                  unsigned threads)
+                  std::vector<SubtreeListing>& listings, unsigned threads)
 {
     listings.assign(roots.size(), SubtreeListing());
     if (roots.empty()) return true;
@@ -260,5 +253,5 @@ bool ListSubtrees(const std::vector<std::string>& roots, bool includeDotFolders,
     const uint64_t kept = perThread > 2 ? std::min(kMaxKeptPerThread, perThread - 2) : 0;
     std::deque<Task> tasks;
     for (size_t i = 0; i < roots.size(); ++i) tasks.push_back({&listings[i], roots[i]});
-    return SubtreeWalk(includeDotFolders, threads, kept, visit).Run(std::move(tasks));
+    return SubtreeWalk(includeDotFolders, threads, kept).Run(std::move(tasks));
 }

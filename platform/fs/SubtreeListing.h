@@ -12,8 +12,6 @@
 // Threading: ListSubtrees runs on the caller's thread and a few helpers and returns when every
 // listing is done; each listing is written by one thread only, and the result is the caller's.
 
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,16 +19,10 @@ struct SubtreeListing {
     std::vector<std::string> names;  // the folder's subfolders, in listing order
     std::vector<SubtreeListing> below;  // below[i]: the listing of names[i] (as many as names)
     bool opened = false;  // false: the folder could not be opened (and lists nothing)
-    std::shared_ptr<void> extra;  // the caller's: what its visitor keeps for the folder
 };
-
-// Called on a walking thread for every folder opened, with its path (ending with "/"), once its
-// names are listed and before any folder below it is.
-using SubtreeVisitor = std::function<void(const std::string& path, SubtreeListing& listing)>;
 
 // Lists each root (an absolute path ending with "/") and every folder below it into
 // listings[i] for roots[i]. At most `threads` threads (0: as many as the processors, up to 16).
 // False when it ran short of memory: the listings are then incomplete.
 bool ListSubtrees(const std::vector<std::string>& roots, bool includeDotFolders,
-                  std::vector<SubtreeListing>& listings, const SubtreeVisitor& visit = {},
-                  unsigned threads = 0);
+                  std::vector<SubtreeListing>& listings, unsigned threads = 0);

@@ -7,8 +7,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -66,15 +64,18 @@ protected:
     std::vector<std::string> Listed(const std::vector<std::string>& roots, bool dots, unsigned threads)
     {
         std::vector<SubtreeListing> listings;
-        EXPECT_TRUE(ListSubtrees(roots, dots, listings, {}, threads));
+        EXPECT_TRUE(ListSubtrees(roots, dots, listings, threads));
         std::vector<std::string> lines;
         EXPECT_EQ(listings.size(), roots.size());
+        for (size_t i = 0; i < roots.size() && i < listings.size(); ++i)
+            opened.push_back(listings[i].opened);
         for (size_t i = 0; i < roots.size() && i < listings.size(); ++i) Flatten(roots[i], listings[i], lines);
         return lines;
     }
 
     TempTree tree;
     std::string deepest;
+    std::vector<bool> opened;  // each root's, at the latest listing
 };
 
 TEST_F(SubtreeListingTest, ListsWhatListingEachFolderByPathLists)
@@ -83,8 +84,11 @@ TEST_F(SubtreeListingTest, ListsWhatListingEachFolderByPathLists)
                                             tree.Path("a/file/")};
     for (bool dots : {false, true})
         for (unsigned threads : {1u, 3u, 8u}) {
+            opened.clear();
             EXPECT_EQ(Listed(roots, dots, threads), Expected(roots, dots))
                 << "dots " << dots << ", threads " << threads;
+            // What could not be opened says so: a folder that is not there, a file.
+            EXPECT_EQ(opened, (std::vector<bool>{true, true, false, false}));
         }
 }
 
@@ -104,29 +108,6 @@ TEST_F(SubtreeListingTest, ListsEverythingWithHardlyAnyDescriptorsLeft)
     const std::vector<std::string> listed = Listed(roots, false, 4);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
     EXPECT_EQ(listed, expected);
-}
-
-TEST_F(SubtreeListingTest, VisitsEveryFolderOpenedOnceWithItsPath)
-{
-    const std::vector<std::string> roots = {tree.Path("wide/"), tree.Path("missing/")};
-    std::mutex mutex;
-    std::multiset<std::string> visited;
-    std::vector<SubtreeListing> listings;
-    ASSERT_TRUE(ListSubtrees(roots, false, listings, [&](const std::string& path, SubtreeListing& listing) {
-        listing.extra = std::make_shared<std::string>(path);
-        std::lock_guard<std::mutex> lock(mutex);
-        visited.insert(path);
-    }, 4));
-    std::multiset<std::string> expected;
-    std::vector<std::string> lines;
-    ListByPath(roots[0], false, lines);
-    for (const std::string& line : lines) expected.insert(line.substr(0, line.find(':')));
-    EXPECT_EQ(visited, expected);
-    EXPECT_TRUE(listings[0].opened);
-    EXPECT_EQ(*std::static_pointer_cast<std::string>(listings[0].below[0].extra),
-              roots[0] + listings[0].names[0] + "/");
-    EXPECT_FALSE(listings[1].opened);
-    EXPECT_FALSE(listings[1].extra);
 }
 
 }  // namespace
