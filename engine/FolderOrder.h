@@ -14,6 +14,11 @@ int CompareNamesNoCase(std::string_view a, std::string_view b);
 // The name with ASCII letters folded to lower case: std::string's own order of two folded names
 // is CompareNamesNoCase's order of the names, so a sort can fold each name once.
 std::string FoldedName(std::string_view name);
+// One byte as FoldedName folds it.
+inline char FoldedByte(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 
 int CompareFileSize(const FolderTotals* a, const FolderTotals* b);   // bytes, largest first
 // SizeWithOverhead (what the files take: the allocation), largest first

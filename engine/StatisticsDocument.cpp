@@ -23,6 +23,19 @@ FolderStatsRef StatisticsDocument::FindFolderStats(std::string_view path) const
     return m_session->m_folderStats.Find(path);
 }
 
+FolderStatsRef StatisticsDocument::FindChildStats(const FolderStats& parent,
+                                                  std::string_view name) const
+{
+    return m_session->m_folderStats.FindChild(parent, name);
+}
+
+void StatisticsDocument::FindChildrenStats(const FolderStats& parent,
+                                           const std::vector<std::string_view>& names,
+                                           std::vector<FolderStatsRef>& out, unsigned threads) const
+{
+    m_session->m_folderStats.FindChildren(parent, names, out, threads);
+}
+
 void StatisticsDocument::SetFolderStats(const std::string& path, FolderStatsRef record)
 {
     m_session->m_folderStats.Set(path, std::move(record));

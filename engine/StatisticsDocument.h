@@ -29,6 +29,11 @@ public:
 
     // Table operations; every path is a table key.
     FolderStatsRef FindFolderStats(std::string_view path) const;
+    // FindFolderStats(parent.Path() + name + "/") for a record this table returned.
+    FolderStatsRef FindChildStats(const FolderStats& parent, std::string_view name) const;
+    // The same for many names (see FolderStatsTable::FindChildren).
+    void FindChildrenStats(const FolderStats& parent, const std::vector<std::string_view>& names,
+                           std::vector<FolderStatsRef>& out, unsigned threads) const;
     void SetFolderStats(const std::string& path, FolderStatsRef record);
     bool RemoveFolderStats(std::string_view path);
     bool AddToFolderTotals(std::string_view path, const FolderTotals& delta);

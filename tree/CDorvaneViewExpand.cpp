@@ -9,6 +9,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstring>
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -16,18 +21,82 @@
 
 namespace {
 
-// The same order as the name sort: a stable sort of the listing by the folded name.
+// The positions of `count` names in the order of the name sort (a stable sort by the folded
+// name). The bytes all names share at their start are left out; the rest of each folded name is
+// kept as whole 8-byte words, padded with zero bytes and read as big-endian numbers: names hold
+// no zero byte, so comparing the words and then the number of words orders two names as their
+// bytes do, eight bytes per comparison and mostly without a look beyond the key. Ties go by
+// position, as a stable sort leaves them.
+template <typename NameOf>
+std::vector<uint32_t> NameOrder(size_t count, NameOf nameOf)
+{
+    struct Key {
+        uint64_t head;    // the first word, compared without a look into the buffer
+        uint32_t first;   // of the words in `words`
+        uint32_t length;  // in words
+        uint32_t index;
+    };
+    if (count == 0) return {};
+    const std::string firstName = FoldedName(nameOf(0));
+    size_t shared = firstName.size();
+    for (size_t i = 1; i < count && shared > 0; ++i) {
+        const std::string_view name = nameOf(i);
+        size_t same = 0;
+        while (same < shared && same < name.size() &&
+               FoldedByte(name[same]) == firstName[same])
+            ++same;
+        shared = same;
+    }
+    std::vector<uint64_t> words;
+    words.reserve(count * 2);
+    std::vector<Key> keys;
+    keys.reserve(count);
+    char bytes[8];
+    for (size_t i = 0; i < count; ++i) {
+        const std::string_view name = nameOf(i).substr(shared);
+        const size_t length = std::max<size_t>(1, (name.size() + 7) / 8);
+        const auto first = static_cast<uint32_t>(words.size());
+        for (size_t w = 0; w < length; ++w) {
+            const std::string_view piece = name.substr(std::min(name.size(), w * 8), 8);
+            std::memset(bytes, 0, sizeof bytes);
+            for (size_t b = 0; b < piece.size(); ++b) bytes[b] = FoldedByte(piece[b]);
+            uint64_t word;
+            std::memcpy(&word, bytes, sizeof word);
+            if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+            words.push_back(word);
+        }
+        keys.push_back({words[first], first, static_cast<uint32_t>(length), static_cast<uint32_t>(i)});
+    }
+    const uint64_t* base = words.data();
+    std::sort(keys.begin(), keys.end(), [base](const Key& a, const Key& b) {
+        if (a.head != b.head) return a.head < b.head;
+        const uint32_t shorter = std::min(a.length, b.length);
+        for (uint32_t w = 1; w < shorter; ++w) {
+            const uint64_t x = base[a.first + w];
+            const uint64_t y = base[b.first + w];
+            if (x != y) return x < y;
+        }
+        if (a.length != b.length) return a.length < b.length;
+        return a.index < b.index;
+    });
+    std::vector<uint32_t> order;
+    order.reserve(count);
+    for (const Key& key : keys) order.push_back(key.index);
+    return order;
+}
+
+template <typename T>
+void Permute(std::vector<T>& values, const std::vector<uint32_t>& order)
+{
+    std::vector<T> sorted;
+    sorted.reserve(values.size());
+    for (uint32_t i : order) sorted.push_back(std::move(values[i]));
+    values = std::move(sorted);
+}
+
 void SortNamesAsListed(std::vector<std::string>& names)
 {
-    std::vector<std::pair<std::string, size_t>> keyed;
-    keyed.reserve(names.size());
-    for (size_t i = 0; i < names.size(); ++i) keyed.emplace_back(FoldedName(names[i]), i);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::string> sorted;
-    sorted.reserve(names.size());
-    for (const auto& key : keyed) sorted.push_back(std::move(names[key.second]));
-    names = std::move(sorted);
+    Permute(names, NameOrder(names.size(), [&names](size_t i) { return std::string_view(names[i]); }));
 }
 
 }  // namespace
@@ -52,13 +121,17 @@ void CDorvaneView::ListOnFirstExpansion(FolderNode* item)
     // Listed in name order already when that is the order the expansion sorts them into: the
     // sort after the listing then finds nothing to move.
     std::vector<ListedFile> files;
-    const std::vector<FolderNode*> newItems =
-        ListSubfolders(item, false, FirstExpansionOrder(item) == SORT_NAME, &files);
+    const bool listedByName = FirstExpansionOrder(item) == SORT_NAME;
+    const std::vector<FolderNode*> newItems = ListSubfolders(item, false, listedByName, &files);
     StartChildProbe(newItems);
     m_tree->SetExpandedOnce(item);
-    m_sortingNewChildren = true;
-    ApplySortOrder(item);
-    m_sortingNewChildren = false;
+    if (listedByName && !IsImported(item->Path())) {
+        SetSortOrder(item, SORT_NAME);  // what the name sort would store, with nothing to move
+    } else {
+        m_sortingNewChildren = true;
+        ApplySortOrder(item);
+        m_sortingNewChildren = false;
+    }
     // After the sort of the subfolders: the files arrive in the folder's order already.
     InsertFileItems(item, files);
 }
@@ -169,7 +242,6 @@ std::vector<FolderNode*> CDorvaneView::ListSubfolders(FolderNode* item, bool pro
         entries.subfolders = ListSubfolderNames(parentPath, includeDots);
     if (files) *files = std::move(entries.files);
     std::vector<std::string>& names = entries.subfolders;
-    if (byName) SortNamesAsListed(names);
     std::vector<TreeControl::NewItem> items;
     items.reserve(names.size());
     for (std::string& name : names) {
@@ -177,7 +249,11 @@ std::vector<FolderNode*> CDorvaneView::ListSubfolders(FolderNode* item, bool pro
         const bool hasChildren = probeNow ? HasChildRows(parentPath + name + '/') : true;
         items.push_back({std::move(name), hasChildren});
     }
-    return m_tree->InsertItems(item, std::move(items));
+    // Looked up in the listing's order, before the sort: the order the scan stored them in.
+    const uint64_t generation = m_tree->Model().LookUpNewChildStats(item, items);
+    std::vector<uint32_t> order;
+    if (byName) order = NameOrder(items.size(), [&items](size_t i) { return std::string_view(items[i].name); });
+    return m_tree->Model().AppendChildren(item, std::move(items), 0, generation, byName ? &order : nullptr);
 }
 
 // The subfolders of an imported folder come from the import, whose indicators are exact: no
@@ -204,7 +280,17 @@ void CDorvaneView::StartChildProbe(const std::vector<FolderNode*>& newItems)
     request.withFiles = m_showFiles;
     request.beforeItem = m_beforeProbeItem;
     request.items.reserve(newItems.size());
-    for (FolderNode* item : newItems) request.items.push_back({m_tree->IdOf(item), item->Path()});
+    // Children of one parent follow one another: each parent's path is made once.
+    const FolderNode* lastParent = nullptr;
+    for (FolderNode* item : newItems) {
+        if (request.parents.empty() || item->Parent() != lastParent) {
+            lastParent = item->Parent();
+            request.parents.push_back(lastParent ? lastParent->Path() : std::string());
+        }
+        // A top-level item's name is its whole path.
+        request.items.push_back({m_tree->IdOf(item), static_cast<uint32_t>(request.parents.size() - 1),
+                                 lastParent ? std::string(item->Name()) : item->Path()});
+    }
     WorkerHandle handle = StartWorker(
         [request = std::make_shared<ChildProbeRequest>(std::move(request))]() mutable {
             ChildProbeThreadProc(std::move(*request));

@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "engine/FolderNotes.h"
@@ -106,6 +107,9 @@ uint64_t FolderNodeStore::IdOf(const FolderNode* node)
 // ---- FolderTreeModel ----
 
 namespace {
+
+constexpr size_t kChildrenPerLookUpThread = 8192;
+constexpr size_t kMaxLookUpThreads = 8;
 
 // A node's children are listed when it is expanded and shows that it has children: the view
 // lays out the rows of such a node only.
@@ -236,9 +240,34 @@ FolderChildren& FolderTreeModel::ChildrenOf(FolderNode* node)
     return *node->m_children;
 }
 
+uint64_t FolderTreeModel::LookUpNewChildStats(const FolderNode* parent,
+                                              std::vector<NewChild>& children) const
+{
+    if (!m_statistics || !parent) return 0;
+    // Read before the look-ups: a folder stored meanwhile moves it on (see NodeStats).
+    const uint64_t generation = m_statistics->LayoutGeneration();
+    const FolderStats* parentStats = NodeStats(parent);
+    if (!parentStats || parentStats->IsDetached()) return generation;
+    std::vector<std::string_view> names;
+    names.reserve(children.size());
+    for (const NewChild& child : children) names.push_back(child.name);
+    std::vector<FolderStatsRef> found;
+    // A large listing is shared among a few threads: each look-up mostly waits on memory.
+    const unsigned threads = static_cast<unsigned>(
+        std::min<size_t>({children.size() / kChildrenPerLookUpThread + 1, kMaxLookUpThreads,
+                          std::max(1u, std::thread::hardware_concurrency())}));
+    m_statistics->FindChildrenStats(*parentStats, names, found, threads);
+    for (size_t i = 0; i < children.size(); ++i) {
+        children[i].stats = std::move(found[i]);
+        children[i].statsKnown = true;
+    }
+    return generation;
+}
+
 std::vector<FolderNode*> FolderTreeModel::AppendChildren(FolderNode* parent,
                                                          std::vector<NewChild> children,
-                                                         uint16_t flags)
+                                                         uint16_t flags, uint64_t statsGeneration,
+                                                         const std::vector<uint32_t>* order)
 {
     if (children.empty()) return {};
     FolderNode* owner = parent ? parent : m_root;
@@ -253,7 +282,8 @@ std::vector<FolderNode*> FolderTreeModel::AppendChildren(FolderNode* parent,
     const uint16_t depth = owner == m_root ? 0 : static_cast<uint16_t>(owner->m_depth + 1);
     std::vector<FolderNode*> made;
     made.reserve(children.size());
-    for (NewChild& child : children) {
+    for (size_t k = 0; k < children.size(); ++k) {
+        NewChild& child = children[order ? (*order)[k] : k];
         FolderNode* node = m_store.Allocate();
         node->m_parent = owner;
         node->m_row = static_cast<uint32_t>(list.nodes.size());
@@ -263,6 +293,11 @@ std::vector<FolderNode*> FolderTreeModel::AppendChildren(FolderNode* parent,
         list.names.append(child.name, 0, node->m_nameLength);
         node->flags = flags;
         if (child.hasChildren) node->m_bits |= FolderNode::kHasChildren;
+        if (child.statsKnown && !(flags & ITEM_FILE)) {
+            node->m_memoStats = std::move(child.stats);
+            node->m_memoGeneration = static_cast<uint32_t>(statsGeneration);
+            node->m_bits |= FolderNode::kMemoValid;
+        }
         list.nodes.push_back(node);
         made.push_back(node);
     }
@@ -609,6 +644,28 @@ const FolderStats* FolderTreeModel::RowStats(size_t row) const
     return NodeStats(ListedNode(row));
 }
 
+void FolderTreeModel::ReadRows(size_t first, size_t count, RowFacts* out) const
+{
+    EnsureListed();
+    const size_t listed = m_listedStale ? 0 : m_listed.size();
+    const size_t end = first < listed ? first + std::min(count, listed - first) : first;
+    // A pass over many rows waits on memory: each row's node and record are fetched a few rows
+    // ahead of their use.
+    constexpr size_t kNodesAhead = 16;
+    constexpr size_t kStatsAhead = 8;
+    for (size_t i = first; i < end; ++i) {
+        if (i + kNodesAhead < end) __builtin_prefetch(m_listed[i + kNodesAhead]);
+        if (i + kStatsAhead < end)
+            if (const FolderStats* ahead = m_listed[i + kStatsAhead]->m_memoStats.get()) {
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+            }
+        const FolderNode* node = m_listed[i];
+        out[i - first] = {NodeStats(node), node->IsExpanded(), node->IsExcluded()};
+    }
+    for (size_t i = end; i < first + count; ++i) out[i - first] = {};
+}
+
 const FolderStats* FolderTreeModel::NodeStats(const FolderNode* node) const
 {
     if (!node || !m_statistics) return nullptr;
@@ -623,12 +680,24 @@ const FolderStats* FolderTreeModel::NodeStats(const FolderNode* node) const
                                            : node->m_memoGeneration == generation;
     if (!valid || !current) {
         auto* memo = const_cast<FolderNode*>(node);
-        node->MakePath(m_pathBuffer);
-        memo->m_memoStats = m_statistics->FindFolderStats(m_pathBuffer);
+        memo->m_memoStats = LookUpStats(node);
         memo->m_memoGeneration = generation;
         memo->m_bits |= FolderNode::kMemoValid;
     }
     return node->m_memoStats.get();
+}
+
+FolderStatsRef FolderTreeModel::LookUpStats(const FolderNode* node) const
+{
+    // Through the parent's record when its memo holds one the table still stands by: the
+    // lookup then costs the child's name, not its path (a listing's rows come after their
+    // parent's, so a pass over them finds every parent looked up already).
+    const FolderNode* parent = node->m_parent;
+    if (parent != m_root && (parent->m_bits & FolderNode::kMemoValid) && parent->m_memoStats &&
+        !parent->m_memoStats->IsDetached())
+        return m_statistics->FindChildStats(*parent->m_memoStats, node->Name());
+    node->MakePath(m_pathBuffer);
+    return m_statistics->FindFolderStats(m_pathBuffer);
 }
 
 void FolderTreeModel::ForgetStatsMemos()

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/RowSource.h"
@@ -57,8 +58,18 @@ public:
     using Comparator = std::function<int(const FolderNode* a, const FolderNode* b)>;
 
     struct NewChild {
+        NewChild() = default;
+        NewChild(std::string childName, bool childHasChildren = true)
+            : name(std::move(childName)), hasChildren(childHasChildren)
+        {
+        }
+
         std::string name;
         bool hasChildren = true;
+        // Set by LookUpNewChildStats: the record under the child's path (possibly none),
+        // which the node then starts with as its memo.
+        FolderStatsRef stats;
+        bool statsKnown = false;
     };
 
     explicit FolderTreeModel(QObject* parent = nullptr);
@@ -76,10 +87,18 @@ public:
     QModelIndex IndexOf(const FolderNode* node) const;
     static FolderNode* NodeOf(const QModelIndex& index);
 
-    // Nodes appended after the last child of `parent` (a top-level node when null), in order,
-    // in one model change; flags as given.
+    // Nodes appended after the last child of `parent` (a top-level node when null), in order
+    // (children[order[0]], children[order[1]], ... when an order is given), in one model
+    // change; flags as given. `statsGeneration`: what LookUpNewChildStats returned.
     std::vector<FolderNode*> AppendChildren(FolderNode* parent, std::vector<NewChild> children,
-                                            uint16_t flags = 0);
+                                            uint16_t flags = 0, uint64_t statsGeneration = 0,
+                                            const std::vector<uint32_t>* order = nullptr);
+    // The records of children about to be appended below `parent`, looked up by name through
+    // the parent's record, in the order given: a listing's order is the order a scan stored
+    // the records in, so the look-ups go through memory in order instead of at random. Leaves
+    // `children` as they are when the parent has no record (each node looks its path up when
+    // first asked). Returns the layout generation the records were found at.
+    uint64_t LookUpNewChildStats(const FolderNode* parent, std::vector<NewChild>& children) const;
     // Removes the node with its subtree.
     void RemoveNode(FolderNode* node);
     void RemoveChildren(FolderNode* node);
@@ -128,6 +147,7 @@ public:
     bool IsRowExpanded(size_t row) const override;
     bool IsRowExcluded(size_t row) const override;
     const FolderStats* RowStats(size_t row) const override;
+    void ReadRows(size_t first, size_t count, RowFacts* out) const override;
 
     // The node's statistics through the memo (null when none).
     const FolderStats* NodeStats(const FolderNode* node) const;
@@ -155,6 +175,8 @@ private:
     void FreeSubtree(FolderNode* node);
     void Renumber(FolderNode* parent, size_t from);
     void EnsureListed() const;
+    // The record under the node's path, found through the parent's record where it can be.
+    FolderStatsRef LookUpStats(const FolderNode* node) const;
     void NumberListed() const;
     // One past the listed rows of the node's listed descendants.
     size_t EndOfListedSubtree(size_t row) const;
