@@ -4,9 +4,10 @@
 //
 // Scans FOLDER (as kestova-scan does, all processors) or, without one, makes a table of
 // 100,000 folders named as the benchmark generator names them. Then, N rounds each (median):
-// making the snapshot from the table, saving it (one transaction) into a fresh file and into a
-// file that already holds one, loading it back, and building its path index (what a baseline
-// needs). Prints the file's growth per folder beyond the names.
+// making the snapshot from the table, saving it (one transaction) into a fresh file, into a
+// file that already holds one and, as kestova-scan does, with the checkpoint deferred, loading
+// it back, and building its path index (what a baseline needs). Prints the file's growth per
+// folder beyond the names.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,7 +113,7 @@ int main(int argc, char** argv)
     char dir[] = "/tmp/kestova-snapshot-bench-XXXXXX";
     if (!mkdtemp(dir)) return 1;
     const std::string file = std::string(dir) + "/snapshots.sqlite";
-    std::vector<double> make, saveFresh, saveSecond, load, index;
+    std::vector<double> make, saveFresh, saveSecond, saveDeferred, load, index;
     SnapshotTree tree;
     off_t growth = 0;
     for (unsigned r = 0; r < rounds; ++r) {
@@ -133,6 +134,13 @@ int main(int argc, char** argv)
         saveSecond.push_back(TimeMs([&] { store->Save(tree, 0, id); }));
         store.reset();
         growth = FileSize(file) - before;
+        // As kestova-scan saves: the copy from the log into the file is left to its next run.
+        StoreOptions deferred;
+        deferred.deferCheckpoints = true;
+        if (!SnapshotStore::Open(file, store, deferred).Ok()) return 1;
+        store->Checkpoint();
+        saveDeferred.push_back(TimeMs([&] { store->Save(tree, 0, id); }));
+        store.reset();
         if (!SnapshotStore::Open(file, store).Ok()) return 1;
         SnapshotTree loaded;
         load.push_back(TimeMs([&] { store->Load(id, loaded); }));
@@ -145,6 +153,8 @@ int main(int argc, char** argv)
     std::printf("make snapshot from table: %.1f ms\n", Median(make));
     std::printf("save into a new file: %.1f ms\n", Median(saveFresh));
     std::printf("save as the second snapshot: %.1f ms\n", Median(saveSecond));
+    std::printf("save as the third, checkpoint deferred (kestova-scan --save): %.1f ms\n",
+                Median(saveDeferred));
     std::printf("load: %.1f ms, path index: %.1f ms\n", Median(load), Median(index));
     std::printf("file growth: %.1f bytes per folder, %.1f beyond its name\n", growth / n,
                 (growth - static_cast<double>(names)) / n);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -396,6 +397,8 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
     ApplyOptions(*document, line);
     if (!patterns->Empty()) document->m_skipPatterns = patterns;
     ProgressLine progress(streams.err, streams.progress);
+    std::optional<PendingSave> pendingSave;
+    if (line.save) pendingSave.emplace(line);
     const bool scanned = Scan(*document, scanKey, progress);
     ReportLoops(*document, streams.err);
     if (!scanned || document->Session()->m_outOfMemory.load()) {
@@ -406,8 +409,8 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
     bool saved = true;
     std::ostringstream saveErrors;
     std::thread saver;
-    if (line.save)
-        saver = std::thread([&] { saved = SaveScanSnapshot(*document, scanKey, line, saveErrors); });
+    if (pendingSave)
+        saver = std::thread([&] { saved = pendingSave->SaveScan(*document, scanKey, saveErrors); });
     int status = line.driveUsage ? WriteDriveUsageLines(*document, scanKey, line, streams)
                                  : WriteRows(*document, key, line, streams,
                                              comparison ? &comparison->Extra() : nullptr);

@@ -102,20 +102,57 @@ int WriteSnapshotList(const ScanCommandLine& line, const std::string& folder, st
     return out ? 0 : 1;
 }
 
-bool SaveScanSnapshot(const StatisticsDocument& document, const std::string& key,
-                      const ScanCommandLine& line, std::ostream& err)
+namespace {
+
+ScanSettings SettingsOfScan(const StatisticsDocument& document, const std::string& key)
 {
     ScanSettings settings;
     settings.diskUsage = document.m_actualAllocation != 0;
     settings.clusterSize = UsedClusterSize(document, key);
     settings.dotFolders = document.m_includeDotFolders != 0;
     settings.linksOnce = document.m_countLinksOnce != 0;
-    const SnapshotTree tree = SnapshotFromTable(document.Session()->m_folderStats, key, settings);
+    return settings;
+}
+
+}  // namespace
+
+PendingSave::PendingSave(const ScanCommandLine& line)
+{
+    m_opener = std::thread([this, path = SnapshotFilePath(line)] {
+        StoreOptions options;
+        options.deferCheckpoints = true;
+        m_opened = SnapshotStore::Open(path, m_store, options);
+        // Nothing is lost when this cannot be done now: the log stays part of the file.
+        if (m_opened.Ok()) (void)m_store->Checkpoint();
+    });
+}
+
+PendingSave::~PendingSave()
+{
+    if (m_opener.joinable()) m_opener.join();
+}
+
+bool PendingSave::SaveScan(const StatisticsDocument& document, const std::string& key,
+                           std::ostream& err)
+{
+    if (m_opener.joinable()) m_opener.join();
+    if (!m_opened.Ok()) {
+        err << "kestova-scan: " << m_opened.message << '\n';
+        return false;
+    }
+    const SnapshotTree tree =
+        SnapshotFromTable(document.Session()->m_folderStats, key, SettingsOfScan(document, key));
     if (tree.folders.empty()) {
         err << "kestova-scan: the scan of " << key << " found nothing to save\n";
         return false;
     }
-    return SaveSnapshotTree(tree, line, err);
+    int64_t id = 0;
+    const StoreResult saved = m_store->Save(tree, KeepSnapshotsSetting(), id);
+    if (!saved.Ok()) {
+        err << "kestova-scan: " << saved.message << '\n';
+        return false;
+    }
+    return true;
 }
 
 bool SaveSnapshotTree(const SnapshotTree& tree, const ScanCommandLine& line, std::ostream& err)

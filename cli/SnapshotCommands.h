@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "cli/ScanCommandLine.h"
@@ -27,9 +28,28 @@ unsigned KeepSnapshotsSetting();
 int WriteSnapshotList(const ScanCommandLine& line, const std::string& folder, std::ostream& out,
                       std::ostream& err);
 
-// Stores the finished scan of `key` held by `document`. False (with a message) when it failed.
-bool SaveScanSnapshot(const StatisticsDocument& document, const std::string& key,
-                      const ScanCommandLine& line, std::ostream& err);
+// --save, made ready while the scan runs: the snapshot file is opened, and what earlier saves
+// left in its write-ahead log copied into it, on a thread of its own, so that once the scan has
+// ended the save costs only the writing of the new snapshot (the store defers its checkpoints to
+// the next run's scan). Construct it before the scan; SaveScan once, after it, on any one
+// thread; the destructor waits for the opening thread.
+class PendingSave {
+public:
+    explicit PendingSave(const ScanCommandLine& line);
+    ~PendingSave();
+    PendingSave(const PendingSave&) = delete;
+    PendingSave& operator=(const PendingSave&) = delete;
+
+    // Stores the finished scan of `key` held by `document`. False (with a message) when it
+    // failed.
+    bool SaveScan(const StatisticsDocument& document, const std::string& key, std::ostream& err);
+
+private:
+    std::thread m_opener;
+    std::unique_ptr<SnapshotStore> m_store;
+    StoreResult m_opened;
+};
+
 // Stores `tree` (a scan's or an import's) in the command line's snapshot file. False (with a
 // message) when it failed.
 bool SaveSnapshotTree(const SnapshotTree& tree, const ScanCommandLine& line, std::ostream& err);

@@ -214,10 +214,16 @@ void FolderStatsTable::Visit(
 
 void FolderStatsTable::VisitRecords(const std::function<void(const FolderStatsRef&)>& visit) const
 {
-    for (const Shard& shard : m_shards) {
-        std::shared_lock guard(shard.lock);
-        for (const FolderStatsRef& record : shard.records) visit(record);
-    }
+    for (size_t part = 0; part < kShards; ++part) VisitPart(part, visit);
+}
+
+void FolderStatsTable::VisitPart(size_t part,
+                                 const std::function<void(const FolderStatsRef&)>& visit) const
+{
+    if (part >= kShards) return;
+    const Shard& shard = m_shards[part];
+    std::shared_lock guard(shard.lock);
+    for (const FolderStatsRef& record : shard.records) visit(record);
 }
 
 void FolderStatsTable::Clear()

@@ -61,6 +61,10 @@ public:
     // not (the records' Parent() and Name() say where they stand).
     void Visit(const std::function<void(const std::string& key, const FolderStatsRef&)>& visit) const;
     void VisitRecords(const std::function<void(const FolderStatsRef&)>& visit) const;
+    // The same for one part of the table: VisitPart(i) for every i below PartCount() visits
+    // every entry once, and different parts may be visited on different threads at once.
+    static constexpr size_t PartCount() { return kShards; }
+    void VisitPart(size_t part, const std::function<void(const FolderStatsRef&)>& visit) const;
     void Clear();
     size_t Count() const;
 

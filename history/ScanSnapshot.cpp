@@ -5,52 +5,168 @@
 #include <algorithm>
 #include <climits>
 #include <string_view>
-#include <unordered_map>
+#include <thread>
 #include <utility>
 
 #include "history/SnapshotStore.h"
 
 namespace {
 
-// The keys of the folders below the scanned one, copied into one buffer (a copy each would be
-// a hundred thousand allocations), with their records, parents before children.
-struct Entries {
-    struct Entry {
-        size_t offset;
-        uint32_t length;
-        uint32_t depth;
-        FolderStatsRef record;
-    };
-    std::string keys;
-    std::vector<Entry> list;
+constexpr uint32_t kNone = 0xFFFFFFFF;
 
-    std::string_view Key(const Entry& e) const
+// The visited records' places in the list, by address: open addressing with linear probing in
+// a table of at least twice as many slots as records (a node-based map cost as much as the
+// rest of the work together).
+class PlaceOfRecord {
+public:
+    explicit PlaceOfRecord(size_t count)
     {
-        return std::string_view(keys).substr(e.offset, e.length);
+        size_t size = 16;
+        while (size < count * 2) size <<= 1;
+        m_keys.assign(size, nullptr);
+        m_places.resize(size);
+        m_mask = size - 1;
     }
+    void Put(const FolderStats* record, uint32_t place)
+    {
+        size_t i = Slot(record);
+        while (m_keys[i]) i = (i + 1) & m_mask;
+        m_keys[i] = record;
+        m_places[i] = place;
+    }
+    uint32_t Get(const FolderStats* record) const
+    {
+        if (!record) return kNone;
+        for (size_t i = Slot(record); m_keys[i]; i = (i + 1) & m_mask)
+            if (m_keys[i] == record) return m_places[i];
+        return kNone;
+    }
+
+private:
+    size_t Slot(const FolderStats* record) const
+    {
+        const uint64_t h = reinterpret_cast<uintptr_t>(record) * 0x9E3779B97F4A7C15ULL;
+        return static_cast<size_t>(h >> 29) & m_mask;
+    }
+
+    std::vector<const FolderStats*> m_keys;
+    std::vector<uint32_t> m_places;
+    size_t m_mask = 0;
 };
 
-Entries EntriesBelow(const FolderStatsTable& table, const std::string& folder)
+// The folder's own name: a record stored under a whole path (a scan root) has the path as its
+// name.
+std::string_view OwnName(const FolderStats& record)
 {
-    Entries entries;
+    const std::string_view name = record.Name();
+    if (record.Parent() || name.size() < 2) return name;
+    const size_t cut = name.rfind('/', name.size() - 2);
+    return name.substr(cut + 1, name.size() - cut - 2);
+}
+
+// A record as it was read from the table, kept alive while the snapshot is made.
+struct Collected {
+    FolderStatsRef record;
+    const FolderStats* parent;
+    std::string name;  // own name
+    FolderTotals total;
+    FileTime ownNewest;
+};
+
+// Every placed record of the table with its totals. Reading a hundred thousand records is
+// mostly waiting for memory, so big tables are read by several threads, a part each.
+std::vector<Collected> CollectRecords(const FolderStatsTable& table)
+{
+    constexpr size_t kThreads = 4;
+    const size_t parts = FolderStatsTable::PartCount();
+    const size_t count = table.Count();
+    const size_t threads =
+        count < 20000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kThreads);
+    std::vector<std::vector<Collected>> lists(threads);
+    for (auto& list : lists) list.reserve(count / threads + count / 8);
+    auto collect = [&table, &lists, parts, threads](size_t which) {
+        for (size_t part = which; part < parts; part += threads)
+            table.VisitPart(part, [&list = lists[which]](const FolderStatsRef& record) {
+                if (record && record->IsPlaced())
+                    list.push_back({record, record->Parent().get(), std::string(OwnName(*record)),
+                                    record->total.Snapshot(), record->own.Snapshot().newest});
+            });
+    };
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(collect, t);
+    collect(0);
+    for (std::thread& helper : helpers) helper.join();
+    std::vector<Collected> all = std::move(lists[0]);
+    for (size_t t = 1; t < threads; ++t)
+        all.insert(all.end(), std::make_move_iterator(lists[t].begin()),
+                   std::make_move_iterator(lists[t].end()));
+    return all;
+}
+
+// Where each collected record stands: the place of its parent record (kNone for the scanned
+// folder and for a record whose parent is not in the table). A record stored under a whole path
+// below the scanned folder (a later scan of a subfolder) stands below the record of its parent
+// path.
+std::vector<uint32_t> ParentPlaces(const FolderStatsTable& table,
+                                   const std::vector<Collected>& records,
+                                   const PlaceOfRecord& places, const std::string& folder,
+                                   uint32_t rootPlace)
+{
+    std::vector<uint32_t> parents(records.size(), kNone);
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i == rootPlace) continue;
+        if (records[i].parent) {
+            parents[i] = places.Get(records[i].parent);
+            continue;
+        }
+        const std::string& path = records[i].record->Name();
+        if (path.size() <= folder.size() || !path.starts_with(folder)) continue;
+        const size_t cut = path.rfind('/', path.size() - 2);
+        const FolderStatsRef parent = table.Find(std::string_view(path).substr(0, cut + 1));
+        parents[i] = places.Get(parent.get());
+    }
+    return parents;
+}
+
+// Each record's depth below the scanned folder, or kNone outside it. Linear: every chain of
+// parents is walked once.
+std::vector<uint32_t> Depths(const std::vector<uint32_t>& parents, uint32_t rootPlace)
+{
+    constexpr uint32_t kUnknown = kNone - 1;
+    std::vector<uint32_t> depths(parents.size(), kUnknown);
+    depths[rootPlace] = 0;
+    std::vector<uint32_t> chain;
+    for (uint32_t i = 0; i < parents.size(); ++i) {
+        uint32_t at = i;
+        while (at != kNone && depths[at] == kUnknown) {
+            chain.push_back(at);
+            at = parents[at];
+        }
+        uint32_t depth = at == kNone ? kNone : depths[at];
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            if (depth != kNone) ++depth;
+            depths[*it] = depth;
+        }
+        chain.clear();
+    }
+    return depths;
+}
+
+// The places of the records inside the scanned folder by depth, so that every parent comes
+// before its children: a counting sort, linear in the folders.
+std::vector<uint32_t> ParentsFirst(const std::vector<uint32_t>& depths)
+{
     uint32_t deepest = 0;
-    table.Visit([&](const std::string& key, const FolderStatsRef& record) {
-        if (!record || !key.starts_with(folder)) return;
-        const auto depth = static_cast<uint32_t>(std::count(key.begin(), key.end(), '/'));
-        deepest = std::max(deepest, depth);
-        entries.list.push_back(
-            {entries.keys.size(), static_cast<uint32_t>(key.size()), depth, record});
-        entries.keys += key;
-    });
-    // By depth, so that every parent comes before its children: a counting sort, linear in the
-    // folders (sorting the paths themselves cost more than saving them).
-    std::vector<size_t> start(deepest + 2, 0);
-    for (const auto& e : entries.list) ++start[e.depth + 1];
+    for (uint32_t d : depths)
+        if (d != kNone) deepest = std::max(deepest, d);
+    std::vector<size_t> start(size_t{deepest} + 2, 0);
+    for (uint32_t d : depths)
+        if (d != kNone) ++start[size_t{d} + 1];
     for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
-    std::vector<Entries::Entry> ordered(entries.list.size());
-    for (auto& e : entries.list) ordered[start[e.depth]++] = std::move(e);
-    entries.list = std::move(ordered);
-    return entries;
+    std::vector<uint32_t> order(start.back());
+    for (uint32_t i = 0; i < depths.size(); ++i)
+        if (depths[i] != kNone) order[start[depths[i]]++] = i;
+    return order;
 }
 
 }  // namespace
@@ -59,29 +175,32 @@ SnapshotTree SnapshotFromTable(const FolderStatsTable& table, const std::string&
                                const ScanSettings& settings)
 {
     SnapshotTree tree;
-    const Entries entries = EntriesBelow(table, folder);
-    if (entries.list.empty() || entries.Key(entries.list[0]) != folder) return tree;
+    const FolderStatsRef root = table.Find(folder);
+    if (!root) return tree;
+    // The records with their parents and own names: no whole path is made.
+    std::vector<Collected> records = CollectRecords(table);
+    PlaceOfRecord places(records.size());
+    for (uint32_t i = 0; i < records.size(); ++i) places.Put(records[i].record.get(), i);
+    const uint32_t rootPlace = places.Get(root.get());
+    if (rootPlace == kNone) return tree;  // replaced since it was looked up
+    const std::vector<uint32_t> parents = ParentPlaces(table, records, places, folder, rootPlace);
+    const std::vector<uint32_t> order = ParentsFirst(Depths(parents, rootPlace));
 
-    std::unordered_map<std::string_view, uint32_t> index;
-    index.reserve(entries.list.size());
-    tree.folders.reserve(entries.list.size());
-    for (const auto& e : entries.list) {
-        const std::string_view key = entries.Key(e);
-        SnapshotFolder f;
-        if (tree.folders.empty()) {
-            f.name = key;
+    std::vector<uint32_t> index(records.size(), kNone);
+    tree.folders.resize(order.size());
+    for (uint32_t k = 0; k < order.size(); ++k) {
+        const uint32_t place = order[k];
+        Collected& record = records[place];
+        SnapshotFolder& f = tree.folders[k];
+        if (k == 0) {
+            f.name = folder;
         } else {
-            const size_t cut = key.rfind('/', key.size() - 2);
-            auto parent = index.find(key.substr(0, cut + 1));
-            // A record whose parent has none (removed from the table) is not part of the tree.
-            if (parent == index.end()) continue;
-            f.parent = parent->second;
-            f.name = key.substr(cut + 1, key.size() - cut - 2);
+            f.parent = index[parents[place]];
+            f.name = std::move(record.name);
         }
-        f.total = e.record->total.Snapshot();
-        f.ownNewest = e.record->own.Snapshot().newest;
-        index.emplace(key, static_cast<uint32_t>(tree.folders.size()));
-        tree.folders.push_back(std::move(f));
+        f.total = record.total;
+        f.ownNewest = record.ownNewest;
+        index[place] = k;
     }
 
     SnapshotInfo& info = tree.info;

@@ -200,6 +200,38 @@ int64_t Ticks(FileTime t)
     return static_cast<int64_t>(t.Ticks());
 }
 
+constexpr size_t kFolderColumns = 9;
+constexpr size_t kRowsPerInsert = 32;
+
+// An INSERT of `rows` folder rows, their values bound by BindFolder.
+std::string FolderInsert(size_t rows)
+{
+    std::string sql =
+        "INSERT INTO folder (id, snapshot, parent, name, bytes, allocated, files, newest, "
+        "own_newest) VALUES ";
+    for (size_t i = 0; i < rows; ++i) sql += i ? ",(?,?,?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?,?,?)";
+    return sql;
+}
+
+// The folder's row as the values after the first `at` of the statement.
+void BindFolder(Statement& row, int at, const SnapshotFolder& f, int64_t rowId, int64_t snapshot,
+                int64_t base)
+{
+    row.Bind(at + 1, rowId).Bind(at + 2, snapshot);
+    if (f.parent == kNoParent)
+        row.BindNull(at + 3);
+    else
+        row.Bind(at + 3, base + f.parent);
+    row.BindBlob(at + 4, f.name).Bind(at + 5, f.total.bytes.Signed());
+    row.Bind(at + 6, f.total.allocated.Signed()).Bind(at + 7, f.total.files);
+    row.Bind(at + 8, Ticks(f.total.newest));
+    // Most folders' newest time is one of their own: stored once, NULL in own_newest.
+    if (f.ownNewest == f.total.newest)
+        row.BindNull(at + 9);
+    else
+        row.Bind(at + 9, Ticks(f.ownNewest));
+}
+
 bool ValidTree(const SnapshotTree& tree)
 {
     const auto& f = tree.folders;
@@ -313,6 +345,10 @@ StoreResult SnapshotStore::Open(const std::string& path, std::unique_ptr<Snapsho
     rc = wal.Step();
     if (rc != SQLITE_ROW) return c->Error(rc, path);
     if (c->Exec("PRAGMA synchronous = FULL") != SQLITE_OK) return c->Error(SQLITE_ERROR, path);
+    if (options.deferCheckpoints) {
+        c->Exec("PRAGMA wal_autocheckpoint = 0");
+        sqlite3_db_config(c->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
     if (options.maxPages) {
         const std::string limit = "PRAGMA max_page_count = " + std::to_string(options.maxPages);
         c->Exec(limit.c_str());
@@ -457,6 +493,17 @@ StoreResult SnapshotStore::Save(const SnapshotTree& tree, unsigned keepPerFolder
     id = 0;
     if (!ValidTree(tree))
         return Result(StoreStatus::Failed, "The snapshot to save is not a whole folder tree.");
+    // The whole snapshot's pages fit in the cache while the transaction runs, so that none is
+    // written out twice; the memory goes back afterwards.
+    m_db->Exec("PRAGMA cache_size = -65536");
+    struct ShrinkAfter {
+        const Connection& c;
+        ~ShrinkAfter()
+        {
+            c.Exec("PRAGMA cache_size = -2000");
+            c.Exec("PRAGMA shrink_memory");
+        }
+    } shrink{*m_db};
     int rc = m_db->Exec("BEGIN IMMEDIATE");
     if (rc != SQLITE_OK) {
         StoreResult error = m_db->Error(rc, m_path);
@@ -473,6 +520,13 @@ StoreResult SnapshotStore::Save(const SnapshotTree& tree, unsigned keepPerFolder
         id = 0;
     }
     return result;
+}
+
+StoreResult SnapshotStore::Checkpoint()
+{
+    Statement checkpoint(m_db->db, "PRAGMA wal_checkpoint(PASSIVE)");
+    const int rc = checkpoint.Step();
+    return rc == SQLITE_ROW ? Result(StoreStatus::Ok, {}) : m_db->Error(rc, m_path);
 }
 
 StoreResult SnapshotStore::SaveInTransaction(const SnapshotTree& tree, unsigned keepPerFolder,
@@ -500,28 +554,25 @@ StoreResult SnapshotStore::SaveInTransaction(const SnapshotTree& tree, unsigned 
     if ((rc = head.Step()) != SQLITE_DONE) return m_db->Error(rc, m_path);
     id = sqlite3_last_insert_rowid(db);
 
-    Statement row(db,
-                  "INSERT INTO folder (id, snapshot, parent, name, bytes, allocated, files, "
-                  "newest, own_newest) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    if (row.PrepareCode() != SQLITE_OK) return m_db->Error(row.PrepareCode(), m_path);
-    row.Bind(2, id);
-    for (size_t i = 0; i < tree.folders.size(); ++i) {
-        const SnapshotFolder& f = tree.folders[i];
-        row.Bind(1, base + static_cast<int64_t>(i));
-        if (f.parent == kNoParent)
-            row.BindNull(3);
-        else
-            row.Bind(3, base + f.parent);
-        row.BindBlob(4, f.name).Bind(5, f.total.bytes.Signed()).Bind(6, f.total.allocated.Signed());
-        row.Bind(7, f.total.files).Bind(8, Ticks(f.total.newest));
-        // Most folders' newest time is one of their own: stored once, NULL in own_newest.
-        if (f.ownNewest == f.total.newest)
-            row.BindNull(9);
-        else
-            row.Bind(9, Ticks(f.ownNewest));
+    // Many rows per statement: each step costs SQLite about as much as the rows it inserts.
+    const std::string many = FolderInsert(kRowsPerInsert);
+    Statement chunk(db, many.c_str());
+    Statement single(db, FolderInsert(1).c_str());
+    if (chunk.PrepareCode() != SQLITE_OK) return m_db->Error(chunk.PrepareCode(), m_path);
+    if (single.PrepareCode() != SQLITE_OK) return m_db->Error(single.PrepareCode(), m_path);
+    const size_t count = tree.folders.size();
+    for (size_t i = 0; i < count;) {
+        const bool whole = count - i >= kRowsPerInsert;
+        Statement& row = whole ? chunk : single;
+        const size_t rows = whole ? kRowsPerInsert : 1;
+        for (size_t k = 0; k < rows; ++k)
+            BindFolder(row, static_cast<int>(k * kFolderColumns), tree.folders[i + k],
+                       base + static_cast<int64_t>(i + k), id, base);
         if ((rc = row.Step()) != SQLITE_DONE) return m_db->Error(rc, m_path);
         row.Reset();
-        if (progress && (i + 1) % 4096 == 0 && !progress(i + 1))
+        const size_t before = i;
+        i += rows;
+        if (progress && before / 4096 != i / 4096 && !progress(i))
             return Result(StoreStatus::Stopped, "The snapshot was not saved: stopped.");
     }
     if (keepPerFolder == 0) return Result(StoreStatus::Ok, {});

@@ -49,6 +49,12 @@ struct StoreOptions {
     std::chrono::milliseconds busyWait{2000};
     // 0: no limit. A test seam for a full disk: the database may not grow beyond this many pages.
     uint32_t maxPages = 0;
+    // Saves leave their pages in the write-ahead log (the "-wal" file beside the database, part
+    // of it for every reader) instead of copying them into the database at the commit and when
+    // the store closes; Checkpoint() copies them. For a short-lived process that checkpoints
+    // while it has time to spare (kestova-scan, during its scan), so that a save costs it only
+    // the writing of the log.
+    bool deferCheckpoints = false;
 };
 
 class SnapshotStore {
@@ -77,6 +83,9 @@ public:
     // the number written so far; returning false stops the save (nothing is stored).
     StoreResult Save(const SnapshotTree& tree, unsigned keepPerFolder, int64_t& id,
                      const std::function<bool(size_t written)>& progress = {});
+    // Copies what the write-ahead log holds into the database as far as no reader needs it
+    // (never waits for one).
+    StoreResult Checkpoint();
 
 private:
     SnapshotStore(std::string path, std::unique_ptr<Connection> connection);

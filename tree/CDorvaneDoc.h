@@ -87,8 +87,9 @@ public:
     std::function<int64_t(const std::vector<SnapshotInfo>& listed)> m_chooseSnapshot;
     // File > Open Snapshot...: lists every snapshot and shows the one chosen as a top-level item
     // named "<folder> (snapshot <time>)" whose statistics and subfolders come from it (as an
-    // imported scan's do); the status bar says what it shows. m_chooseSnapshot answers in
-    // tests.
+    // imported scan's do); the status bar and the rows' tooltips say what it shows, and Start
+    // Folder Scan or Refresh turn it into the folder on disk (CDorvaneView::LeaveOpenedSnapshot).
+    // m_chooseSnapshot answers in tests.
     void OnOpenSnapshot();
     // Moves on whenever the answer of BaselineForRow may have changed for some row.
     uint64_t BaselineEpoch() const override { return m_baselineEpoch; }
@@ -101,6 +102,9 @@ public:
     // are saved); a file that cannot be read is said in a message box and adds nothing.
     void ImportScanFiles(const std::vector<std::string>& files);
     const ImportedScans& Imported() const { return m_imported; }
+    // The import or opened snapshot whose item is `key` goes with its records (its item is
+    // about to stand for something else).
+    void ForgetImported(const std::string& key);
     // Test seam: called with each file's result once it is back on this thread.
     std::function<void(const ImportedScanResult&)> m_scanImported;
     // A new session forgets the imports with the tree's items.

@@ -199,7 +199,8 @@ void CDorvaneDoc::OnOpenSnapshot()
             std::string folder = info.folder;
             if (folder.size() > 1) folder.pop_back();
             const std::string name = folder + " (snapshot " + time + ")/";
-            const std::string key = m_imported.Add(snapshot, Session()->m_folderStats, name);
+            const std::string key = m_imported.Add(snapshot, Session()->m_folderStats, name,
+                                                   ImportedScans::Kind::Snapshot);
             tree->AddImportedItem(key, m_imported.HasSubfolder(key));
             MarkChartLayoutsStale();
             UpdateChartViews();

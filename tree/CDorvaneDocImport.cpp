@@ -82,6 +82,12 @@ void CDorvaneDoc::OnScanImported(const ImportedScanResult& result)
     if (m_scanImported) m_scanImported(result);
 }
 
+void CDorvaneDoc::ForgetImported(const std::string& key)
+{
+    m_imported.Remove(key, Session()->m_folderStats);
+    MarkChartLayoutsStale();
+}
+
 bool CDorvaneDoc::OnNewDocument()
 {
     m_imported.Clear();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QVBoxLayout>
 
+#include "history/SnapshotStore.h"
 #include "platform/fs/Volumes.h"
 #include "platform/threads/WorkerHandle.h"
 #include "resources/FolderIcons.h"
@@ -66,6 +67,17 @@ void CDorvaneView::OnInitialUpdate()
     m_tree->setFont(m_font);
     m_tree->DeleteAllItems();
     m_tree->Model().SetStatistics(GetDoc());
+    // Every row of an opened snapshot says which time it shows.
+    m_tree->Model().SetToolTipNote([this](const FolderNode* node) {
+        const CDorvaneDoc* doc = GetDoc();
+        const ImportedScans::Scan* scan =
+            doc && !node->IsFile() ? doc->Imported().SnapshotHolding(node->Path()) : nullptr;
+        if (!scan) return QString();
+        const std::string& folder = scan->scan->Info().folder;
+        return QStringLiteral("Snapshot of %1 (%2 as it was then)")
+            .arg(QString::fromStdString(FormatSnapshotTime(scan->scan->Info().timeMs)),
+                 QString::fromLocal8Bit(folder.data(), static_cast<qsizetype>(folder.size())));
+    });
     m_tree->SetFolderIcons(m_imageList[m_closedImage], m_imageList[m_openImage]);
     AddDriveRoots();
 }

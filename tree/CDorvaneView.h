@@ -189,6 +189,14 @@ private:
     void OnDeleteFolder();
     void OnStartFolderScan();
     void OnRefresh();
+    // On a row of an opened snapshot: its item becomes the snapshot's folder on disk (in the
+    // same place, listed from the disk) and the row's folder there is selected, ready to be
+    // scanned. False, said in a message box, when that folder is gone: the snapshot stays.
+    // True on any other row.
+    bool LeaveOpenedSnapshot();
+    // Expands from `item` down to the folder `path` below it and returns its item, or the
+    // deepest one listed on the way.
+    FolderNode* RevealFolder(FolderNode* item, const std::string& path);
     void OnUpdateTreeCommand(CommandUpdate& update);
     // The scan-root record of the selected folder once its scan is done, else null.
     FolderStatsRef SelectedScannedRoot(std::string& path) const;

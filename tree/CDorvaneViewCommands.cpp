@@ -1,11 +1,13 @@
 // The folder tree: scan and refresh, row lookup for the charts, scroll coupling, the commands.
 #include <optional>
 
-#include "resources/CommandIds.h"
 #include "platform/ui/NonInteractiveWait.h"
 #include "platform/ui/OverrideCursor.h"
+#include "platform/ui/ProgramMessageBox.h"
+#include "resources/CommandIds.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
+#include "tree/FolderAttributes.h"
 #include "tree/TreeItemData.h"
 
 namespace {
@@ -66,22 +68,87 @@ bool CDorvaneView::OnUpdateCommand(CommandUpdate& update)
 
 void CDorvaneView::OnUpdateTreeCommand(CommandUpdate& update)
 {
-    // An imported scan has no folders here to scan, open or delete.
+    // An imported scan has no folders here to scan, open or delete. An opened snapshot is of a
+    // folder of this machine: scanning it again turns the item into that folder (the disk is
+    // looked at only then, not here).
     const int id = update.Id();
-    const bool onDisk = id != Cmd::ID_START_FOLDER_SCAN && id != Cmd::ID_REFRESH &&
-                        id != Cmd::ID_EXPLORE_FOLDER && id != Cmd::ID_DELETE_FOLDER;
-    const TreeItemData* record = onDisk ? nullptr : GetSelectedItemData();
-    update.Enable(!record || !IsImported(record->Path()));
+    const bool scans = id == Cmd::ID_START_FOLDER_SCAN || id == Cmd::ID_REFRESH;
+    const bool onDisk = scans || id == Cmd::ID_EXPLORE_FOLDER || id == Cmd::ID_DELETE_FOLDER;
+    const TreeItemData* record = onDisk ? GetSelectedItemData() : nullptr;
+    if (!record || !IsImported(record->Path())) {
+        update.Enable(true);
+        return;
+    }
+    const CDorvaneDoc* doc = GetDoc();
+    update.Enable(scans && doc && doc->Imported().SnapshotHolding(record->Path()));
 }
 
 void CDorvaneView::OnStartFolderScan()
 {
-    if (GetSelectedItemData()) RefreshSelectedFolder();
+    if (GetSelectedItemData() && LeaveOpenedSnapshot()) RefreshSelectedFolder();
 }
 
 void CDorvaneView::OnRefresh()
 {
-    RefreshSelectedFolder();
+    if (LeaveOpenedSnapshot()) RefreshSelectedFolder();
+}
+
+bool CDorvaneView::LeaveOpenedSnapshot()
+{
+    CDorvaneDoc* doc = GetDoc();
+    const TreeItemData* record = GetSelectedItemData();
+    if (!doc || !record) return true;
+    const std::string path = record->Path();
+    const ImportedScans::Scan* scan = doc->Imported().SnapshotHolding(path);
+    if (!scan) return true;
+    const std::string real = doc->Imported().RealPath(path);
+    if (!IsExistingFolder(real)) {
+        const QString shown =
+            QString::fromLocal8Bit(real.data(), static_cast<qsizetype>(real.size()));
+        ProgramMessageBox::Show(window(),
+                                QStringLiteral("The folder %1 is no longer on disk, so it "
+                                               "cannot be scanned.\n\nThe snapshot stays "
+                                               "open as it was.")
+                                    .arg(shown));
+        return false;
+    }
+    const std::string key = scan->key;
+    const std::string folder = scan->scan->Info().folder;
+    FolderNode* item = nullptr;
+    for (size_t i = 0; i < m_tree->TopLevelCount() && !item; ++i)
+        if (m_tree->TopLevelItem(i)->Name() == key) item = m_tree->TopLevelItem(i);
+    if (!item) return false;
+    // The item keeps its place and becomes the folder's, listed from the disk from now on.
+    const bool listed = m_tree->IsExpandedOnce(item);
+    DeleteChildItems(item);
+    doc->ForgetImported(key);
+    m_tree->Model().RenameNode(item, folder);
+    if (listed)
+        RelistSubfolders(item);
+    else
+        m_tree->SetHasChildren(item, true);
+    m_tree->SelectItem(RevealFolder(item, real));
+    doc->UpdateChartViews();
+    return true;
+}
+
+FolderNode* CDorvaneView::RevealFolder(FolderNode* item, const std::string& path)
+{
+    while (item) {
+        const std::string at = item->Path();
+        if (at.size() >= path.size() || !path.starts_with(at)) break;
+        const size_t end = path.find('/', at.size());
+        const std::string_view name(path.data() + at.size(), end - at.size());
+        if (!m_tree->IsExpanded(item)) m_tree->SetExpanded(item, true);
+        FolderNode* next = nullptr;
+        for (size_t i = 0; i < item->ChildCount() && !next; ++i) {
+            FolderNode* child = item->Child(i);
+            if (!child->IsFile() && child->Name() == name) next = child;
+        }
+        if (!next) break;  // not listed (a dot folder while they are left out): scan from here
+        item = next;
+    }
+    return item;
 }
 
 void CDorvaneView::RefreshSelectedFolder()

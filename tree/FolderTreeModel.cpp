@@ -215,10 +215,12 @@ void FolderTreeModel::SetFolderIcons(const QIcon& closed, const QIcon& open)
 
 QString FolderTreeModel::ToolTipOf(const FolderNode* node) const
 {
+    const QString note = m_toolTipNote ? m_toolTipNote(node) : QString();
     const FolderStats* stats = NodeStats(node);
-    if (!stats || !m_statistics) return {};
+    if (!stats || !m_statistics) return note;
     const ScanSession* session = m_statistics->Session().get();
     QString tip = QString::fromStdString(DescribeFolderMarks(*stats, session));
+    if (!note.isEmpty()) tip = tip.isEmpty() ? note : note + QLatin1Char('\n') + tip;
     if (!stats->isScanRoot.load(std::memory_order_relaxed) || !stats->IsDone()) return tip;
     const auto space = session->DriveSpaceOf(node->Path());
     if (!space) return tip;
@@ -508,6 +510,19 @@ void FolderTreeModel::NodeChanged(FolderNode* node)
 {
     const QModelIndex index = IndexOf(node);
     if (index.isValid()) emit dataChanged(index, index);
+}
+
+void FolderTreeModel::RenameNode(FolderNode* node, std::string_view name)
+{
+    if (!node || node == m_root || !node->m_parent) return;
+    FolderChildren& siblings = ChildrenOf(node->m_parent);
+    // The old bytes stay in the buffer until the sibling list goes: a rename is rare.
+    node->m_nameOffset = static_cast<uint32_t>(siblings.names.size());
+    node->m_nameLength = static_cast<uint16_t>(std::min<size_t>(name.size(), 0xFFFF));
+    siblings.names.append(name.substr(0, node->m_nameLength));
+    node->m_memoStats.reset();
+    node->m_bits &= static_cast<uint8_t>(~FolderNode::kMemoValid);
+    NodeChanged(node);
 }
 
 void FolderTreeModel::BeginBulkChange()

@@ -128,6 +128,9 @@ public:
     void ReorderChildren(FolderNode* node, const Reorder& reorder, bool newChildren = false);
     // The flags changed (exclusion): the node's row repaints.
     void NodeChanged(FolderNode* node);
+    // The node gets another name (for a top-level node, another path); its children are not
+    // touched and its record is looked up again.
+    void RenameNode(FolderNode* node, std::string_view name);
 
     // While a bulk change runs, the listed rows are rebuilt once at its end instead of kept up
     // to date at every step. Calls nest.
@@ -158,6 +161,12 @@ public:
     // icon and a tooltip saying why; the top of a scanned drive: its space in the tooltip.
     static constexpr uint32_t kMarkedIcon = FOLDER_UNREADABLE | FOLDER_SKIPPED | FOLDER_KERNEL_FS;
     QString ToolTipOf(const FolderNode* node) const;
+    // A line the tooltip begins with, when the function has one for the node (what a row stands
+    // for, such as a stored snapshot's time).
+    void SetToolTipNote(std::function<QString(const FolderNode* node)> note)
+    {
+        m_toolTipNote = std::move(note);
+    }
     void SetFileIcon(const QIcon& icon) { m_fileIcon = icon; }
     // Every node looks its record up again at its next NodeStats.
     void ForgetStatsMemos();
@@ -197,4 +206,5 @@ private:
     QIcon m_markedClosedIcon;  // folders the scan could not see into
     QIcon m_markedOpenIcon;
     QIcon m_fileIcon;
+    std::function<QString(const FolderNode* node)> m_toolTipNote;
 };

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "history/ImportedSnapshot.h"
@@ -51,7 +52,8 @@ std::string ImportedItemName(const SnapshotInfo& info)
     return folder + " (imported " + date + ")/";
 }
 
-std::string ImportedScans::Add(BaselineRef scan, FolderStatsTable& table, const std::string& name)
+std::string ImportedScans::Add(BaselineRef scan, FolderStatsTable& table, const std::string& name,
+                               Kind kind)
 {
     const std::string base = name.empty() ? ImportedItemName(scan->Info()) : name;
     std::string key = base;
@@ -72,8 +74,29 @@ std::string ImportedScans::Add(BaselineRef scan, FolderStatsTable& table, const 
             table.SetChild(records[tree.folders[i].parent], tree.folders[i].name, record);
         records.push_back(std::move(record));
     }
-    m_scans.push_back({key, std::move(scan)});
+    m_scans.push_back({key, std::move(scan), kind});
     return key;
+}
+
+void ImportedScans::Remove(const std::string& key, FolderStatsTable& table)
+{
+    auto it = std::find_if(m_scans.begin(), m_scans.end(),
+                           [&key](const Scan& scan) { return scan.key == key; });
+    if (it == m_scans.end()) return;
+    // Parents come before their children: each path is its parent's path and its own name.
+    const std::vector<SnapshotFolder>& folders = it->scan->Tree().folders;
+    std::vector<std::string> paths(folders.size());
+    for (size_t i = 0; i < folders.size(); ++i) {
+        paths[i] = i == 0 ? key : paths[folders[i].parent] + folders[i].name + '/';
+        table.Remove(paths[i]);
+    }
+    m_scans.erase(it);
+}
+
+const ImportedScans::Scan* ImportedScans::SnapshotHolding(std::string_view path) const
+{
+    const Scan* scan = Holding(path);
+    return scan && scan->kind == Kind::Snapshot ? scan : nullptr;
 }
 
 const ImportedScans::Scan* ImportedScans::Holding(std::string_view path) const

@@ -38,17 +38,26 @@ std::string ImportedItemName(const SnapshotInfo& info);
 
 class ImportedScans {
 public:
+    // An imported file's scan, or a stored snapshot of this machine opened for viewing (whose
+    // folder may still be on disk to scan again).
+    enum class Kind { Import, Snapshot };
     struct Scan {
         std::string key;  // the top-level item's name and table key
         BaselineRef scan;
+        Kind kind = Kind::Import;
     };
 
     // Places the scan's folders in `table` (done, never a scan root: nothing rescans them)
     // under a key of its own, and returns that key.
     // `name` (a table key ending with "/") names the item instead of ImportedItemName.
-    std::string Add(BaselineRef scan, FolderStatsTable& table, const std::string& name = {});
+    std::string Add(BaselineRef scan, FolderStatsTable& table, const std::string& name = {},
+                    Kind kind = Kind::Import);
+    // Forgets the scan whose item is `key` and takes its records out of `table`.
+    void Remove(const std::string& key, FolderStatsTable& table);
     // The import whose item is `path` (a table key) or holds it; null for any other path.
     const Scan* Holding(std::string_view path) const;
+    // The same for an opened snapshot only.
+    const Scan* SnapshotHolding(std::string_view path) const;
     // The folders directly below `path` in its import, in the file's order.
     std::vector<std::string> SubfolderNames(std::string_view path) const;
     bool HasSubfolder(std::string_view path) const;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine/StatisticsDocument.h"
 #include "history/ScanSnapshot.h"
 #include "history/SnapshotIndex.h"
@@ -59,6 +61,63 @@ TEST(ScanSnapshotTest, OnlyTheFolderAndWhatLiesBelowIt)
     ASSERT_EQ(tree.folders.size(), 2u);
     EXPECT_EQ(tree.folders[1].name, "a");
     EXPECT_TRUE(SnapshotFromTable(session->m_folderStats, "/z/", {}).folders.empty());
+}
+
+// Records are followed by their parents, not their paths: a later scan of a subfolder (stored
+// under its whole path) stays in, a record whose parent has left the table does not.
+TEST(ScanSnapshotTest, FollowsParentRecordsAndTheSubfoldersScannedOnTheirOwn)
+{
+    auto session = NewSession();
+    FolderStatsTable& table = session->m_folderStats;
+    const FolderStatsRef root = MakeRecord(Totals(100, 100));
+    table.Set("/x/", root);
+    const FolderStatsRef a = MakeRecord(Totals(40, 40));
+    table.SetChild(root, "a", a);
+    const FolderStatsRef rescanned = MakeRecord(Totals(30, 30));
+    table.Set("/x/a/b/", rescanned);  // Refresh of /x/a/b/ after /x/ was scanned
+    table.SetChild(rescanned, "c", MakeRecord(Totals(5, 5)));
+    const FolderStatsRef gone = MakeRecord(Totals(9, 9));
+    table.SetChild(root, "gone", gone);
+    table.SetChild(gone, "orphan", MakeRecord(Totals(1, 1)));
+    table.Remove("/x/gone/");
+
+    const SnapshotTree tree = SnapshotFromTable(table, "/x/", {});
+    std::map<std::string, int64_t> bytes;
+    for (uint32_t i = 0; i < tree.folders.size(); ++i) {
+        if (i > 0) {
+            EXPECT_LT(tree.folders[i].parent, i);
+        }
+        bytes[FolderPath(tree, i)] = tree.folders[i].total.bytes.Signed();
+    }
+    EXPECT_EQ(bytes, (std::map<std::string, int64_t>{
+                         {"/x/", 100}, {"/x/a/", 40}, {"/x/a/b/", 30}, {"/x/a/b/c/", 5}}));
+    EXPECT_EQ(tree.folders[0].name, "/x/");
+}
+
+// A table big enough to be read by several threads gives every folder once, parents first.
+TEST(ScanSnapshotTest, ABigTableGivesEveryFolderOnceParentsFirst)
+{
+    auto session = NewSession();
+    FolderStatsTable& table = session->m_folderStats;
+    std::vector<FolderStatsRef> records{MakeRecord(Totals(0, 0))};
+    table.Set("/big/", records[0]);
+    for (uint32_t i = 1; i < 30000; ++i) {
+        records.push_back(MakeRecord(Totals(i, i)));
+        table.SetChild(records[(i - 1) / 4], "d" + std::to_string(i), records.back());
+    }
+    const SnapshotTree tree = SnapshotFromTable(table, "/big/", {});
+    ASSERT_EQ(tree.folders.size(), records.size());
+    std::vector<bool> seen(records.size());
+    for (uint32_t i = 1; i < tree.folders.size(); ++i) {
+        const SnapshotFolder& f = tree.folders[i];
+        ASSERT_LT(f.parent, i);
+        const auto n = static_cast<uint32_t>(f.total.bytes.Signed());
+        ASSERT_EQ(f.name, "d" + std::to_string(n));
+        const std::string parent = tree.folders[f.parent].name;
+        ASSERT_EQ(parent, (n - 1) / 4 == 0 ? "/big/" : "d" + std::to_string((n - 1) / 4));
+        ASSERT_FALSE(seen[n]);
+        seen[n] = true;
+    }
 }
 
 TEST(SnapshotIndexTest, FindsFoldersByPath)

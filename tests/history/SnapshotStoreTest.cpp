@@ -131,6 +131,44 @@ TEST_F(StoreTest, NotFoundAndStoppedSavesLeaveNothing)
     EXPECT_EQ(store->Save(broken, 0, id).status, StoreStatus::Failed);
 }
 
+// kestova-scan's store: a save leaves its pages in the write-ahead log, which every reader
+// reads as part of the file, until a checkpoint copies them in.
+TEST_F(StoreTest, DeferredCheckpointsLeaveTheSaveInTheLogUntilOneRuns)
+{
+    StoreOptions deferred;
+    deferred.deferCheckpoints = true;
+    const SnapshotTree tree = MakeTree("/srv/", 3000, 1797000000000);
+    int64_t id = 0;
+    {
+        auto store = OpenOk(deferred);
+        ASSERT_TRUE(store);
+        id = SaveOk(*store, tree);
+    }
+    struct stat wal {};
+    ASSERT_EQ(stat((File() + "-wal").c_str(), &wal), 0);
+    EXPECT_GT(wal.st_size, 3000 * 20);
+    struct stat before {};
+    ASSERT_EQ(stat(File().c_str(), &before), 0);
+    {
+        auto store = OpenOk(deferred);
+        ASSERT_TRUE(store);
+        SnapshotTree loaded;
+        ASSERT_TRUE(store->Load(id, loaded).Ok());
+        SnapshotTree expected = tree;
+        expected.info.id = id;
+        std::string why;
+        EXPECT_TRUE(SameTree(expected, loaded, why)) << why;
+        EXPECT_TRUE(store->Checkpoint().Ok());
+    }
+    struct stat after {};
+    ASSERT_EQ(stat(File().c_str(), &after), 0);
+    EXPECT_GT(after.st_size, before.st_size + 3000 * 20);
+    if (HaveSqliteClient()) {
+        EXPECT_EQ(RunSqlite(File(), "PRAGMA integrity_check; SELECT count(*) FROM folder;"),
+                  "ok\n3000\n");
+    }
+}
+
 // The file as the sqlite3 client reads it: the schema the README documents, the rows as saved.
 TEST_F(StoreTest, TheSqliteClientReadsTheFileAsWritten)
 {
