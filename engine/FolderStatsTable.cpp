@@ -97,30 +97,29 @@ FolderStatsRef FolderStatsTable::FindChild(const FolderStats& parent, std::strin
     return it == shard.records.end() ? nullptr : *it;
 }
 
-void FolderStatsTable::FindChildren(const FolderStats& parent,
-                                    const std::vector<std::string_view>& names,
+void FolderStatsTable::FindChildren(const FolderStats& parent, size_t count, const NameAt& nameOf,
                                     std::vector<FolderStatsRef>& out, unsigned threads) const
 {
-    out.assign(names.size(), nullptr);
+    out.assign(count, nullptr);
     if (threads <= 1) {
         // In the order given, which may be the order the records lie in memory.
-        for (size_t i = 0; i < names.size(); ++i) out[i] = FindChild(parent, names[i]);
+        for (size_t i = 0; i < count; ++i) out[i] = FindChild(parent, nameOf(i));
         return;
     }
     // The names sorted by shard (a counting sort), keeping their hashes.
-    std::vector<uint64_t> hashes(names.size());
+    std::vector<uint64_t> hashes(count);
     std::array<size_t, kShards + 1> starts{};
-    std::vector<uint8_t> shardOf(names.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-        hashes[i] = HashChildPath(parent.m_pathHash, names[i]);
+    std::vector<uint8_t> shardOf(count);
+    for (size_t i = 0; i < count; ++i) {
+        hashes[i] = HashChildPath(parent.m_pathHash, nameOf(i));
         shardOf[i] = static_cast<uint8_t>(ShardIndex(hashes[i]));
         ++starts[shardOf[i] + 1];
     }
     for (size_t k = 0; k < kShards; ++k) starts[k + 1] += starts[k];
-    std::vector<uint32_t> byShard(names.size());
+    std::vector<uint32_t> byShard(count);
     std::array<size_t, kShards> next{};
     for (size_t k = 0; k < kShards; ++k) next[k] = starts[k];
-    for (size_t i = 0; i < names.size(); ++i) byShard[next[shardOf[i]]++] = static_cast<uint32_t>(i);
+    for (size_t i = 0; i < count; ++i) byShard[next[shardOf[i]]++] = static_cast<uint32_t>(i);
     const auto lookUpShards = [&](size_t firstShard, size_t step) {
         for (size_t k = firstShard; k < kShards; k += step) {
             if (starts[k] == starts[k + 1]) continue;
@@ -128,7 +127,7 @@ void FolderStatsTable::FindChildren(const FolderStats& parent,
             std::shared_lock guard(shard.lock);
             for (size_t j = starts[k]; j < starts[k + 1]; ++j) {
                 const uint32_t i = byShard[j];
-                auto it = shard.records.find(ChildKey{hashes[i], &parent, names[i]});
+                auto it = shard.records.find(ChildKey{hashes[i], &parent, nameOf(i)});
                 if (it != shard.records.end()) out[i] = *it;
             }
         }

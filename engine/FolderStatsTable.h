@@ -41,11 +41,12 @@ public:
     // from the parent's, and a record placed under `parent` is recognised by its parent and
     // name. `parent` must be a record the table placed (one it returned).
     FolderStatsRef FindChild(const FolderStats& parent, std::string_view name) const;
-    // FindChild for many names at once: out[i] for names[i]. Each shard's look-ups run under
-    // one hold of its lock, the shards shared among up to `threads` threads (this one among
-    // them), so a listing of a million children neither takes a lock per child nor has the
-    // threads contend for one.
-    void FindChildren(const FolderStats& parent, const std::vector<std::string_view>& names,
+    // FindChild for `count` names at once: out[i] for nameOf(i), which may be called from any
+    // of the threads (it must only read). Each shard's look-ups run under one hold of its lock,
+    // the shards shared among up to `threads` threads (this one among them), so a listing of a
+    // million children neither takes a lock per child nor has the threads contend for one.
+    using NameAt = std::function<std::string_view(size_t)>;
+    void FindChildren(const FolderStats& parent, size_t count, const NameAt& nameOf,
                       std::vector<FolderStatsRef>& out, unsigned threads = 1) const;
     // A new entry under the whole path `key`, or the existing entry's record replaced (the old
     // one is released). A record not placed yet is placed there, without a parent. A null

@@ -29,11 +29,11 @@ FolderStatsRef StatisticsDocument::FindChildStats(const FolderStats& parent,
     return m_session->m_folderStats.FindChild(parent, name);
 }
 
-void StatisticsDocument::FindChildrenStats(const FolderStats& parent,
-                                           const std::vector<std::string_view>& names,
+void StatisticsDocument::FindChildrenStats(const FolderStats& parent, size_t count,
+                                           const std::function<std::string_view(size_t)>& nameOf,
                                            std::vector<FolderStatsRef>& out, unsigned threads) const
 {
-    m_session->m_folderStats.FindChildren(parent, names, out, threads);
+    m_session->m_folderStats.FindChildren(parent, count, nameOf, out, threads);
 }
 
 void StatisticsDocument::SetFolderStats(const std::string& path, FolderStatsRef record)

@@ -23,60 +23,56 @@ namespace {
 
 // The positions of `count` names in the order of the name sort (a stable sort by the folded
 // name). The bytes all names share at their start are left out; the rest of each folded name is
-// kept as whole 8-byte words, padded with zero bytes and read as big-endian numbers: names hold
-// no zero byte, so comparing the words and then the number of words orders two names as their
-// bytes do, eight bytes per comparison and mostly without a look beyond the key. Ties go by
-// position, as a stable sort leaves them.
+// read as 8-byte words, padded with zero bytes and taken as big-endian numbers: names hold no
+// zero byte, so comparing the words and then the number of words orders two names as their
+// bytes do. The first word sits in the sort key; only longer names keep further words aside.
+// Ties go by position, as a stable sort leaves them.
 template <typename NameOf>
 std::vector<uint32_t> NameOrder(size_t count, NameOf nameOf)
 {
-    struct Key {
-        uint64_t head;    // the first word, compared without a look into the buffer
-        uint32_t first;   // of the words in `words`
-        uint32_t length;  // in words
-        uint32_t index;
-    };
     if (count == 0) return {};
     const std::string firstName = FoldedName(nameOf(0));
     size_t shared = firstName.size();
     for (size_t i = 1; i < count && shared > 0; ++i) {
         const std::string_view name = nameOf(i);
         size_t same = 0;
-        while (same < shared && same < name.size() &&
-               FoldedByte(name[same]) == firstName[same])
+        while (same < shared && same < name.size() && FoldedByte(name[same]) == firstName[same])
             ++same;
         shared = same;
     }
-    std::vector<uint64_t> words;
-    words.reserve(count * 2);
+    const auto word = [](std::string_view piece) {
+        char bytes[8] = {};
+        for (size_t b = 0; b < piece.size() && b < 8; ++b) bytes[b] = FoldedByte(piece[b]);
+        uint64_t value;
+        std::memcpy(&value, bytes, sizeof value);
+        if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
+        return value;
+    };
+    struct Key {
+        uint64_t head;
+        uint32_t index;
+    };
     std::vector<Key> keys;
     keys.reserve(count);
-    char bytes[8];
+    // Words after the first, for names longer than eight bytes past the shared start:
+    // tails[tailStart[i] .. tailStart[i + 1]).
+    std::vector<uint64_t> tails;
+    std::vector<uint32_t> tailStart;
+    tailStart.reserve(count + 1);
     for (size_t i = 0; i < count; ++i) {
         const std::string_view name = nameOf(i).substr(shared);
-        const size_t length = std::max<size_t>(1, (name.size() + 7) / 8);
-        const auto first = static_cast<uint32_t>(words.size());
-        for (size_t w = 0; w < length; ++w) {
-            const std::string_view piece = name.substr(std::min(name.size(), w * 8), 8);
-            std::memset(bytes, 0, sizeof bytes);
-            for (size_t b = 0; b < piece.size(); ++b) bytes[b] = FoldedByte(piece[b]);
-            uint64_t word;
-            std::memcpy(&word, bytes, sizeof word);
-            if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-            words.push_back(word);
-        }
-        keys.push_back({words[first], first, static_cast<uint32_t>(length), static_cast<uint32_t>(i)});
+        keys.push_back({word(name), static_cast<uint32_t>(i)});
+        tailStart.push_back(static_cast<uint32_t>(tails.size()));
+        for (size_t at = 8; at < name.size(); at += 8) tails.push_back(word(name.substr(at)));
     }
-    const uint64_t* base = words.data();
-    std::sort(keys.begin(), keys.end(), [base](const Key& a, const Key& b) {
+    tailStart.push_back(static_cast<uint32_t>(tails.size()));
+    std::sort(keys.begin(), keys.end(), [&tails, &tailStart](const Key& a, const Key& b) {
         if (a.head != b.head) return a.head < b.head;
-        const uint32_t shorter = std::min(a.length, b.length);
-        for (uint32_t w = 1; w < shorter; ++w) {
-            const uint64_t x = base[a.first + w];
-            const uint64_t y = base[b.first + w];
-            if (x != y) return x < y;
-        }
-        if (a.length != b.length) return a.length < b.length;
+        const uint32_t aFirst = tailStart[a.index], aEnd = tailStart[a.index + 1];
+        const uint32_t bFirst = tailStart[b.index], bEnd = tailStart[b.index + 1];
+        for (uint32_t x = aFirst, y = bFirst; x < aEnd && y < bEnd; ++x, ++y)
+            if (tails[x] != tails[y]) return tails[x] < tails[y];
+        if (aEnd - aFirst != bEnd - bFirst) return aEnd - aFirst < bEnd - bFirst;
         return a.index < b.index;
     });
     std::vector<uint32_t> order;
@@ -235,25 +231,32 @@ std::vector<FolderNode*> CDorvaneView::ListSubfolders(FolderNode* item, bool pro
         return {};
     }
     // With files shown, the one listing gives both.
-    FolderEntries entries;
-    if (m_showFiles)
-        entries = ListFolderEntries(parentPath, includeDots);
-    else
-        entries.subfolders = ListSubfolderNames(parentPath, includeDots);
-    if (files) *files = std::move(entries.files);
-    std::vector<std::string>& names = entries.subfolders;
-    std::vector<TreeControl::NewItem> items;
-    items.reserve(names.size());
-    for (std::string& name : names) {
-        // Without probing now, every child shows an expand button until the probe settles it.
-        const bool hasChildren = probeNow ? HasChildRows(parentPath + name + '/') : true;
-        items.push_back({std::move(name), hasChildren});
+    NameList names;
+    if (m_showFiles) {
+        FolderEntries entries = ListFolderEntries(parentPath, includeDots);
+        if (files) *files = std::move(entries.files);
+        for (const std::string& name : entries.subfolders) names.Append(name);
+    } else {
+        names = ListSubfolderNamesPacked(parentPath, includeDots);
+    }
+    // Without probing now, every child shows an expand button until the probe settles it.
+    std::vector<bool> hasChildren;
+    if (probeNow) {
+        hasChildren.reserve(names.Size());
+        std::string childPath;
+        for (size_t i = 0; i < names.Size(); ++i) {
+            childPath.assign(parentPath).append(names[i]).push_back('/');
+            hasChildren.push_back(HasChildRows(childPath));
+        }
     }
     // Looked up in the listing's order, before the sort: the order the scan stored them in.
-    const uint64_t generation = m_tree->Model().LookUpNewChildStats(item, items);
+    FolderTreeModel& model = m_tree->Model();
+    std::vector<FolderStatsRef> stats;
+    const uint64_t generation = model.LookUpListingStats(item, names, stats);
     std::vector<uint32_t> order;
-    if (byName) order = NameOrder(items.size(), [&items](size_t i) { return std::string_view(items[i].name); });
-    return m_tree->Model().AppendChildren(item, std::move(items), 0, generation, byName ? &order : nullptr);
+    if (byName) order = NameOrder(names.Size(), [&names](size_t i) { return names[i]; });
+    return model.AppendListing(item, std::move(names), std::move(stats), generation,
+                               byName ? &order : nullptr, probeNow ? &hasChildren : nullptr);
 }
 
 // The subfolders of an imported folder come from the import, whose indicators are exact: no

@@ -106,6 +106,8 @@ uint64_t FolderNodeStore::IdOf(const FolderNode* node)
 
 // ---- FolderTreeModel ----
 
+static_assert(sizeof(FolderNode) <= 64, "a node's size counts a million times");
+
 namespace {
 
 constexpr size_t kChildrenPerLookUpThread = 8192;
@@ -242,34 +244,51 @@ FolderChildren& FolderTreeModel::ChildrenOf(FolderNode* node)
     return *node->m_children;
 }
 
-uint64_t FolderTreeModel::LookUpNewChildStats(const FolderNode* parent,
-                                              std::vector<NewChild>& children) const
+uint64_t FolderTreeModel::LookUpListingStats(const FolderNode* parent, const NameList& names,
+                                             std::vector<FolderStatsRef>& stats) const
 {
+    stats.clear();
     if (!m_statistics || !parent) return 0;
     // Read before the look-ups: a folder stored meanwhile moves it on (see NodeStats).
     const uint64_t generation = m_statistics->LayoutGeneration();
     const FolderStats* parentStats = NodeStats(parent);
-    if (!parentStats || parentStats->IsDetached()) return generation;
-    std::vector<std::string_view> names;
-    names.reserve(children.size());
-    for (const NewChild& child : children) names.push_back(child.name);
-    std::vector<FolderStatsRef> found;
-    // A large listing is shared among a few threads: each look-up mostly waits on memory.
+    if (!parentStats || parentStats->IsDetached() || names.Size() == 0) return generation;
+    // Each look-up mostly waits on memory: a large listing is shared among a few threads.
     const unsigned threads = static_cast<unsigned>(
-        std::min<size_t>({children.size() / kChildrenPerLookUpThread + 1, kMaxLookUpThreads,
+        std::min<size_t>({names.Size() / kChildrenPerLookUpThread + 1, kMaxLookUpThreads,
                           std::max(1u, std::thread::hardware_concurrency())}));
-    m_statistics->FindChildrenStats(*parentStats, names, found, threads);
-    for (size_t i = 0; i < children.size(); ++i) {
-        children[i].stats = std::move(found[i]);
-        children[i].statsKnown = true;
-    }
+    m_statistics->FindChildrenStats(
+        *parentStats, names.Size(), [&names](size_t i) { return names[i]; }, stats, threads);
     return generation;
+}
+
+FolderNode* FolderTreeModel::NewChildNode(FolderNode* owner, uint32_t nameOffset,
+                                          uint16_t nameLength, uint16_t flags, bool hasChildren)
+{
+    FolderChildren& list = *owner->m_children;
+    FolderNode* node = m_store.Allocate();
+    node->m_parent = owner;
+    node->m_row = static_cast<uint32_t>(list.nodes.size());
+    node->m_depth = owner == m_root ? 0 : static_cast<uint16_t>(owner->m_depth + 1);
+    node->m_nameOffset = nameOffset;
+    node->m_nameLength = nameLength;
+    node->flags = flags;
+    if (hasChildren) node->m_bits |= FolderNode::kHasChildren;
+    list.nodes.push_back(node);
+    return node;
+}
+
+void FolderTreeModel::ListAppended(FolderNode* owner, const std::vector<FolderNode*>& made)
+{
+    if (!m_listedStale && (owner == m_root || (ShowsChildren(owner) && IsListed(owner)))) {
+        const size_t at = owner == m_root ? m_listed.size() : EndOfListedSubtree(ListedRowOf(owner));
+        InsertListed(at, made);
+    }
 }
 
 std::vector<FolderNode*> FolderTreeModel::AppendChildren(FolderNode* parent,
                                                          std::vector<NewChild> children,
-                                                         uint16_t flags, uint64_t statsGeneration,
-                                                         const std::vector<uint32_t>* order)
+                                                         uint16_t flags)
 {
     if (children.empty()) return {};
     FolderNode* owner = parent ? parent : m_root;
@@ -281,32 +300,55 @@ std::vector<FolderNode*> FolderTreeModel::AppendChildren(FolderNode* parent,
                     static_cast<int>(first + children.size() - 1));
     list.nodes.reserve(first + children.size());
     list.names.reserve(list.names.size() + nameBytes);
-    const uint16_t depth = owner == m_root ? 0 : static_cast<uint16_t>(owner->m_depth + 1);
     std::vector<FolderNode*> made;
     made.reserve(children.size());
-    for (size_t k = 0; k < children.size(); ++k) {
-        NewChild& child = children[order ? (*order)[k] : k];
-        FolderNode* node = m_store.Allocate();
-        node->m_parent = owner;
-        node->m_row = static_cast<uint32_t>(list.nodes.size());
-        node->m_depth = depth;
-        node->m_nameOffset = static_cast<uint32_t>(list.names.size());
-        node->m_nameLength = static_cast<uint16_t>(std::min<size_t>(child.name.size(), 0xFFFF));
-        list.names.append(child.name, 0, node->m_nameLength);
-        node->flags = flags;
-        if (child.hasChildren) node->m_bits |= FolderNode::kHasChildren;
-        if (child.statsKnown && !(flags & ITEM_FILE)) {
-            node->m_memoStats = std::move(child.stats);
+    for (const NewChild& child : children) {
+        const auto offset = static_cast<uint32_t>(list.names.size());
+        const auto length = static_cast<uint16_t>(std::min<size_t>(child.name.size(), 0xFFFF));
+        list.names.append(child.name, 0, length);
+        made.push_back(NewChildNode(owner, offset, length, flags, child.hasChildren));
+    }
+    ListAppended(owner, made);
+    endInsertRows();
+    return made;
+}
+
+std::vector<FolderNode*> FolderTreeModel::AppendListing(FolderNode* parent, NameList names,
+                                                        std::vector<FolderStatsRef> stats,
+                                                        uint64_t statsGeneration,
+                                                        const std::vector<uint32_t>* order,
+                                                        const std::vector<bool>* hasChildren)
+{
+    const size_t count = names.Size();
+    if (count == 0) return {};
+    FolderNode* owner = parent ? parent : m_root;
+    FolderChildren& list = ChildrenOf(owner);
+    const size_t first = list.nodes.size();
+    // The first children take the listing's buffer as it is; later ones go after the names
+    // there are.
+    const auto base = static_cast<uint32_t>(list.names.size());
+    if (base == 0)
+        list.names = std::move(names.bytes);
+    else
+        list.names.append(names.bytes);
+    beginInsertRows(IndexOf(parent), static_cast<int>(first), static_cast<int>(first + count - 1));
+    list.nodes.reserve(first + count);
+    std::vector<FolderNode*> made;
+    made.reserve(count);
+    for (size_t k = 0; k < count; ++k) {
+        const size_t i = order ? (*order)[k] : k;
+        const uint32_t start = names.Start(i);
+        const auto length = static_cast<uint16_t>(std::min<uint32_t>(names.ends[i] - start, 0xFFFF));
+        FolderNode* node =
+            NewChildNode(owner, base + start, length, 0, hasChildren ? (*hasChildren)[i] : true);
+        if (!stats.empty()) {
+            node->m_memoStats = std::move(stats[i]);
             node->m_memoGeneration = static_cast<uint32_t>(statsGeneration);
             node->m_bits |= FolderNode::kMemoValid;
         }
-        list.nodes.push_back(node);
         made.push_back(node);
     }
-    if (!m_listedStale && (owner == m_root || (ShowsChildren(owner) && IsListed(owner)))) {
-        const size_t at = owner == m_root ? m_listed.size() : EndOfListedSubtree(ListedRowOf(owner));
-        InsertListed(at, made);
-    }
+    ListAppended(owner, made);
     endInsertRows();
     return made;
 }

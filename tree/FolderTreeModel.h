@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "document/RowSource.h"
+#include "platform/fs/SubfolderListing.h"
 #include "tree/FolderNode.h"
 
 class StatisticsDocument;
@@ -58,18 +59,8 @@ public:
     using Comparator = std::function<int(const FolderNode* a, const FolderNode* b)>;
 
     struct NewChild {
-        NewChild() = default;
-        NewChild(std::string childName, bool childHasChildren = true)
-            : name(std::move(childName)), hasChildren(childHasChildren)
-        {
-        }
-
         std::string name;
         bool hasChildren = true;
-        // Set by LookUpNewChildStats: the record under the child's path (possibly none),
-        // which the node then starts with as its memo.
-        FolderStatsRef stats;
-        bool statsKnown = false;
     };
 
     explicit FolderTreeModel(QObject* parent = nullptr);
@@ -87,18 +78,27 @@ public:
     QModelIndex IndexOf(const FolderNode* node) const;
     static FolderNode* NodeOf(const QModelIndex& index);
 
-    // Nodes appended after the last child of `parent` (a top-level node when null), in order
-    // (children[order[0]], children[order[1]], ... when an order is given), in one model
-    // change; flags as given. `statsGeneration`: what LookUpNewChildStats returned.
+    // Nodes appended after the last child of `parent` (a top-level node when null), in order,
+    // in one model change; flags as given.
     std::vector<FolderNode*> AppendChildren(FolderNode* parent, std::vector<NewChild> children,
-                                            uint16_t flags = 0, uint64_t statsGeneration = 0,
-                                            const std::vector<uint32_t>* order = nullptr);
-    // The records of children about to be appended below `parent`, looked up by name through
-    // the parent's record, in the order given: a listing's order is the order a scan stored
-    // the records in, so the look-ups go through memory in order instead of at random. Leaves
-    // `children` as they are when the parent has no record (each node looks its path up when
-    // first asked). Returns the layout generation the records were found at.
-    uint64_t LookUpNewChildStats(const FolderNode* parent, std::vector<NewChild>& children) const;
+                                            uint16_t flags = 0);
+    // The records of a listing's folders below `parent`, found through the parent's record in
+    // the listing's order (the order a scan stored them in, so the look-ups go through memory
+    // in order, not at random), a large listing on a few threads: stats[i] for names[i]. Leaves
+    // `stats` empty when the parent has no record (each node then looks its path up when first
+    // asked). Returns the layout generation the records were found at.
+    uint64_t LookUpListingStats(const FolderNode* parent, const NameList& names,
+                                std::vector<FolderStatsRef>& stats) const;
+    // A listing's folders appended below `parent` in one model change, in `order` (positions in
+    // the listing; as listed when null). The listing's buffer becomes the children's name
+    // buffer. `stats` (empty, or one per name) and `statsGeneration`: what LookUpListingStats
+    // gave; each node starts with its record as its memo. `hasChildren` (one per name): the
+    // indicators; null: every folder shows an expand button.
+    std::vector<FolderNode*> AppendListing(FolderNode* parent, NameList names,
+                                           std::vector<FolderStatsRef> stats,
+                                           uint64_t statsGeneration,
+                                           const std::vector<uint32_t>* order,
+                                           const std::vector<bool>* hasChildren = nullptr);
     // Removes the node with its subtree.
     void RemoveNode(FolderNode* node);
     void RemoveChildren(FolderNode* node);
@@ -181,6 +181,11 @@ signals:
 
 private:
     FolderChildren& ChildrenOf(FolderNode* node);
+    // A new last child of `owner` whose name is already in the children's name buffer.
+    FolderNode* NewChildNode(FolderNode* owner, uint32_t nameOffset, uint16_t nameLength,
+                             uint16_t flags, bool hasChildren);
+    // The appended children of `owner` into the listed rows, when they are listed.
+    void ListAppended(FolderNode* owner, const std::vector<FolderNode*>& made);
     void FreeSubtree(FolderNode* node);
     void Renumber(FolderNode* parent, size_t from);
     void EnsureListed() const;

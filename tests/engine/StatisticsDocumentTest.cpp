@@ -369,6 +369,32 @@ TEST(FolderStatsTableTest, ChildrenFoundThroughTheParentAreThoseOfTheirPath)
     }
 }
 
+// Many children at once, on several threads, while a scan goes on storing: each is found as
+// one look-up by path finds it.
+TEST(FolderStatsTableTest, ManyChildrenFoundTogetherAreThoseFoundOneByOne)
+{
+    FolderStatsTable table;
+    auto root = MakeRecord({});
+    table.Set("/r/", root);
+    std::vector<std::string> names;
+    for (int i = 0; i < 5000; ++i) names.push_back("n" + std::to_string(i));
+    for (size_t i = 0; i < names.size(); i += 2) table.SetChild(root, names[i], MakeRecord({}));
+    const auto nameOf = [&names](size_t i) { return std::string_view(names[i]); };
+    std::thread writer([&] {
+        for (size_t i = 1; i < names.size(); i += 2) table.SetChild(root, names[i], MakeRecord({}));
+    });
+    std::vector<FolderStatsRef> found;
+    table.FindChildren(*root, names.size(), nameOf, found, 4);
+    writer.join();
+    ASSERT_EQ(found.size(), names.size());
+    for (size_t i = 0; i < names.size(); i += 2) EXPECT_EQ(found[i], table.Find("/r/" + names[i] + "/"));
+    for (unsigned threads : {1u, 3u, 64u}) {
+        table.FindChildren(*root, names.size(), nameOf, found, threads);
+        for (size_t i = 0; i < names.size(); ++i)
+            ASSERT_EQ(found[i], table.Find("/r/" + names[i] + "/")) << threads << " threads";
+    }
+}
+
 TEST(FolderStatsTableTest, ALongChainIsFreedWithoutOneCallPerLevel)
 {
     // Freed recursively, a chain this long would overflow the stack.
