@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -732,29 +733,62 @@ const FolderStats* FolderTreeModel::NodeStats(const FolderNode* node) const
     // was added meanwhile (a scan adds folders all the time); "no record" holds only until the
     // table changes.
     const auto generation = static_cast<uint32_t>(m_statistics->LayoutGeneration());
-    const bool valid = node->m_bits & FolderNode::kMemoValid;
-    const bool current = node->m_memoStats ? !node->m_memoStats->IsDetached()
-                                           : node->m_memoGeneration == generation;
-    if (!valid || !current) {
-        auto* memo = const_cast<FolderNode*>(node);
-        memo->m_memoStats = LookUpStats(node);
-        memo->m_memoGeneration = generation;
-        memo->m_bits |= FolderNode::kMemoValid;
-    }
+    if (!MemoIsCurrent(node, generation)) LookUpMemo(node, generation, m_pathBuffer, true);
     return node->m_memoStats.get();
 }
 
-FolderStatsRef FolderTreeModel::LookUpStats(const FolderNode* node) const
+bool FolderTreeModel::MemoIsCurrent(const FolderNode* node, uint32_t generation) const
 {
+    if (!(node->m_bits & FolderNode::kMemoValid)) return false;
+    return node->m_memoStats ? !node->m_memoStats->IsDetached() : node->m_memoGeneration == generation;
+}
+
+void FolderTreeModel::LookUpMemo(const FolderNode* node, uint32_t generation, std::string& path,
+                                 bool throughParent) const
+{
+    auto* memo = const_cast<FolderNode*>(node);
     // Through the parent's record when its memo holds one the table still stands by: the
-    // lookup then costs the child's name, not its path (a listing's rows come after their
-    // parent's, so a pass over them finds every parent looked up already).
+    // look-up then costs the child's name, not its path (a pass over listed rows meets every
+    // parent before its children). Only where no other thread writes memos meanwhile.
     const FolderNode* parent = node->m_parent;
-    if (parent != m_root && (parent->m_bits & FolderNode::kMemoValid) && parent->m_memoStats &&
-        !parent->m_memoStats->IsDetached())
-        return m_statistics->FindChildStats(*parent->m_memoStats, node->Name());
-    node->MakePath(m_pathBuffer);
-    return m_statistics->FindFolderStats(m_pathBuffer);
+    if (throughParent && parent != m_root && (parent->m_bits & FolderNode::kMemoValid) &&
+        parent->m_memoStats && !parent->m_memoStats->IsDetached()) {
+        memo->m_memoStats = m_statistics->FindChildStats(*parent->m_memoStats, node->Name());
+    } else {
+        node->MakePath(path);
+        memo->m_memoStats = m_statistics->FindFolderStats(path);
+    }
+    memo->m_memoGeneration = generation;
+    memo->m_bits |= FolderNode::kMemoValid;
+}
+
+void FolderTreeModel::LookUpStats(const std::vector<FolderNode*>& nodes)
+{
+    if (!m_statistics || nodes.empty()) return;
+    // As NodeStats: the generation read before the look-ups. Each thread writes the memos of
+    // its own nodes only and reads names and parents, which nobody changes meanwhile.
+    const auto generation = static_cast<uint32_t>(m_statistics->LayoutGeneration());
+    constexpr size_t kPerThread = 4096;
+    const size_t threads = std::clamp<size_t>(nodes.size() / kPerThread, 1,
+                                              std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const auto lookUp = [&](size_t part) {
+        std::string path;
+        for (size_t i = part; i < nodes.size(); i += threads) {
+            const FolderNode* node = nodes[i];
+            if (!node->IsFile() && !MemoIsCurrent(node, generation))
+                LookUpMemo(node, generation, path, false);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t part = 1; part < threads; ++part) {
+        try {
+            helpers.emplace_back(lookUp, part);
+        } catch (const std::system_error&) {
+            break;  // the charts look the rest up as they meet them
+        }
+    }
+    lookUp(0);
+    for (std::thread& helper : helpers) helper.join();
 }
 
 void FolderTreeModel::ForgetStatsMemos()

@@ -170,6 +170,9 @@ public:
     void SetFileIcon(const QIcon& icon) { m_fileIcon = icon; }
     // Every node looks its record up again at its next NodeStats.
     void ForgetStatsMemos();
+    // Looks the records of `nodes` up ahead, on a few threads, as NodeStats would one at a time
+    // (this thread waits for them; nothing else touches the nodes meanwhile).
+    void LookUpStats(const std::vector<FolderNode*>& nodes);
 
     // The listed rows checked against the nodes (tests): every listed node's ancestors
     // expanded, the order that of a depth-first walk, and nothing listed that is not listed.
@@ -189,9 +192,12 @@ private:
     void FreeSubtree(FolderNode* node);
     void Renumber(FolderNode* parent, size_t from);
     void EnsureListed() const;
-    // The record under the node's path, found through the parent's record where it can be.
-    FolderStatsRef LookUpStats(const FolderNode* node) const;
     void NumberListed() const;
+    // The node's memo holds what a look-up at `generation` would find.
+    bool MemoIsCurrent(const FolderNode* node, uint32_t generation) const;
+    // `throughParent`: the parent's memo may be read (no other thread writes memos).
+    void LookUpMemo(const FolderNode* node, uint32_t generation, std::string& path,
+                    bool throughParent) const;
     // One past the listed rows of the node's listed descendants.
     size_t EndOfListedSubtree(size_t row) const;
     void AppendListedSubtree(const FolderNode* node, std::vector<FolderNode*>& out) const;
