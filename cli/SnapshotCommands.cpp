@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <system_error>
 
 #include "engine/ClusterSize.h"
 #include "engine/ExportFormat.h"
@@ -116,15 +117,22 @@ ScanSettings SettingsOfScan(const StatisticsDocument& document, const std::strin
 
 }  // namespace
 
-PendingSave::PendingSave(const ScanCommandLine& line)
+PendingSave::PendingSave(const ScanCommandLine& line) : m_path(SnapshotFilePath(line))
 {
-    m_opener = std::thread([this, path = SnapshotFilePath(line)] {
-        StoreOptions options;
-        options.deferCheckpoints = true;
-        m_opened = SnapshotStore::Open(path, m_store, options);
-        // Nothing is lost when this cannot be done now: the log stays part of the file.
-        if (m_opened.Ok()) (void)m_store->Checkpoint();
-    });
+    try {
+        m_opener = std::thread([this] { Open(); });
+    } catch (const std::system_error&) {
+        m_openLater = true;  // no thread to spare: opened after the scan instead
+    }
+}
+
+void PendingSave::Open()
+{
+    StoreOptions options;
+    options.deferCheckpoints = true;
+    m_opened = SnapshotStore::Open(m_path, m_store, options);
+    // Nothing is lost when this cannot be done now: the log stays part of the file.
+    if (m_opened.Ok()) (void)m_store->Checkpoint();
 }
 
 PendingSave::~PendingSave()
@@ -136,6 +144,7 @@ bool PendingSave::SaveScan(const StatisticsDocument& document, const std::string
                            std::ostream& err)
 {
     if (m_opener.joinable()) m_opener.join();
+    if (m_openLater) Open();
     if (!m_opened.Ok()) {
         err << "kestova-scan: " << m_opened.message << '\n';
         return false;

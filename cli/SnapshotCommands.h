@@ -45,7 +45,11 @@ public:
     bool SaveScan(const StatisticsDocument& document, const std::string& key, std::ostream& err);
 
 private:
+    void Open();
+
+    const std::string m_path;
     std::thread m_opener;
+    bool m_openLater = false;
     std::unique_ptr<SnapshotStore> m_store;
     StoreResult m_opened;
 };
