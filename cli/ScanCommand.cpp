@@ -12,8 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include "cli/ScanCommandLine.h"
@@ -50,9 +52,8 @@ private:
 // not exist, which the check then reports).
 std::string FolderKey(const std::string& folder)
 {
-    if (char* real = realpath(folder.c_str(), nullptr)) {
-        std::string key = real;
-        free(real);
+    if (std::unique_ptr<char, decltype(&free)> real{realpath(folder.c_str(), nullptr), &free}) {
+        std::string key = real.get();
         if (key != "/") key += '/';
         return key;
     }
@@ -72,6 +73,12 @@ std::string CheckFolder(const std::string& key)
     if (fd < 0) return std::strerror(errno);
     close(fd);
     return {};
+}
+
+bool PathExists(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
 }
 
 class ProgressLine {
@@ -197,15 +204,24 @@ int WriteRows(const StatisticsDocument& document, const std::string& key,
                     << (error ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
         return 1;
     }
-    std::ofstream file(line.outputFile, std::ios::binary | std::ios::trunc);
-    if (file) WriteOutput(document, key, line, file, extra);
-    if (file) file.close();
-    if (!file) {
-        streams.err << "kestova-scan: cannot write " << line.outputFile << ": "
-                    << std::strerror(errno) << '\n';
-        return 1;
+    // No half-written file is left behind, whatever stopped the writing.
+    int error = 0;
+    bool opened = !PathExists(line.outputFile);  // as for the ncdu export
+    try {
+        std::ofstream file(line.outputFile, std::ios::binary | std::ios::trunc);
+        opened = opened || file.is_open();
+        if (file) WriteOutput(document, key, line, file, extra);
+        if (file) file.close();
+        if (file) return 0;
+        error = errno;
+    } catch (const std::bad_alloc&) {
+        if (opened) std::remove(line.outputFile.c_str());
+        throw;
     }
-    return 0;
+    if (opened) std::remove(line.outputFile.c_str());
+    streams.err << "kestova-scan: cannot write " << line.outputFile << ": " << std::strerror(error)
+                << '\n';
+    return 1;
 }
 
 // --compare's columns against the snapshot the command line names for rows of `folder`;
@@ -258,6 +274,11 @@ void ReportLoops(const StatisticsDocument& document, std::ostream& err)
             << ancestor << "; not counted\n";
 }
 
+void SayOutOfMemory(const ScanCommandLine& line, std::ostream& err)
+{
+    err << "kestova-scan: not enough memory to scan " << line.folder << '\n';
+}
+
 // The scan of `key` in the ncdu JSON export format, streamed as the walk goes.
 int WriteNcdu(const std::string& key, const ScanCommandLine& line, ScanStreams& streams)
 {
@@ -265,16 +286,33 @@ int WriteNcdu(const std::string& key, const ScanCommandLine& line, ScanStreams& 
     options.threads = ChooseScanThreads(key, line.jobs);
     NcduExportResult result;
     if (line.outputFile.empty()) {
-        result = ExportNcdu(key, streams.out, options);
-    } else {
-        std::ofstream file(line.outputFile, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            streams.err << "kestova-scan: cannot write " << line.outputFile << ": "
-                        << std::strerror(errno) << '\n';
-            return 1;
+        try {
+            result = ExportNcdu(key, streams.out, options);
+        } catch (const std::bad_alloc&) {
+            result.outOfMemory = true;
         }
-        result = ExportNcdu(key, file, options);
-        if (!result.ok) std::remove(line.outputFile.c_str());  // no half export left behind
+    } else {
+        // Made by us once it exists and did not before (an open may make the file and then
+        // fail to allocate its buffer).
+        bool opened = !PathExists(line.outputFile);
+        try {
+            std::ofstream file(line.outputFile, std::ios::binary | std::ios::trunc);
+            opened = opened || file.is_open();
+            if (!file) {
+                streams.err << "kestova-scan: cannot write " << line.outputFile << ": "
+                            << std::strerror(errno) << '\n';
+                return 1;
+            }
+            result = ExportNcdu(key, file, options);
+        } catch (const std::bad_alloc&) {
+            result.outOfMemory = true;
+        }
+        // No half export left behind.
+        if (opened && (!result.ok || result.outOfMemory)) std::remove(line.outputFile.c_str());
+    }
+    if (result.outOfMemory) {
+        SayOutOfMemory(line, streams.err);
+        return 1;
     }
     if (!result.ok) {
         streams.err << "kestova-scan: " << result.error << '\n';
@@ -346,6 +384,71 @@ void ReportUnreadable(const StatisticsDocument& document, bool list, std::ostrea
         << " could not be read and counted as empty\n";
 }
 
+// Scans `scanKey` and writes what the command line asks for. Throws std::bad_alloc when the
+// program runs out of memory outside the scan's own threads (with no file left half-written).
+int ScanAndWrite(const std::string& key, const std::string& scanKey, const ScanCommandLine& line,
+                 const std::shared_ptr<SkipPatterns>& patterns,
+                 const ComparisonColumns* comparison, ScanStreams& streams)
+{
+    auto document = std::make_unique<StatisticsDocument>(std::make_shared<StderrHost>(streams.err));
+    document->OnNewDocument();  // as the window's start does: a fresh session, stop flag clear
+    ApplyOptions(*document, line);
+    if (!patterns->Empty()) document->m_skipPatterns = patterns;
+    ProgressLine progress(streams.err, streams.progress);
+    std::optional<PendingSave> pendingSave;
+    if (line.save) pendingSave.emplace(line);
+    const bool scanned = Scan(*document, scanKey, progress);
+    ReportLoops(*document, streams.err);
+    // A scan that ran short anywhere found too little: no rows, no snapshot.
+    if (!scanned || document->Session()->m_outOfMemory.load() ||
+        document->Session()->m_memoryShortfalls.load() != 0) {
+        progress.Erase();
+        SayOutOfMemory(line, streams.err);
+        return 1;
+    }
+    // The snapshot is saved while the rows are written: both only read the finished table.
+    bool saved = true;
+    bool saveShort = false;
+    std::ostringstream saveErrors;
+    auto save = [&] {
+        try {
+            saved = pendingSave->SaveScan(*document, scanKey, saveErrors);
+        } catch (const std::bad_alloc&) {
+            saved = false;  // the store keeps nothing of an unfinished save
+            saveShort = true;
+        }
+    };
+    std::thread saver;
+    if (line.save) {
+        try {
+            saver = std::thread(save);
+        } catch (const std::system_error&) {
+        }
+    }
+    int status = 1;
+    bool rowsShort = false;
+    try {
+        status = line.driveUsage ? WriteDriveUsageLines(*document, scanKey, line, streams)
+                                 : WriteRows(*document, key, line, streams,
+                                             comparison ? &comparison->Extra() : nullptr);
+    } catch (const std::bad_alloc&) {
+        rowsShort = true;
+    }
+    if (saver.joinable()) {
+        saver.join();
+    } else if (line.save && !rowsShort) {
+        save();  // no thread to spare: after the rows
+    }
+    if (rowsShort || saveShort) throw std::bad_alloc();
+    streams.err << saveErrors.str();
+    if (!saved) status = 1;
+    ReportUnreadable(*document, line.listUnreadable, streams.err);
+#ifndef __SANITIZE_ADDRESS__  // the leak checker would count what the exit reclaims
+    if (streams.exitAfter) (void)document.release();
+#endif
+    return status;
+}
+
 }  // namespace
 
 int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
@@ -392,34 +495,10 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
     RaiseOpenFileLimit();
     FitMallocToAddressCap();
     if (line.ncdu) return WriteNcdu(key, line, streams);
-    auto document = std::make_unique<StatisticsDocument>(std::make_shared<StderrHost>(streams.err));
-    document->OnNewDocument();  // as the window's start does: a fresh session, stop flag clear
-    ApplyOptions(*document, line);
-    if (!patterns->Empty()) document->m_skipPatterns = patterns;
-    ProgressLine progress(streams.err, streams.progress);
-    std::optional<PendingSave> pendingSave;
-    if (line.save) pendingSave.emplace(line);
-    const bool scanned = Scan(*document, scanKey, progress);
-    ReportLoops(*document, streams.err);
-    if (!scanned || document->Session()->m_outOfMemory.load()) {
-        streams.err << "kestova-scan: not enough memory to scan " << line.folder << '\n';
+    try {
+        return ScanAndWrite(key, scanKey, line, patterns, comparison.get(), streams);
+    } catch (const std::bad_alloc&) {
+        SayOutOfMemory(line, streams.err);
         return 1;
     }
-    // The snapshot is saved while the rows are written: both only read the finished table.
-    bool saved = true;
-    std::ostringstream saveErrors;
-    std::thread saver;
-    if (pendingSave)
-        saver = std::thread([&] { saved = pendingSave->SaveScan(*document, scanKey, saveErrors); });
-    int status = line.driveUsage ? WriteDriveUsageLines(*document, scanKey, line, streams)
-                                 : WriteRows(*document, key, line, streams,
-                                             comparison ? &comparison->Extra() : nullptr);
-    if (saver.joinable()) saver.join();
-    streams.err << saveErrors.str();
-    if (!saved) status = 1;
-    ReportUnreadable(*document, line.listUnreadable, streams.err);
-#ifndef __SANITIZE_ADDRESS__  // the leak checker would count what the exit reclaims
-    if (streams.exitAfter) (void)document.release();
-#endif
-    return status;
 }

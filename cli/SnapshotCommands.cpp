@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <new>
 #include <system_error>
 
 #include "engine/ClusterSize.h"
@@ -122,17 +123,22 @@ PendingSave::PendingSave(const ScanCommandLine& line) : m_path(SnapshotFilePath(
     try {
         m_opener = std::thread([this] { Open(); });
     } catch (const std::system_error&) {
-        m_openLater = true;  // no thread to spare: opened after the scan instead
+        m_openLater = true;  // no thread to spare: opened when the scan is saved
     }
 }
 
 void PendingSave::Open()
 {
-    StoreOptions options;
-    options.deferCheckpoints = true;
-    m_opened = SnapshotStore::Open(m_path, m_store, options);
-    // Nothing is lost when this cannot be done now: the log stays part of the file.
-    if (m_opened.Ok()) (void)m_store->Checkpoint();
+    try {
+        StoreOptions options;
+        options.deferCheckpoints = true;
+        m_opened = SnapshotStore::Open(m_path, m_store, options);
+        // Nothing is lost when this cannot be done now: the log stays part of the file.
+        if (m_opened.Ok()) (void)m_store->Checkpoint();
+    } catch (const std::bad_alloc&) {
+        m_store.reset();
+        m_openShort = true;
+    }
 }
 
 PendingSave::~PendingSave()
@@ -144,7 +150,11 @@ bool PendingSave::SaveScan(const StatisticsDocument& document, const std::string
                            std::ostream& err)
 {
     if (m_opener.joinable()) m_opener.join();
-    if (m_openLater) Open();
+    if (m_openLater) {
+        m_openLater = false;
+        Open();
+    }
+    if (m_openShort) throw std::bad_alloc();
     if (!m_opened.Ok()) {
         err << "kestova-scan: " << m_opened.message << '\n';
         return false;

@@ -41,15 +41,16 @@ public:
     PendingSave& operator=(const PendingSave&) = delete;
 
     // Stores the finished scan of `key` held by `document`. False (with a message) when it
-    // failed.
+    // failed; std::bad_alloc when memory ran out (the store keeps nothing of it).
     bool SaveScan(const StatisticsDocument& document, const std::string& key, std::ostream& err);
 
 private:
     void Open();
 
-    const std::string m_path;
+    std::string m_path;
+    bool m_openLater = false;  // the opening thread could not be started
+    bool m_openShort = false;  // memory ran out while opening
     std::thread m_opener;
-    bool m_openLater = false;
     std::unique_ptr<SnapshotStore> m_store;
     StoreResult m_opened;
 };

@@ -1,6 +1,7 @@
 #include "engine/FileSummaryStore.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -31,7 +32,14 @@ void FileSummaryStore::EndScan(const std::string& root)
     std::lock_guard guard(m_lock);
     auto running = m_running.find(root);
     if (running == m_running.end()) return;
-    FileSummary summary = running->second->Take();
+    FileSummary summary;
+    try {
+        summary = running->second->Take();
+    } catch (const std::bad_alloc&) {
+        m_running.erase(running);  // the scan has ended all the same
+        Changed();
+        throw;
+    }
     m_running.erase(running);
     StoreLocked(root, std::move(summary));
 }

@@ -56,6 +56,7 @@ struct Node {
     std::atomic<uint32_t> unopened{1};
     // The folder's own listing, plus each child not yet done: the subtree is done at 0.
     std::atomic<uint32_t> pending{1};
+    Node* below = nullptr;  // the next folder on the walk's stack: pushing never allocates
 };
 
 uint64_t InodeBit(ino_t inode)
@@ -136,15 +137,16 @@ public:
     // False when not one thread could get the memory to start.
     bool Run(const std::string& path, const FolderStatsRef& record)
     {
-        auto* root = new Node;
+        auto root = std::make_unique<Node>();
         root->record = record;
         m_rootPath = path;
-        m_stack.reserve(4096);  // grown rarely, so that running short of memory seldom hits it
-        m_stack.push_back(root);
         const unsigned threads = PlanDescriptors(std::max(m_options.threads, 1u));
-        m_session.m_fileSummaries.BeginScan(path, m_summary);
         std::vector<pthread_t> helpers;
         helpers.reserve(threads);
+        // Nothing below allocates until the store's EndScan, so that the scan's entry there
+        // always ends.
+        m_session.m_fileSummaries.BeginScan(path, m_summary);
+        m_top = root.release();
         for (unsigned i = 1; i < threads; ++i) {
             pthread_t id;
             if (!StartHelper(i, id)) break;  // fewer threads, same result
@@ -152,11 +154,14 @@ public:
         }
         Work(0);
         for (pthread_t id : helpers) pthread_join(id, nullptr);
+        const bool walked = m_started.load() > 0;
+        if (!walked) delete m_top;  // the root, never walked
         m_session.m_fileSummaries.EndScan(path);
-        if (m_started.load() > 0) return true;
-        delete root;  // never walked
-        return false;
+        return walked;
     }
+
+    // Some folder's listing or record could not be allocated: what the walk found is short.
+    bool RanShort() const { return m_ranShort.load(std::memory_order_relaxed); }
 
 private:
     // The descriptors the walk may hold at once: what the soft limit leaves after those open
@@ -224,11 +229,10 @@ private:
     {
         std::unique_lock guard(m_lock);
         ++m_idle;
-        m_wake.wait(guard, [this] { return !m_stack.empty() || m_finished; });
+        m_wake.wait(guard, [this] { return m_top || m_finished; });
         --m_idle;
-        if (m_stack.empty()) return nullptr;
-        Node* node = m_stack.back();
-        m_stack.pop_back();
+        Node* node = m_top;
+        if (node) m_top = node->below;
         return node;
     }
 
@@ -239,7 +243,10 @@ private:
         if (nodes.empty()) return;
         m_session.MarkLayoutsStale();
         std::lock_guard guard(m_lock);
-        m_stack.insert(m_stack.end(), nodes.begin(), nodes.end());
+        for (Node* node : nodes) {
+            node->below = m_top;
+            m_top = node;
+        }
         if (m_idle) nodes.size() > 1 ? m_wake.notify_all() : m_wake.notify_one();
         nodes.clear();
     }
@@ -250,7 +257,13 @@ private:
     {
         bool opened = false;
         if (!Stopped()) {
-            if (m_options.beforeListing) m_options.beforeListing(PathOf(node));
+            if (m_options.beforeListing) {
+                try {
+                    m_options.beforeListing(PathOf(node));
+                } catch (const std::bad_alloc&) {
+                    NoteShortOfMemory();
+                }
+            }
             node->fd = Open(node, scratch);
             opened = true;
             if (node->fd >= 0) {
@@ -277,7 +290,14 @@ private:
 
     int Open(Node* node, ThreadScratch& scratch)
     {
-        if (!node->parent) return OpenRoot(node);
+        if (!node->parent) {
+            try {
+                return OpenRoot(node);
+            } catch (const std::bad_alloc&) {
+                errno = ENOMEM;  // the mount table to check it against did not fit
+                return -1;
+            }
+        }
         Node* parent = node->parent;
         int fd = -1;
         if (TryBorrow(parent)) {
@@ -288,7 +308,12 @@ private:
             ReleaseOpenRef(parent);
             errno = error;
         } else {
-            fd = OpenThroughAncestors(node, scratch.names);
+            try {
+                fd = OpenThroughAncestors(node, scratch.names);
+            } catch (const std::bad_alloc&) {
+                fd = -1;  // the names of the way there did not fit
+                errno = ENOMEM;
+            }
         }
         const int error = errno;
         ChildOpened(parent);
@@ -381,7 +406,14 @@ private:
             root->inode = st.st_ino;
             root->inodeMask = InodeBit(st.st_ino);
         }
-        if (fd >= 0 && OnKernelFileSystem(fd, st.st_dev)) {
+        bool kernel = false;
+        try {
+            kernel = fd >= 0 && OnKernelFileSystem(fd, st.st_dev);
+        } catch (const std::bad_alloc&) {
+            close(fd);
+            throw;
+        }
+        if (kernel) {
             close(fd);
             root->record->Mark(FOLDER_KERNEL_FS);
             return kNotEntered;
@@ -406,8 +438,15 @@ private:
         node->unreadable = true;
         node->record->Mark(FOLDER_UNREADABLE, static_cast<uint32_t>(error));
         m_session.m_unreadableFolders.fetch_add(1, std::memory_order_relaxed);
-        m_session.NoteUnreadable(PathOf(node), error, node->record);
+        if (error == ENOMEM) NoteShortOfMemory();
+        try {
+            m_session.NoteUnreadable(PathOf(node), error, node->record);
+        } catch (const std::bad_alloc&) {
+            NoteShortOfMemory();  // the folder is marked, only the list lacks it
+        }
     }
+
+    void NoteShortOfMemory() { m_ranShort.store(true, std::memory_order_relaxed); }
 
     void List(Node* node, ThreadScratch& scratch)
     {
@@ -598,10 +637,11 @@ private:
     std::atomic<int64_t> m_retainLimit{0};  // folders that may stay open for their children
     std::atomic<int64_t> m_retained{0};
     std::atomic<unsigned> m_started{0};  // threads that got what they need to walk
+    std::atomic<bool> m_ranShort{false};
 
     std::mutex m_lock;
     std::condition_variable m_wake;
-    std::vector<Node*> m_stack;  // folders found and not yet walked, walked last-found first
+    Node* m_top = nullptr;  // folders found and not yet walked, walked last-found first
     unsigned m_idle = 0;
     bool m_finished = false;
 };
@@ -613,8 +653,12 @@ bool ScanFolder(const std::string& path, uint32_t clusterSize, ScanSession& sess
 {
     try {
         Walk walk(session, clusterSize, options);
-        if (walk.Run(path, record)) return true;
+        const bool walked = walk.Run(path, record);
+        if (walked && !walk.RanShort()) return true;
+        session.m_memoryShortfalls.fetch_add(1);
+        if (walked) return true;
     } catch (const std::bad_alloc&) {
+        session.m_memoryShortfalls.fetch_add(1);
     }
     session.m_outOfMemory.store(true);
     return false;

@@ -66,5 +66,7 @@ struct ScanOptions {
 
 // `path` ends with "/" and is the record's table key; `record` is already stored under it.
 // False (and the session's m_outOfMemory set) when not one thread could get the memory to walk.
+// A walk that ran short of memory anywhere (a folder left out or listed in part, each marked
+// unreadable) counts one in the session's m_memoryShortfalls.
 bool ScanFolder(const std::string& path, uint32_t clusterSize, ScanSession& session,
                 const FolderStatsRef& record, const ScanOptions& options = {});

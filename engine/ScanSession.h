@@ -86,6 +86,8 @@ public:
     std::atomic<uint32_t> m_unreadableFolders{0};
     // Set when a scan could not start one thread for want of memory.
     std::atomic<bool> m_outOfMemory{false};
+    // Scans that ran short of memory somewhere, so that what they found is short too.
+    std::atomic<uint32_t> m_memoryShortfalls{0};
 
     // Folders not entered because each is the same folder as an ancestor (a bind mount), as
     // (folder, ancestor) paths in the order found.

@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <new>
 #include <thread>
 
 #include "platform/fs/Volumes.h"
@@ -15,7 +16,7 @@ StatisticsDocument::StatisticsDocument(std::shared_ptr<DocumentHost> host)
 
 StatisticsDocument::~StatisticsDocument()
 {
-    StopAndClear();
+    StopWorkersAndClear();
 }
 
 FolderStatsRef StatisticsDocument::FindFolderStats(std::string_view path) const
@@ -108,7 +109,13 @@ WorkerHandle StatisticsDocument::StartScan(std::string_view path)
     auto request = MakeScanRequest(path);
     WorkerHandle handle = StartWorker(
         [request = std::shared_ptr<ScanRequest>(std::move(request))]() mutable {
-            ScanThreadProc(std::make_unique<ScanRequest>(std::move(*request)));
+            const ScanSessionRef session = request->session;
+            try {
+                ScanThreadProc(std::make_unique<ScanRequest>(std::move(*request)));
+            } catch (const std::bad_alloc&) {
+                session->m_outOfMemory.store(true);  // not even the scan's own request
+                session->m_memoryShortfalls.fetch_add(1);
+            }
         });
     if (!handle.IsValid()) return handle;
     AddWorkerHandle(handle);
@@ -169,6 +176,15 @@ bool StatisticsDocument::AnyScanRunning() const
 
 void StatisticsDocument::StopAndClear()
 {
+    // Made first: when it does not fit, the document is left as it was.
+    auto fresh = std::make_shared<ScanSession>(m_layoutGeneration);
+    StopWorkersAndClear();
+    m_session = std::move(fresh);
+    MarkChartLayoutsStale();
+}
+
+void StatisticsDocument::StopWorkersAndClear()
+{
     if (!m_workerHandles.empty()) {
         m_session->RequestStop();
         g_stopScans.store(1, std::memory_order_relaxed);
@@ -182,9 +198,7 @@ void StatisticsDocument::StopAndClear()
     m_session->RequestStop();
     m_session->m_folderStats.Clear();
     m_session->m_fileSummaries.Clear();
-    m_session = std::make_shared<ScanSession>(m_layoutGeneration);
-    g_stopScans.store(0, std::memory_order_relaxed);  // the new session is not stopped
-    MarkChartLayoutsStale();
+    g_stopScans.store(0, std::memory_order_relaxed);  // a new session is not stopped
 }
 
 bool StatisticsDocument::OnNewDocument()

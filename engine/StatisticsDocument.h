@@ -95,6 +95,8 @@ protected:
     virtual std::unique_ptr<ScanRequest> MakeScanRequest(std::string_view path) const;
 
 private:
+    // StopAndClear without the new session (what the destructor needs; allocates nothing).
+    void StopWorkersAndClear();
     std::shared_ptr<DocumentHost> m_host;
     std::shared_ptr<std::atomic<uint64_t>> m_layoutGeneration;
     ScanSessionRef m_session;

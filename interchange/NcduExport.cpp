@@ -42,6 +42,11 @@ public:
     {
     }
 
+    ~ExportWalk()
+    {
+        for (Level& level : m_levels) CloseLevel(level);  // when memory ran out part way
+    }
+
     NcduExportResult Run()
     {
         struct stat st {};

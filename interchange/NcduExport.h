@@ -13,7 +13,8 @@
 // the folder being listed are buffered (up to a few MiB) so that a folder found unreadable part
 // way can still be marked so. Descriptors: at most kOpenLevels folders stay open; deeper walks
 // reopen an ancestor from its parent when they come back to it, so depth has no limit.
-// Threading: writes on the calling thread; see `threads`.
+// Threading: writes on the calling thread; see `threads`. Running out of memory ends the export
+// (outOfMemory, or std::bad_alloc from the calling thread), with the output cut short.
 
 #include <cstdint>
 #include <ostream>
@@ -34,6 +35,7 @@ struct NcduExportResult {
     uint64_t folders = 0;
     uint64_t files = 0;
     uint32_t unreadable = 0;  // folders written with read_error
+    bool outOfMemory = false;  // not ok: the walk ran out of memory part way
 };
 
 // `rootKey` is a folder path ending with "/".

@@ -26,6 +26,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -67,16 +68,22 @@ void ReleaseOpenRef(Folder* f)
     }
 }
 
-// Frees a folder and every folder below it that was never written.
+// Frees a folder and every folder below it that was never written (without allocating: it also
+// runs when memory has run out).
 void FreeTree(Folder* top)
 {
-    std::vector<Folder*> stack{top};
-    while (!stack.empty()) {
-        Folder* f = stack.back();
-        stack.pop_back();
-        stack.insert(stack.end(), f->subfolders.begin(), f->subfolders.end());
+    Folder* f = top;
+    while (f) {
+        if (!f->subfolders.empty()) {
+            Folder* child = f->subfolders.back();
+            f->subfolders.pop_back();
+            if (child) f = child;
+            continue;
+        }
+        Folder* up = f == top ? nullptr : f->parent;
         if (f->fd >= 0) close(f->fd);
         delete f;
+        f = up;
     }
 }
 
@@ -95,13 +102,17 @@ public:
         m_rootDev = st.st_dev;
         std::string shown = m_rootKey;
         if (shown.size() > 1) shown.pop_back();
-        auto* root = new Folder;
+        auto root = std::make_unique<Folder>();
         root->self = MetaOf(shown, st);
-        m_stack.push_back(root);
-        StartHelpers();
+        m_stack.push_back(root.get());
         m_writer.Begin(m_options.progver, time(nullptr), m_options.host);
-        WriteTree(root);
+        StartHelpers();
+        WriteTree(root.release());
         StopHelpers();
+        if (m_outOfMemory) {
+            m_result.outOfMemory = true;
+            return Fail("not enough memory to scan " + m_rootKey);
+        }
         if (m_writer.Failed() || !m_writer.Finish())
             return Fail(std::string("cannot write the output: ") + std::strerror(m_writer.Error()));
         m_result.ok = true;
@@ -117,11 +128,14 @@ private:
 
     void StartHelpers()
     {
+        m_helpers.reserve(m_options.threads);  // no allocation between the threads' starts
         for (unsigned i = 1; i < m_options.threads; ++i) {
             try {
                 m_helpers.emplace_back([this] { Help(); });
             } catch (const std::system_error&) {
                 break;  // fewer helpers: the writer lists what they would have
+            } catch (const std::bad_alloc&) {
+                break;
             }
         }
     }
@@ -141,20 +155,31 @@ private:
 
     void Help()
     {
-        std::unique_ptr<char[]> buffer(new char[kListingBufferSize]);
+        std::unique_ptr<char[]> buffer(new (std::nothrow) char[kListingBufferSize]);
+        if (!buffer) return;  // the writer lists what this helper would have
         for (;;) {
             Folder* f = nullptr;
             {
                 std::unique_lock guard(m_lock);
                 m_wake.wait(guard, [this] {
-                    return m_finished || (!m_stack.empty() && m_held < kHeldBudget);
+                    return m_finished || m_outOfMemory ||
+                           (!m_stack.empty() && m_held < kHeldBudget);
                 });
-                if (m_finished) return;
+                if (m_finished || m_outOfMemory) return;
                 f = m_stack.back();
                 m_stack.pop_back();
                 f->state = State::Listing;
             }
-            List(f, buffer.get());
+            try {
+                List(f, buffer.get());
+            } catch (const std::bad_alloc&) {
+                // The export ends: the writer stops at the next folder and frees the rest.
+                std::lock_guard guard(m_lock);
+                m_outOfMemory = true;
+                f->readError = true;
+                f->state = State::Listed;
+                m_wake.notify_all();
+            }
         }
     }
 
@@ -219,10 +244,11 @@ private:
             return;
         }
         if (S_ISDIR(st.st_mode) && st.st_dev == m_rootDev) {
-            auto* child = new Folder;
+            auto child = std::make_unique<Folder>();
             child->parent = f;
             child->self = MetaOf(name, st);
-            f->subfolders.push_back(child);
+            f->subfolders.push_back(child.get());
+            child.release();
             return;
         }
         if (AppendHeldEntry(f->held, name, st)) ++f->files;
@@ -300,13 +326,36 @@ private:
 
     void WriteTree(Folder* root)
     {
+        std::vector<Frame> frames;
+        try {
+            WriteFrames(root, frames);
+        } catch (const std::bad_alloc&) {
+            std::lock_guard guard(m_lock);
+            m_outOfMemory = true;
+        }
+        if (frames.empty() && m_outOfMemory) {
+            // Memory ran out before the top was written.
+            StopHelpers();
+            FreeTree(root);
+        }
+        if (!frames.empty()) Abandon(frames);
+    }
+
+    bool OutOfMemory()
+    {
+        std::lock_guard guard(m_lock);
+        return m_outOfMemory;
+    }
+
+    void WriteFrames(Folder* root, std::vector<Frame>& frames)
+    {
         m_buffer.reset(new char[kListingBufferSize]);
         Await(root);
         WriteFolder(root, true);
-        std::vector<Frame> frames{{root}};
+        frames.push_back({root});
         while (!frames.empty()) {
             Frame& top = frames.back();
-            if (m_writer.Failed()) break;
+            if (m_writer.Failed() || OutOfMemory()) break;
             if (top.next < top.folder->subfolders.size()) {
                 Folder* child = top.folder->subfolders[top.next++];
                 Await(child);
@@ -322,10 +371,10 @@ private:
             if (done->fd >= 0) close(done->fd);
             delete done;
         }
-        if (!frames.empty()) Abandon(frames);
     }
 
-    // After a failed write: waits for the helpers, then frees what was never written.
+    // After a failed write (or memory running out): waits for the helpers, then frees what was
+    // never written.
     void Abandon(std::vector<Frame>& frames)
     {
         StopHelpers();
@@ -347,6 +396,7 @@ private:
     std::vector<Folder*> m_stack;  // folders not begun, the one found last on top
     size_t m_held = 0;
     bool m_finished = false;
+    bool m_outOfMemory = false;
     std::vector<std::thread> m_helpers;
 };
 
