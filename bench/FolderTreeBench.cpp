@@ -5,12 +5,14 @@
 //     tree and the charts are painted, with the ratio 100k / 10k, the longest stall of the event
 //     loop afterwards (while the child probe settles the expand buttons) and the heap it took
 //     per listed row;
-//   - each of the five sorts of 100,000 siblings, until painted;
+//   - each of the five sorts of 100,000 siblings (given made-up totals, so that every order
+//     moves every row), until painted;
 //   - a repaint of 60 rows beside 1,000,000 listed rows for each chart kind (scale cached), and
 //     a rescale over every listed row;
 //   - expanding everything below the benchmark tree's root with "*", until painted.
 //
 //   kestova-folder-tree-bench [--sizes 10000,100000,1000000] [--rounds N] [--tree DIR]
+//                             [--only expand|sort|paint|all] [--scan no]
 //
 // Wide fixtures are made once under $KESTOVA_BENCH_DIR (default /var/tmp/kestova-bench) as
 // wide-N; --tree defaults to the large benchmark tree there (bench/compare.sh makes it).
@@ -231,6 +233,35 @@ void BenchExpansions(Window& window, const std::vector<int>& sizes, int rounds)
     if (ms10k > 0 && ms100k > 0) std::printf("  ratio 100k / 10k: %.1f\n", ms100k / ms10k);
 }
 
+// Gives every child of `parent` made-up totals on top of its scanned ones (the wide fixture's
+// folders are empty, so every order but the name would find them all equal): sizes, counts and
+// times from a fixed seed, with ties, and a tenth without files (the days-old order puts those
+// last).
+void SpreadTotals(Window& window, FolderNode* parent)
+{
+    uint64_t seed = 0x9E3779B97F4A7C15ULL;
+    const auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    std::string path;
+    for (size_t i = 0; i < parent->ChildCount(); ++i) {
+        FolderTotals delta;
+        delta.files = next() % 10 == 0 ? 0 : static_cast<uint32_t>(1 + next() % 5000);
+        const uint64_t bytes = delta.files ? next() % 50000 * 4096 + next() % 4096 : 0;
+        delta.bytes = CInt64::FromBits(bytes);
+        delta.allocated = CInt64::FromBits((bytes + 4095) / 4096 * 4096);
+        if (delta.files) delta.newest = FileTime::FromTicks(130000000000000000ULL + next() % 100000 * 864000000000ULL);
+        parent->Child(i)->MakePath(path);
+        window.doc.AddToFolderTotals(path, delta);
+    }
+    window.doc.MarkChartLayoutsStale();
+    window.doc.UpdateChartViews();
+    window.splitter.repaint();
+}
+
 void BenchSorts(Window& window, int rounds)
 {
     const std::string root = WideFixture(100000);
@@ -238,6 +269,7 @@ void BenchSorts(Window& window, int rounds)
     window.view->Tree().SetExpanded(window.Root(), true);
     const int children = static_cast<int>(window.Root()->ChildCount());
     window.LongestStallUntil([&] { return window.settled >= children; });
+    SpreadTotals(window, window.Root());
     window.view->Tree().SelectItem(window.Root());
     struct Order {
         const char* name;
@@ -248,19 +280,33 @@ void BenchSorts(Window& window, int rounds)
                             {"total size", Cmd::ID_SORT_TOTAL_SIZE},
                             {"number of files", Cmd::ID_SORT_FILE_COUNT},
                             {"days old", Cmd::ID_SORT_DAYS_OLD}};
-    std::printf("sort of %d siblings, until painted (median of %d):\n", children, rounds);
+    std::printf("sort of %d siblings (made-up totals), until painted (median of %d):\n", children,
+                rounds);
     for (const Order& order : orders) {
         std::vector<double> times;
         double stall = 0;
         for (int i = 0; i < rounds; ++i) {
-            // From name order each time, so that every round sorts the same input.
-            window.view->OnCommand(i % 2 ? Cmd::ID_SORT_DAYS_OLD : Cmd::ID_SORT_NAME);
+            // From another order each time, so that every round moves every row: by name before
+            // the others, by size (unrelated to the names) before the name.
+            window.view->OnCommand(order.command == Cmd::ID_SORT_NAME ? Cmd::ID_SORT_FILE_SIZE
+                                                                      : Cmd::ID_SORT_NAME);
             window.splitter.repaint();
+            const FolderNode* top = window.Root()->Child(0);
             QElapsedTimer timer;
             timer.start();
             window.view->OnCommand(order.command);
+            if (std::getenv("KESTOVA_BENCH_DETAIL")) {
+                const double sorted = Ms(timer);
+                window.view->Tree().viewport()->repaint();
+                const double tree = Ms(timer);
+                for (CChartView* chart : window.charts) chart->repaint();
+                std::fprintf(stderr, "  %s: sorted %.1f ms, tree painted %.1f, charts %.1f\n",
+                             order.name, sorted, tree, Ms(timer));
+            }
             window.splitter.repaint();
             times.push_back(Ms(timer));
+            if (window.Root()->Child(0) == top)
+                std::fprintf(stderr, "  %s: the first row did not move\n", order.name);
             stall = std::max(stall, window.LongestStallUntil([] { return true; }));
         }
         std::printf("  %-16s %8.1f ms   longest stall after: %6.1f ms\n", order.name,
@@ -320,6 +366,14 @@ void BenchExpandAll(Window& window, const std::string& tree, int rounds)
         QElapsedTimer timer;
         timer.start();
         QApplication::sendEvent(&window.view->Tree(), &press);
+        if (std::getenv("KESTOVA_BENCH_DETAIL")) {
+            const double expanded = Ms(timer);
+            window.view->Tree().viewport()->repaint();
+            const double tree = Ms(timer);
+            window.charts[0]->repaint();
+            std::fprintf(stderr, "  expanded %.1f ms, tree painted %.1f, size chart %.1f\n",
+                         expanded, tree, Ms(timer));
+        }
         window.splitter.repaint();
         times.push_back(Ms(timer));
         stall = std::max(stall, window.LongestStallUntil([] { return true; }, 2000));
@@ -347,6 +401,14 @@ std::vector<int> ParseSizes(const std::string& text)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::printf("usage: %s [--sizes 10000,100000,1000000] [--rounds N] [--tree DIR]\n"
+                    "       [--only expand|sort|paint|all] [--scan no]\n"
+                    "  all: \"*\" below the root of DIR (default $KESTOVA_BENCH_DIR/large)\n"
+                    "  KESTOVA_BENCH_DETAIL=1 prints where the first expansion's time goes\n",
+                    argv[0]);
+        return 0;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::vector<int> sizes{10000, 100000, 1000000};

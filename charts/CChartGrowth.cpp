@@ -9,6 +9,7 @@
 #include "charts/BarLength.h"
 #include "charts/ColorRef.h"
 #include "document/ChartDocument.h"
+#include "document/ViewHints.h"
 #include "engine/StatisticsDocument.h"
 #include "engine/ValueFormat.h"
 #include "history/SnapshotStore.h"
@@ -59,7 +60,7 @@ CInt64 CChartGrowth::SizeValue(const FolderTotals& totals) const
 
 void CChartGrowth::OnUpdate(View* sender, int hint, QObject* hintObject)
 {
-    m_growthValid = false;
+    if (hint != HINT_ROWS_REORDERED) m_growthValid = false;
     CChartView::OnUpdate(sender, hint, hintObject);
 }
 

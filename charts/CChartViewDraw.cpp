@@ -7,6 +7,7 @@
 #include "charts/CChartView.h"
 #include "charts/ColorRef.h"
 #include "document/ChartDocument.h"
+#include "document/ViewHints.h"
 
 namespace {
 
@@ -174,7 +175,8 @@ void CChartView::OnDraw(QPainter& painter)
 
 void CChartView::OnUpdate(View* sender, int hint, QObject* hintObject)
 {
-    m_layoutValid = false;
+    // Reordered rows are the same rows: the scale over them stands.
+    if (hint != HINT_ROWS_REORDERED) m_layoutValid = false;
     View::OnUpdate(sender, hint, hintObject);
 }
 

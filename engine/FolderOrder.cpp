@@ -67,3 +67,34 @@ int CompareDaysOld(const FolderTotals* a, const FolderTotals* b)
     if (bHasFiles) return 1;
     return 0;
 }
+
+namespace {
+
+// Ascending in the signed value's descending order: the largest first.
+uint64_t LargestFirstKey(CInt64 value)
+{
+    return ~(value.Bits() ^ (uint64_t{1} << 63));
+}
+
+}  // namespace
+
+TotalsKey FileSizeKey(const FolderTotals& totals)
+{
+    return {0, LargestFirstKey(totals.bytes)};
+}
+
+TotalsKey TotalSizeKey(const FolderTotals& totals)
+{
+    return {0, LargestFirstKey(SizeWithOverhead(totals))};
+}
+
+TotalsKey FileCountKey(const FolderTotals& totals)
+{
+    return {0, ~uint64_t{totals.files}};
+}
+
+TotalsKey DaysOldKey(const FolderTotals& totals)
+{
+    if (totals.files == 0) return {1, 0};
+    return {0, totals.newest.Ticks()};
+}

@@ -97,9 +97,9 @@ View* CDorvaneDoc::GetChartView() const
     return GetView(kSizeChartIndex);
 }
 
-void CDorvaneDoc::UpdateChartViews()
+void CDorvaneDoc::UpdateChartViews(int hint)
 {
-    UpdateAllViews(GetTreeView(), 0, nullptr);
+    UpdateAllViews(GetTreeView(), hint, nullptr);
 }
 
 bool CDorvaneDoc::PrepareRescan(std::string_view path)

@@ -44,7 +44,7 @@ public:
     TreeRowPane* GetRowPane() const override;
     View* GetChartView() const override;
     // Every view but the tree catches up with the statistics and the tree's visible rows.
-    void UpdateChartViews();
+    void UpdateChartViews(int hint = 0);
     bool PrepareRescan(std::string_view path) override;
     void GetSelectedFolderPath(std::string& text) const;
 

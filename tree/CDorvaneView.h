@@ -162,8 +162,13 @@ private:
     std::vector<FolderNode*> ListedOnceNodes() const;
     // Whether the folder has anything the tree would list below it (with files shown, a file).
     bool HasChildRows(const std::string& path) const;
-    // Inserts a listing made elsewhere as the item's children (first-expansion order).
-    void InsertListing(FolderNode* item, std::vector<std::string> names);
+    // Inserts a listing made elsewhere as the item's children (first-expansion order); the k-th
+    // child made is names[from[k]].
+    std::vector<FolderNode*> InsertListing(FolderNode* item, std::vector<std::string> names,
+                                           std::vector<uint32_t>& from);
+    // The folders "*" on `item` lists that are not listed yet: `item` itself or, down the listed
+    // part, the first unlisted folder on each path (imported ones left out when `anyImport`).
+    std::vector<FolderNode*> UnlistedBelow(FolderNode* item, bool anyImport) const;
     void ApplyProbeResults(const std::vector<ChildProbeResult>& results);
     void PruneChildren(FolderNode* item);
     void ScrollChartViews(int before, int after);

@@ -1,6 +1,7 @@
 // The folder tree: first expansion, the listing of subfolders and the child probe.
 #include "engine/FolderOrder.h"
 #include "platform/fs/SubfolderListing.h"
+#include "platform/fs/SubtreeListing.h"
 #include "platform/threads/WorkerHandle.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/ui/OverrideCursor.h"
@@ -63,18 +65,43 @@ void CDorvaneView::ListOnFirstExpansion(FolderNode* item)
     InsertFileItems(item, files);
 }
 
-void CDorvaneView::InsertListing(FolderNode* item, std::vector<std::string> names)
+std::vector<FolderNode*> CDorvaneView::InsertListing(FolderNode* item, std::vector<std::string> names,
+                                                    std::vector<uint32_t>& from)
 {
-    if (FirstExpansionOrder(item) == SORT_NAME) SortNamesAsListed(names);
+    from.resize(names.size());
+    for (size_t i = 0; i < from.size(); ++i) from[i] = static_cast<uint32_t>(i);
+    const bool byName = FirstExpansionOrder(item) == SORT_NAME;
+    const bool hadChildren = item->ChildCount() > 0;
+    if (byName && names.size() > 1) {
+        // SortNamesAsListed's order, keeping where each name came from.
+        std::vector<std::pair<std::string, uint32_t>> keyed;
+        keyed.reserve(names.size());
+        for (size_t i = 0; i < names.size(); ++i) keyed.emplace_back(FoldedName(names[i]), i);
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::string> sorted;
+        sorted.reserve(names.size());
+        for (size_t k = 0; k < keyed.size(); ++k) {
+            from[k] = keyed[k].second;
+            sorted.push_back(std::move(names[keyed[k].second]));
+        }
+        names = std::move(sorted);
+    }
     std::vector<TreeControl::NewItem> items;
     items.reserve(names.size());
     for (std::string& name : names) items.push_back({std::move(name), true});
-    m_tree->InsertItems(item, std::move(items));
+    std::vector<FolderNode*> made = m_tree->InsertItems(item, std::move(items));
     m_tree->SetExpandedOnce(item);
     if (m_showFiles) InsertFileItems(item, ListFolderEntries(item->Path(), IncludeDotFolders()).files);
+    if (byName && !hadChildren && !m_showFiles) {
+        // Inserted in the name order: the name sort would only store its order.
+        SetSortOrder(item, SORT_NAME);
+        return made;
+    }
     m_sortingNewChildren = true;
     ApplySortOrder(item);
     m_sortingNewChildren = false;
+    return made;
 }
 
 namespace {
@@ -99,7 +126,30 @@ std::vector<std::vector<std::string>> ListFolders(const std::vector<std::string>
     return listings;
 }
 
+// A folder of one level of "*" and, when the walk ahead listed it, its listing.
+struct LevelEntry {
+    FolderNode* node;
+    SubtreeListing* listing;
+};
+
 }  // namespace
+
+std::vector<FolderNode*> CDorvaneView::UnlistedBelow(FolderNode* item, bool anyImport) const
+{
+    // Down the listed part only: below a folder not listed yet, nothing is in the tree.
+    std::vector<FolderNode*> unlisted;
+    std::vector<FolderNode*> pending{item};
+    while (!pending.empty()) {
+        FolderNode* node = pending.back();
+        pending.pop_back();
+        if (node->IsExpandedOnce()) {
+            for (size_t i = 0; i < node->ChildCount(); ++i) pending.push_back(node->Child(i));
+        } else if (!anyImport || !IsImported(node->Path())) {
+            unlisted.push_back(node);
+        }
+    }
+    return unlisted;
+}
 
 void CDorvaneView::ExpandAllBelow(FolderNode* item)
 {
@@ -107,35 +157,81 @@ void CDorvaneView::ExpandAllBelow(FolderNode* item)
     OverrideCursor waitCursor(Qt::WaitCursor);
     FolderTreeModel& model = m_tree->Model();
     const bool includeDots = IncludeDotFolders();
+    const bool anyImport = GetDoc() && GetDoc()->Imported().Count() > 0;
+    // Everything below the folders not listed yet is listed ahead, at once, on a few threads
+    // (each folder opened relative to its parent). What the walk did not list (below an
+    // imported folder) is listed level by level when its turn comes.
+    std::unordered_map<const FolderNode*, SubtreeListing*> ahead;
+    std::vector<SubtreeListing> walked;
+    {
+        const std::vector<FolderNode*> unlisted = UnlistedBelow(item, anyImport);
+        std::vector<std::string> paths;
+        paths.reserve(unlisted.size());
+        for (const FolderNode* node : unlisted) paths.push_back(node->Path());
+        walked = ListSubtrees(paths, includeDots);
+        for (size_t i = 0; i < unlisted.size(); ++i) ahead.emplace(unlisted[i], &walked[i]);
+    }
+    const auto aheadOf = [&ahead](const FolderNode* node) {
+        const auto found = ahead.find(node);
+        return found == ahead.end() ? nullptr : found->second;
+    };
     model.BeginBulkChange();
     m_tree->BeginBulkExpansion();
     m_expandingAll = true;
-    // Level by level: the folders of one level not listed before are listed together, then
-    // every folder of the level is expanded and knows from its listing whether it has children.
-    std::vector<FolderNode*> level{item};
+    std::vector<FolderNode*> reached;  // every folder below, for the look-up of its statistics
+    // Level by level: the folders of one level not listed before are listed, then every folder
+    // of the level is expanded and knows from its listing whether it has children.
+    std::vector<LevelEntry> level{{item, aheadOf(item)}};
+    std::vector<uint32_t> from;
     while (!level.empty()) {
-        std::vector<FolderNode*> unlisted;
+        std::vector<LevelEntry> below;
+        std::vector<FolderNode*> byPath;
         std::vector<std::string> paths;
-        for (FolderNode* node : level) {
+        std::vector<bool> childrenTaken(level.size());
+        for (size_t e = 0; e < level.size(); ++e) {
+            FolderNode* node = level[e].node;
+            reached.push_back(node);
             if (node->IsExpandedOnce()) continue;
-            std::string path = node->Path();
-            if (IsImported(path)) {
+            std::string path = anyImport || !level[e].listing ? node->Path() : std::string();
+            if (anyImport && IsImported(path)) {
                 ListOnFirstExpansion(node);  // from the import, at once
                 continue;
             }
-            unlisted.push_back(node);
-            paths.push_back(std::move(path));
+            if (!level[e].listing) {
+                byPath.push_back(node);
+                paths.push_back(std::move(path));
+                continue;
+            }
+            SubtreeListing& listing = *level[e].listing;
+            const std::vector<FolderNode*> made = InsertListing(node, std::move(listing.names), from);
+            for (size_t k = 0; k < made.size(); ++k) below.push_back({made[k], &listing.below[from[k]]});
+            if (node->ChildCount() != made.size()) {
+                // The rest (file rows, and what it had before: nothing, as a rule) goes down as
+                // any listed folder's children do.
+                std::vector<FolderNode*> sortedMade = made;
+                std::sort(sortedMade.begin(), sortedMade.end());
+                for (size_t i = 0; i < node->ChildCount(); ++i) {
+                    FolderNode* child = node->Child(i);
+                    if (!std::binary_search(sortedMade.begin(), sortedMade.end(), child))
+                        below.push_back({child, aheadOf(child)});
+                }
+            }
+            childrenTaken[e] = true;
         }
         std::vector<std::vector<std::string>> listings = ListFolders(paths, includeDots);
-        for (size_t i = 0; i < unlisted.size(); ++i) InsertListing(unlisted[i], std::move(listings[i]));
-        std::vector<FolderNode*> below;
-        for (FolderNode* node : level) {
+        for (size_t i = 0; i < byPath.size(); ++i) InsertListing(byPath[i], std::move(listings[i]), from);
+        for (size_t e = 0; e < level.size(); ++e) {
+            FolderNode* node = level[e].node;
             m_tree->SetExpanded(node, true);
             if (node != item || node->ChildCount() == 0) m_tree->SetHasChildren(node, node->ChildCount() > 0);
-            for (size_t i = 0; i < node->ChildCount(); ++i) below.push_back(node->Child(i));
+            if (childrenTaken[e]) continue;
+            for (size_t i = 0; i < node->ChildCount(); ++i)
+                below.push_back({node->Child(i), aheadOf(node->Child(i))});
         }
         level = std::move(below);
     }
+    // The charts' first look at the new rows finds their records already.
+    model.LookUpStats(reached);
     m_expandingAll = false;
     m_tree->EndBulkExpansion();
     model.EndBulkChange();

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/ViewHints.h"
 #include "engine/FolderOrder.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
@@ -14,14 +15,19 @@ namespace {
 
 using TotalsComparator = int (*)(const FolderTotals*, const FolderTotals*);
 
-TotalsComparator ComparatorFor(uint32_t order)
+struct TotalsOrder {
+    TotalsComparator compare = nullptr;
+    TotalsKeyMaker key = nullptr;
+};
+
+TotalsOrder OrderFor(uint32_t order)
 {
     switch (order) {
-    case SORT_FILE_SIZE: return CompareFileSize;
-    case SORT_TOTAL_SIZE: return CompareTotalSize;
-    case SORT_FILE_COUNT: return CompareFileCount;
-    case SORT_DAYS_OLD: return CompareDaysOld;
-    default: return nullptr;
+    case SORT_FILE_SIZE: return {CompareFileSize, FileSizeKey};
+    case SORT_TOTAL_SIZE: return {CompareTotalSize, TotalSizeKey};
+    case SORT_FILE_COUNT: return {CompareFileCount, FileCountKey};
+    case SORT_DAYS_OLD: return {CompareDaysOld, DaysOldKey};
+    default: return {};
     }
 }
 
@@ -57,6 +63,93 @@ void SortByKey(std::vector<FolderNode*>& children, std::vector<std::pair<Key, Fo
     for (size_t i = 0; i < keyed.size(); ++i) children[i] = keyed[i].second;
 }
 
+// A child's place in a sort: its key, then its index, so that equal keys keep their current
+// order and the result is the stable sort's whichever algorithm sorts.
+struct TotalsPlace {
+    uint64_t group;  // file rows after the subfolders, then the key's own group
+    uint64_t value;
+    uint32_t index;
+    bool operator<(const TotalsPlace& b) const
+    {
+        if (group != b.group) return group < b.group;
+        if (value != b.value) return value < b.value;
+        return index < b.index;
+    }
+};
+
+// A child's place in the name order: the first 16 bytes of its folded name as two numbers
+// (compared as the bytes are), the rest of the name in the sort's buffer.
+struct NamePlace {
+    uint64_t head[2];
+    uint32_t offset;  // of the folded name in the sort's buffer
+    uint32_t length;
+    uint32_t index;
+    bool isFile;  // file rows after the subfolders
+};
+
+constexpr size_t kHeadBytes = sizeof(NamePlace::head);
+
+// Big-endian, padded with zero bytes: the numbers order as the bytes do. A name holds no zero
+// byte, so two heads are equal only when both names are that short and equal, or both longer
+// with the same first 16 bytes.
+void FillHead(NamePlace& place, std::string_view folded)
+{
+    for (size_t word = 0; word < 2; ++word) {
+        uint64_t value = 0;
+        for (size_t i = 0; i < 8; ++i) {
+            const size_t at = word * 8 + i;
+            value = (value << 8) | (at < folded.size() ? static_cast<unsigned char>(folded[at]) : 0u);
+        }
+        place.head[word] = value;
+    }
+}
+
+// `children` in the order of `places` (sorted here), or untouched when that is their order.
+template <typename Place, typename Less>
+void Permute(std::vector<FolderNode*>& children, std::vector<Place>& places, Less less)
+{
+    if (std::is_sorted(places.begin(), places.end(), less)) return;
+    std::sort(places.begin(), places.end(), less);
+    std::vector<FolderNode*> sorted(children.size());
+    for (size_t i = 0; i < places.size(); ++i) sorted[i] = children[places[i].index];
+    children.swap(sorted);
+}
+
+void SortByName(std::vector<FolderNode*>& children)
+{
+    // Every name folded once, into one buffer.
+    std::string folded;
+    size_t bytes = 0;
+    for (const FolderNode* child : children) bytes += child->Name().size();
+    folded.resize(bytes);
+    std::vector<NamePlace> places(children.size());
+    size_t offset = 0;
+    for (size_t i = 0; i < children.size(); ++i) {
+        const std::string_view name = children[i]->Name();
+        char* out = folded.data() + offset;
+        for (size_t c = 0; c < name.size(); ++c) out[c] = FoldedChar(name[c]);
+        NamePlace& place = places[i];
+        place.offset = static_cast<uint32_t>(offset);
+        place.length = static_cast<uint32_t>(name.size());
+        place.index = static_cast<uint32_t>(i);
+        place.isFile = children[i]->IsFile();
+        FillHead(place, std::string_view(out, name.size()));
+        offset += name.size();
+    }
+    const char* text = folded.data();
+    Permute(children, places, [text](const NamePlace& a, const NamePlace& b) {
+        if (a.isFile != b.isFile) return b.isFile;
+        if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+        if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+        if (a.length > kHeadBytes || b.length > kHeadBytes) {
+            const std::string_view restA(text + a.offset + kHeadBytes, a.length - kHeadBytes);
+            const std::string_view restB(text + b.offset + kHeadBytes, b.length - kHeadBytes);
+            if (const int rest = restA.compare(restB); rest != 0) return rest < 0;
+        }
+        return a.index < b.index;
+    });
+}
+
 }  // namespace
 
 bool CDorvaneView::SortChildren(FolderNode* item, uint32_t order)
@@ -65,47 +158,45 @@ bool CDorvaneView::SortChildren(FolderNode* item, uint32_t order)
     if (!item) return false;
     SetSortOrder(item, order);
     if (order == SORT_NAME) {
-        m_tree->ReorderChildren(item, [](std::vector<FolderNode*>& children) {
-            // File rows follow the subfolders.
-            std::vector<std::pair<std::pair<bool, std::string>, FolderNode*>> keyed;
-            keyed.reserve(children.size());
-            for (FolderNode* child : children)
-                keyed.emplace_back(std::make_pair(child->IsFile(), FoldedName(child->Name())), child);
-            // A listing sorted before its insertion (a first expansion) is left as it is.
-            if (std::is_sorted(keyed.begin(), keyed.end(),
-                               [](const auto& a, const auto& b) { return a.first < b.first; }))
-                return;
-            SortByKey(children, keyed, std::less<std::pair<bool, std::string>>());
-        }, m_sortingNewChildren);
+        m_tree->ReorderChildren(item, SortByName, m_sortingNewChildren);
         return true;
     }
     // The other orders compare statistics, which the size chart looks up: without it the order
     // is stored but nothing moves.
     CDorvaneDoc* doc = GetDoc();
-    const TotalsComparator compare = ComparatorFor(order);
-    if (!doc || !doc->GetChartView() || !compare) return false;
-    // One look-up and one snapshot per child, below the parent's path made once; a folder still
-    // being scanned compares with the same totals throughout. A folder without statistics
-    // equals every other (a null key).
-    const std::string parentPath = item->Path();
+    const TotalsOrder by = OrderFor(order);
+    if (!doc || !doc->GetChartView() || !by.compare) return false;
+    // One look-up and one snapshot per child (the record the charts found under the child's
+    // path); a folder still being scanned compares with the same totals throughout.
+    const FolderTreeModel& model = m_tree->Model();
     m_tree->ReorderChildren(item, [&](std::vector<FolderNode*>& children) {
-        // File rows (their own statistics) follow the subfolders.
+        std::vector<std::optional<FolderTotals>> totals(children.size());
+        bool everyChildHasTotals = true;
+        for (size_t i = 0; i < children.size(); ++i) {
+            if (const FolderStats* stats = model.NodeStats(children[i]))
+                totals[i] = stats->total.Snapshot();
+            else
+                everyChildHasTotals = false;
+        }
+        if (everyChildHasTotals) {
+            std::vector<TotalsPlace> places;
+            places.reserve(children.size());
+            for (size_t i = 0; i < children.size(); ++i) {
+                const TotalsKey key = by.key(*totals[i]);
+                places.push_back({(children[i]->IsFile() ? 2u : 0u) | key.group, key.value,
+                                  static_cast<uint32_t>(i)});
+            }
+            Permute(children, places, std::less<TotalsPlace>());
+            return;
+        }
+        // A folder without statistics equals every other (a null key): no order of keys stands
+        // for that, so the comparison itself sorts, as it always has.
         using Key = std::pair<bool, std::optional<FolderTotals>>;
         std::vector<std::pair<Key, FolderNode*>> keyed;
         keyed.reserve(children.size());
-        std::string childPath;
-        for (FolderNode* child : children) {
-            std::optional<FolderTotals> totals;
-            if (child->IsFile()) {
-                if (const FolderStats* stats = m_tree->Model().NodeStats(child))
-                    totals = stats->total.Snapshot();
-            } else {
-                childPath.assign(parentPath).append(child->Name()).push_back('/');
-                if (FolderStatsRef stats = doc->FindFolderStats(childPath)) totals = stats->total.Snapshot();
-            }
-            keyed.emplace_back(Key(child->IsFile(), totals), child);
-        }
-        SortByKey(children, keyed, [compare](const Key& a, const Key& b) {
+        for (size_t i = 0; i < children.size(); ++i)
+            keyed.emplace_back(Key(children[i]->IsFile(), totals[i]), children[i]);
+        SortByKey(children, keyed, [compare = by.compare](const Key& a, const Key& b) {
             if (a.first != b.first) return !a.first;
             return a.second && b.second && compare(&*a.second, &*b.second) < 0;
         });
@@ -140,7 +231,7 @@ void CDorvaneView::SortSelected(uint32_t order)
 {
     if (!m_tree->SelectedItem()) return;
     SortChildren(m_tree->SelectedItem(), order);
-    if (CDorvaneDoc* doc = GetDoc()) doc->UpdateChartViews();
+    if (CDorvaneDoc* doc = GetDoc()) doc->UpdateChartViews(HINT_ROWS_REORDERED);
 }
 
 void CDorvaneView::OnIncludeInChart()

@@ -3,6 +3,8 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "engine/FolderNotes.h"
@@ -633,17 +635,51 @@ const FolderStats* FolderTreeModel::NodeStats(const FolderNode* node) const
     // was added meanwhile (a scan adds folders all the time); "no record" holds only until the
     // table changes.
     const auto generation = static_cast<uint32_t>(m_statistics->LayoutGeneration());
-    const bool valid = node->m_bits & FolderNode::kMemoValid;
-    const bool current = node->m_memoStats ? !node->m_memoStats->IsDetached()
-                                           : node->m_memoGeneration == generation;
-    if (!valid || !current) {
-        auto* memo = const_cast<FolderNode*>(node);
-        node->MakePath(m_pathBuffer);
-        memo->m_memoStats = m_statistics->FindFolderStats(m_pathBuffer);
-        memo->m_memoGeneration = generation;
-        memo->m_bits |= FolderNode::kMemoValid;
-    }
+    if (!MemoIsCurrent(node, generation)) LookUpMemo(node, generation, m_pathBuffer);
     return node->m_memoStats.get();
+}
+
+bool FolderTreeModel::MemoIsCurrent(const FolderNode* node, uint32_t generation) const
+{
+    if (!(node->m_bits & FolderNode::kMemoValid)) return false;
+    return node->m_memoStats ? !node->m_memoStats->IsDetached() : node->m_memoGeneration == generation;
+}
+
+void FolderTreeModel::LookUpMemo(const FolderNode* node, uint32_t generation, std::string& path) const
+{
+    auto* memo = const_cast<FolderNode*>(node);
+    node->MakePath(path);
+    memo->m_memoStats = m_statistics->FindFolderStats(path);
+    memo->m_memoGeneration = generation;
+    memo->m_bits |= FolderNode::kMemoValid;
+}
+
+void FolderTreeModel::LookUpStats(const std::vector<FolderNode*>& nodes)
+{
+    if (!m_statistics || nodes.empty()) return;
+    // As NodeStats: the generation read before the look-ups. Each thread writes the memos of
+    // its own nodes only and reads names and parents, which nobody changes meanwhile.
+    const auto generation = static_cast<uint32_t>(m_statistics->LayoutGeneration());
+    constexpr size_t kPerThread = 4096;
+    const size_t threads = std::clamp<size_t>(nodes.size() / kPerThread, 1,
+                                              std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const auto lookUp = [&](size_t part) {
+        std::string path;
+        for (size_t i = part; i < nodes.size(); i += threads) {
+            const FolderNode* node = nodes[i];
+            if (!node->IsFile() && !MemoIsCurrent(node, generation)) LookUpMemo(node, generation, path);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t part = 1; part < threads; ++part) {
+        try {
+            helpers.emplace_back(lookUp, part);
+        } catch (const std::system_error&) {
+            break;  // the charts look the rest up as they meet them
+        }
+    }
+    lookUp(0);
+    for (std::thread& helper : helpers) helper.join();
 }
 
 void FolderTreeModel::ForgetStatsMemos()

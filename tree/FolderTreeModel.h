@@ -150,6 +150,9 @@ public:
     void SetFileIcon(const QIcon& icon) { m_fileIcon = icon; }
     // Every node looks its record up again at its next NodeStats.
     void ForgetStatsMemos();
+    // Looks the records of `nodes` up ahead, on a few threads, as NodeStats would one at a time
+    // (this thread waits for them; nothing else touches the nodes meanwhile).
+    void LookUpStats(const std::vector<FolderNode*>& nodes);
 
     // The listed rows checked against the nodes (tests): every listed node's ancestors
     // expanded, the order that of a depth-first walk, and nothing listed that is not listed.
@@ -165,6 +168,9 @@ private:
     void Renumber(FolderNode* parent, size_t from);
     void EnsureListed() const;
     void NumberListed() const;
+    // The node's memo holds what a look-up at `generation` would find.
+    bool MemoIsCurrent(const FolderNode* node, uint32_t generation) const;
+    void LookUpMemo(const FolderNode* node, uint32_t generation, std::string& path) const;
     // One past the listed rows of the node's listed descendants.
     size_t EndOfListedSubtree(size_t row) const;
     void AppendListedSubtree(const FolderNode* node, std::vector<FolderNode*>& out) const;

@@ -29,13 +29,20 @@ bool IsListedSubfolder(int fd, const DirectoryEntry& entry, bool includeDotFolde
 
 // Calls `found` for each subfolder until it returns false.
 template <typename Found>
-void ForEachSubfolder(int fd, bool includeDotFolders, Found found)
+void ForEachSubfolder(int fd, bool includeDotFolders, char* buffer, size_t size, Found found)
 {
-    auto buffer = std::make_unique<char[]>(kBufferSize);
-    DirectoryReader reader(fd, buffer.get(), kBufferSize);
+    DirectoryReader reader(fd, buffer, size);
     DirectoryEntry entry;
     while (reader.Next(entry))
         if (IsListedSubfolder(fd, entry, includeDotFolders) && !found(entry.name)) return;
+}
+
+template <typename Found>
+void ForEachSubfolder(int fd, bool includeDotFolders, Found found)
+{
+    // Not zeroed: the reader writes before it reads.
+    auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    ForEachSubfolder(fd, includeDotFolders, buffer.get(), kBufferSize, found);
 }
 
 // The longest piece of `path` from `start` that the system takes in one call: up to a "/" (the
@@ -106,6 +113,16 @@ std::vector<std::string> ListSubfolderNames(int fd, bool includeDotFolders)
         return true;
     });
     return names;
+}
+
+void ListSubfolderNames(int fd, bool includeDotFolders, std::vector<std::string>& names,
+                        char* buffer, size_t bufferSize)
+{
+    names.clear();
+    ForEachSubfolder(fd, includeDotFolders, buffer, bufferSize, [&](const char* name) {
+        names.emplace_back(name);
+        return true;
+    });
 }
 
 std::vector<std::string> ListSubfolderNames(const std::string& path, bool includeDotFolders)

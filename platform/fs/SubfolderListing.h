@@ -17,6 +17,10 @@ bool IsFolderPath(const std::string& path);
 // Lists the open folder `fd`; an empty list when it cannot be read.
 std::vector<std::string> ListSubfolderNames(int fd, bool includeDotFolders);
 std::vector<std::string> ListSubfolderNames(const std::string& path, bool includeDotFolders);
+// The same into `names` with the caller's buffer for the listing (at least 1 kB), so that
+// listing many folders allocates no buffer for each.
+void ListSubfolderNames(int fd, bool includeDotFolders, std::vector<std::string>& names,
+                        char* buffer, size_t bufferSize);
 
 // A file of a folder as one status call (not following links) gave it.
 struct ListedFile {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "tests/support/ScanFixtures.h"
@@ -65,6 +68,42 @@ TEST(FolderOrderTest, FoldersWithoutStatisticsEqualEveryOther)
         EXPECT_EQ(compare(nullptr, &t), 0);
         EXPECT_EQ(compare(&t, nullptr), 0);
     }
+}
+
+TEST(FolderOrderTest, KeysOrderAsTheirComparatorsDo)
+{
+    // Every pair of a set with the edges of each field: corrections below zero, the largest and
+    // smallest 64-bit sizes, counts beyond 2^31, no files, equal values and the latest time.
+    const FolderTotals set[] = {
+        Totals(0, 0, 0),
+        Totals(0, 0, 0, 5),
+        Totals(1, 4096, 1, 7),
+        Totals(1, 4096, 1, 7),
+        Totals(4096, 1, 2, 6),
+        Totals(-5, 10, 1, 8),
+        Totals(10, -5, 3, 8),
+        Totals(INT64_MAX, INT64_MAX, 0x7FFFFFFFu, 1),
+        Totals(INT64_MIN, 0, 0x80000000u, 2),
+        Totals(0, INT64_MIN, 0xFFFFFFFFu, UINT64_MAX),
+        Totals(-1, -1, 1, 0),
+    };
+    const struct {
+        const char* name;
+        int (*compare)(const FolderTotals*, const FolderTotals*);
+        TotalsKeyMaker key;
+    } orders[] = {{"file size", CompareFileSize, FileSizeKey},
+                  {"total size", CompareTotalSize, TotalSizeKey},
+                  {"file count", CompareFileCount, FileCountKey},
+                  {"days old", CompareDaysOld, DaysOldKey}};
+    const auto sign = [](auto v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
+    for (const auto& order : orders)
+        for (size_t i = 0; i < std::size(set); ++i)
+            for (size_t j = 0; j < std::size(set); ++j) {
+                const auto keys = order.key(set[i]) <=> order.key(set[j]);
+                const int byKey = keys < 0 ? -1 : (keys > 0 ? 1 : 0);
+                EXPECT_EQ(byKey, sign(order.compare(&set[i], &set[j])))
+                    << order.name << ": " << i << " against " << j;
+            }
 }
 
 TEST(FolderOrderTest, NamesCompareIgnoringAsciiCase)

@@ -70,3 +70,24 @@ TEST_F(DeepFolders, ARescanKeepsThemAndFindsThemByPath)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DeepFolders, AsteriskListsTheWholeChain)
+{
+    tree().SelectItem(Root());
+    QTest::keyClick(&tree(), Qt::Key_Asterisk);
+    FolderNode* node = Child(Root(), "deep");
+    for (int level = 0; node && level < DeepFolders::kLevels; ++level) {
+        EXPECT_TRUE(node->IsExpanded()) << level;
+        node = Child(node, name);
+    }
+    ASSERT_NE(node, nullptr) << "every level listed";
+    EXPECT_EQ(node->Path(), deepest);
+    EXPECT_EQ(ChildNames(node->Parent()), (std::set<std::string>{name, "sibling"}));
+    EXPECT_EQ(ChildNames(node), std::set<std::string>{"leaf"});
+    EXPECT_FALSE(tree().HasChildrenIndicator(Child(node, "leaf")));
+    EXPECT_TRUE(tree().Model().IsConsistent());
+}
+
+}  // namespace

@@ -242,4 +242,34 @@ TEST_F(FolderTree, AsteriskExpandsEverythingBelowTheSelectedFolder)
     EXPECT_FALSE(index.isValid());
 }
 
+TEST_F(FolderTree, AsteriskListsBelowFoldersListedBeforeOnceAndInOrder)
+{
+    fixture.Folder("Alpha/Inner/Deep/Deeper");
+    fixture.Folder("Alpha/Zed");
+    fixture.Folder("Alpha/able");
+    // Listed before, then collapsed: its children are in the tree, theirs are not.
+    ExpandAndSettle(Root());
+    FolderNode* alpha = Child(Root(), "Alpha");
+    ASSERT_NE(alpha, nullptr);
+    ExpandAndSettle(alpha);
+    tree().SetExpanded(alpha, false);
+    tree().SelectItem(Root());
+    QTest::keyClick(&tree(), Qt::Key_Asterisk);
+    std::vector<std::pair<int, std::string>> rows;
+    const FolderTreeModel& model = tree().Model();
+    for (size_t row = 0; row < model.ListedRowCount(); ++row) {
+        rows.emplace_back(model.RowLevel(row), std::string(model.RowName(row)));
+        EXPECT_TRUE(model.IsRowExpanded(row)) << model.RowName(row);
+    }
+    EXPECT_EQ(rows, (std::vector<std::pair<int, std::string>>{
+                        {0, fixture.Path()}, {1, "Alpha"}, {2, "able"}, {2, "Inner"}, {3, "Deep"},
+                        {4, "Deeper"}, {2, "Zed"}, {1, "Beta"}, {1, "Gamma"}}));
+    FolderNode* inner = Child(alpha, "Inner");
+    ASSERT_NE(inner, nullptr);
+    EXPECT_TRUE(tree().HasChildrenIndicator(inner));
+    EXPECT_FALSE(tree().HasChildrenIndicator(Child(alpha, "Zed")));
+    EXPECT_EQ(inner->SortOrder(), SORT_NAME) << "listed in the first expansion's order";
+    EXPECT_TRUE(model.IsConsistent());
+}
+
 }  // namespace

@@ -157,3 +157,31 @@ TEST_F(ImportScanTest, SeveralFilesAreSeveralItemsAndABadOneAddsNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ImportScanTest, AsteriskListsAnImportFromTheImportAndTheDiskBesideIt)
+{
+    Import({"web1.json"});
+    ASSERT_TRUE(results[0].ok) << results[0].message;
+    FolderNode* item = TopLevelNamed(ImportedItemName(results[0].scan->Info()));
+    ASSERT_TRUE(item);
+    const int probesBefore = probed;
+    tree().SelectItem(item);
+    QTest::keyClick(&tree(), Qt::Key_Asterisk);
+    FolderNode* logs = Child(item, "logs");
+    ASSERT_TRUE(logs);
+    EXPECT_EQ(ChildNames(logs), (std::set<std::string>{"old", "new"}));
+    EXPECT_TRUE(Child(logs, "old")->IsExpanded());
+    EXPECT_FALSE(Child(item, "empty")->HasChildrenIndicator());
+    EXPECT_EQ(probed, probesBefore);
+    // The disk's folders below the other item, as ever.
+    tree().SelectItem(Root());
+    QTest::keyClick(&tree(), Qt::Key_Asterisk);
+    ASSERT_TRUE(Child(Root(), "Alpha"));
+    EXPECT_TRUE(Child(Child(Child(Root(), "Alpha"), "Inner"), "Deep"));
+    EXPECT_EQ(ChildNames(logs), (std::set<std::string>{"old", "new"}));
+    EXPECT_TRUE(tree().Model().IsConsistent());
+}
+
+}  // namespace
