@@ -70,3 +70,56 @@ FileSummary MergeSummaries(std::vector<FileSummary> parts, size_t limit)
     RankAndBoundTypes(merged.types);
     return merged;
 }
+
+int64_t TypeBreakdown::FindFolder(uint64_t hash) const
+{
+    for (size_t i = 0; i < folderHashes.size(); ++i)
+        if (folderHashes[i] == hash) return static_cast<int64_t>(i);
+    return -1;
+}
+
+std::vector<TypeTotals> TypeBreakdown::Below(const std::vector<uint32_t>& folders) const
+{
+    std::vector<TypeTotals> sums;
+    if (folders.empty()) return sums;
+    // Parents come before their children: one pass marks every folder below a marked one.
+    std::vector<bool> marked(folderParents.size(), false);
+    for (uint32_t f : folders)
+        if (f < marked.size()) marked[f] = true;
+    for (size_t i = 1; i < marked.size(); ++i)
+        if (!marked[i] && folderParents[i] < i && marked[folderParents[i]]) marked[i] = true;
+    std::vector<TypeTotals> byType(typeNames.size());
+    for (const std::deque<Entry>& part : entries) {
+        for (const Entry& e : part) {
+            if (e.folder >= marked.size() || !marked[e.folder] || e.type >= byType.size())
+                continue;
+            byType[e.type].files += e.files;
+            byType[e.type].bytes += e.bytes;
+            byType[e.type].allocated += e.allocated;
+        }
+    }
+    for (size_t t = 0; t < byType.size(); ++t) {
+        if (byType[t].files == 0) continue;
+        byType[t].type = typeNames[t];
+        sums.push_back(std::move(byType[t]));
+    }
+    return sums;
+}
+
+void SubtractTypes(std::vector<TypeTotals>& types, const std::vector<TypeTotals>& part)
+{
+    auto less = [](uint64_t& value, uint64_t amount) { value = value > amount ? value - amount : 0; };
+    for (const TypeTotals& p : part) {
+        auto it = std::find_if(types.begin(), types.end(),
+                               [&](const TypeTotals& t) { return t.type == p.type; });
+        if (it == types.end())
+            it = std::find_if(types.begin(), types.end(),
+                              [](const TypeTotals& t) { return t.type == kOtherTypes; });
+        if (it == types.end()) continue;
+        less(it->files, p.files);
+        less(it->bytes, p.bytes);
+        less(it->allocated, p.allocated);
+    }
+    std::erase_if(types, [](const TypeTotals& t) { return t.files == 0; });
+    RankAndBoundTypes(types);
+}

@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,10 +61,40 @@ inline bool TypeRanksBefore(const TypeTotals& a, const TypeTotals& b)
     return ra != rb ? ra > rb : a.type < b.type;
 }
 
+// Where a scan counted its types, so that the part of them below one of its folders is known
+// (when that folder is scanned again): the scan's folders, parents before their children (the
+// first is the scan's own folder), and each folder's own files summed per type.
+struct TypeBreakdown {
+    struct Entry {
+        uint32_t folder = 0;  // index into the folders
+        uint32_t type = 0;    // index into typeNames
+        uint64_t files = 0;
+        uint64_t bytes = 0;
+        uint64_t allocated = 0;
+    };
+    std::vector<uint64_t> folderHashes;   // FolderStatsTable::HashPath of each folder's key
+    std::vector<uint32_t> folderParents;  // the first folder's is 0, every other's smaller than it
+    std::vector<std::string> typeNames;
+    // In parts (one per scanning thread), each in blocks: made without copying.
+    std::vector<std::deque<Entry>> entries;
+
+    // The index of the folder whose key hashes to `hash`, or -1.
+    int64_t FindFolder(uint64_t hash) const;
+    // The sums per type of the files of `folders` (indices) and of every folder below them.
+    std::vector<TypeTotals> Below(const std::vector<uint32_t>& folders) const;
+};
+
 struct FileSummary {
     std::vector<KeptFile> largest;  // in rank order, at most the limit it was kept with
     std::vector<TypeTotals> types;  // in rank order, at most kMaxTypes plus kOtherTypes
+    // How a finished scan's types are spread over its folders (none for summaries made
+    // otherwise, or while a scan runs).
+    std::shared_ptr<TypeBreakdown> breakdown = nullptr;
 };
+
+// `types` less `part` (type by type; a type `types` does not name comes off kOtherTypes),
+// ranked and bounded again.
+void SubtractTypes(std::vector<TypeTotals>& types, const std::vector<TypeTotals>& part);
 
 // The type of a file named `name` (its last path component): a view of `buffer`, or kNoType.
 std::string_view FileTypeOf(std::string_view name, char (&buffer)[kMaxTypeLength]);

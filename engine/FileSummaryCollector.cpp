@@ -1,6 +1,7 @@
 #include "engine/FileSummaryCollector.h"
 
 #include <algorithm>
+#include <new>
 
 FileSummaryCollector::Counters& FileSummaryCollector::FindCounters(std::string_view type)
 {
@@ -8,7 +9,9 @@ FileSummaryCollector::Counters& FileSummaryCollector::FindCounters(std::string_v
     if (auto it = m_types.find(type); it != m_types.end()) return it->second;
     if (m_types.size() >= kMaxTypes) return m_other;
     std::lock_guard guard(m_lock);
-    return m_types.try_emplace(std::string(type)).first->second;
+    Counters& counters = m_types.try_emplace(std::string(type)).first->second;
+    counters.index = static_cast<uint32_t>(m_types.size() - 1);
+    return counters;
 }
 
 void FileSummaryCollector::Offer(KeptFile file)
@@ -83,5 +86,53 @@ FileSummary RunningFileSummary::Take()
     std::vector<FileSummary> parts;
     parts.reserve(m_collectors.size());
     for (const auto& collector : m_collectors) parts.push_back(collector->Take());
-    return MergeSummaries(std::move(parts), m_limit);
+    FileSummary summary = MergeSummaries(std::move(parts), m_limit);
+    auto breakdown = std::make_shared<TypeBreakdown>();
+    std::unordered_map<std::string, uint32_t> typeIndex;
+    size_t folders = 0;
+    for (const auto& collector : m_collectors)
+        for (const auto& f : collector->m_folders) folders = std::max<size_t>(folders, f.id + 1u);
+    breakdown->folderHashes.assign(folders, 0);
+    breakdown->folderParents.assign(folders, 0);
+    breakdown->entries.reserve(m_collectors.size());
+    for (const auto& collector : m_collectors) collector->MoveBreakdown(*breakdown, typeIndex);
+    if (!breakdown->folderHashes.empty()) summary.breakdown = std::move(breakdown);
+    return summary;
+}
+
+void FileSummaryCollector::EndFolder(uint32_t id)
+{
+    try {
+        for (const FolderType& f : m_folderTypes)
+            m_entries.push_back({id, f.type->index, f.files, f.bytes, f.allocated});
+    } catch (const std::bad_alloc&) {
+        m_folderTypes.clear();  // never counted for the next folder
+        throw;
+    }
+    m_folderTypes.clear();
+}
+
+void FileSummaryCollector::MoveBreakdown(TypeBreakdown& breakdown,
+                                         std::unordered_map<std::string, uint32_t>& typeIndex)
+{
+    // Taken from the front, so that the blocks go as the arrays fill.
+    while (!m_folders.empty()) {
+        const FolderInfo& f = m_folders.front();
+        breakdown.folderHashes[f.id] = f.hash;
+        breakdown.folderParents[f.id] = f.parent;
+        m_folders.pop_front();
+    }
+    std::vector<uint32_t> global(m_types.size(), 0);
+    auto number = [&](std::string_view name) {
+        auto [it, added] = typeIndex.try_emplace(std::string(name),
+                                                 static_cast<uint32_t>(breakdown.typeNames.size()));
+        if (added) breakdown.typeNames.emplace_back(name);
+        return it->second;
+    };
+    for (const auto& [type, counters] : m_types)
+        if (counters.index < global.size()) global[counters.index] = number(type);
+    const uint32_t other = number(kOtherTypes);
+    for (TypeBreakdown::Entry& e : m_entries) e.type = e.type < global.size() ? global[e.type] : other;
+    breakdown.entries.push_back(std::move(m_entries));
+    m_entries.clear();
 }

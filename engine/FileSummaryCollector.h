@@ -4,13 +4,17 @@
 //
 // Cost per file: a type lookup (a compare with the previous file's type first) and, once the
 // heap is full, one comparison with its smallest rank; a path is made only for a file that
-// enters the heap. Memory is bounded by the limit and kMaxTypes, never by the files.
+// enters the heap. Memory is bounded by the limit and kMaxTypes, never by the files, beside the
+// breakdown of the types by folder: one entry per folder and one per type of each folder's own
+// files.
 // Threading: each collector has one owner thread, the only one that calls Count. Any thread may
 // call Snapshot at any time. The owner changes the heap and the shape of the type map only
 // under the collector's lock and reads them without it; a type's counters are atomics only the
 // owner writes. RunningFileSummary is made before the threads start and outlives them.
 
+#include <algorithm>
 #include <atomic>
+#include <deque>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -36,6 +40,12 @@ public:
         Offer(KeptFile{makePath(), bytes, allocated, modified});
     }
 
+    // The folders walked, for the breakdown of the types: `id` numbers the scan's folders (0
+    // its own, a parent's number below its children's), `hash` is its key's path hash.
+    void AddFolder(uint32_t id, uint32_t parent, uint64_t hash) { m_folders.push_back({id, parent, hash}); }
+    // The files counted since the last call were those of folder `id` (its own files).
+    void EndFolder(uint32_t id);
+
     // The files kept so far in rank order, and the types in rank order.
     FileSummary Snapshot() const;
     // The same, emptying the collector (once its thread has ended).
@@ -43,6 +53,7 @@ public:
 
 private:
     struct Counters {
+        uint32_t index = kOther;  // its number in this collector's breakdown entries
         std::atomic<uint64_t> files{0};
         std::atomic<uint64_t> bytes{0};
         std::atomic<uint64_t> allocated{0};
@@ -68,10 +79,44 @@ private:
             std::memcmp(type.data(), m_lastType.data(), type.size()) != 0)
             m_last = &FindCounters(type);
         m_last->Add(bytes, allocated);
+        AddToFolder(m_last, bytes, allocated);
     }
     Counters& FindCounters(std::string_view type);
     void Offer(KeptFile file);
     void AddTypes(FileSummary& summary) const;
+    void AddToFolder(const Counters* type, uint64_t bytes, uint64_t allocated)
+    {
+        if (m_folderTypes.empty() || m_folderTypes.back().type != type) {
+            auto it = std::find_if(m_folderTypes.begin(), m_folderTypes.end(),
+                                   [&](const FolderType& f) { return f.type == type; });
+            if (it == m_folderTypes.end()) {
+                m_folderTypes.push_back({type});
+            } else {
+                std::swap(*it, m_folderTypes.back());  // the last one is tried first
+            }
+        }
+        FolderType& f = m_folderTypes.back();
+        f.files += 1;
+        f.bytes += bytes;
+        f.allocated += allocated;
+    }
+    // Moves this collector's folders and entries into `breakdown` (once its thread has ended).
+    void MoveBreakdown(TypeBreakdown& breakdown,
+                       std::unordered_map<std::string, uint32_t>& typeIndex);
+    static constexpr uint32_t kOther = UINT32_MAX;  // the index of m_other
+    friend class RunningFileSummary;
+
+    struct FolderInfo {
+        uint32_t id;
+        uint32_t parent;
+        uint64_t hash;
+    };
+    struct FolderType {
+        const Counters* type;
+        uint64_t files = 0;
+        uint64_t bytes = 0;
+        uint64_t allocated = 0;
+    };
 
     const size_t m_limit;
     mutable std::mutex m_lock;
@@ -82,6 +127,10 @@ private:
     Counters m_other;  // types beyond kMaxTypes
     Counters* m_last = nullptr;
     std::string m_lastType;
+    // The breakdown by folder, written and read by the owner only (and by Take after it ended).
+    std::vector<FolderType> m_folderTypes;  // of the folder being listed
+    std::deque<FolderInfo> m_folders;       // in blocks: growing never copies what it holds
+    std::deque<TypeBreakdown::Entry> m_entries;  // types as Counters::index
 };
 
 class RunningFileSummary {

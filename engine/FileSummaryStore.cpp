@@ -105,22 +105,52 @@ std::vector<KeptFile> FileSummaryStore::LargestBelow(std::string_view folder, si
     return files;
 }
 
+// A source's types less the parts of its tree that deeper sources count now (when its breakdown
+// says where it counted them).
+std::vector<TypeTotals> FileSummaryStore::TypesLessDeeper(const std::vector<Source>& sources,
+                                                          const Source& source)
+{
+    std::vector<TypeTotals> types = source.summary->types;
+    const TypeBreakdown* breakdown = source.summary->breakdown.get();
+    if (!breakdown) return types;
+    std::vector<uint32_t> replaced;
+    for (const Source& deeper : sources) {
+        if (deeper.root.size() <= source.root.size() || !IsAtOrBelow(deeper.root, source.root))
+            continue;
+        const int64_t folder = breakdown->FindFolder(FolderStatsTable::HashPath(deeper.root));
+        if (folder > 0) replaced.push_back(static_cast<uint32_t>(folder));
+    }
+    if (!replaced.empty()) SubtractTypes(types, breakdown->Below(replaced));
+    return types;
+}
+
+// The types of the files below `top` that the sources at or below it count, each file once.
+std::vector<TypeTotals> FileSummaryStore::CurrentTypes(const std::vector<Source>& sources,
+                                                       std::string_view top)
+{
+    // A source inside one that cannot tell where it counted its files is counted by that one.
+    auto hidden = [&](const Source& source) {
+        return std::any_of(sources.begin(), sources.end(), [&](const Source& outer) {
+            return !outer.summary->breakdown && outer.root.size() < source.root.size() &&
+                   IsAtOrBelow(outer.root, top) && IsAtOrBelow(source.root, outer.root);
+        });
+    };
+    std::vector<FileSummary> parts;
+    for (const Source& source : sources)
+        if (IsAtOrBelow(source.root, top) && !hidden(source))
+            parts.push_back({{}, TypesLessDeeper(sources, source)});
+    return MergeSummaries(std::move(parts), 0).types;
+}
+
 FolderTypes FileSummaryStore::TypesOf(std::string_view folder) const
 {
     std::lock_guard guard(m_lock);
     std::vector<FileSummary> snapshots;
     const std::vector<Source> sources = Sources(snapshots);
-    std::vector<FileSummary> inside;
-    for (const Source& source : sources) {
-        if (!IsAtOrBelow(source.root, folder)) continue;
-        const bool nested = std::any_of(sources.begin(), sources.end(), [&](const Source& other) {
-            return other.root.size() < source.root.size() && IsAtOrBelow(other.root, folder) &&
-                   IsAtOrBelow(source.root, other.root);
-        });
-        if (!nested) inside.push_back({{}, source.summary->types});
-    }
-    if (!inside.empty())
-        return {std::string(folder), MergeSummaries(std::move(inside), 0).types};
+    const bool scannedInside = std::any_of(sources.begin(), sources.end(), [&](const Source& s) {
+        return IsAtOrBelow(s.root, folder);
+    });
+    if (scannedInside) return {std::string(folder), CurrentTypes(sources, folder)};
     const Source* holder = nullptr;
     for (const Source& source : sources) {
         if (IsAtOrBelow(folder, source.root) &&
@@ -128,7 +158,7 @@ FolderTypes FileSummaryStore::TypesOf(std::string_view folder) const
             holder = &source;
     }
     if (!holder) return {};
-    return {std::string(holder->root), holder->summary->types};
+    return {std::string(holder->root), CurrentTypes(sources, holder->root)};
 }
 
 bool FileSummaryStore::ScanRunning() const
@@ -143,11 +173,18 @@ bool FileSummaryStore::RemoveFile(std::string_view path, uint64_t bytes, uint64_
     const std::string type =
         FileTypeOf(slash == std::string_view::npos ? path : path.substr(slash + 1));
     std::lock_guard guard(m_lock);
+    // The deepest scan that counted the file counts it now; the types of one above it that
+    // knows where it counted its files have that part replaced already.
+    const std::string* deepest = nullptr;
+    for (const auto& [root, summary] : m_ended)
+        if (IsAtOrBelow(path, root) && (!deepest || root.size() > deepest->size())) deepest = &root;
     bool counted = false;
     for (auto& [root, summary] : m_ended) {
         if (!IsAtOrBelow(path, root)) continue;
         counted = true;
         std::erase_if(summary.largest, [&](const KeptFile& file) { return file.path == path; });
+        if (&root != deepest && summary.breakdown) continue;
+        if (summary.breakdown) RemoveFromBreakdown(*summary.breakdown, path, type, bytes, allocated);
         auto entry = std::find_if(summary.types.begin(), summary.types.end(),
                                   [&](const TypeTotals& t) { return t.type == type; });
         if (entry == summary.types.end())
@@ -162,6 +199,29 @@ bool FileSummaryStore::RemoveFile(std::string_view path, uint64_t bytes, uint64_
     }
     if (counted) Changed();
     return counted;
+}
+
+void FileSummaryStore::RemoveFromBreakdown(TypeBreakdown& breakdown, std::string_view path,
+                                           std::string_view type, uint64_t bytes,
+                                           uint64_t allocated)
+{
+    const int64_t folder =
+        breakdown.FindFolder(FolderStatsTable::HashPath(path.substr(0, path.rfind('/') + 1)));
+    if (folder < 0) return;
+    auto named = [&](std::string_view name) -> TypeBreakdown::Entry* {
+        for (std::deque<TypeBreakdown::Entry>& part : breakdown.entries)
+            for (TypeBreakdown::Entry& e : part)
+                if (e.folder == folder && e.type < breakdown.typeNames.size() &&
+                    breakdown.typeNames[e.type] == name)
+                    return &e;
+        return nullptr;
+    };
+    TypeBreakdown::Entry* entry = named(type);
+    if (!entry) entry = named(kOtherTypes);
+    if (!entry) return;
+    Subtract(entry->files, 1);
+    Subtract(entry->bytes, bytes);
+    Subtract(entry->allocated, allocated);
 }
 
 void FileSummaryStore::Clear()

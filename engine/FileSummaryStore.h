@@ -4,14 +4,15 @@
 //
 // Rules:
 // - a scan of folder R, once ended, replaces the summaries of R and of every folder below it,
-//   and its files leave the largest-file lists of the scans above R (whose type totals keep
-//   them: a type total is never split by folder);
+//   and its files leave the largest-file lists of the scans above R; their type totals count
+//   the files below R as R's scan counts them (a scan keeps its types per folder for this);
 // - while a scan of R runs, its summary so far stands for R: older summaries at or below R are
 //   not shown, the older files below R of scans above it neither;
 // - the files below a folder F are those of every summary inside F plus those of the summary
 //   that holds F, taken from the deepest summary that covers each file's path;
 // - types are only known per scan: F's types are those of the scans inside F, or of the scan
-//   that holds F when F was not scanned itself (the result says which folder they count).
+//   that holds F when F was not scanned itself (the result says which folder they count), each
+//   file counted by the deepest scan that covers it.
 // Threading: every member may be called from any thread; one mutex guards the store. A running
 // scan's collectors are read under their own locks, never the store's while a scan thread
 // waits on it (scan threads touch the store only when they begin and end).
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "engine/FileSummaryCollector.h"
+#include "engine/FolderStatsTable.h"
 
 struct FolderTypes {
     std::string scope;  // the folder the totals count (a table key), empty when none is known
@@ -61,6 +63,12 @@ private:
     // among those that nest. Called under m_lock.
     std::vector<Source> Sources(std::vector<FileSummary>& snapshots) const;
     void StoreLocked(const std::string& root, FileSummary summary);
+    static std::vector<TypeTotals> TypesLessDeeper(const std::vector<Source>& sources,
+                                                   const Source& source);
+    static std::vector<TypeTotals> CurrentTypes(const std::vector<Source>& sources,
+                                                std::string_view top);
+    static void RemoveFromBreakdown(TypeBreakdown& breakdown, std::string_view path,
+                                    std::string_view type, uint64_t bytes, uint64_t allocated);
 
     void Changed() { m_revision.fetch_add(1, std::memory_order_relaxed); }
 

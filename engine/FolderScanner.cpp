@@ -57,6 +57,8 @@ struct Node {
     // The folder's own listing, plus each child not yet done: the subtree is done at 0.
     std::atomic<uint32_t> pending{1};
     Node* below = nullptr;  // the next folder on the walk's stack: pushing never allocates
+    uint32_t id = 0;        // the scan's number for it (parents' are smaller)
+    uint64_t pathHash = 0;  // of its key, as the table hashes it
 };
 
 uint64_t InodeBit(ino_t inode)
@@ -139,6 +141,7 @@ public:
     {
         auto root = std::make_unique<Node>();
         root->record = record;
+        root->pathHash = FolderStatsTable::HashPath(path);
         m_rootPath = path;
         const unsigned threads = PlanDescriptors(std::max(m_options.threads, 1u));
         std::vector<pthread_t> helpers;
@@ -453,9 +456,16 @@ private:
         DirectoryReader reader(node->fd, scratch.buffer.get(), kListingBufferSize);
         FileBatch batch;
         try {
+            scratch.summary.AddFolder(node->id, node->parent ? node->parent->id : 0,
+                                      node->pathHash);
             ListEntries(node, reader, batch, scratch);
+            scratch.summary.EndFolder(node->id);
         } catch (const std::bad_alloc&) {
             NoteUnreadable(node, ENOMEM);  // what was found so far still counts
+            try {
+                scratch.summary.EndFolder(node->id);
+            } catch (const std::bad_alloc&) {
+            }
         }
         if (reader.Failed()) NoteUnreadable(node, errno);
         Publish(node, batch);
@@ -515,6 +525,8 @@ private:
         child->inode = st.st_ino;
         child->links = st.st_nlink;
         child->inodeMask = parent->inodeMask | InodeBit(st.st_ino);
+        child->id = m_nextId.fetch_add(1, std::memory_order_relaxed);
+        child->pathHash = FolderStatsTable::HashChildPath(parent->pathHash, name);
         child->record = std::make_shared<FolderStats>();
         child->record->FoldNewest(FileTimeFromTimespec(st.st_mtim));
         scratch.found.push_back(child.get());
@@ -638,6 +650,7 @@ private:
     std::atomic<int64_t> m_retained{0};
     std::atomic<unsigned> m_started{0};  // threads that got what they need to walk
     std::atomic<bool> m_ranShort{false};
+    std::atomic<uint32_t> m_nextId{1};  // the root is 0
 
     std::mutex m_lock;
     std::condition_variable m_wake;

@@ -230,6 +230,60 @@ TEST(FileSummaryScanTest, ThreadsAndLinkCountingGiveTheSameSummaryAsOneThread)
     EXPECT_EQ(countOf(once.second, "a"), 20u);
 }
 
+ScanOptions Threads(unsigned threads)
+{
+    ScanOptions options;
+    options.threads = threads;
+    return options;
+}
+
+TEST(FileSummaryScanTest, TypeTotalsAboveARescannedFolderEqualThoseOfAFreshScan)
+{
+    TempTree tree;
+    tree.File("top.a", 7);
+    tree.File("r/one.a", 100);
+    tree.File("r/two.b", 200);
+    tree.File("r/deep/three.b", 300);
+    tree.File("r/deep/four.c", 400);
+    tree.File("side/five.a", 50);
+    auto typesOf = [](ScanSession& session, const std::string& key) {
+        return session.m_fileSummaries.TypesOf(key).types;
+    };
+    auto freshTypes = [&](const std::string& key) {
+        auto fresh = NewSession();
+        ScanAsRoot(*fresh, tree.Key(), 0, Threads(3));
+        return typesOf(*fresh, key);
+    };
+    auto session = NewSession();
+    ScanAsRoot(*session, tree.Key(), 0, Threads(3));
+
+    // r/ changes on the disk and is scanned again, then a folder inside it, then r/ again:
+    // each time the top's types are those of a fresh scan of the whole tree.
+    struct Step {
+        const char* rescan;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"r/", [&] { tree.Remove("r/two.b"); tree.File("r/new.d", 5000); }},
+        {"r/deep/", [&] { tree.Remove("r/deep/four.c"); tree.File("r/deep/more.a", 60); }},
+        {"side/", [&] { tree.File("side/six.b", 70); }},
+        {"r/", [&] { tree.File("r/deep/last.c", 80); }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        ScanAsRoot(*session, tree.Path(step.rescan), 0, Threads(2));
+        EXPECT_EQ(typesOf(*session, tree.Key()), freshTypes(tree.Key())) << step.rescan;
+    }
+
+    // A file moved to the trash leaves them once, wherever it was counted.
+    ASSERT_TRUE(session->m_fileSummaries.RemoveFile(tree.Path("r/deep/more.a"), 60, 60));
+    tree.Remove("r/deep/more.a");
+    EXPECT_EQ(typesOf(*session, tree.Key()), freshTypes(tree.Key()));
+    ASSERT_TRUE(session->m_fileSummaries.RemoveFile(tree.Path("top.a"), 7, 7));
+    tree.Remove("top.a");
+    EXPECT_EQ(typesOf(*session, tree.Key()), freshTypes(tree.Key()));
+}
+
 TEST(FileSummaryScanTest, ResetClearsTheSummariesWithTheStatistics)
 {
     TempTree tree;
