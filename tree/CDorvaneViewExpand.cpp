@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -20,6 +21,43 @@
 #include "platform/ui/OverrideCursor.h"
 
 namespace {
+
+// Sorts a large vector in parts on a few threads, then merges the parts; `less` must be a
+// strict order that any thread may call.
+template <typename T, typename Less>
+void SortOnThreads(std::vector<T>& values, const Less& less)
+{
+    constexpr size_t kPerPart = 65536;
+    const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    size_t parts = 1;
+    while (parts < 4 && parts * 2 <= hardware && values.size() / (parts * 2) >= kPerPart) parts *= 2;
+    std::vector<size_t> bounds;
+    for (size_t p = 0; p <= parts; ++p) bounds.push_back(values.size() * p / parts);
+    const auto sortPart = [&](size_t p) {
+        std::sort(values.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
+                  values.begin() + static_cast<std::ptrdiff_t>(bounds[p + 1]), less);
+    };
+    std::vector<std::thread> helpers;
+    size_t p = 1;
+    for (; p < parts; ++p) {
+        try {
+            helpers.emplace_back(sortPart, p);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    for (; p < parts; ++p) sortPart(p);  // those whose thread could not start
+    sortPart(0);
+    for (std::thread& helper : helpers) helper.join();
+    // Neighbouring parts merged until one is left.
+    for (size_t width = 1; width < parts; width *= 2)
+        for (size_t first = 0; first + width < parts; first += 2 * width)
+            std::inplace_merge(values.begin() + static_cast<std::ptrdiff_t>(bounds[first]),
+                               values.begin() + static_cast<std::ptrdiff_t>(bounds[first + width]),
+                               values.begin() + static_cast<std::ptrdiff_t>(
+                                   bounds[std::min(first + 2 * width, parts)]),
+                               less);
+}
 
 // The positions of `count` names in the order of the name sort (a stable sort by the folded
 // name). The bytes all names share at their start are left out; the next eight folded bytes
@@ -55,7 +93,7 @@ std::vector<uint32_t> NameOrder(size_t count, NameOf nameOf)
         keys.push_back({head, static_cast<uint32_t>(i)});
     }
     const size_t skip = shared + 8;
-    std::sort(keys.begin(), keys.end(), [&nameOf, skip](const Key& a, const Key& b) {
+    const auto less = [&nameOf, skip](const Key& a, const Key& b) {
         if (a.head != b.head) return a.head < b.head;
         const std::string_view x = nameOf(a.index);
         const std::string_view y = nameOf(b.index);
@@ -66,7 +104,8 @@ std::vector<uint32_t> NameOrder(size_t count, NameOf nameOf)
         }
         if (x.size() != y.size()) return x.size() < y.size();
         return a.index < b.index;
-    });
+    };
+    SortOnThreads(keys, less);
     std::vector<uint32_t> order;
     order.reserve(count);
     for (const Key& key : keys) order.push_back(key.index);
