@@ -144,7 +144,9 @@ TEST(ScanLimitsTest, TheNcduExportIsWholeWithFewDescriptorsOrFailsSayingWhy)
         EXPECT_EQ(run.err, "") << where;  // never "could not be read"
         EXPECT_EQ(WithoutTimestamp(run.out), WithoutTimestamp(whole.out)) << where;
     }
-    // Too few to walk at all: said so, and no file is left.
+    // Too few to walk at all: said so, and no file is left (not under a sanitizer, whose own
+    // files take those few).
+    if (kSanitized) return;
     TempTree outputs;
     const std::string file = outputs.Path("out.json");
     const LimitedRun starved = RunScan({"--ncdu", "--jobs", "1", "-o", file, tree.Key()},
