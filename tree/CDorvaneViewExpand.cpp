@@ -10,6 +10,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstring>
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -18,18 +23,64 @@
 
 namespace {
 
-// The same order as the name sort: a stable sort of the listing by the folded name.
-void SortNamesAsListed(std::vector<std::string>& names)
+// The positions of `count` names in the order of the name sort (a stable sort by the folded
+// name). The bytes all names share at their start are left out; the rest of each folded name is
+// read as 8-byte words, padded with zero bytes and taken as big-endian numbers: names hold no
+// zero byte, so comparing the words and then the number of words orders two names as their
+// bytes do. The first word sits in the sort key; only longer names keep further words aside.
+// Ties go by position, as a stable sort leaves them.
+template <typename NameOf>
+std::vector<uint32_t> NameOrder(size_t count, NameOf nameOf)
 {
-    std::vector<std::pair<std::string, size_t>> keyed;
-    keyed.reserve(names.size());
-    for (size_t i = 0; i < names.size(); ++i) keyed.emplace_back(FoldedName(names[i]), i);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::string> sorted;
-    sorted.reserve(names.size());
-    for (const auto& key : keyed) sorted.push_back(std::move(names[key.second]));
-    names = std::move(sorted);
+    if (count == 0) return {};
+    const std::string firstName = FoldedName(nameOf(0));
+    size_t shared = firstName.size();
+    for (size_t i = 1; i < count && shared > 0; ++i) {
+        const std::string_view name = nameOf(i);
+        size_t same = 0;
+        while (same < shared && same < name.size() && FoldedChar(name[same]) == firstName[same])
+            ++same;
+        shared = same;
+    }
+    const auto word = [](std::string_view piece) {
+        char bytes[8] = {};
+        for (size_t b = 0; b < piece.size() && b < 8; ++b) bytes[b] = FoldedChar(piece[b]);
+        uint64_t value;
+        std::memcpy(&value, bytes, sizeof value);
+        if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
+        return value;
+    };
+    struct Key {
+        uint64_t head;
+        uint32_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(count);
+    // Words after the first, for names longer than eight bytes past the shared start:
+    // tails[tailStart[i] .. tailStart[i + 1]).
+    std::vector<uint64_t> tails;
+    std::vector<uint32_t> tailStart;
+    tailStart.reserve(count + 1);
+    for (size_t i = 0; i < count; ++i) {
+        const std::string_view name = nameOf(i).substr(shared);
+        keys.push_back({word(name), static_cast<uint32_t>(i)});
+        tailStart.push_back(static_cast<uint32_t>(tails.size()));
+        for (size_t at = 8; at < name.size(); at += 8) tails.push_back(word(name.substr(at)));
+    }
+    tailStart.push_back(static_cast<uint32_t>(tails.size()));
+    std::sort(keys.begin(), keys.end(), [&tails, &tailStart](const Key& a, const Key& b) {
+        if (a.head != b.head) return a.head < b.head;
+        const uint32_t aFirst = tailStart[a.index], aEnd = tailStart[a.index + 1];
+        const uint32_t bFirst = tailStart[b.index], bEnd = tailStart[b.index + 1];
+        for (uint32_t x = aFirst, y = bFirst; x < aEnd && y < bEnd; ++x, ++y)
+            if (tails[x] != tails[y]) return tails[x] < tails[y];
+        if (aEnd - aFirst != bEnd - bFirst) return aEnd - aFirst < bEnd - bFirst;
+        return a.index < b.index;
+    });
+    std::vector<uint32_t> order;
+    order.reserve(count);
+    for (const Key& key : keys) order.push_back(key.index);
+    return order;
 }
 
 }  // namespace
@@ -54,13 +105,17 @@ void CDorvaneView::ListOnFirstExpansion(FolderNode* item)
     // Listed in name order already when that is the order the expansion sorts them into: the
     // sort after the listing then finds nothing to move.
     std::vector<ListedFile> files;
-    const std::vector<FolderNode*> newItems =
-        ListSubfolders(item, false, FirstExpansionOrder(item) == SORT_NAME, &files);
+    const bool listedByName = FirstExpansionOrder(item) == SORT_NAME;
+    const std::vector<FolderNode*> newItems = ListSubfolders(item, false, listedByName, &files);
     StartChildProbe(newItems);
     m_tree->SetExpandedOnce(item);
-    m_sortingNewChildren = true;
-    ApplySortOrder(item);
-    m_sortingNewChildren = false;
+    if (listedByName && !IsImported(item->Path())) {
+        SetSortOrder(item, SORT_NAME);  // what the name sort would store, with nothing to move
+    } else {
+        m_sortingNewChildren = true;
+        ApplySortOrder(item);
+        m_sortingNewChildren = false;
+    }
     // After the sort of the subfolders: the files arrive in the folder's order already.
     InsertFileItems(item, files);
 }
@@ -73,18 +128,11 @@ std::vector<FolderNode*> CDorvaneView::InsertListing(FolderNode* item, std::vect
     const bool byName = FirstExpansionOrder(item) == SORT_NAME;
     const bool hadChildren = item->ChildCount() > 0;
     if (byName && names.size() > 1) {
-        // SortNamesAsListed's order, keeping where each name came from.
-        std::vector<std::pair<std::string, uint32_t>> keyed;
-        keyed.reserve(names.size());
-        for (size_t i = 0; i < names.size(); ++i) keyed.emplace_back(FoldedName(names[i]), i);
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // The name order, keeping where each name came from.
+        from = NameOrder(names.size(), [&names](size_t i) { return std::string_view(names[i]); });
         std::vector<std::string> sorted;
         sorted.reserve(names.size());
-        for (size_t k = 0; k < keyed.size(); ++k) {
-            from[k] = keyed[k].second;
-            sorted.push_back(std::move(names[keyed[k].second]));
-        }
+        for (uint32_t i : from) sorted.push_back(std::move(names[i]));
         names = std::move(sorted);
     }
     std::vector<TreeControl::NewItem> items;
@@ -258,22 +306,32 @@ std::vector<FolderNode*> CDorvaneView::ListSubfolders(FolderNode* item, bool pro
         return {};
     }
     // With files shown, the one listing gives both.
-    FolderEntries entries;
-    if (m_showFiles)
-        entries = ListFolderEntries(parentPath, includeDots);
-    else
-        entries.subfolders = ListSubfolderNames(parentPath, includeDots);
-    if (files) *files = std::move(entries.files);
-    std::vector<std::string>& names = entries.subfolders;
-    if (byName) SortNamesAsListed(names);
-    std::vector<TreeControl::NewItem> items;
-    items.reserve(names.size());
-    for (std::string& name : names) {
-        // Without probing now, every child shows an expand button until the probe settles it.
-        const bool hasChildren = probeNow ? HasChildRows(parentPath + name + '/') : true;
-        items.push_back({std::move(name), hasChildren});
+    NameList names;
+    if (m_showFiles) {
+        FolderEntries entries = ListFolderEntries(parentPath, includeDots);
+        if (files) *files = std::move(entries.files);
+        for (const std::string& name : entries.subfolders) names.Append(name);
+    } else {
+        names = ListSubfolderNamesPacked(parentPath, includeDots);
     }
-    return m_tree->InsertItems(item, std::move(items));
+    // Without probing now, every child shows an expand button until the probe settles it.
+    std::vector<bool> hasChildren;
+    if (probeNow) {
+        hasChildren.reserve(names.Size());
+        std::string childPath;
+        for (size_t i = 0; i < names.Size(); ++i) {
+            childPath.assign(parentPath).append(names[i]).push_back('/');
+            hasChildren.push_back(HasChildRows(childPath));
+        }
+    }
+    // Looked up in the listing's order, before the sort: the order the scan stored them in.
+    FolderTreeModel& model = m_tree->Model();
+    std::vector<FolderStatsRef> stats;
+    const uint64_t generation = model.LookUpListingStats(item, names, stats);
+    std::vector<uint32_t> order;
+    if (byName) order = NameOrder(names.Size(), [&names](size_t i) { return names[i]; });
+    return model.AppendListing(item, std::move(names), std::move(stats), generation,
+                               byName ? &order : nullptr, probeNow ? &hasChildren : nullptr);
 }
 
 // The subfolders of an imported folder come from the import, whose indicators are exact: no
@@ -300,7 +358,17 @@ void CDorvaneView::StartChildProbe(const std::vector<FolderNode*>& newItems)
     request.withFiles = m_showFiles;
     request.beforeItem = m_beforeProbeItem;
     request.items.reserve(newItems.size());
-    for (FolderNode* item : newItems) request.items.push_back({m_tree->IdOf(item), item->Path()});
+    // Children of one parent follow one another: each parent's path is made once.
+    const FolderNode* lastParent = nullptr;
+    for (FolderNode* item : newItems) {
+        if (request.parents.empty() || item->Parent() != lastParent) {
+            lastParent = item->Parent();
+            request.parents.push_back(lastParent ? lastParent->Path() : std::string());
+        }
+        // A top-level item's name is its whole path.
+        request.items.push_back({m_tree->IdOf(item), static_cast<uint32_t>(request.parents.size() - 1),
+                                 lastParent ? std::string(item->Name()) : item->Path()});
+    }
     WorkerHandle handle = StartWorker(
         [request = std::make_shared<ChildProbeRequest>(std::move(request))]() mutable {
             ChildProbeThreadProc(std::move(*request));

@@ -18,14 +18,19 @@
 #include "engine/ScanSession.h"
 #include "tree/ProbeResultSink.h"
 
+// A folder to probe: its name below one of the request's parent paths (a listing's children
+// share one), so that a request for a million children copies names, not paths. With an empty
+// parent path the name is the folder's whole path.
 struct ChildProbeItem {
     uint64_t itemId;
-    std::string path;
+    uint32_t parent;  // index into ChildProbeRequest::parents
+    std::string name;
 };
 
 struct ChildProbeRequest {
     ScanSessionRef session;
     std::shared_ptr<ProbeResultSink> sink;
+    std::vector<std::string> parents;  // paths ending with "/", or empty
     std::vector<ChildProbeItem> items;
     bool includeDotFolders = false;
     // Files count as children too (the tree shows file rows).
