@@ -10,11 +10,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
-#include <cstring>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -23,12 +22,48 @@
 
 namespace {
 
+// Sorts a large vector in parts on a few threads, then merges the parts; `less` must be a
+// strict order that any thread may call.
+template <typename T, typename Less>
+void SortOnThreads(std::vector<T>& values, const Less& less)
+{
+    constexpr size_t kPerPart = 65536;
+    const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    size_t parts = 1;
+    while (parts < 4 && parts * 2 <= hardware && values.size() / (parts * 2) >= kPerPart) parts *= 2;
+    std::vector<size_t> bounds;
+    for (size_t p = 0; p <= parts; ++p) bounds.push_back(values.size() * p / parts);
+    const auto sortPart = [&](size_t p) {
+        std::sort(values.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
+                  values.begin() + static_cast<std::ptrdiff_t>(bounds[p + 1]), less);
+    };
+    std::vector<std::thread> helpers;
+    size_t p = 1;
+    for (; p < parts; ++p) {
+        try {
+            helpers.emplace_back(sortPart, p);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    for (; p < parts; ++p) sortPart(p);  // those whose thread could not start
+    sortPart(0);
+    for (std::thread& helper : helpers) helper.join();
+    // Neighbouring parts merged until one is left.
+    for (size_t width = 1; width < parts; width *= 2)
+        for (size_t first = 0; first + width < parts; first += 2 * width)
+            std::inplace_merge(values.begin() + static_cast<std::ptrdiff_t>(bounds[first]),
+                               values.begin() + static_cast<std::ptrdiff_t>(bounds[first + width]),
+                               values.begin() + static_cast<std::ptrdiff_t>(
+                                   bounds[std::min(first + 2 * width, parts)]),
+                               less);
+}
+
 // The positions of `count` names in the order of the name sort (a stable sort by the folded
-// name). The bytes all names share at their start are left out; the rest of each folded name is
-// read as 8-byte words, padded with zero bytes and taken as big-endian numbers: names hold no
-// zero byte, so comparing the words and then the number of words orders two names as their
-// bytes do. The first word sits in the sort key; only longer names keep further words aside.
-// Ties go by position, as a stable sort leaves them.
+// name). The bytes all names share at their start are left out; the next eight folded bytes
+// sit in the sort key as a big-endian number (zero bytes after a shorter name: names hold no
+// zero byte, so the number orders as the bytes do), and only names equal that far are compared
+// further, byte by byte. Ties go by position, as a stable sort leaves them.
 template <typename NameOf>
 std::vector<uint32_t> NameOrder(size_t count, NameOf nameOf)
 {
@@ -42,41 +77,35 @@ std::vector<uint32_t> NameOrder(size_t count, NameOf nameOf)
             ++same;
         shared = same;
     }
-    const auto word = [](std::string_view piece) {
-        char bytes[8] = {};
-        for (size_t b = 0; b < piece.size() && b < 8; ++b) bytes[b] = FoldedChar(piece[b]);
-        uint64_t value;
-        std::memcpy(&value, bytes, sizeof value);
-        if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
-        return value;
-    };
     struct Key {
         uint64_t head;
         uint32_t index;
     };
     std::vector<Key> keys;
     keys.reserve(count);
-    // Words after the first, for names longer than eight bytes past the shared start:
-    // tails[tailStart[i] .. tailStart[i + 1]).
-    std::vector<uint64_t> tails;
-    std::vector<uint32_t> tailStart;
-    tailStart.reserve(count + 1);
     for (size_t i = 0; i < count; ++i) {
-        const std::string_view name = nameOf(i).substr(shared);
-        keys.push_back({word(name), static_cast<uint32_t>(i)});
-        tailStart.push_back(static_cast<uint32_t>(tails.size()));
-        for (size_t at = 8; at < name.size(); at += 8) tails.push_back(word(name.substr(at)));
+        const std::string_view rest = nameOf(i).substr(shared);
+        unsigned char bytes[8] = {};
+        for (size_t b = 0; b < rest.size() && b < 8; ++b)
+            bytes[b] = static_cast<unsigned char>(FoldedChar(rest[b]));
+        uint64_t head = 0;
+        for (unsigned char byte : bytes) head = (head << 8) | byte;
+        keys.push_back({head, static_cast<uint32_t>(i)});
     }
-    tailStart.push_back(static_cast<uint32_t>(tails.size()));
-    std::sort(keys.begin(), keys.end(), [&tails, &tailStart](const Key& a, const Key& b) {
+    const size_t skip = shared + 8;
+    const auto less = [&nameOf, skip](const Key& a, const Key& b) {
         if (a.head != b.head) return a.head < b.head;
-        const uint32_t aFirst = tailStart[a.index], aEnd = tailStart[a.index + 1];
-        const uint32_t bFirst = tailStart[b.index], bEnd = tailStart[b.index + 1];
-        for (uint32_t x = aFirst, y = bFirst; x < aEnd && y < bEnd; ++x, ++y)
-            if (tails[x] != tails[y]) return tails[x] < tails[y];
-        if (aEnd - aFirst != bEnd - bFirst) return aEnd - aFirst < bEnd - bFirst;
+        const std::string_view x = nameOf(a.index);
+        const std::string_view y = nameOf(b.index);
+        for (size_t at = skip; at < x.size() && at < y.size(); ++at) {
+            const auto cx = static_cast<unsigned char>(FoldedChar(x[at]));
+            const auto cy = static_cast<unsigned char>(FoldedChar(y[at]));
+            if (cx != cy) return cx < cy;
+        }
+        if (x.size() != y.size()) return x.size() < y.size();
         return a.index < b.index;
-    });
+    };
+    SortOnThreads(keys, less);
     std::vector<uint32_t> order;
     order.reserve(count);
     for (const Key& key : keys) order.push_back(key.index);
@@ -358,6 +387,9 @@ void CDorvaneView::StartChildProbe(const std::vector<FolderNode*>& newItems)
     request.withFiles = m_showFiles;
     request.beforeItem = m_beforeProbeItem;
     request.items.reserve(newItems.size());
+    size_t nameBytes = 0;
+    for (const FolderNode* item : newItems) nameBytes += item->Name().size();
+    request.names.reserve(nameBytes);
     // Children of one parent follow one another: each parent's path is made once.
     const FolderNode* lastParent = nullptr;
     for (FolderNode* item : newItems) {
@@ -366,8 +398,13 @@ void CDorvaneView::StartChildProbe(const std::vector<FolderNode*>& newItems)
             request.parents.push_back(lastParent ? lastParent->Path() : std::string());
         }
         // A top-level item's name is its whole path.
+        const auto start = static_cast<uint32_t>(request.names.size());
+        if (lastParent)
+            request.names.append(item->Name());
+        else
+            request.names.append(item->Path());
         request.items.push_back({m_tree->IdOf(item), static_cast<uint32_t>(request.parents.size() - 1),
-                                 lastParent ? std::string(item->Name()) : item->Path()});
+                                 start, static_cast<uint32_t>(request.names.size() - start)});
     }
     WorkerHandle handle = StartWorker(
         [request = std::make_shared<ChildProbeRequest>(std::move(request))]() mutable {

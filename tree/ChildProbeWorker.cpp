@@ -11,7 +11,7 @@ void ChildProbeThreadProc(ChildProbeRequest request)
     for (const ChildProbeItem& item : request.items) {
         if (request.session->StopRequested()) break;
         const std::string& parent = request.parents[item.parent];
-        path.assign(parent).append(item.name);
+        path.assign(parent).append(request.names, item.nameStart, item.nameLength);
         if (!parent.empty()) path.push_back('/');
         if (request.beforeItem) request.beforeItem(path);
         if (request.session->StopRequested()) break;

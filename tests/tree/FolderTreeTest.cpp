@@ -115,6 +115,19 @@ TEST_F(FolderTree, FirstExpansionListsInNameOrderWithEveryRowsRecord)
     }
 }
 
+// A large folder takes a while to list: the wait cursor shows while its rows go in, and goes.
+TEST_F(FolderTree, AFirstExpansionShowsTheWaitCursorWhileItLists)
+{
+    std::vector<int> shapes;
+    QObject::connect(&tree().Model(), &QAbstractItemModel::rowsAboutToBeInserted, &tree(), [&] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        shapes.push_back(cursor ? cursor->shape() : -1);
+    });
+    tree().SetExpanded(Root(), true);
+    EXPECT_EQ(shapes, std::vector<int>{Qt::WaitCursor});
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(FolderTree, DotFolderOptionListsDotFolders)
 {
     doc.m_includeDotFolders = 1;
