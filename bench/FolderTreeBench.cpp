@@ -14,6 +14,10 @@
 //   kestova-folder-tree-bench [--sizes 10000,100000,1000000] [--rounds N] [--tree DIR]
 //                             [--only expand|sort|paint|all] [--scan no]
 //
+// Profiling only the timed part of a first expansion: start perf disabled with a control fifo
+// and name the fifo in KESTOVA_BENCH_PERF_CTL, e.g.
+//   mkfifo /tmp/ctl; KESTOVA_BENCH_PERF_CTL=/tmp/ctl perf record -D -1 --control fifo:/tmp/ctl ...
+//
 // Wide fixtures are made once under $KESTOVA_BENCH_DIR (default /var/tmp/kestova-bench) as
 // wide-N; --tree defaults to the large benchmark tree there (bench/compare.sh makes it).
 #include <malloc.h>
@@ -52,6 +56,18 @@ double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Switches a perf recording (started with -D -1 --control fifo:...) on and off.
+void PerfControl(const char* command)
+{
+    static FILE* fifo = [] {
+        const char* path = std::getenv("KESTOVA_BENCH_PERF_CTL");
+        return path && *path ? std::fopen(path, "w") : nullptr;
+    }();
+    if (!fifo) return;
+    std::fprintf(fifo, "%s\n", command);
+    std::fflush(fifo);
 }
 
 size_t HeapInUse()
@@ -96,9 +112,10 @@ public:
         doc.AddView(view);
         for (CChartView* chart : charts) doc.AddView(chart);
         view->m_bAutoAddDrives = false;
-        // No snapshot saved in the background while the next round is timed, and no message
-        // box waiting for an answer nobody gives.
+        // Saving each scan as a snapshot would fill the user's history with fixtures and run
+        // beside the timed work.
         doc.m_historyOptions.m_bSaveSnapshots = 0;
+        // A message box would wait for an answer nobody gives.
         ProgramMessageBox::SetInterceptor([](const QString& text, const QString&, auto) {
             std::fprintf(stderr, "message: %s\n", text.toLocal8Bit().constData());
             return QMessageBox::Ok;
@@ -183,6 +200,7 @@ Expansion ExpandOnce(Window& window, const std::string& root)
 {
     window.Reset(root);
     const size_t before = HeapInUse();
+    PerfControl("enable");
     QElapsedTimer timer;
     timer.start();
     window.view->Tree().SetExpanded(window.Root(), true);
@@ -199,6 +217,7 @@ Expansion ExpandOnce(Window& window, const std::string& root)
     window.splitter.repaint();
     Expansion result;
     result.paintedMs = Ms(timer);
+    PerfControl("disable");
     if (std::getenv("KESTOVA_BENCH_DETAIL"))
         std::fprintf(stderr, "  listed %.1f ms, tree painted %.1f ms, size chart %.1f, all %.1f ms\n",
                      listedMs, treeMs, chartMs, result.paintedMs);

@@ -42,10 +42,12 @@ double TimeMs(const std::function<void()>& work)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// A table shaped like the generator's: folder i below a random earlier one.
+// A table shaped like the generator's: folder i below a random earlier one, each stored as its
+// parent's child, as the scanner stores them.
 void FillSyntheticTable(FolderStatsTable& table, const std::string& root, unsigned folders)
 {
-    std::vector<std::string> keys{root};
+    std::vector<FolderStatsRef> records;
+    records.reserve(folders);
     uint64_t state = 88172645463325252ULL;
     auto next = [&] {
         state ^= state << 13;
@@ -65,12 +67,14 @@ void FillSyntheticTable(FolderStatsTable& table, const std::string& root, unsign
         r->state = SCAN_DONE;
         return r;
     };
-    table.Set(root, record(1));
+    records.push_back(record(1));
+    table.Set(root, records.back());
     for (unsigned i = 1; i < folders; ++i) {
         char name[32];
-        std::snprintf(name, sizeof name, "d%06u/", i);
-        keys.push_back(keys[next() % keys.size()] + name);
-        table.Set(keys.back(), record(next() % 50000000));
+        std::snprintf(name, sizeof name, "d%06u", i);
+        const FolderStatsRef parent = records[next() % records.size()];
+        records.push_back(record(next() % 50000000));
+        table.SetChild(parent, name, records.back());
     }
 }
 

@@ -1,6 +1,8 @@
 // The size chart's model: its values, labels and the cached scale.
 #include "charts/CChartView.h"
 
+#include <algorithm>
+
 #include "engine/ValueFormat.h"
 #include "document/ChartDocument.h"
 #include "engine/StatisticsDocument.h"
@@ -46,15 +48,23 @@ bool CChartView::LookupStats(const std::string& path, FolderStatsRef& stats) con
 
 CChartView::RowStats CChartView::GetRowStats(const RowSource& rows, size_t index) const
 {
-    RowStats row;
-    if (index >= rows.ListedRowCount()) return row;
-    row.excluded = rows.IsRowExcluded(index);
+    if (index >= rows.ListedRowCount()) return RowStats();
+    RowSource::RowFacts facts;
+    facts.excluded = rows.IsRowExcluded(index);
     // Held alive by the row's memo until a later generation replaces it, on this thread.
-    const FolderStats* stats = rows.RowStats(index);
+    facts.stats = rows.RowStats(index);
+    if (facts.stats) facts.expanded = rows.IsRowExpanded(index);
+    return StatsOf(facts);
+}
+
+CChartView::RowStats CChartView::StatsOf(const RowSource::RowFacts& facts) const
+{
+    RowStats row;
+    row.excluded = facts.excluded;
+    const FolderStats* stats = facts.stats;
     if (!stats) return row;
     // An expanded folder's subfolders have rows of their own below it.
-    const FolderTotals totals =
-        rows.IsRowExpanded(index) ? stats->own.Snapshot() : stats->total.Snapshot();
+    const FolderTotals totals = facts.expanded ? stats->own.Snapshot() : stats->total.Snapshot();
     row.series0 = GetSeriesValue(totals, 0);
     row.series1 = GetSeriesValue(totals, 1);
     const uint32_t state = stats->state.load(std::memory_order_relaxed);
@@ -90,11 +100,18 @@ void CChartView::WalkScale(const RowSource& rows)
     CInt64 maxScale;
     CInt64 maxLabel;
     const size_t count = rows.ListedRowCount();
-    for (size_t index = 0; index < count; ++index) {
-        const RowStats row = GetRowStats(rows, index);
-        const CInt64 sum = row.Sum();
-        if (!row.excluded && sum > maxScale) maxScale = sum;
-        if (sum > maxLabel) maxLabel = sum;
+    // Rows read a run at a time: one call per run instead of several per row.
+    constexpr size_t kRun = 256;
+    RowSource::RowFacts facts[kRun];
+    for (size_t first = 0; first < count; first += kRun) {
+        const size_t n = std::min(kRun, count - first);
+        rows.ReadRows(first, n, facts);
+        for (size_t i = 0; i < n; ++i) {
+            const RowStats row = StatsOf(facts[i]);
+            const CInt64 sum = row.Sum();
+            if (!row.excluded && sum > maxScale) maxScale = sum;
+            if (sum > maxLabel) maxLabel = sum;
+        }
     }
     m_maxScale = maxScale;
     m_maxLabel = maxLabel;

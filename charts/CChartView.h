@@ -56,6 +56,7 @@ public:
     // The bar-scale and label maxima over every listed row; the caller passes both as 0.
     void ComputeScale(const RowSource& rows, CInt64& maxScale, CInt64& maxLabel);
     RowStats GetRowStats(const RowSource& rows, size_t row) const;
+    RowStats StatsOf(const RowSource::RowFacts& facts) const;
 
     virtual void FormatValue(CInt64 value, std::string& text, uint32_t unit, bool complete) const;
     // A colour as 0x00BBGGRR.

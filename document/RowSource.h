@@ -38,6 +38,16 @@ public:
     // changed since the row last asked.
     virtual const FolderStats* RowStats(size_t row) const = 0;
 
+    // What a pass over many rows (a chart's scale) reads of each row.
+    struct RowFacts {
+        const FolderStats* stats = nullptr;  // as RowStats
+        bool expanded = false;
+        bool excluded = false;
+    };
+    // Rows first .. first + count - 1 into out[0 .. count - 1], in one call (rows past the last
+    // come back empty). The records stay alive as RowStats's do.
+    virtual void ReadRows(size_t first, size_t count, RowFacts* out) const = 0;
+
 protected:
     ~RowSource() = default;
 };

@@ -54,6 +54,32 @@ std::string FolderStats::Path() const
     return path;
 }
 
+bool FolderStats::HasChildPath(const FolderStats& parent, std::string_view name) const
+{
+    if (m_parent) return m_name == name && (m_parent.get() == &parent || m_parent->HasSamePath(parent));
+    // Stored under a whole path: only that path can tell.
+    std::string path = parent.Path();
+    path.append(name);
+    path.push_back('/');
+    return HasPath(path);
+}
+
+bool FolderStats::HasSamePath(const FolderStats& other) const
+{
+    const FolderStats* a = this;
+    const FolderStats* b = &other;
+    // Level by level while both were placed by name; the hash of a path tells two paths apart
+    // early (equal paths have equal hashes).
+    while (a != b) {
+        if (a->m_pathHash != b->m_pathHash) return false;
+        if (!a->m_parent || !b->m_parent) return a->HasPath(b->Path());
+        if (a->m_name != b->m_name) return false;
+        a = a->m_parent.get();
+        b = b->m_parent.get();
+    }
+    return true;
+}
+
 bool FolderStats::HasPath(std::string_view path) const
 {
     for (const FolderStats* r = this; r; r = r->m_parent.get()) {

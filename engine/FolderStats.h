@@ -97,6 +97,11 @@ public:
     std::string Path() const;
     // True when Path() would equal `path`, without making the path.
     bool HasPath(std::string_view path) const;
+    // True when Path() would equal parent.Path() + name + "/": for a record placed under
+    // `parent` itself, one comparison of the name and of a pointer.
+    bool HasChildPath(const FolderStats& parent, std::string_view name) const;
+    // True when both records stand for the same path.
+    bool HasSamePath(const FolderStats& other) const;
     bool IsPlaced() const { return !m_name.empty(); }
 
 private:

@@ -1,7 +1,10 @@
 #include "engine/FolderStatsTable.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 constexpr uint64_t kFnvOffset = 14695981039346656037ULL;
@@ -11,6 +14,25 @@ uint64_t HashBytes(uint64_t h, std::string_view bytes)
 {
     for (unsigned char c : bytes) h = (h ^ c) * kFnvPrime;
     return h;
+}
+
+// work(first, step) for first = 0 .. n - 1 with step n, on n = min(threads, parts) threads,
+// this one among them; shares whose thread could not start run here.
+template <typename Work>
+void RunShared(unsigned threads, size_t parts, const Work& work)
+{
+    const size_t n = std::clamp<size_t>(threads, 1, parts);
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < n; ++t) {
+        try {
+            helpers.emplace_back([&work, t, n] { work(t, n); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    for (size_t t = helpers.size() + 1; t < n; ++t) work(t, n);
+    work(0, n);
+    for (std::thread& helper : helpers) helper.join();
 }
 }  // namespace
 
@@ -47,10 +69,15 @@ bool FolderStatsTable::RecordEqual::operator()(const FolderStatsRef& a,
     return a == b || (a->m_pathHash == b->m_pathHash && a->HasPath(b->Path()));
 }
 
-FolderStatsTable::Shard& FolderStatsTable::ShardFor(uint64_t pathHash) const
+size_t FolderStatsTable::ShardIndex(uint64_t pathHash)
 {
     // The low bits pick the bucket inside the shard's set; the high bits pick the shard.
-    return m_shards[(Mix(pathHash) >> 56) % kShards];
+    return (Mix(pathHash) >> 56) % kShards;
+}
+
+FolderStatsTable::Shard& FolderStatsTable::ShardFor(uint64_t pathHash) const
+{
+    return m_shards[ShardIndex(pathHash)];
 }
 
 FolderStatsRef FolderStatsTable::Find(std::string_view key) const
@@ -59,6 +86,53 @@ FolderStatsRef FolderStatsTable::Find(std::string_view key) const
     std::shared_lock guard(shard.lock);
     auto it = shard.records.find(key);
     return it == shard.records.end() ? nullptr : *it;
+}
+
+FolderStatsRef FolderStatsTable::FindChild(const FolderStats& parent, std::string_view name) const
+{
+    const ChildKey key{HashChildPath(parent.m_pathHash, name), &parent, name};
+    Shard& shard = ShardFor(key.pathHash);
+    std::shared_lock guard(shard.lock);
+    auto it = shard.records.find(key);
+    return it == shard.records.end() ? nullptr : *it;
+}
+
+void FolderStatsTable::FindChildren(const FolderStats& parent, size_t count, const NameAt& nameOf,
+                                    std::vector<FolderStatsRef>& out, unsigned threads) const
+{
+    out.assign(count, nullptr);
+    if (threads <= 1) {
+        // In the order given, which may be the order the records lie in memory.
+        for (size_t i = 0; i < count; ++i) out[i] = FindChild(parent, nameOf(i));
+        return;
+    }
+    // The names sorted by shard (a counting sort), keeping their hashes.
+    std::vector<uint64_t> hashes(count);
+    std::array<size_t, kShards + 1> starts{};
+    std::vector<uint8_t> shardOf(count);
+    for (size_t i = 0; i < count; ++i) {
+        hashes[i] = HashChildPath(parent.m_pathHash, nameOf(i));
+        shardOf[i] = static_cast<uint8_t>(ShardIndex(hashes[i]));
+        ++starts[shardOf[i] + 1];
+    }
+    for (size_t k = 0; k < kShards; ++k) starts[k + 1] += starts[k];
+    std::vector<uint32_t> byShard(count);
+    std::array<size_t, kShards> next{};
+    for (size_t k = 0; k < kShards; ++k) next[k] = starts[k];
+    for (size_t i = 0; i < count; ++i) byShard[next[shardOf[i]]++] = static_cast<uint32_t>(i);
+    const auto lookUpShards = [&](size_t firstShard, size_t step) {
+        for (size_t k = firstShard; k < kShards; k += step) {
+            if (starts[k] == starts[k + 1]) continue;
+            const Shard& shard = m_shards[k];
+            std::shared_lock guard(shard.lock);
+            for (size_t j = starts[k]; j < starts[k + 1]; ++j) {
+                const uint32_t i = byShard[j];
+                auto it = shard.records.find(ChildKey{hashes[i], &parent, nameOf(i)});
+                if (it != shard.records.end()) out[i] = *it;
+            }
+        }
+    };
+    RunShared(threads, kShards, lookUpShards);
 }
 
 void FolderStatsTable::Set(std::string key, FolderStatsRef record)

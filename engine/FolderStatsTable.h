@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/FolderStats.h"
 
@@ -36,6 +37,17 @@ public:
     FolderStatsTable();
 
     FolderStatsRef Find(std::string_view key) const;
+    // The same as Find(parent.Path() + name + "/"), without making the path: the hash goes on
+    // from the parent's, and a record placed under `parent` is recognised by its parent and
+    // name. `parent` must be a record the table placed (one it returned).
+    FolderStatsRef FindChild(const FolderStats& parent, std::string_view name) const;
+    // FindChild for `count` names at once: out[i] for nameOf(i), which may be called from any
+    // of the threads (it must only read). Each shard's look-ups run under one hold of its lock,
+    // the shards shared among up to `threads` threads (this one among them), so a listing of a
+    // million children neither takes a lock per child nor has the threads contend for one.
+    using NameAt = std::function<std::string_view(size_t)>;
+    void FindChildren(const FolderStats& parent, size_t count, const NameAt& nameOf,
+                      std::vector<FolderStatsRef>& out, unsigned threads = 1) const;
     // A new entry under the whole path `key`, or the existing entry's record replaced (the old
     // one is released). A record not placed yet is placed there, without a parent. A null
     // record removes the entry.
@@ -63,9 +75,16 @@ public:
     static uint64_t HashChildPath(uint64_t parentHash, std::string_view name);
 
 private:
+    // A lookup of parent's child `name`, its path hash already known.
+    struct ChildKey {
+        uint64_t pathHash;
+        const FolderStats* parent;
+        std::string_view name;
+    };
     struct RecordHash {
         using is_transparent = void;
         size_t operator()(std::string_view path) const { return Mix(HashPath(path)); }
+        size_t operator()(const ChildKey& key) const { return Mix(key.pathHash); }
         size_t operator()(const FolderStatsRef& r) const { return Mix(r->m_pathHash); }
     };
     struct RecordEqual {
@@ -79,6 +98,14 @@ private:
         {
             return r->HasPath(path);
         }
+        bool operator()(const ChildKey& key, const FolderStatsRef& r) const
+        {
+            return r->HasChildPath(*key.parent, key.name);
+        }
+        bool operator()(const FolderStatsRef& r, const ChildKey& key) const
+        {
+            return r->HasChildPath(*key.parent, key.name);
+        }
     };
     using Set_ = std::unordered_set<FolderStatsRef, RecordHash, RecordEqual>;
     struct alignas(64) Shard {
@@ -88,6 +115,7 @@ private:
     static constexpr size_t kShards = 16;
 
     static size_t Mix(uint64_t h);
+    static size_t ShardIndex(uint64_t pathHash);
     Shard& ShardFor(uint64_t pathHash) const;
     // Stores a placed record, replacing the one under the same path.
     void Store(uint64_t pathHash, std::string_view path, FolderStatsRef record);

@@ -24,6 +24,19 @@ FolderStatsRef StatisticsDocument::FindFolderStats(std::string_view path) const
     return m_session->m_folderStats.Find(path);
 }
 
+FolderStatsRef StatisticsDocument::FindChildStats(const FolderStats& parent,
+                                                  std::string_view name) const
+{
+    return m_session->m_folderStats.FindChild(parent, name);
+}
+
+void StatisticsDocument::FindChildrenStats(const FolderStats& parent, size_t count,
+                                           const std::function<std::string_view(size_t)>& nameOf,
+                                           std::vector<FolderStatsRef>& out, unsigned threads) const
+{
+    m_session->m_folderStats.FindChildren(parent, count, nameOf, out, threads);
+}
+
 void StatisticsDocument::SetFolderStats(const std::string& path, FolderStatsRef record)
 {
     m_session->m_folderStats.Set(path, std::move(record));

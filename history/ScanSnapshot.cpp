@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -92,10 +93,18 @@ std::vector<Collected> CollectRecords(const FolderStatsTable& table)
                                     record->total.Snapshot(), record->own.Snapshot().newest});
             });
     };
+    // The parts of a thread that cannot be started are read here.
     std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(collect, t);
+    for (size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(collect, t);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
     collect(0);
     for (std::thread& helper : helpers) helper.join();
+    for (size_t t = helpers.size() + 1; t < threads; ++t) collect(t);
     std::vector<Collected> all = std::move(lists[0]);
     for (size_t t = 1; t < threads; ++t)
         all.insert(all.end(), std::make_move_iterator(lists[t].begin()),

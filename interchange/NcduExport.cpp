@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -65,10 +66,17 @@ public:
         Level root;
         root.name = m_rootKey;
         root.fd = OpenFolderAt(AT_FDCWD, m_rootKey.c_str());
+        if (root.fd < 0 && (errno == EMFILE || errno == ENFILE)) m_descriptorsShort = true;
+        PlanLevels();
         ExportMeta self = MetaOf(shown, st);
         Write(root, self, true);
         m_levels.push_back(std::move(root));
-        while (!m_levels.empty() && !m_writer.Failed()) Step();
+        while (!m_levels.empty() && !m_writer.Failed() && !m_descriptorsShort) Step();
+        if (m_descriptorsShort) {
+            m_result.error = m_rootKey + ": " + std::strerror(EMFILE) +
+                             " (the open-file limit is too small for this walk)";
+            return m_result;
+        }
         if (!m_writer.Finish()) {
             m_result.error = std::string("cannot write the output: ") + std::strerror(m_writer.Error());
             return m_result;
@@ -96,13 +104,33 @@ private:
         CloseShallowLevels();
     }
 
+    // Folders kept open on the way down: what the open-file limit leaves after those open now
+    // and a reserve, at most kOpenLevels.
+    void PlanLevels()
+    {
+        const uint64_t limit = OpenFileLimit();
+        const uint64_t inUse = CountOpenDescriptors(limit);
+        const uint64_t reserve = std::min<uint64_t>(16, limit / 8);
+        const uint64_t budget = limit > inUse + reserve + 2 ? limit - inUse - reserve : 2;
+        m_openLevels = static_cast<size_t>(std::clamp<uint64_t>(budget - 1, 1, kOpenLevels));
+    }
+
     int OpenChild(int parentFd, const std::string& name)
     {
-        int fd = OpenFolderAt(parentFd, name.c_str());
+        return OpenKeeping(parentFd, name, m_levels.size() - 1);
+    }
+
+    // Opens `name` in `dirFd` (the open folder of level `keep`); out of descriptors, closes every
+    // other level and tries again. Still out of them, the walk cannot go on: the export fails
+    // rather than leave the folder out.
+    int OpenKeeping(int dirFd, const std::string& name, size_t keep)
+    {
+        int fd = OpenFolderAt(dirFd, name.c_str());
         if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
-            // Out of descriptors: keep only the parent's and try again.
-            for (size_t i = 0; i + 1 < m_levels.size(); ++i) CloseLevel(m_levels[i]);
-            fd = OpenFolderAt(parentFd, name.c_str());
+            for (size_t i = 0; i < m_levels.size(); ++i)
+                if (i != keep) CloseLevel(m_levels[i]);
+            fd = OpenFolderAt(dirFd, name.c_str());
+            if (fd < 0 && (errno == EMFILE || errno == ENFILE)) m_descriptorsShort = true;
         }
         return fd;
     }
@@ -140,15 +168,17 @@ private:
         for (size_t k = first; k <= i; ++k) {
             const int base = k == 0 ? AT_FDCWD : m_levels[k - 1].fd;
             if (k > 0 && base < 0) return -1;
-            m_levels[k].fd = OpenFolderAt(base, m_levels[k].name.c_str());
+            m_levels[k].fd = OpenKeeping(base, m_levels[k].name, k == 0 ? SIZE_MAX : k - 1);
+            // The one above is needed no more when it lies above the levels kept open.
+            if (k > 0 && m_levels.size() - (k - 1) > m_openLevels) CloseLevel(m_levels[k - 1]);
         }
         return m_levels[i].fd;
     }
 
     void CloseShallowLevels()
     {
-        if (m_levels.size() <= kOpenLevels) return;
-        CloseLevel(m_levels[m_levels.size() - kOpenLevels - 1]);
+        if (m_levels.size() <= m_openLevels) return;
+        CloseLevel(m_levels[m_levels.size() - m_openLevels - 1]);
     }
 
     static void CloseLevel(Level& level)
@@ -220,6 +250,8 @@ private:
     std::vector<Level> m_levels;
     std::string m_held;
     bool m_infoWritten = false;
+    size_t m_openLevels = kOpenLevels;
+    bool m_descriptorsShort = false;  // out of descriptors with only what the walk needs open
     NcduExportResult m_result;
 };
 

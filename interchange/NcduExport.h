@@ -11,8 +11,10 @@
 //
 // Memory: per folder on the way down, the names of its subfolders not yet written; the files of
 // the folder being listed are buffered (up to a few MiB) so that a folder found unreadable part
-// way can still be marked so. Descriptors: at most kOpenLevels folders stay open; deeper walks
-// reopen an ancestor from its parent when they come back to it, so depth has no limit.
+// way can still be marked so. Descriptors: within what the open-file limit leaves (at most a
+// few dozen folders stay open); deeper walks reopen an ancestor from its parent when they come
+// back to it, so depth has no limit. A limit too small for the walk fails the export with an
+// error (Too many open files), never with folders left out.
 // Threading: writes on the calling thread; see `threads`. Running out of memory ends the export
 // (outOfMemory, or std::bad_alloc from the calling thread), with the output cut short.
 
@@ -25,7 +27,8 @@ struct NcduExportOptions {
     std::string host;  // written into the metadata when not empty
     // Threads that list folders: 1 walks on the calling thread alone, with at most a few dozen
     // folders open whatever the depth; more list ahead of the writing thread (memory stays
-    // within a fixed budget, one descriptor per folder on the way down).
+    // within a fixed budget; folders stay open for their subfolders within the open-file limit,
+    // fewer threads when it is small).
     unsigned threads = 1;
 };
 

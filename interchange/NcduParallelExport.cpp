@@ -11,8 +11,12 @@
 //
 // Threading: `m_lock` guards the stack of folders not begun, each folder's state and the held
 // bytes; a folder's results (text, subfolders, error) are written by the one thread that lists
-// it before it is marked done under the lock, and read by the writer only after. Descriptors: a
-// folder stays open while any of its subfolders is still to be opened (a count of references).
+// it before it is marked done under the lock, and read by the writer only after. Descriptors:
+// within a budget (the open-file limit less what is open and a reserve), a folder stays open
+// while any of its subfolders is still to be opened (a count of references); beyond it, a folder
+// closes after its listing and its subfolders are reached from the nearest ancestor still open
+// (or from the top's path), one name at a time. An open that runs out of descriptors waits for
+// others to close; one that never can ends the export with an error, never a silent gap.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -49,6 +54,8 @@ struct Folder {
     State state = State::Waiting;
     int fd = -1;
     std::atomic<uint32_t> openRefs{1};  // its own listing plus each subfolder not yet opened
+    bool retained = false;    // kept open for its subfolders, within the budget
+    bool parentHeld = false;  // holds one of its parent's references until it is open
     // Results of the listing.
     std::string held;
     std::vector<Folder*> subfolders;
@@ -60,12 +67,24 @@ struct Folder {
     uint64_t files = 0;
 };
 
-void ReleaseOpenRef(Folder* f)
+// True when the folder's descriptor was closed.
+bool ReleaseOpenRef(Folder* f)
 {
     if (f->openRefs.fetch_sub(1, std::memory_order_acq_rel) == 1 && f->fd >= 0) {
         close(f->fd);
         f->fd = -1;
+        return true;
     }
+    return false;
+}
+
+bool TryBorrow(Folder* f)
+{
+    uint32_t refs = f->openRefs.load(std::memory_order_acquire);
+    while (refs > 0)
+        if (f->openRefs.compare_exchange_weak(refs, refs + 1, std::memory_order_acq_rel))
+            return true;
+    return false;
 }
 
 // Frees a folder and every folder below it that was never written (without allocating: it also
@@ -106,6 +125,7 @@ public:
         root->self = MetaOf(shown, st);
         m_stack.push_back(root.get());
         m_writer.Begin(m_options.progver, time(nullptr), m_options.host);
+        PlanDescriptors();
         StartHelpers();
         WriteTree(root.release());
         StopHelpers();
@@ -113,6 +133,9 @@ public:
             m_result.outOfMemory = true;
             return Fail("not enough memory to scan " + m_rootKey);
         }
+        if (m_descriptorsShort.load())
+            return Fail(m_rootKey + ": " + std::strerror(EMFILE) +
+                        " (the open-file limit is too small for this walk)");
         if (m_writer.Failed() || !m_writer.Finish())
             return Fail(std::string("cannot write the output: ") + std::strerror(m_writer.Error()));
         m_result.ok = true;
@@ -126,10 +149,23 @@ private:
         return m_result;
     }
 
+    // As the scanner plans them: each thread may hold two descriptors at a time (the folder it
+    // opens or lists, and one on the way there); what the budget leaves may keep folders open
+    // for their subfolders. Fewer threads when the limit is too small for all of them.
+    void PlanDescriptors()
+    {
+        const uint64_t limit = OpenFileLimit();
+        const uint64_t inUse = CountOpenDescriptors(limit);
+        const uint64_t reserve = std::min<uint64_t>(16, limit / 8);
+        const uint64_t budget = limit > inUse + reserve + 2 ? limit - inUse - reserve : 2;
+        m_threads = static_cast<unsigned>(std::clamp<uint64_t>(budget / 4, 1, m_options.threads));
+        m_retainLimit.store(static_cast<int64_t>(budget) - 2 * static_cast<int64_t>(m_threads));
+    }
+
     void StartHelpers()
     {
-        m_helpers.reserve(m_options.threads);  // no allocation between the threads' starts
-        for (unsigned i = 1; i < m_options.threads; ++i) {
+        m_helpers.reserve(m_threads);  // no allocation between the threads' starts
+        for (unsigned i = 1; i < m_threads; ++i) {
             try {
                 m_helpers.emplace_back([this] { Help(); });
             } catch (const std::system_error&) {
@@ -188,7 +224,10 @@ private:
     {
         Open(f);
         f->readError = f->fd < 0;
-        if (f->fd >= 0) ReadEntries(f, buffer, true);
+        if (f->fd >= 0) {
+            Retain(f);
+            ReadEntries(f, buffer, true);
+        }
         f->cost = f->held.size() + f->subfolders.size() * (sizeof(Folder) + 32);
         {
             std::lock_guard guard(m_lock);
@@ -203,11 +242,79 @@ private:
     void Open(Folder* f)
     {
         if (!f->parent) {
-            f->fd = OpenFolderAt(AT_FDCWD, m_rootKey.c_str());
+            f->fd = OpenRetrying(AT_FDCWD, m_rootKey.c_str());
             return;
         }
-        f->fd = OpenFolderAt(f->parent->fd, f->self.name.c_str());
-        ReleaseOpenRef(f->parent);
+        if (f->parentHeld) {
+            f->parentHeld = false;
+            f->fd = OpenRetrying(f->parent->fd, f->self.name.c_str());
+            const int error = errno;
+            Release(f->parent);
+            errno = error;
+            return;
+        }
+        f->fd = OpenThroughAncestors(f);
+    }
+
+    // The parent is closed: from the nearest ancestor still open, or from the top's path, one
+    // name at a time (two descriptors at most).
+    int OpenThroughAncestors(Folder* f)
+    {
+        std::vector<const std::string*> names{&f->self.name};
+        Folder* base = f->parent;
+        while (base->parent && !TryBorrow(base)) {
+            names.push_back(&base->self.name);
+            base = base->parent;
+        }
+        const bool borrowed = base->parent != nullptr || TryBorrow(base);
+        int fd = borrowed ? base->fd : OpenRetrying(AT_FDCWD, m_rootKey.c_str());
+        bool own = !borrowed;
+        for (auto it = names.rbegin(); it != names.rend() && fd >= 0; ++it) {
+            const int next = OpenRetrying(fd, (*it)->c_str());
+            const int error = errno;
+            if (own) close(fd);
+            fd = next;
+            own = true;
+            errno = error;
+        }
+        const int error = errno;
+        if (borrowed) Release(base);
+        errno = error;
+        return fd;
+    }
+
+    // An open that runs out of descriptors is not a folder that cannot be read: no more folders
+    // are kept open for their subfolders, and the open is tried again as others close. When
+    // none ever does, the export fails.
+    int OpenRetrying(int dirFd, const char* name)
+    {
+        auto waited = std::chrono::milliseconds(0);
+        for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, kMaxPause)) {
+            const int fd = OpenFolderAt(dirFd, name);
+            if (fd >= 0 || (errno != EMFILE && errno != ENFILE)) return fd;
+            m_retainLimit.store(0);
+            if (waited >= kMaxDescriptorWait) {
+                m_descriptorsShort.store(true);
+                return fd;
+            }
+            std::this_thread::sleep_for(pause);
+            waited += pause;
+        }
+    }
+
+    // Keeps the folder open for its subfolders while the budget allows.
+    void Retain(Folder* f)
+    {
+        if (m_retained.fetch_add(1) >= m_retainLimit.load()) {
+            m_retained.fetch_sub(1);
+            return;
+        }
+        f->retained = true;
+    }
+
+    void Release(Folder* f)
+    {
+        if (ReleaseOpenRef(f) && f->retained) m_retained.fetch_sub(1);
     }
 
     // Reads entries into f->held and f->subfolders; a helper (`mayStop`) stops at a batch
@@ -228,12 +335,17 @@ private:
             }
         }
         if (reader.Failed()) f->complete = false;
-        // Subfolders hold a reference each until they are opened (they are handed to other
-        // threads only after this); the listing's own goes once the listing is whole.
-        const size_t found = f->subfolders.size() - f->referenced;
-        f->openRefs.fetch_add(static_cast<uint32_t>(found), std::memory_order_relaxed);
+        // Subfolders of a retained folder hold a reference each until they are opened (they are
+        // handed to other threads only after this); the listing's own goes once the listing is
+        // whole.
+        if (f->retained) {
+            const size_t found = f->subfolders.size() - f->referenced;
+            f->openRefs.fetch_add(static_cast<uint32_t>(found), std::memory_order_relaxed);
+            for (size_t i = f->referenced; i < f->subfolders.size(); ++i)
+                f->subfolders[i]->parentHeld = true;
+        }
         f->referenced = f->subfolders.size();
-        if (!f->partial) ReleaseOpenRef(f);
+        if (!f->partial) Release(f);
     }
 
     void Examine(Folder* f, const char* name)
@@ -292,7 +404,7 @@ private:
             m_writer.Folder(FolderRecord(f->self, top, f->readError));
         }
         m_writer.Raw(f->held);
-        Release(f);
+        ReleaseText(f);
         m_result.files += f->files;
         m_result.folders += 1;
         if (f->readError) ++m_result.unreadable;
@@ -307,7 +419,7 @@ private:
     }
 
     // Gives back the budget of a written folder's text.
-    void Release(Folder* f)
+    void ReleaseText(Folder* f)
     {
         {
             std::lock_guard guard(m_lock);
@@ -355,7 +467,7 @@ private:
         frames.push_back({root});
         while (!frames.empty()) {
             Frame& top = frames.back();
-            if (m_writer.Failed() || OutOfMemory()) break;
+            if (m_writer.Failed() || OutOfMemory() || m_descriptorsShort.load()) break;
             if (top.next < top.folder->subfolders.size()) {
                 Folder* child = top.folder->subfolders[top.next++];
                 Await(child);
@@ -398,6 +510,12 @@ private:
     bool m_finished = false;
     bool m_outOfMemory = false;
     std::vector<std::thread> m_helpers;
+    unsigned m_threads = 1;
+    static constexpr auto kMaxPause = std::chrono::milliseconds(50);
+    static constexpr auto kMaxDescriptorWait = std::chrono::seconds(60);
+    std::atomic<int64_t> m_retainLimit{0};  // folders that may stay open for their subfolders
+    std::atomic<int64_t> m_retained{0};
+    std::atomic<bool> m_descriptorsShort{false};
 };
 
 }  // namespace

@@ -35,6 +35,12 @@ void CDorvaneView::OnExploreFolder()
     // A file manager that cannot be started says so itself, if at all; the tree stays as it is.
     // A file row opens the folder that holds it.
     const std::string folder = record->IsFile() ? record->Parent()->Path() : record->Path();
+    if (const std::string refusal = FileManagerRefusal(folder); !refusal.empty()) {
+        const TreeItemData* shown = record->IsFile() ? record->Parent() : record;
+        ProgramMessageBox::Show(this, "Cannot show the folder " + Shown(std::string(shown->Name())) +
+                                          " in a file manager. " + QString::fromStdString(refusal));
+        return;
+    }
     if (m_openFolder)
         m_openFolder(folder);
     else

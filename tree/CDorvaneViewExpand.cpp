@@ -10,6 +10,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -18,18 +22,94 @@
 
 namespace {
 
-// The same order as the name sort: a stable sort of the listing by the folded name.
-void SortNamesAsListed(std::vector<std::string>& names)
+// Sorts a large vector in parts on a few threads, then merges the parts; `less` must be a
+// strict order that any thread may call.
+template <typename T, typename Less>
+void SortOnThreads(std::vector<T>& values, const Less& less)
 {
-    std::vector<std::pair<std::string, size_t>> keyed;
-    keyed.reserve(names.size());
-    for (size_t i = 0; i < names.size(); ++i) keyed.emplace_back(FoldedName(names[i]), i);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::string> sorted;
-    sorted.reserve(names.size());
-    for (const auto& key : keyed) sorted.push_back(std::move(names[key.second]));
-    names = std::move(sorted);
+    constexpr size_t kPerPart = 65536;
+    const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    size_t parts = 1;
+    while (parts < 4 && parts * 2 <= hardware && values.size() / (parts * 2) >= kPerPart) parts *= 2;
+    std::vector<size_t> bounds;
+    for (size_t p = 0; p <= parts; ++p) bounds.push_back(values.size() * p / parts);
+    const auto sortPart = [&](size_t p) {
+        std::sort(values.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
+                  values.begin() + static_cast<std::ptrdiff_t>(bounds[p + 1]), less);
+    };
+    std::vector<std::thread> helpers;
+    size_t p = 1;
+    for (; p < parts; ++p) {
+        try {
+            helpers.emplace_back(sortPart, p);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    for (; p < parts; ++p) sortPart(p);  // those whose thread could not start
+    sortPart(0);
+    for (std::thread& helper : helpers) helper.join();
+    // Neighbouring parts merged until one is left.
+    for (size_t width = 1; width < parts; width *= 2)
+        for (size_t first = 0; first + width < parts; first += 2 * width)
+            std::inplace_merge(values.begin() + static_cast<std::ptrdiff_t>(bounds[first]),
+                               values.begin() + static_cast<std::ptrdiff_t>(bounds[first + width]),
+                               values.begin() + static_cast<std::ptrdiff_t>(
+                                   bounds[std::min(first + 2 * width, parts)]),
+                               less);
+}
+
+// The positions of `count` names in the order of the name sort (a stable sort by the folded
+// name). The bytes all names share at their start are left out; the next eight folded bytes
+// sit in the sort key as a big-endian number (zero bytes after a shorter name: names hold no
+// zero byte, so the number orders as the bytes do), and only names equal that far are compared
+// further, byte by byte. Ties go by position, as a stable sort leaves them.
+template <typename NameOf>
+std::vector<uint32_t> NameOrder(size_t count, NameOf nameOf)
+{
+    if (count == 0) return {};
+    const std::string firstName = FoldedName(nameOf(0));
+    size_t shared = firstName.size();
+    for (size_t i = 1; i < count && shared > 0; ++i) {
+        const std::string_view name = nameOf(i);
+        size_t same = 0;
+        while (same < shared && same < name.size() && FoldedChar(name[same]) == firstName[same])
+            ++same;
+        shared = same;
+    }
+    struct Key {
+        uint64_t head;
+        uint32_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const std::string_view rest = nameOf(i).substr(shared);
+        unsigned char bytes[8] = {};
+        for (size_t b = 0; b < rest.size() && b < 8; ++b)
+            bytes[b] = static_cast<unsigned char>(FoldedChar(rest[b]));
+        uint64_t head = 0;
+        for (unsigned char byte : bytes) head = (head << 8) | byte;
+        keys.push_back({head, static_cast<uint32_t>(i)});
+    }
+    const size_t skip = shared + 8;
+    const auto less = [&nameOf, skip](const Key& a, const Key& b) {
+        if (a.head != b.head) return a.head < b.head;
+        const std::string_view x = nameOf(a.index);
+        const std::string_view y = nameOf(b.index);
+        for (size_t at = skip; at < x.size() && at < y.size(); ++at) {
+            const auto cx = static_cast<unsigned char>(FoldedChar(x[at]));
+            const auto cy = static_cast<unsigned char>(FoldedChar(y[at]));
+            if (cx != cy) return cx < cy;
+        }
+        if (x.size() != y.size()) return x.size() < y.size();
+        return a.index < b.index;
+    };
+    SortOnThreads(keys, less);
+    std::vector<uint32_t> order;
+    order.reserve(count);
+    for (const Key& key : keys) order.push_back(key.index);
+    return order;
 }
 
 }  // namespace
@@ -54,13 +134,17 @@ void CDorvaneView::ListOnFirstExpansion(FolderNode* item)
     // Listed in name order already when that is the order the expansion sorts them into: the
     // sort after the listing then finds nothing to move.
     std::vector<ListedFile> files;
-    const std::vector<FolderNode*> newItems =
-        ListSubfolders(item, false, FirstExpansionOrder(item) == SORT_NAME, &files);
+    const bool listedByName = FirstExpansionOrder(item) == SORT_NAME;
+    const std::vector<FolderNode*> newItems = ListSubfolders(item, false, listedByName, &files);
     StartChildProbe(newItems);
     m_tree->SetExpandedOnce(item);
-    m_sortingNewChildren = true;
-    ApplySortOrder(item);
-    m_sortingNewChildren = false;
+    if (listedByName && !IsImported(item->Path())) {
+        SetSortOrder(item, SORT_NAME);  // what the name sort would store, with nothing to move
+    } else {
+        m_sortingNewChildren = true;
+        ApplySortOrder(item);
+        m_sortingNewChildren = false;
+    }
     // After the sort of the subfolders: the files arrive in the folder's order already.
     InsertFileItems(item, files);
 }
@@ -73,18 +157,11 @@ std::vector<FolderNode*> CDorvaneView::InsertListing(FolderNode* item, std::vect
     const bool byName = FirstExpansionOrder(item) == SORT_NAME;
     const bool hadChildren = item->ChildCount() > 0;
     if (byName && names.size() > 1) {
-        // SortNamesAsListed's order, keeping where each name came from.
-        std::vector<std::pair<std::string, uint32_t>> keyed;
-        keyed.reserve(names.size());
-        for (size_t i = 0; i < names.size(); ++i) keyed.emplace_back(FoldedName(names[i]), i);
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // The name order, keeping where each name came from.
+        from = NameOrder(names.size(), [&names](size_t i) { return std::string_view(names[i]); });
         std::vector<std::string> sorted;
         sorted.reserve(names.size());
-        for (size_t k = 0; k < keyed.size(); ++k) {
-            from[k] = keyed[k].second;
-            sorted.push_back(std::move(names[keyed[k].second]));
-        }
+        for (uint32_t i : from) sorted.push_back(std::move(names[i]));
         names = std::move(sorted);
     }
     std::vector<TreeControl::NewItem> items;
@@ -260,22 +337,32 @@ std::vector<FolderNode*> CDorvaneView::ListSubfolders(FolderNode* item, bool pro
         return {};
     }
     // With files shown, the one listing gives both.
-    FolderEntries entries;
-    if (m_showFiles)
-        entries = ListFolderEntries(parentPath, includeDots);
-    else
-        entries.subfolders = ListSubfolderNames(parentPath, includeDots);
-    if (files) *files = std::move(entries.files);
-    std::vector<std::string>& names = entries.subfolders;
-    if (byName) SortNamesAsListed(names);
-    std::vector<TreeControl::NewItem> items;
-    items.reserve(names.size());
-    for (std::string& name : names) {
-        // Without probing now, every child shows an expand button until the probe settles it.
-        const bool hasChildren = probeNow ? HasChildRows(parentPath + name + '/') : true;
-        items.push_back({std::move(name), hasChildren});
+    NameList names;
+    if (m_showFiles) {
+        FolderEntries entries = ListFolderEntries(parentPath, includeDots);
+        if (files) *files = std::move(entries.files);
+        for (const std::string& name : entries.subfolders) names.Append(name);
+    } else {
+        names = ListSubfolderNamesPacked(parentPath, includeDots);
     }
-    return m_tree->InsertItems(item, std::move(items));
+    // Without probing now, every child shows an expand button until the probe settles it.
+    std::vector<bool> hasChildren;
+    if (probeNow) {
+        hasChildren.reserve(names.Size());
+        std::string childPath;
+        for (size_t i = 0; i < names.Size(); ++i) {
+            childPath.assign(parentPath).append(names[i]).push_back('/');
+            hasChildren.push_back(HasChildRows(childPath));
+        }
+    }
+    // Looked up in the listing's order, before the sort: the order the scan stored them in.
+    FolderTreeModel& model = m_tree->Model();
+    std::vector<FolderStatsRef> stats;
+    const uint64_t generation = model.LookUpListingStats(item, names, stats);
+    std::vector<uint32_t> order;
+    if (byName) order = NameOrder(names.Size(), [&names](size_t i) { return names[i]; });
+    return model.AppendListing(item, std::move(names), std::move(stats), generation,
+                               byName ? &order : nullptr, probeNow ? &hasChildren : nullptr);
 }
 
 // The subfolders of an imported folder come from the import, whose indicators are exact: no
@@ -302,7 +389,25 @@ void CDorvaneView::StartChildProbe(const std::vector<FolderNode*>& newItems)
     request.withFiles = m_showFiles;
     request.beforeItem = m_beforeProbeItem;
     request.items.reserve(newItems.size());
-    for (FolderNode* item : newItems) request.items.push_back({m_tree->IdOf(item), item->Path()});
+    size_t nameBytes = 0;
+    for (const FolderNode* item : newItems) nameBytes += item->Name().size();
+    request.names.reserve(nameBytes);
+    // Children of one parent follow one another: each parent's path is made once.
+    const FolderNode* lastParent = nullptr;
+    for (FolderNode* item : newItems) {
+        if (request.parents.empty() || item->Parent() != lastParent) {
+            lastParent = item->Parent();
+            request.parents.push_back(lastParent ? lastParent->Path() : std::string());
+        }
+        // A top-level item's name is its whole path.
+        const auto start = static_cast<uint32_t>(request.names.size());
+        if (lastParent)
+            request.names.append(item->Name());
+        else
+            request.names.append(item->Path());
+        request.items.push_back({m_tree->IdOf(item), static_cast<uint32_t>(request.parents.size() - 1),
+                                 start, static_cast<uint32_t>(request.names.size() - start)});
+    }
     WorkerHandle handle = StartWorker(
         [request = std::make_shared<ChildProbeRequest>(std::move(request))]() mutable {
             ChildProbeThreadProc(std::move(*request));

@@ -18,14 +18,22 @@
 #include "engine/ScanSession.h"
 #include "tree/ProbeResultSink.h"
 
+// A folder to probe: its name (in the request's name buffer) below one of the request's parent
+// paths (a listing's children share one), so that a request for a million children copies one
+// buffer of names, not a million paths. With an empty parent path the name is the folder's
+// whole path.
 struct ChildProbeItem {
     uint64_t itemId;
-    std::string path;
+    uint32_t parent;     // index into ChildProbeRequest::parents
+    uint32_t nameStart;  // in ChildProbeRequest::names
+    uint32_t nameLength;
 };
 
 struct ChildProbeRequest {
     ScanSessionRef session;
     std::shared_ptr<ProbeResultSink> sink;
+    std::vector<std::string> parents;  // paths ending with "/", or empty
+    std::string names;                 // the items' names, one after another
     std::vector<ChildProbeItem> items;
     bool includeDotFolders = false;
     // Files count as children too (the tree shows file rows).

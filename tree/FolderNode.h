@@ -73,8 +73,6 @@ public:
 
     bool IsFile() const { return flags & ITEM_FILE; }
 
-    uint16_t flags = 0;  // ITEM_ROOT, ITEM_EXCLUDED, the sort order, ITEM_FILE; bits 6-15 stay 0
-
 private:
     friend class FolderTreeModel;
     friend class FolderNodeStore;
@@ -99,4 +97,8 @@ private:
     uint16_t m_nameLength = 0;
     uint16_t m_depth = 0;
     uint8_t m_bits = 0;
+
+public:
+    // Last, beside the other small fields: a node takes 64 bytes, a million of them 64 MB.
+    uint16_t flags = 0;  // ITEM_ROOT, ITEM_EXCLUDED, the sort order, ITEM_FILE; bits 6-15 stay 0
 };

@@ -107,7 +107,12 @@ uint64_t FolderNodeStore::IdOf(const FolderNode* node)
 
 // ---- FolderTreeModel ----
 
+static_assert(sizeof(FolderNode) <= 64, "a node's size counts a million times");
+
 namespace {
+
+constexpr size_t kChildrenPerLookUpThread = 8192;
+constexpr size_t kMaxLookUpThreads = 8;
 
 // A node's children are listed when it is expanded and shows that it has children: the view
 // lays out the rows of such a node only.
@@ -240,6 +245,48 @@ FolderChildren& FolderTreeModel::ChildrenOf(FolderNode* node)
     return *node->m_children;
 }
 
+uint64_t FolderTreeModel::LookUpListingStats(const FolderNode* parent, const NameList& names,
+                                             std::vector<FolderStatsRef>& stats) const
+{
+    stats.clear();
+    if (!m_statistics || !parent) return 0;
+    // Read before the look-ups: a folder stored meanwhile moves it on (see NodeStats).
+    const uint64_t generation = m_statistics->LayoutGeneration();
+    const FolderStats* parentStats = NodeStats(parent);
+    if (!parentStats || parentStats->IsDetached() || names.Size() == 0) return generation;
+    // Each look-up mostly waits on memory: a large listing is shared among a few threads.
+    const unsigned threads = static_cast<unsigned>(
+        std::min<size_t>({names.Size() / kChildrenPerLookUpThread + 1, kMaxLookUpThreads,
+                          std::max(1u, std::thread::hardware_concurrency())}));
+    m_statistics->FindChildrenStats(
+        *parentStats, names.Size(), [&names](size_t i) { return names[i]; }, stats, threads);
+    return generation;
+}
+
+FolderNode* FolderTreeModel::NewChildNode(FolderNode* owner, uint32_t nameOffset,
+                                          uint16_t nameLength, uint16_t flags, bool hasChildren)
+{
+    FolderChildren& list = *owner->m_children;
+    FolderNode* node = m_store.Allocate();
+    node->m_parent = owner;
+    node->m_row = static_cast<uint32_t>(list.nodes.size());
+    node->m_depth = owner == m_root ? 0 : static_cast<uint16_t>(owner->m_depth + 1);
+    node->m_nameOffset = nameOffset;
+    node->m_nameLength = nameLength;
+    node->flags = flags;
+    if (hasChildren) node->m_bits |= FolderNode::kHasChildren;
+    list.nodes.push_back(node);
+    return node;
+}
+
+void FolderTreeModel::ListAppended(FolderNode* owner, const std::vector<FolderNode*>& made)
+{
+    if (!m_listedStale && (owner == m_root || (ShowsChildren(owner) && IsListed(owner)))) {
+        const size_t at = owner == m_root ? m_listed.size() : EndOfListedSubtree(ListedRowOf(owner));
+        InsertListed(at, made);
+    }
+}
+
 std::vector<FolderNode*> FolderTreeModel::AppendChildren(FolderNode* parent,
                                                          std::vector<NewChild> children,
                                                          uint16_t flags)
@@ -254,26 +301,57 @@ std::vector<FolderNode*> FolderTreeModel::AppendChildren(FolderNode* parent,
                     static_cast<int>(first + children.size() - 1));
     list.nodes.reserve(first + children.size());
     list.names.reserve(list.names.size() + nameBytes);
-    const uint16_t depth = owner == m_root ? 0 : static_cast<uint16_t>(owner->m_depth + 1);
     std::vector<FolderNode*> made;
     made.reserve(children.size());
-    for (NewChild& child : children) {
-        FolderNode* node = m_store.Allocate();
-        node->m_parent = owner;
-        node->m_row = static_cast<uint32_t>(list.nodes.size());
-        node->m_depth = depth;
-        node->m_nameOffset = static_cast<uint32_t>(list.names.size());
-        node->m_nameLength = static_cast<uint16_t>(std::min<size_t>(child.name.size(), 0xFFFF));
-        list.names.append(child.name, 0, node->m_nameLength);
-        node->flags = flags;
-        if (child.hasChildren) node->m_bits |= FolderNode::kHasChildren;
-        list.nodes.push_back(node);
+    for (const NewChild& child : children) {
+        const auto offset = static_cast<uint32_t>(list.names.size());
+        const auto length = static_cast<uint16_t>(std::min<size_t>(child.name.size(), 0xFFFF));
+        list.names.append(child.name, 0, length);
+        made.push_back(NewChildNode(owner, offset, length, flags, child.hasChildren));
+    }
+    ListAppended(owner, made);
+    endInsertRows();
+    return made;
+}
+
+std::vector<FolderNode*> FolderTreeModel::AppendListing(FolderNode* parent, NameList names,
+                                                        std::vector<FolderStatsRef> stats,
+                                                        uint64_t statsGeneration,
+                                                        const std::vector<uint32_t>* order,
+                                                        const std::vector<bool>* hasChildren)
+{
+    const size_t count = names.Size();
+    if (count == 0) return {};
+    FolderNode* owner = parent ? parent : m_root;
+    FolderChildren& list = ChildrenOf(owner);
+    const size_t first = list.nodes.size();
+    // The first children take the listing's buffer as it is; later ones go after the names
+    // there are.
+    const auto base = static_cast<uint32_t>(list.names.size());
+    if (base == 0)
+        list.names = std::move(names.bytes);
+    else
+        list.names.append(names.bytes);
+    // The listing grew its buffer as it went: what stays with the nodes is exactly the names.
+    list.names.shrink_to_fit();
+    beginInsertRows(IndexOf(parent), static_cast<int>(first), static_cast<int>(first + count - 1));
+    list.nodes.reserve(first + count);
+    std::vector<FolderNode*> made;
+    made.reserve(count);
+    for (size_t k = 0; k < count; ++k) {
+        const size_t i = order ? (*order)[k] : k;
+        const uint32_t start = names.Start(i);
+        const auto length = static_cast<uint16_t>(std::min<uint32_t>(names.ends[i] - start, 0xFFFF));
+        FolderNode* node =
+            NewChildNode(owner, base + start, length, 0, hasChildren ? (*hasChildren)[i] : true);
+        if (!stats.empty()) {
+            node->m_memoStats = std::move(stats[i]);
+            node->m_memoGeneration = static_cast<uint32_t>(statsGeneration);
+            node->m_bits |= FolderNode::kMemoValid;
+        }
         made.push_back(node);
     }
-    if (!m_listedStale && (owner == m_root || (ShowsChildren(owner) && IsListed(owner)))) {
-        const size_t at = owner == m_root ? m_listed.size() : EndOfListedSubtree(ListedRowOf(owner));
-        InsertListed(at, made);
-    }
+    ListAppended(owner, made);
     endInsertRows();
     return made;
 }
@@ -626,6 +704,28 @@ const FolderStats* FolderTreeModel::RowStats(size_t row) const
     return NodeStats(ListedNode(row));
 }
 
+void FolderTreeModel::ReadRows(size_t first, size_t count, RowFacts* out) const
+{
+    EnsureListed();
+    const size_t listed = m_listedStale ? 0 : m_listed.size();
+    const size_t end = first < listed ? first + std::min(count, listed - first) : first;
+    // A pass over many rows waits on memory: each row's node and record are fetched a few rows
+    // ahead of their use.
+    constexpr size_t kNodesAhead = 16;
+    constexpr size_t kStatsAhead = 8;
+    for (size_t i = first; i < end; ++i) {
+        if (i + kNodesAhead < end) __builtin_prefetch(m_listed[i + kNodesAhead]);
+        if (i + kStatsAhead < end)
+            if (const FolderStats* ahead = m_listed[i + kStatsAhead]->m_memoStats.get()) {
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+            }
+        const FolderNode* node = m_listed[i];
+        out[i - first] = {NodeStats(node), node->IsExpanded(), node->IsExcluded()};
+    }
+    for (size_t i = end; i < first + count; ++i) out[i - first] = {};
+}
+
 const FolderStats* FolderTreeModel::NodeStats(const FolderNode* node) const
 {
     if (!node || !m_statistics) return nullptr;
@@ -635,7 +735,7 @@ const FolderStats* FolderTreeModel::NodeStats(const FolderNode* node) const
     // was added meanwhile (a scan adds folders all the time); "no record" holds only until the
     // table changes.
     const auto generation = static_cast<uint32_t>(m_statistics->LayoutGeneration());
-    if (!MemoIsCurrent(node, generation)) LookUpMemo(node, generation, m_pathBuffer);
+    if (!MemoIsCurrent(node, generation)) LookUpMemo(node, generation, m_pathBuffer, true);
     return node->m_memoStats.get();
 }
 
@@ -645,11 +745,21 @@ bool FolderTreeModel::MemoIsCurrent(const FolderNode* node, uint32_t generation)
     return node->m_memoStats ? !node->m_memoStats->IsDetached() : node->m_memoGeneration == generation;
 }
 
-void FolderTreeModel::LookUpMemo(const FolderNode* node, uint32_t generation, std::string& path) const
+void FolderTreeModel::LookUpMemo(const FolderNode* node, uint32_t generation, std::string& path,
+                                 bool throughParent) const
 {
     auto* memo = const_cast<FolderNode*>(node);
-    node->MakePath(path);
-    memo->m_memoStats = m_statistics->FindFolderStats(path);
+    // Through the parent's record when its memo holds one the table still stands by: the
+    // look-up then costs the child's name, not its path (a pass over listed rows meets every
+    // parent before its children). Only where no other thread writes memos meanwhile.
+    const FolderNode* parent = node->m_parent;
+    if (throughParent && parent != m_root && (parent->m_bits & FolderNode::kMemoValid) &&
+        parent->m_memoStats && !parent->m_memoStats->IsDetached()) {
+        memo->m_memoStats = m_statistics->FindChildStats(*parent->m_memoStats, node->Name());
+    } else {
+        node->MakePath(path);
+        memo->m_memoStats = m_statistics->FindFolderStats(path);
+    }
     memo->m_memoGeneration = generation;
     memo->m_bits |= FolderNode::kMemoValid;
 }
@@ -667,7 +777,8 @@ void FolderTreeModel::LookUpStats(const std::vector<FolderNode*>& nodes)
         std::string path;
         for (size_t i = part; i < nodes.size(); i += threads) {
             const FolderNode* node = nodes[i];
-            if (!node->IsFile() && !MemoIsCurrent(node, generation)) LookUpMemo(node, generation, path);
+            if (!node->IsFile() && !MemoIsCurrent(node, generation))
+                LookUpMemo(node, generation, path, false);
         }
     };
     std::vector<std::thread> helpers;

@@ -20,9 +20,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/RowSource.h"
+#include "platform/fs/SubfolderListing.h"
 #include "tree/FolderNode.h"
 
 class StatisticsDocument;
@@ -80,6 +82,23 @@ public:
     // in one model change; flags as given.
     std::vector<FolderNode*> AppendChildren(FolderNode* parent, std::vector<NewChild> children,
                                             uint16_t flags = 0);
+    // The records of a listing's folders below `parent`, found through the parent's record in
+    // the listing's order (the order a scan stored them in, so the look-ups go through memory
+    // in order, not at random), a large listing on a few threads: stats[i] for names[i]. Leaves
+    // `stats` empty when the parent has no record (each node then looks its path up when first
+    // asked). Returns the layout generation the records were found at.
+    uint64_t LookUpListingStats(const FolderNode* parent, const NameList& names,
+                                std::vector<FolderStatsRef>& stats) const;
+    // A listing's folders appended below `parent` in one model change, in `order` (positions in
+    // the listing; as listed when null). The listing's buffer becomes the children's name
+    // buffer. `stats` (empty, or one per name) and `statsGeneration`: what LookUpListingStats
+    // gave; each node starts with its record as its memo. `hasChildren` (one per name): the
+    // indicators; null: every folder shows an expand button.
+    std::vector<FolderNode*> AppendListing(FolderNode* parent, NameList names,
+                                           std::vector<FolderStatsRef> stats,
+                                           uint64_t statsGeneration,
+                                           const std::vector<uint32_t>* order,
+                                           const std::vector<bool>* hasChildren = nullptr);
     // Removes the node with its subtree.
     void RemoveNode(FolderNode* node);
     void RemoveChildren(FolderNode* node);
@@ -131,6 +150,7 @@ public:
     bool IsRowExpanded(size_t row) const override;
     bool IsRowExcluded(size_t row) const override;
     const FolderStats* RowStats(size_t row) const override;
+    void ReadRows(size_t first, size_t count, RowFacts* out) const override;
 
     // The node's statistics through the memo (null when none).
     const FolderStats* NodeStats(const FolderNode* node) const;
@@ -164,13 +184,20 @@ signals:
 
 private:
     FolderChildren& ChildrenOf(FolderNode* node);
+    // A new last child of `owner` whose name is already in the children's name buffer.
+    FolderNode* NewChildNode(FolderNode* owner, uint32_t nameOffset, uint16_t nameLength,
+                             uint16_t flags, bool hasChildren);
+    // The appended children of `owner` into the listed rows, when they are listed.
+    void ListAppended(FolderNode* owner, const std::vector<FolderNode*>& made);
     void FreeSubtree(FolderNode* node);
     void Renumber(FolderNode* parent, size_t from);
     void EnsureListed() const;
     void NumberListed() const;
     // The node's memo holds what a look-up at `generation` would find.
     bool MemoIsCurrent(const FolderNode* node, uint32_t generation) const;
-    void LookUpMemo(const FolderNode* node, uint32_t generation, std::string& path) const;
+    // `throughParent`: the parent's memo may be read (no other thread writes memos).
+    void LookUpMemo(const FolderNode* node, uint32_t generation, std::string& path,
+                    bool throughParent) const;
     // One past the listed rows of the node's listed descendants.
     size_t EndOfListedSubtree(size_t row) const;
     void AppendListedSubtree(const FolderNode* node, std::vector<FolderNode*>& out) const;

@@ -239,7 +239,15 @@ void LargestFilesPane::ShowContextMenu(const QPoint& pos)
 
 void LargestFilesPane::OpenContainingFolder()
 {
-    if (const KeptFile* file = SelectedFile()) m_openFolder(ContainingFolder(file->path));
+    const KeptFile* file = SelectedFile();
+    if (!file) return;
+    const std::string folder = ContainingFolder(file->path);
+    if (const std::string refusal = FileManagerRefusal(folder); !refusal.empty()) {
+        ProgramMessageBox::Show(this, "Cannot show the folder of " + Shown(file->path) +
+                                          " in a file manager. " + QString::fromStdString(refusal));
+        return;
+    }
+    m_openFolder(folder);
 }
 
 void LargestFilesPane::CopySelectedPath()

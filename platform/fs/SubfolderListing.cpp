@@ -134,6 +134,19 @@ std::vector<std::string> ListSubfolderNames(const std::string& path, bool includ
     return names;
 }
 
+NameList ListSubfolderNamesPacked(const std::string& path, bool includeDotFolders)
+{
+    NameList names;
+    const int fd = OpenFolderPath(path);
+    if (fd < 0) return names;
+    ForEachSubfolder(fd, includeDotFolders, [&](const char* name) {
+        names.Append(name);
+        return true;
+    });
+    close(fd);
+    return names;
+}
+
 bool HasSubfolder(const std::string& path, bool includeDotFolders)
 {
     const int fd = OpenFolderPath(path);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Opens the folder at an absolute path of any length: one longer than the system takes (PATH_MAX)
@@ -21,6 +22,27 @@ std::vector<std::string> ListSubfolderNames(const std::string& path, bool includ
 // listing many folders allocates no buffer for each.
 void ListSubfolderNames(int fd, bool includeDotFolders, std::vector<std::string>& names,
                         char* buffer, size_t bufferSize);
+
+// Names packed in one buffer, in listing order: name i is bytes[Start(i), ends[i]). A listing of
+// a million names takes two allocations instead of a million strings.
+struct NameList {
+    std::string bytes;
+    std::vector<uint32_t> ends;
+
+    size_t Size() const { return ends.size(); }
+    uint32_t Start(size_t i) const { return i ? ends[i - 1] : 0; }
+    std::string_view operator[](size_t i) const
+    {
+        return std::string_view(bytes).substr(Start(i), ends[i] - Start(i));
+    }
+    void Append(std::string_view name)
+    {
+        bytes.append(name);
+        ends.push_back(static_cast<uint32_t>(bytes.size()));
+    }
+};
+// The same as ListSubfolderNames, packed; an empty list when the folder cannot be read.
+NameList ListSubfolderNamesPacked(const std::string& path, bool includeDotFolders);
 
 // A file of a folder as one status call (not following links) gave it.
 struct ListedFile {

@@ -1,16 +1,30 @@
 #include "platform/shell/DesktopActions.h"
 #include "platform/shell/FreedesktopTrash.h"
 
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDesktopServices>
 #include <QUrl>
+
+#include "platform/fs/SubfolderListing.h"
 
 bool IsDriveRootOrMountPoint(const std::string& folder)
 {
     struct stat self {}, parent {};
     if (folder.empty() || folder == "/") return true;
-    if (lstat(folder.c_str(), &self) != 0 || !S_ISDIR(self.st_mode)) return false;
+    if (lstat(folder.c_str(), &self) != 0) {
+        if (errno != ENAMETOOLONG) return false;
+        // Too long for one call: the folder opened piece by piece, its parent through "..".
+        const int fd = OpenFolderPath(folder);
+        if (fd < 0) return false;
+        const bool known = fstat(fd, &self) == 0 && fstatat(fd, "..", &parent, 0) == 0;
+        close(fd);
+        return known && (self.st_dev != parent.st_dev || self.st_ino == parent.st_ino);
+    }
+    if (!S_ISDIR(self.st_mode)) return false;
     if (lstat((folder + "/..").c_str(), &parent) != 0) return false;
     // A mount point sits on another device than its parent (or is its own parent: "/").
     return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
@@ -34,8 +48,16 @@ QUrl FolderUrl(const std::string& folder)
     return QUrl::fromEncoded("file://" + encoded, QUrl::StrictMode);
 }
 
+std::string FileManagerRefusal(const std::string& folder)
+{
+    if (folder.size() < PATH_MAX) return {};
+    return "Its path is " + std::to_string(folder.size()) + " bytes long, longer than the " +
+           std::to_string(PATH_MAX) + " bytes the system lets one program hand to another, so no " +
+           "file manager can open it.";
+}
+
 bool OpenFolderInFileManager(const std::string& folder)
 {
-    if (folder.empty() || folder.front() != '/') return false;
+    if (folder.empty() || folder.front() != '/' || !FileManagerRefusal(folder).empty()) return false;
     return QDesktopServices::openUrl(FolderUrl(folder));
 }

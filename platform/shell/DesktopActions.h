@@ -24,7 +24,11 @@ struct TrashOutcome {
 TrashOutcome MoveFolderToTrash(const std::string& folder);
 // The file URL of an absolute folder path, every byte kept.
 QUrl FolderUrl(const std::string& folder);
-// Starts the desktop's file manager on the folder; false when it could not be asked.
+// Why the file manager cannot be asked to open `folder`, a sentence for the user; empty when it
+// can. A path longer than the system's limit (PATH_MAX) reaches no other program whole.
+std::string FileManagerRefusal(const std::string& folder);
+// Starts the desktop's file manager on the folder; false when it could not be asked (also for a
+// folder FileManagerRefusal refuses).
 bool OpenFolderInFileManager(const std::string& folder);
 
 // True for "/" and for folders on which a file system is mounted.

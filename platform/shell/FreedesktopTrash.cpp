@@ -10,6 +10,8 @@
 #include <ctime>
 #include <optional>
 
+#include "platform/fs/SubfolderListing.h"
+
 namespace {
 
 std::string ParentOf(const std::string& path)
@@ -23,6 +25,27 @@ std::string NameOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The folder at `path` opened, following links as open does; a path longer than the system takes
+// (PATH_MAX) is opened piece by piece. A descriptor to close, or -1.
+int OpenFolder(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 || errno != ENAMETOOLONG) return fd;
+    return OpenFolderPath(path);
+}
+
+// stat of a folder, at any length of its path.
+int StatFolder(const std::string& path, struct stat* st)
+{
+    if (stat(path.c_str(), st) == 0) return 0;
+    if (errno != ENAMETOOLONG) return -1;
+    const int fd = OpenFolderPath(path);
+    if (fd < 0) return -1;
+    const int result = fstat(fd, st);
+    close(fd);
+    return result;
 }
 
 // The device of the nearest existing folder at or above `path`.
@@ -62,7 +85,7 @@ std::string TopDirectory(const std::string& path, dev_t device)
 {
     std::string top = ParentOf(path);
     struct stat st {};
-    while (top != "/" && stat(ParentOf(top).c_str(), &st) == 0 && st.st_dev == device)
+    while (top != "/" && StatFolder(ParentOf(top), &st) == 0 && st.st_dev == device)
         top = ParentOf(top);
     return top;
 }
@@ -134,13 +157,13 @@ std::string ClaimName(const std::string& trash, const std::string& name, const s
     return {};
 }
 
-}  // namespace
-
-TrashMove MoveToFreedesktopTrash(const std::string& path)
+// Moves `path`, whose folder `parent` is open, to the trash.
+TrashMove MoveFrom(int parent, const std::string& path)
 {
+    const std::string itemName = NameOf(path);
     struct stat item {};
-    if (path.empty() || path[0] != '/') return {false, {}, "The path is not absolute."};
-    if (lstat(path.c_str(), &item) != 0) return {false, {}, std::strerror(errno)};
+    if (fstatat(parent, itemName.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
+        return {false, {}, std::strerror(errno)};
     std::string trash = HomeTrash();
     const std::optional<dev_t> homeDevice = DeviceOfNearest(ParentOf(trash));
     if (!homeDevice || *homeDevice != item.st_dev || !MakeTrashFolders(trash))
@@ -149,10 +172,24 @@ TrashMove MoveToFreedesktopTrash(const std::string& path)
     const std::string name = ClaimName(trash, NameOf(path), path);
     if (name.empty()) return {false, {}, "The trash cannot be written: " + std::string(std::strerror(errno))};
     const std::string target = trash + "/files/" + name;
-    if (rename(path.c_str(), target.c_str()) != 0) {
+    if (renameat(parent, itemName.c_str(), AT_FDCWD, target.c_str()) != 0) {
         const std::string error = std::strerror(errno);
         unlink((trash + "/info/" + name + ".trashinfo").c_str());
         return {false, {}, error};
     }
     return {true, target, {}};
+}
+
+}  // namespace
+
+TrashMove MoveToFreedesktopTrash(const std::string& path)
+{
+    if (path.empty() || path[0] != '/') return {false, {}, "The path is not absolute."};
+    // The item is found and moved through its open parent, so that its path may be longer than
+    // the system takes in one call.
+    const int parent = OpenFolder(ParentOf(path));
+    if (parent < 0) return {false, {}, std::strerror(errno)};
+    TrashMove move = MoveFrom(parent, path);
+    close(parent);
+    return move;
 }

@@ -115,6 +115,47 @@ TEST(ScanLimitsTest, FewDescriptorsLoseNoFolderWhateverTheThreads)
     }
 }
 
+std::string WithoutTimestamp(const std::string& json)
+{
+    std::string text = json;
+    const std::string key = "\"timestamp\":";
+    if (const size_t at = text.find(key); at != std::string::npos) {
+        const size_t end = text.find_first_not_of("0123456789", at + key.size());
+        text.erase(at + key.size(), end - at - key.size());
+    }
+    return text;
+}
+
+TEST(ScanLimitsTest, TheNcduExportIsWholeWithFewDescriptorsOrFailsSayingWhy)
+{
+    TempTree tree;
+    MakeCombAndWide(tree);
+    const LimitedRun whole = RunScan({"--ncdu", "--jobs", "4", tree.Key()}, {});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    struct Case {
+        rlim_t limit;
+        const char* jobs;
+    };
+    for (const Case& c : {Case{12, "1"}, Case{12, "8"}, Case{8, "3"}, Case{64, "64"}}) {
+        const LimitedRun run = RunScan({"--ncdu", "--jobs", c.jobs, tree.Key()},
+                                       WithLimit(RLIMIT_NOFILE, c.limit, c.limit));
+        const std::string where = "limit " + std::to_string(c.limit) + " jobs " + c.jobs;
+        EXPECT_EQ(run.status, 0) << where;
+        EXPECT_EQ(run.err, "") << where;  // never "could not be read"
+        EXPECT_EQ(WithoutTimestamp(run.out), WithoutTimestamp(whole.out)) << where;
+    }
+    // Too few to walk at all: said so, and no file is left (not under a sanitizer, whose own
+    // files take those few).
+    if (kSanitized) return;
+    TempTree outputs;
+    const std::string file = outputs.Path("out.json");
+    const LimitedRun starved = RunScan({"--ncdu", "--jobs", "1", "-o", file, tree.Key()},
+                                       WithLimit(RLIMIT_NOFILE, 5, 5));
+    EXPECT_EQ(starved.status, 1);
+    EXPECT_NE(starved.err.find("Too many open files"), std::string::npos) << starved.err;
+    EXPECT_NE(access(file.c_str(), F_OK), 0);
+}
+
 TEST(ScanLimitsTest, ACapOnMemoryLeavesTheWorkToTheThreadsThatCanRun)
 {
     if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space";

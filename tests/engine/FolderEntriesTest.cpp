@@ -47,4 +47,23 @@ TEST(FolderEntriesTest, OneListingGivesSubfoldersAndEveryFileWithItsStatus)
     EXPECT_TRUE(ListFolderEntries(tree.Path("missing/"), false).files.empty());
 }
 
+// The packed listing holds what the listing of strings holds, in the same order, every byte of
+// odd and long names included.
+TEST(FolderEntriesTest, APackedListingIsTheListingOfStrings)
+{
+    TempTree tree;
+    for (const std::string& name : {std::string("a"), std::string(255, 'n'), std::string("\xff\x01 x"),
+                                    std::string(".dot"), std::string("Z")})
+        tree.Folder(name);
+    tree.File("file", 1);
+    for (bool dots : {false, true}) {
+        const std::vector<std::string> strings = ListSubfolderNames(tree.Key(), dots);
+        const NameList packed = ListSubfolderNamesPacked(tree.Key(), dots);
+        ASSERT_EQ(packed.Size(), strings.size());
+        for (size_t i = 0; i < strings.size(); ++i) EXPECT_EQ(packed[i], strings[i]) << i;
+        EXPECT_EQ(strings.size(), dots ? 5u : 4u);
+    }
+    EXPECT_EQ(ListSubfolderNamesPacked(tree.Path("missing/"), false).Size(), 0u);
+}
+
 }  // namespace

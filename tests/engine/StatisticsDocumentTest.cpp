@@ -324,6 +324,77 @@ TEST(FolderStatsTableTest, ChildrenStoredByNameAreFoundByTheirPath)
     EXPECT_EQ(table.Count(), 2u);
 }
 
+// A child looked up through its parent's record finds what its whole path finds, however the
+// records were placed: by name under the parent, by whole path, under a replaced parent.
+TEST(FolderStatsTableTest, ChildrenFoundThroughTheParentAreThoseOfTheirPath)
+{
+    FolderStatsTable table;
+    auto root = MakeRecord({});
+    table.Set("/", root);
+    auto usr = MakeRecord({});
+    table.SetChild(root, "usr", usr);
+    auto lib = MakeRecord({});
+    table.SetChild(usr, "lib", lib);
+    auto odd = MakeRecord({});
+    table.SetChild(usr, "tab\there \xff", odd);
+    auto whole = MakeRecord({});
+    table.Set("/usr/share/", whole);  // a scan root below a scanned folder
+    auto deep = MakeRecord({});
+    table.SetChild(lib, "x", deep);
+    // The parent refreshed by whole path: its old children stay, placed under the old record.
+    auto freshLib = MakeRecord({});
+    table.Set("/usr/lib/", freshLib);
+    auto otherUsr = MakeRecord({});
+    table.Set("/srv/usr/", otherUsr);  // the same names on another path
+
+    struct Case {
+        const char* row;
+        FolderStatsRef parent;
+        std::string name;
+        FolderStatsRef expected;
+    };
+    const Case cases[] = {
+        {"placed under the parent", usr, "lib", freshLib},
+        {"odd bytes in the name", usr, "tab\there \xff", odd},
+        {"stored by whole path", usr, "share", whole},
+        {"under a replaced parent", freshLib, "x", deep},
+        {"no such child", usr, "bin", nullptr},
+        {"a name of another level", root, "lib", nullptr},
+        {"the same name elsewhere", otherUsr, "lib", nullptr},
+        {"from the top", root, "usr", usr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(table.FindChild(*c.parent, c.name), c.expected) << c.row;
+        EXPECT_EQ(table.Find(c.parent->Path() + c.name + "/"), c.expected) << c.row;
+    }
+}
+
+// Many children at once, on several threads, while a scan goes on storing: each is found as
+// one look-up by path finds it.
+TEST(FolderStatsTableTest, ManyChildrenFoundTogetherAreThoseFoundOneByOne)
+{
+    FolderStatsTable table;
+    auto root = MakeRecord({});
+    table.Set("/r/", root);
+    std::vector<std::string> names;
+    for (int i = 0; i < 5000; ++i) names.push_back("n" + std::to_string(i));
+    for (size_t i = 0; i < names.size(); i += 2) table.SetChild(root, names[i], MakeRecord({}));
+    const auto nameOf = [&names](size_t i) { return std::string_view(names[i]); };
+    std::thread writer([&] {
+        for (size_t i = 1; i < names.size(); i += 2) table.SetChild(root, names[i], MakeRecord({}));
+    });
+    std::vector<FolderStatsRef> found;
+    table.FindChildren(*root, names.size(), nameOf, found, 4);
+    writer.join();
+    ASSERT_EQ(found.size(), names.size());
+    for (size_t i = 0; i < names.size(); i += 2) EXPECT_EQ(found[i], table.Find("/r/" + names[i] + "/"));
+    for (unsigned threads : {1u, 3u, 64u}) {
+        table.FindChildren(*root, names.size(), nameOf, found, threads);
+        for (size_t i = 0; i < names.size(); ++i)
+            ASSERT_EQ(found[i], table.Find("/r/" + names[i] + "/")) << threads << " threads";
+    }
+}
+
 TEST(FolderStatsTableTest, ALongChainIsFreedWithoutOneCallPerLevel)
 {
     // Freed recursively, a chain this long would overflow the stack.

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include "TreeHarness.h"
+#include "platform/fs/SubfolderListing.h"
+#include "resources/CommandIds.h"
 
 namespace {
 
@@ -72,6 +74,57 @@ TEST_F(DeepFolders, ARescanKeepsThemAndFindsThemByPath)
 }  // namespace
 
 namespace {
+
+TEST_F(DeepFolders, DeleteMovesOneToTheTrashThroughItsOpenParent)
+{
+    TempTree trashHome;  // on the fixture's file system: the home trash takes it
+    const char* old = getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", (trashHome.Path() + "data").c_str(), 1);
+    ProgramMessageBox::SetInterceptor([this](const QString& text, const QString&, auto) {
+        messages.push_back(text.toStdString());
+        return QMessageBox::Yes;
+    });
+    FolderNode* last = ExpandDown();
+    ASSERT_NE(last, nullptr);
+    FolderNode* parent = last->Parent();
+    const std::string sibling = parent->Path() + "sibling/";
+    ASSERT_TRUE(IsFolderPath(sibling));
+    tree().SelectItem(Child(parent, "sibling"));
+    Run(Cmd::ID_DELETE_FOLDER);
+    EXPECT_EQ(messages.size(), 1u) << "only the question: " << messages.back();
+    EXPECT_FALSE(IsFolderPath(sibling));
+    EXPECT_TRUE(IsFolderPath(trashHome.Path() + "data/Trash/files/sibling"));
+    EXPECT_EQ(Child(parent, "sibling"), nullptr);
+    EXPECT_NE(Child(parent, name), nullptr);
+    if (saved.empty()) unsetenv("XDG_DATA_HOME"); else setenv("XDG_DATA_HOME", saved.c_str(), 1);
+}
+
+TEST_F(DeepFolders, ExploreSaysWhyNoFileManagerCanOpenOne)
+{
+    ProgramMessageBox::SetInterceptor([this](const QString& text, const QString&, auto) {
+        messages.push_back(text.toStdString());
+        return QMessageBox::Ok;
+    });
+    std::vector<std::string> opened;
+    view->m_openFolder = [&](const std::string& folder) {
+        opened.push_back(folder);
+        return true;
+    };
+    FolderNode* last = ExpandDown();
+    ASSERT_NE(last, nullptr);
+    tree().SelectItem(last);
+    Run(Cmd::ID_EXPLORE_FOLDER);
+    EXPECT_TRUE(opened.empty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Cannot show the folder " + name + " in a file manager. Its path is ", 0), 0u)
+        << messages[0];
+    EXPECT_NE(messages[0].find("no file manager can open it."), std::string::npos);
+    // A folder above the limit still goes to the file manager.
+    tree().SelectItem(Child(Root(), "deep"));
+    Run(Cmd::ID_EXPLORE_FOLDER);
+    EXPECT_EQ(opened, std::vector<std::string>{fixture.Path() + "deep/"});
+}
 
 TEST_F(DeepFolders, AsteriskListsTheWholeChain)
 {

@@ -1,5 +1,6 @@
 // The folder tree's items: top-level items, lazy listing, probes, search and pruning.
 #include "TreeHarness.h"
+#include "engine/FolderOrder.h"
 
 namespace {
 
@@ -75,6 +76,56 @@ TEST_F(FolderTree, FirstExpansionListsSubfoldersOnly)
     for (size_t i = 0; i < Root()->ChildCount(); ++i)
         EXPECT_TRUE(tree().HasChildrenIndicator(Root()->Child(i)));
     EXPECT_EQ(tree().ItemText(Child(Root(), "Alpha")), "Alpha");
+}
+
+// A first expansion lists in name order (letters folded, ties in either order) and every row
+// starts with the record its path has, whatever the names: long common starts, names that end
+// where another goes on, 255 bytes, bytes that are not UTF-8.
+TEST_F(FolderTree, FirstExpansionListsInNameOrderWithEveryRowsRecord)
+{
+    const std::vector<std::pair<std::string, std::vector<std::string>>> folders = {
+        {"Mixed", {"b", "B", "a", "A", "abcdefgh", "abcdefghi", "ABCDEFGH1", "abcdefg", "a b",
+                   "\xc3\xa9t\xc3\xa9", "\xff\xfe", "aaaaaaaabbbbbbbbZ", "aaaaaaaabbbbbbbby",
+                   std::string(255, 'x'), std::string(254, 'x') + "Y", std::string(255, 'X')}},
+        {"Shared", {"commonprefix_Z", "commonprefix_a", "commonprefix", "COMMONPREFIX_b",
+                    "commonprefix_ab", "commonprefiX"}},
+        {"One", {"only"}},
+    };
+    for (const auto& [folder, names] : folders)
+        for (const std::string& name : names) fixture.Folder(folder + "/" + name);
+    ScanAndWait(fixture.Path());
+    ExpandAndSettle(Root());
+    for (const auto& [folder, names] : folders) {
+        FolderNode* parent = Child(Root(), folder);
+        ASSERT_NE(parent, nullptr) << folder;
+        tree().SetExpanded(parent, true);
+        ASSERT_EQ(parent->ChildCount(), names.size()) << folder;
+        EXPECT_EQ(ChildNames(parent), std::set<std::string>(names.begin(), names.end())) << folder;
+        for (size_t i = 0; i < parent->ChildCount(); ++i) {
+            FolderNode* node = parent->Child(i);
+            if (i > 0) {
+                EXPECT_LE(CompareNamesNoCase(parent->Child(i - 1)->Name(), node->Name()), 0)
+                    << folder << " row " << i;
+            }
+            const FolderStatsRef record = doc.FindFolderStats(node->Path());
+            EXPECT_NE(record, nullptr) << node->Path();
+            EXPECT_EQ(tree().Model().NodeStats(node), record.get()) << node->Path();
+        }
+        EXPECT_TRUE(tree().Model().IsConsistent());
+    }
+}
+
+// A large folder takes a while to list: the wait cursor shows while its rows go in, and goes.
+TEST_F(FolderTree, AFirstExpansionShowsTheWaitCursorWhileItLists)
+{
+    std::vector<int> shapes;
+    QObject::connect(&tree().Model(), &QAbstractItemModel::rowsAboutToBeInserted, &tree(), [&] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        shapes.push_back(cursor ? cursor->shape() : -1);
+    });
+    tree().SetExpanded(Root(), true);
+    EXPECT_EQ(shapes, std::vector<int>{Qt::WaitCursor});
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(FolderTree, DotFolderOptionListsDotFolders)
