@@ -355,10 +355,12 @@ std::vector<FolderNode*> CDorvaneView::ListSubfolders(FolderNode* item, bool pro
     }
     // Looked up in the listing's order, before the sort: the order the scan stored them in.
     FolderTreeModel& model = m_tree->Model();
+    // The name order is worked out meanwhile: it reads only the names.
     std::vector<FolderStatsRef> stats;
-    const uint64_t generation = model.LookUpListingStats(item, names, stats);
     std::vector<uint32_t> order;
-    if (byName) order = NameOrder(names.Size(), [&names](size_t i) { return names[i]; });
+    const uint64_t generation = model.LookUpListingStats(item, names, stats, [&] {
+        if (byName) order = NameOrder(names.Size(), [&names](size_t i) { return names[i]; });
+    });
     return model.AppendListing(item, std::move(names), std::move(stats), generation,
                                byName ? &order : nullptr, probeNow ? &hasChildren : nullptr);
 }
