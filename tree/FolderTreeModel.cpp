@@ -19,6 +19,12 @@ std::string_view FolderNode::Name() const
     return std::string_view(m_parent->m_children->names.data() + m_nameOffset, m_nameLength);
 }
 
+std::string_view FolderNode::SiblingNames() const
+{
+    if (!m_parent || !m_parent->m_children) return {};
+    return m_parent->m_children->names;
+}
+
 std::string FolderNode::Path() const
 {
     std::string path;
