@@ -332,6 +332,8 @@ std::vector<FolderNode*> FolderTreeModel::AppendListing(FolderNode* parent, Name
         list.names = std::move(names.bytes);
     else
         list.names.append(names.bytes);
+    // The listing grew its buffer as it went: what stays with the nodes is exactly the names.
+    list.names.shrink_to_fit();
     beginInsertRows(IndexOf(parent), static_cast<int>(first), static_cast<int>(first + count - 1));
     list.nodes.reserve(first + count);
     std::vector<FolderNode*> made;
