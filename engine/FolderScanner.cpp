@@ -37,7 +37,9 @@ constexpr size_t kListingBufferSize = 64 * 1024;
 // descriptor budget) holds one more until its last child is open; any thread may borrow one
 // while the count is above 0 (TryBorrow) to open a folder below it. A folder that is not
 // retained closes after its listing, and its children are reached from the nearest ancestor
-// still open (or from the scan root's path), one name at a time.
+// still open (or from the scan root's path), one name at a time. When the budget is full, the
+// folder retained longest gives its place to the newest: the walk goes deep first, so the
+// folders it needs next are the ones it listed last.
 struct Node {
     Node* parent = nullptr;
     FolderStatsRef record;  // placed in the table: it knows its name and its path
@@ -46,6 +48,9 @@ struct Node {
     ino_t inode = 0;
     nlink_t links = 0;       // 2 + its subfolders on most file systems
     uint64_t inodeMask = 0;  // a bit for the inode of this folder and of each ancestor
+    // In the walk's list of retained folders (guarded by its lock), which holds its reference.
+    Node* olderRetained = nullptr;
+    Node* newerRetained = nullptr;
     bool retained = false;
     bool unreadable = false;  // written by the listing thread only
     // Its walk, or one below it, was stopped before it ended.
@@ -369,12 +374,30 @@ private:
     // Keeps the folder open for its children while the budget allows.
     void Retain(Node* node)
     {
-        if (m_retained.fetch_add(1) >= m_retainLimit.load()) {
-            m_retained.fetch_sub(1);
-            return;
-        }
-        node->retained = true;
+        std::lock_guard guard(m_retainLock);
+        const int64_t limit = m_retainLimit.load();
+        if (limit <= 0) return;
+        if (m_retained >= limit) ForgetRetained(m_oldestRetained);
         node->openRefs.fetch_add(1, std::memory_order_relaxed);
+        node->retained = true;
+        node->olderRetained = m_newestRetained;
+        (m_newestRetained ? m_newestRetained->newerRetained : m_oldestRetained) = node;
+        m_newestRetained = node;
+        ++m_retained;
+    }
+
+    // Takes the folder out of the retained list and gives back its reference (under
+    // m_retainLock: a folder in the list lives until it leaves it).
+    void ForgetRetained(Node* node)
+    {
+        (node->olderRetained ? node->olderRetained->newerRetained : m_oldestRetained) =
+            node->newerRetained;
+        (node->newerRetained ? node->newerRetained->olderRetained : m_newestRetained) =
+            node->olderRetained;
+        node->olderRetained = node->newerRetained = nullptr;
+        node->retained = false;
+        --m_retained;
+        ReleaseOpenRef(node);
     }
 
     static bool TryBorrow(Node* node)
@@ -392,9 +415,9 @@ private:
     // When the folder's listing has ended and every child is open, its retained reference goes.
     void DropUnopened(Node* node)
     {
-        if (node->unopened.fetch_sub(1, std::memory_order_acq_rel) != 1 || !node->retained) return;
-        m_retained.fetch_sub(1);
-        ReleaseOpenRef(node);
+        if (node->unopened.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+        std::lock_guard guard(m_retainLock);
+        if (node->retained) ForgetRetained(node);
     }
 
     int OpenRoot(Node* root)
@@ -647,7 +670,10 @@ private:
     static constexpr auto kMaxPause = std::chrono::milliseconds(50);
     static constexpr auto kMaxDescriptorWait = std::chrono::seconds(60);
     std::atomic<int64_t> m_retainLimit{0};  // folders that may stay open for their children
-    std::atomic<int64_t> m_retained{0};
+    std::mutex m_retainLock;                // guards the retained list and its count
+    Node* m_oldestRetained = nullptr;
+    Node* m_newestRetained = nullptr;
+    int64_t m_retained = 0;
     std::atomic<unsigned> m_started{0};  // threads that got what they need to walk
     std::atomic<bool> m_ranShort{false};
     std::atomic<uint32_t> m_nextId{1};  // the root is 0
