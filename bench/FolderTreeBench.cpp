@@ -432,7 +432,7 @@ int main(int argc, char** argv)
         std::printf("usage: %s [--sizes 10000,100000,1000000] [--rounds N] [--tree DIR]\n"
                     "       [--only expand|sort|paint|all] [--scan no]\n"
                     "  all: \"*\" below the root of DIR (default $KESTOVA_BENCH_DIR/large)\n"
-                    "  KESTOVA_BENCH_DETAIL=1 prints where the first expansion's time goes\n",
+                    "  KESTOVA_BENCH_DETAIL=1 prints where the time goes (expansion, sorts, \"*\")\n",
                     argv[0]);
         return 0;
     }
