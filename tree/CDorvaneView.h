@@ -28,6 +28,7 @@ struct ListedFile;
 class QIODevice;
 class QMenu;
 class ProbeResultSink;
+struct ChildProbeRequest;
 struct ChildProbeResult;
 
 class CDorvaneView : public View, public TreeRowPane {
@@ -60,6 +61,7 @@ public:
     void InsertSubfolderItems(FolderNode* item, const TreeItemData& record, bool probeNow,
                               std::vector<FolderNode*>* newItems);
     void StartChildProbe(const std::vector<FolderNode*>& newItems);
+    void StartProbeWorker(ChildProbeRequest request);
     void InsertImportedItems(FolderNode* item, const std::string& parentPath);
     void UpdateChildIndicator(FolderNode* item);
     void DeleteChildItems(FolderNode* item);

@@ -135,10 +135,11 @@ void CDorvaneView::ListOnFirstExpansion(FolderNode* item)
     // sort after the listing then finds nothing to move.
     std::vector<ListedFile> files;
     const bool listedByName = FirstExpansionOrder(item) == SORT_NAME;
+    const bool hadChildren = item->ChildCount() > 0;
     const std::vector<FolderNode*> newItems = ListSubfolders(item, false, listedByName, &files);
     StartChildProbe(newItems);
     m_tree->SetExpandedOnce(item);
-    if (listedByName && !IsImported(item->Path())) {
+    if (listedByName && !hadChildren && !IsImported(item->Path())) {
         SetSortOrder(item, SORT_NAME);  // what the name sort would store, with nothing to move
     } else {
         m_sortingNewChildren = true;
@@ -355,10 +356,12 @@ std::vector<FolderNode*> CDorvaneView::ListSubfolders(FolderNode* item, bool pro
     }
     // Looked up in the listing's order, before the sort: the order the scan stored them in.
     FolderTreeModel& model = m_tree->Model();
+    // The name order is worked out meanwhile: it reads only the names.
     std::vector<FolderStatsRef> stats;
-    const uint64_t generation = model.LookUpListingStats(item, names, stats);
     std::vector<uint32_t> order;
-    if (byName) order = NameOrder(names.Size(), [&names](size_t i) { return names[i]; });
+    const uint64_t generation = model.LookUpListingStats(item, names, stats, [&] {
+        if (byName) order = NameOrder(names.Size(), [&names](size_t i) { return names[i]; });
+    });
     return model.AppendListing(item, std::move(names), std::move(stats), generation,
                                byName ? &order : nullptr, probeNow ? &hasChildren : nullptr);
 }
@@ -387,6 +390,18 @@ void CDorvaneView::StartChildProbe(const std::vector<FolderNode*>& newItems)
     request.withFiles = m_showFiles;
     request.beforeItem = m_beforeProbeItem;
     request.items.reserve(newItems.size());
+    const FolderNode* parent = newItems.front()->Parent();
+    if (parent && std::all_of(newItems.begin(), newItems.end(),
+                              [parent](const FolderNode* item) { return item->Parent() == parent; })) {
+        // One listing's children: their name buffer copied whole, each name found where it is.
+        request.parents.push_back(parent->Path());
+        request.names.assign(newItems.front()->SiblingNames());
+        for (const FolderNode* item : newItems)
+            request.items.push_back({m_tree->IdOf(item), 0, item->NameOffset(),
+                                     static_cast<uint32_t>(item->Name().size())});
+        StartProbeWorker(std::move(request));
+        return;
+    }
     size_t nameBytes = 0;
     for (const FolderNode* item : newItems) nameBytes += item->Name().size();
     request.names.reserve(nameBytes);
@@ -406,6 +421,13 @@ void CDorvaneView::StartChildProbe(const std::vector<FolderNode*>& newItems)
         request.items.push_back({m_tree->IdOf(item), static_cast<uint32_t>(request.parents.size() - 1),
                                  start, static_cast<uint32_t>(request.names.size() - start)});
     }
+    StartProbeWorker(std::move(request));
+}
+
+void CDorvaneView::StartProbeWorker(ChildProbeRequest request)
+{
+    CDorvaneDoc* doc = GetDoc();
+    if (!doc) return;
     WorkerHandle handle = StartWorker(
         [request = std::make_shared<ChildProbeRequest>(std::move(request))]() mutable {
             ChildProbeThreadProc(std::move(*request));

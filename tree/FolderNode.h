@@ -46,6 +46,10 @@ class FolderNode {
 public:
     // What the tree shows: a top-level item's whole path, else the folder's name as listed.
     std::string_view Name() const;
+    // The buffer holding the names of this node and its siblings, and where this node's name
+    // starts in it (a worker may be handed a copy instead of a string per name).
+    std::string_view SiblingNames() const;
+    uint32_t NameOffset() const { return m_nameOffset; }
     // The folder's full path, ending with "/": the key of its statistics; a file's without "/".
     std::string Path() const;
     // The same into `path`, replacing what it held (no allocation once it is large enough).

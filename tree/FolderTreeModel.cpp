@@ -19,6 +19,12 @@ std::string_view FolderNode::Name() const
     return std::string_view(m_parent->m_children->names.data() + m_nameOffset, m_nameLength);
 }
 
+std::string_view FolderNode::SiblingNames() const
+{
+    if (!m_parent || !m_parent->m_children) return {};
+    return m_parent->m_children->names;
+}
+
 std::string FolderNode::Path() const
 {
     std::string path;
@@ -246,20 +252,48 @@ FolderChildren& FolderTreeModel::ChildrenOf(FolderNode* node)
 }
 
 uint64_t FolderTreeModel::LookUpListingStats(const FolderNode* parent, const NameList& names,
-                                             std::vector<FolderStatsRef>& stats) const
+                                             std::vector<FolderStatsRef>& stats,
+                                             const std::function<void()>& meanwhile) const
 {
     stats.clear();
-    if (!m_statistics || !parent) return 0;
+    const auto runMeanwhile = [&meanwhile] {
+        if (meanwhile) meanwhile();
+    };
+    if (!m_statistics || !parent) {
+        runMeanwhile();
+        return 0;
+    }
     // Read before the look-ups: a folder stored meanwhile moves it on (see NodeStats).
     const uint64_t generation = m_statistics->LayoutGeneration();
     const FolderStats* parentStats = NodeStats(parent);
-    if (!parentStats || parentStats->IsDetached() || names.Size() == 0) return generation;
-    // Each look-up mostly waits on memory: a large listing is shared among a few threads.
+    if (!parentStats || parentStats->IsDetached() || names.Size() == 0) {
+        runMeanwhile();
+        return generation;
+    }
+    // Each look-up mostly waits on memory: a large listing is shared among a few threads,
+    // which read only the names and the table.
     const unsigned threads = static_cast<unsigned>(
         std::min<size_t>({names.Size() / kChildrenPerLookUpThread + 1, kMaxLookUpThreads,
                           std::max(1u, std::thread::hardware_concurrency())}));
-    m_statistics->FindChildrenStats(
-        *parentStats, names.Size(), [&names](size_t i) { return names[i]; }, stats, threads);
+    const auto lookUp = [&] {
+        m_statistics->FindChildrenStats(
+            *parentStats, names.Size(), [&names](size_t i) { return names[i]; }, stats, threads);
+    };
+    if (!meanwhile || threads < 2) {
+        lookUp();
+        runMeanwhile();
+        return generation;
+    }
+    std::thread lookUps;
+    try {
+        lookUps = std::thread(lookUp);
+    } catch (const std::system_error&) {
+        lookUp();  // no thread to spare: one after the other
+        runMeanwhile();
+        return generation;
+    }
+    runMeanwhile();
+    lookUps.join();
     return generation;
 }
 

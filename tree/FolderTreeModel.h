@@ -86,9 +86,12 @@ public:
     // the listing's order (the order a scan stored them in, so the look-ups go through memory
     // in order, not at random), a large listing on a few threads: stats[i] for names[i]. Leaves
     // `stats` empty when the parent has no record (each node then looks its path up when first
-    // asked). Returns the layout generation the records were found at.
+    // asked). Returns the layout generation the records were found at. `meanwhile` runs on
+    // this thread while a large listing's look-ups run on others; it must not touch the model
+    // (nor change `names`).
     uint64_t LookUpListingStats(const FolderNode* parent, const NameList& names,
-                                std::vector<FolderStatsRef>& stats) const;
+                                std::vector<FolderStatsRef>& stats,
+                                const std::function<void()>& meanwhile = {}) const;
     // A listing's folders appended below `parent` in one model change, in `order` (positions in
     // the listing; as listed when null). The listing's buffer becomes the children's name
     // buffer. `stats` (empty, or one per name) and `statsGeneration`: what LookUpListingStats
