@@ -38,6 +38,7 @@
 #include "charts/CChartFileCount.h"
 #include "charts/CChartLastDate.h"
 #include "charts/CChartView.h"
+#include "platform/ui/ProgramMessageBox.h"
 #include "resources/CommandIds.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
@@ -114,6 +115,11 @@ public:
         // Saving each scan as a snapshot would fill the user's history with fixtures and run
         // beside the timed work.
         doc.m_historyOptions.m_bSaveSnapshots = 0;
+        // A message box would wait for an answer nobody gives.
+        ProgramMessageBox::SetInterceptor([](const QString& text, const QString&, auto) {
+            std::fprintf(stderr, "message: %s\n", text.toLocal8Bit().constData());
+            return QMessageBox::Ok;
+        });
         QObject::connect(view, &CDorvaneView::ChildIndicatorsSettled, view,
                          [this](int count) { settled += count; });
         splitter.resize(1000, 600);

@@ -216,6 +216,8 @@ private:
         DirectoryReader reader(level.fd, m_listing.get(), kListingBufferSize);
         DirectoryEntry entry;
         bool complete = true;
+        std::string key;  // the folder's own, when a skip pattern needs paths
+        if (m_options.skip && m_options.skip->NeedsPaths()) key = KeyOf(level);
         while (reader.Next(entry)) {
             if (IsDotOrDotDot(entry.name)) continue;
             struct stat st;
@@ -224,6 +226,10 @@ private:
                 continue;
             }
             if (S_ISDIR(st.st_mode) && st.st_dev == m_rootDev) {
+                if (SkippedByPattern(m_options, key, entry.name, m_path)) {
+                    AppendExcludedFolder(m_held, entry.name, st, "pattern");
+                    continue;
+                }
                 level.subfolders.push_back(MetaOf(entry.name, st));
                 continue;
             }
@@ -235,6 +241,15 @@ private:
             }
         }
         return complete && !reader.Failed();
+    }
+
+    // The key (ending with "/") of the folder `level`, whose ancestors are the levels now.
+    std::string KeyOf(const Level& level) const
+    {
+        if (m_levels.empty()) return level.name;  // the top, named by its key
+        std::string key = m_levels[0].name;
+        for (size_t i = 1; i < m_levels.size(); ++i) key.append(m_levels[i].name).append("/");
+        return key.append(level.name).append("/");
     }
 
     void HoldEntry(const char* name, const struct stat& st)
@@ -249,6 +264,7 @@ private:
     uint64_t m_rootDev = 0;
     std::vector<Level> m_levels;
     std::string m_held;
+    std::string m_path;  // scratch for the skip patterns
     bool m_infoWritten = false;
     size_t m_openLevels = kOpenLevels;
     bool m_descriptorsShort = false;  // out of descriptors with only what the walk needs open

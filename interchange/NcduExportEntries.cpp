@@ -40,20 +40,36 @@ NcduRecord RecordOf(const ExportMeta& m, std::string_view name)
 
 bool AppendHeldEntry(std::string& held, const char* name, const struct stat& st)
 {
-    held += ",\n";
     if (S_ISDIR(st.st_mode)) {
-        NcduRecord r;
-        r.name = name;
-        r.writeDev = true;
-        r.dev = st.st_dev;
-        r.excluded = "otherfs";
-        held += '[';
-        AppendNcduInfo(held, r);
-        held += ']';
+        AppendExcludedFolder(held, name, st, "otherfs");
         return false;
     }
+    held += ",\n";
     AppendNcduInfo(held, RecordOf(MetaOf({}, st), name));
     return true;
+}
+
+void AppendExcludedFolder(std::string& held, const char* name, const struct stat& st,
+                          const char* why)
+{
+    held += ",\n";
+    NcduRecord r;
+    r.name = name;
+    r.writeDev = true;
+    r.dev = st.st_dev;
+    r.excluded = why;
+    held += '[';
+    AppendNcduInfo(held, r);
+    held += ']';
+}
+
+bool SkippedByPattern(const NcduExportOptions& options, std::string_view parentKey,
+                      const char* name, std::string& path)
+{
+    if (!options.skip) return false;
+    path.clear();
+    if (options.skip->NeedsPaths()) path.assign(parentKey).append(name);
+    return options.skip->Match(name, path) >= 0;
 }
 
 NcduRecord FolderRecord(const ExportMeta& self, bool top, bool readError)

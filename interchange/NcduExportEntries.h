@@ -30,6 +30,13 @@ NcduRecord RecordOf(const ExportMeta& meta, std::string_view name);
 // Appends ",\n" and the entry of a non-folder, or of a folder on another file system (written
 // empty, not entered). True for a file (what the export counts as one).
 bool AppendHeldEntry(std::string& held, const char* name, const struct stat& st);
+// Appends ",\n" and a folder written empty and not entered, marked excluded `why`.
+void AppendExcludedFolder(std::string& held, const char* name, const struct stat& st,
+                          const char* why);
+// True when `options` skip the folder `name` whose parent's key (ending with "/") is
+// `parentKey`; `path` is scratch.
+bool SkippedByPattern(const NcduExportOptions& options, std::string_view parentKey,
+                      const char* name, std::string& path);
 
 // The info object of a folder, from its own status.
 NcduRecord FolderRecord(const ExportMeta& self, bool top, bool readError);

@@ -323,8 +323,10 @@ private:
     {
         DirectoryReader reader(f->fd, buffer, kListingBufferSize);
         DirectoryEntry entry;
+        std::string key, path;  // the folder's own key, when a skip pattern needs paths
+        if (m_options.skip && m_options.skip->NeedsPaths()) key = KeyOf(f);
         while (reader.Next(entry)) {
-            if (!IsDotOrDotDot(entry.name)) Examine(f, entry.name);
+            if (!IsDotOrDotDot(entry.name)) Examine(f, entry.name, key, path);
             if (mayStop && reader.BatchEnded() && f->held.size() > kHeldFilesLimit) {
                 f->partial = true;
                 break;
@@ -348,7 +350,17 @@ private:
         if (!f->partial) Release(f);
     }
 
-    void Examine(Folder* f, const char* name)
+    // The key (ending with "/") of a folder, from its ancestors' names.
+    std::string KeyOf(const Folder* f) const
+    {
+        std::vector<const std::string*> names;
+        for (; f->parent; f = f->parent) names.push_back(&f->self.name);
+        std::string key = m_rootKey;
+        for (auto it = names.rbegin(); it != names.rend(); ++it) key.append(**it).append("/");
+        return key;
+    }
+
+    void Examine(Folder* f, const char* name, const std::string& key, std::string& path)
     {
         struct stat st;
         if (fstatat(f->fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -356,6 +368,10 @@ private:
             return;
         }
         if (S_ISDIR(st.st_mode) && st.st_dev == m_rootDev) {
+            if (SkippedByPattern(m_options, key, name, path)) {
+                AppendExcludedFolder(f->held, name, st, "pattern");
+                return;
+            }
             auto child = std::make_unique<Folder>();
             child->parent = f;
             child->self = MetaOf(name, st);

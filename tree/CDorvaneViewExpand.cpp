@@ -28,9 +28,14 @@ template <typename T, typename Less>
 void SortOnThreads(std::vector<T>& values, const Less& less)
 {
     constexpr size_t kPerPart = 65536;
-    const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
     size_t parts = 1;
-    while (parts < 4 && parts * 2 <= hardware && values.size() / (parts * 2) >= kPerPart) parts *= 2;
+    // Asked only when there is something to share: the count of processors is read from a
+    // file each time, which would cost more than sorting a small folder.
+    if (values.size() >= 2 * kPerPart) {
+        const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+        while (parts < 4 && parts * 2 <= hardware && values.size() / (parts * 2) >= kPerPart)
+            parts *= 2;
+    }
     std::vector<size_t> bounds;
     for (size_t p = 0; p <= parts; ++p) bounds.push_back(values.size() * p / parts);
     const auto sortPart = [&](size_t p) {
@@ -246,8 +251,10 @@ void CDorvaneView::ExpandAllBelow(FolderNode* item)
         std::vector<std::string> paths;
         paths.reserve(unlisted.size());
         for (const FolderNode* node : unlisted) paths.push_back(node->Path());
-        walked = ListSubtrees(paths, includeDots);
-        for (size_t i = 0; i < unlisted.size(); ++i) ahead.emplace(unlisted[i], &walked[i]);
+        // Short of memory, the walk's listings are incomplete: every folder is listed by
+        // path instead, level by level.
+        if (ListSubtrees(paths, includeDots, walked))
+            for (size_t i = 0; i < unlisted.size(); ++i) ahead.emplace(unlisted[i], &walked[i]);
     }
     const auto aheadOf = [&ahead](const FolderNode* node) {
         const auto found = ahead.find(node);

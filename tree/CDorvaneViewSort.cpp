@@ -7,6 +7,7 @@
 
 #include "document/ViewHints.h"
 #include "engine/FolderOrder.h"
+#include "platform/ui/OverrideCursor.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
@@ -230,6 +231,8 @@ void CDorvaneView::ApplySortOrder(FolderNode* item)
 void CDorvaneView::SortSelected(uint32_t order)
 {
     if (!m_tree->SelectedItem()) return;
+    // A folder of a million subfolders sorts for a moment.
+    OverrideCursor waitCursor(Qt::WaitCursor);
     SortChildren(m_tree->SelectedItem(), order);
     if (CDorvaneDoc* doc = GetDoc()) doc->UpdateChartViews(HINT_ROWS_REORDERED);
 }

@@ -9,8 +9,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/fs/DirectoryReader.h"
@@ -19,7 +21,7 @@
 namespace {
 
 constexpr size_t kBufferSize = 32 * 1024;
-constexpr unsigned kMaxThreads = 8;
+constexpr unsigned kMaxThreads = 16;
 constexpr uint64_t kMaxKeptPerThread = 64;
 constexpr auto kMaxDescriptorWait = std::chrono::milliseconds(2000);
 
@@ -39,7 +41,8 @@ public:
     {
     }
 
-    void Run(std::deque<Task> tasks)
+    // False when a thread ran short of memory.
+    bool Run(std::deque<Task> tasks)
     {
         m_queue = std::move(tasks);
         std::vector<std::thread> helpers;
@@ -55,6 +58,7 @@ public:
         }
         Work();
         for (std::thread& helper : helpers) helper.join();
+        return !m_failed.load();
     }
 
 private:
@@ -76,20 +80,35 @@ private:
 
     void Work()
     {
-        Walker walker;
-        Task task;
-        while (Take(task)) {
-            walker.path = std::move(task.path);
-            const int fd = Open(walker, -1, nullptr);
-            if (fd >= 0) Enter(walker, fd, *task.listing);
-            Walk(walker);
+        try {
+            Walker walker;
+            Task task;
+            try {
+                while (Take(task)) {
+                    walker.path = std::move(task.path);
+                    const int fd = Open(walker, -1, nullptr);
+                    if (fd >= 0) Enter(walker, fd, *task.listing);
+                    Walk(walker);
+                }
+            } catch (const std::exception&) {
+                for (const Frame& frame : walker.stack)
+                    if (frame.fd >= 0) close(frame.fd);
+                throw;
+            }
+        } catch (const std::exception&) {
+            // Out of memory (a name, a listing): the walk ends, and says it is incomplete.
+            m_failed.store(true);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+            m_queue.clear();
+            m_wake.notify_all();
         }
     }
 
     void Walk(Walker& walker)
     {
         std::vector<Frame>& stack = walker.stack;
-        while (!stack.empty()) {
+        while (!stack.empty() && !m_failed.load(std::memory_order_relaxed)) {
             Frame& top = stack.back();
             if (top.next == top.listing->names.size()) {
                 if (top.fd >= 0) {
@@ -113,8 +132,14 @@ private:
     // Lists the open folder `fd` into `listing` and enters it when it has subfolders.
     void Enter(Walker& walker, int fd, SubtreeListing& listing)
     {
-        ListSubfolderNames(fd, m_includeDots, listing.names, walker.buffer.get(), kBufferSize);
-        listing.below.resize(listing.names.size());
+        try {
+            ListSubfolderNames(fd, m_includeDots, listing.names, walker.buffer.get(), kBufferSize);
+            listing.below.resize(listing.names.size());
+            listing.opened = true;
+        } catch (...) {
+            close(fd);
+            throw;
+        }
         if (listing.names.empty() || walker.kept >= m_keptPerThread) {
             close(fd);
             fd = -1;
@@ -199,6 +224,7 @@ private:
     const bool m_includeDots;
     unsigned m_threads;
     const uint64_t m_keptPerThread;
+    std::atomic<bool> m_failed{false};
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Task> m_queue;   // guarded by m_mutex
@@ -209,11 +235,11 @@ private:
 
 }  // namespace
 
-std::vector<SubtreeListing> ListSubtrees(const std::vector<std::string>& roots,
-                                         bool includeDotFolders, unsigned threads)
+bool ListSubtrees(const std::vector<std::string>& roots, bool includeDotFolders,
+                  std::vector<SubtreeListing>& listings, unsigned threads)
 {
-    std::vector<SubtreeListing> listings(roots.size());
-    if (roots.empty()) return listings;
+    listings.assign(roots.size(), SubtreeListing());
+    if (roots.empty()) return true;
     if (threads == 0) threads = std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
     // Half of what the soft limit leaves (after those open now and a reserve for the rest of
     // the program) is shared among the threads; each needs two besides those it keeps (one
@@ -227,6 +253,5 @@ std::vector<SubtreeListing> ListSubtrees(const std::vector<std::string>& roots,
     const uint64_t kept = perThread > 2 ? std::min(kMaxKeptPerThread, perThread - 2) : 0;
     std::deque<Task> tasks;
     for (size_t i = 0; i < roots.size(); ++i) tasks.push_back({&listings[i], roots[i]});
-    SubtreeWalk(includeDotFolders, threads, kept).Run(std::move(tasks));
-    return listings;
+    return SubtreeWalk(includeDotFolders, threads, kept).Run(std::move(tasks));
 }

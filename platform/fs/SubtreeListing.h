@@ -18,9 +18,11 @@
 struct SubtreeListing {
     std::vector<std::string> names;  // the folder's subfolders, in listing order
     std::vector<SubtreeListing> below;  // below[i]: the listing of names[i] (as many as names)
+    bool opened = false;  // false: the folder could not be opened (and lists nothing)
 };
 
-// The listing of each root (an absolute path ending with "/") and of every folder below it:
-// result[i] is roots[i]'s. At most `threads` threads (0: as many as the processors, up to 8).
-std::vector<SubtreeListing> ListSubtrees(const std::vector<std::string>& roots,
-                                         bool includeDotFolders, unsigned threads = 0);
+// Lists each root (an absolute path ending with "/") and every folder below it into
+// listings[i] for roots[i]. At most `threads` threads (0: as many as the processors, up to 16).
+// False when it ran short of memory: the listings are then incomplete.
+bool ListSubtrees(const std::vector<std::string>& roots, bool includeDotFolders,
+                  std::vector<SubtreeListing>& listings, unsigned threads = 0);

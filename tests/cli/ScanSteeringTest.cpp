@@ -31,6 +31,14 @@ ScanRun Scan(std::vector<std::string> args)
     return {status, out.str(), err.str()};
 }
 
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 // The program itself, its standard error only.
 ScanRun RunProgram(const std::string& prefix, const std::string& args)
 {
@@ -58,6 +66,33 @@ TEST(ScanSteeringTest, ExcludedFoldersShowButCountNothing)
     EXPECT_NE(run.out.find("..node_modules\t0\r\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(".logs.cache\t0\r\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(".app\t10\r\n"), std::string::npos) << run.out;
+}
+
+TEST(ScanSteeringTest, TheNcduExportLeavesOutWhatAScanSkips)
+{
+    TempTree tree;
+    tree.File("a/build/x/f", 12345);
+    tree.File("a/src/g", 1);
+    tree.File("b/build/h", 22);
+    tree.File("c/k", 333);
+    TempTree outputs;
+    const std::string json = outputs / "out.json";
+    for (const std::string& pattern :
+         std::vector<std::string>{"build", "a/build", tree.Key() + "a/build", "b*"}) {
+        for (const char* jobs : {"1", "4"}) {
+            const std::string where = pattern + ", jobs " + jobs;
+            const ScanRun exported =
+                Scan({"--ncdu", "--jobs", jobs, "--exclude", pattern, "-o", json, tree.Key()});
+            ASSERT_EQ(exported.status, 0) << where << exported.err;
+            // Read back, the export gives the totals of a scan with the same pattern.
+            const ScanRun imported = Scan({"--files", "--cluster-size", "0", "--import", json});
+            const ScanRun scanned =
+                Scan({"--files", "--cluster-size", "0", "--exclude", pattern, tree.Key()});
+            ASSERT_EQ(scanned.status, 0) << where;
+            EXPECT_EQ(imported.out, scanned.out) << where << imported.err;
+            EXPECT_NE(ReadAll(json).find("\"excluded\":\"pattern\""), std::string::npos) << where;
+        }
+    }
 }
 
 TEST(ScanSteeringTest, BadPatternsAreUsageErrors)

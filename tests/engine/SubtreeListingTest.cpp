@@ -63,15 +63,19 @@ protected:
     }
     std::vector<std::string> Listed(const std::vector<std::string>& roots, bool dots, unsigned threads)
     {
-        const std::vector<SubtreeListing> listings = ListSubtrees(roots, dots, threads);
+        std::vector<SubtreeListing> listings;
+        EXPECT_TRUE(ListSubtrees(roots, dots, listings, threads));
         std::vector<std::string> lines;
         EXPECT_EQ(listings.size(), roots.size());
+        for (size_t i = 0; i < roots.size() && i < listings.size(); ++i)
+            opened.push_back(listings[i].opened);
         for (size_t i = 0; i < roots.size() && i < listings.size(); ++i) Flatten(roots[i], listings[i], lines);
         return lines;
     }
 
     TempTree tree;
     std::string deepest;
+    std::vector<bool> opened;  // each root's, at the latest listing
 };
 
 TEST_F(SubtreeListingTest, ListsWhatListingEachFolderByPathLists)
@@ -80,8 +84,11 @@ TEST_F(SubtreeListingTest, ListsWhatListingEachFolderByPathLists)
                                             tree.Path("a/file/")};
     for (bool dots : {false, true})
         for (unsigned threads : {1u, 3u, 8u}) {
+            opened.clear();
             EXPECT_EQ(Listed(roots, dots, threads), Expected(roots, dots))
                 << "dots " << dots << ", threads " << threads;
+            // What could not be opened says so: a folder that is not there, a file.
+            EXPECT_EQ(opened, (std::vector<bool>{true, true, false, false}));
         }
 }
 

@@ -298,6 +298,9 @@ TEST_F(FolderTree, AsteriskListsBelowFoldersListedBeforeOnceAndInOrder)
     fixture.Folder("Alpha/Inner/Deep/Deeper");
     fixture.Folder("Alpha/Zed");
     fixture.Folder("Alpha/able");
+    fixture.DenseFile("Alpha/Inner/Deep/Deeper/f", 10);
+    ScanAndWait(fixture.Path());
+    fixture.Folder("Alpha/Inner/Unscanned");
     // Listed before, then collapsed: its children are in the tree, theirs are not.
     ExpandAndSettle(Root());
     FolderNode* alpha = Child(Root(), "Alpha");
@@ -314,7 +317,12 @@ TEST_F(FolderTree, AsteriskListsBelowFoldersListedBeforeOnceAndInOrder)
     }
     EXPECT_EQ(rows, (std::vector<std::pair<int, std::string>>{
                         {0, fixture.Path()}, {1, "Alpha"}, {2, "able"}, {2, "Inner"}, {3, "Deep"},
-                        {4, "Deeper"}, {2, "Zed"}, {1, "Beta"}, {1, "Gamma"}}));
+                        {4, "Deeper"}, {3, "Unscanned"}, {2, "Zed"}, {1, "Beta"}, {1, "Gamma"}}));
+    // Each row's statistics are the record under its path (none for the folder made after the
+    // scan), as the charts would look them up.
+    for (size_t row = 0; row < model.ListedRowCount(); ++row)
+        EXPECT_EQ(model.RowStats(row), doc.FindFolderStats(model.RowPath(row)).get()) << model.RowPath(row);
+    EXPECT_EQ(model.RowStats(6), nullptr);
     FolderNode* inner = Child(alpha, "Inner");
     ASSERT_NE(inner, nullptr);
     EXPECT_TRUE(tree().HasChildrenIndicator(inner));
