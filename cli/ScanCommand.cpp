@@ -286,6 +286,7 @@ int WriteNcdu(const std::string& key, const ScanCommandLine& line,
     NcduExportOptions options{kProgramVersion, HostName()};
     options.threads = ChooseScanThreads(key, line.jobs);
     if (!patterns->Empty()) options.skip = patterns;
+    options.crossMounts = line.crossMounts;
     NcduExportResult result;
     if (line.outputFile.empty()) {
         try {

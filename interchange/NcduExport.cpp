@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "interchange/NcduExportEntries.h"
@@ -60,6 +61,7 @@ public:
             return m_result;
         }
         m_rootDev = st.st_dev;
+        m_devices.emplace(m_options, m_rootDev);
         m_writer.Begin(m_options.progver, time(nullptr), m_options.host);
         std::string shown = m_rootKey;
         if (shown.size() > 1) shown.pop_back();
@@ -206,7 +208,8 @@ private:
 
     void WriteInfo(const ExportMeta& self, bool top, bool readError)
     {
-        m_writer.Folder(FolderRecord(self, top, readError));
+        const bool otherDevice = !top && !m_levels.empty() && self.dev != m_levels.back().dev;
+        m_writer.Folder(FolderRecord(self, top, readError, otherDevice));
         m_infoWritten = true;
     }
 
@@ -225,7 +228,7 @@ private:
                 if (errno == EACCES) complete = false;  // listed, but not searchable
                 continue;
             }
-            if (S_ISDIR(st.st_mode) && st.st_dev == m_rootDev) {
+            if (S_ISDIR(st.st_mode) && m_devices->Enters(st.st_dev)) {
                 if (SkippedByPattern(m_options, key, entry.name, m_path)) {
                     AppendExcludedFolder(m_held, entry.name, st, "pattern");
                     continue;
@@ -262,6 +265,7 @@ private:
     const NcduExportOptions& m_options;
     std::unique_ptr<char[]> m_listing;
     uint64_t m_rootDev = 0;
+    std::optional<DeviceRule> m_devices;
     std::vector<Level> m_levels;
     std::string m_held;
     std::string m_path;  // scratch for the skip patterns

@@ -36,6 +36,9 @@ struct NcduExportOptions {
     // Folders these match (as a scan's skip patterns match them) are written empty, marked
     // excluded "pattern", and not entered; none when null.
     std::shared_ptr<const SkipPatterns> skip = nullptr;
+    // Folders on other file systems are entered too (never a kernel file system such as proc),
+    // as a scan crossing mounts enters them.
+    bool crossMounts = false;
 };
 
 struct NcduExportResult {

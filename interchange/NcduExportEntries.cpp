@@ -1,5 +1,7 @@
 #include "interchange/NcduExportEntries.h"
 
+#include "platform/fs/Volumes.h"
+
 ExportMeta MetaOf(std::string name, const struct stat& st)
 {
     ExportMeta m;
@@ -72,10 +74,18 @@ bool SkippedByPattern(const NcduExportOptions& options, std::string_view parentK
     return options.skip->Match(name, path) >= 0;
 }
 
-NcduRecord FolderRecord(const ExportMeta& self, bool top, bool readError)
+DeviceRule::DeviceRule(const NcduExportOptions& options, uint64_t topDevice)
+    : m_top(topDevice), m_cross(options.crossMounts)
+{
+    if (!m_cross) return;
+    for (const MountInfoEntry& m : ReadMountInfo())
+        if (IsKernelPseudoFileSystem(m.type)) m_kernel.insert(m.device);
+}
+
+NcduRecord FolderRecord(const ExportMeta& self, bool top, bool readError, bool otherDevice)
 {
     NcduRecord info = RecordOf(self, self.name);
-    info.writeDev = top;
+    info.writeDev = top || otherDevice;
     info.dev = self.dev;
     info.readError = readError;
     return info;

@@ -212,4 +212,55 @@ TEST(ScanSteeringTest, DriveUsageAccountsForTheFileSystemOfTheFolder)
     EXPECT_EQ(staying, "1,048,576\r");
 }
 
+// In a mount namespace: an ncdu export that crosses mounts enters a nested tmpfs and never a
+// proc, as a scan does; one that does not cross enters neither. Read back, each gives the scan's
+// totals.
+TEST(ScanSteeringTest, TheNcduExportCrossesMountsAsAScanDoes)
+{
+    TempTree tree;
+    tree.Folder("t");
+    auto result = RunInChild([&]() -> std::string {
+        const std::string t = tree / "t";
+        if (!EnterPrivateMountNamespace()) return "skip";
+        if (mount("tmpfs", t.c_str(), "tmpfs", 0, "size=64m") != 0) return "skip";
+        WriteDense(t + "/found/a", 1 << 20);
+        mkdir((t + "/nested").c_str(), 0755);
+        mkdir((t + "/p").c_str(), 0755);
+        if (mount("tmpfs", (t + "/nested").c_str(), "tmpfs", 0, "size=8m") != 0) return "skip";
+        if (mount("proc", (t + "/p").c_str(), "proc", 0, nullptr) != 0) return "skip";
+        WriteDense(t + "/nested/c", 4 << 20);
+        std::string report;
+        for (const bool cross : {true, false}) {
+            for (const char* jobs : {"1", "4"}) {
+                const std::string json = t + "/out.json";
+                std::vector<std::string> args{"--ncdu", "--jobs", jobs, "-o", json, t};
+                if (cross) args.insert(args.begin(), "--cross-mounts");
+                const ScanRun exported = Scan(args);
+                const std::string text = ReadAll(json);
+                unlink(json.c_str());
+                std::ofstream(tree / "out.json") << text;
+                const ScanRun imported =
+                    Scan({"--cluster-size", "0", "--import", tree / "out.json"});
+                std::vector<std::string> scan{"--cluster-size", "0", t};
+                if (cross) scan.insert(scan.begin(), "--cross-mounts");
+                const ScanRun scanned = Scan(scan);
+                report += std::string(cross ? "cross" : "stay") + " " + jobs + ": " +
+                          std::to_string(exported.status) + exported.err + " " +
+                          (imported.out == scanned.out ? "same" : imported.out + scanned.out) +
+                          " otherfs " +
+                          std::to_string(text.find("\"excluded\":\"otherfs\"") != std::string::npos) +
+                          " " + scanned.out.substr(scanned.out.rfind('\t') + 1);
+            }
+        }
+        return report;
+    });
+    ASSERT_TRUE(result);
+    if (*result == "skip") GTEST_SKIP() << "mounts need root and a mount namespace";
+    EXPECT_EQ(*result,
+              "cross 1: 0 same otherfs 1 5,242,880\r\n"
+              "cross 4: 0 same otherfs 1 5,242,880\r\n"
+              "stay 1: 0 same otherfs 1 1,048,576\r\n"
+              "stay 4: 0 same otherfs 1 1,048,576\r\n");
+}
+
 }  // namespace
