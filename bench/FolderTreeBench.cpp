@@ -374,6 +374,17 @@ void BenchPaint(Window& window, int rounds)
         std::printf("  %-16s repaint %6.2f ms   rescale over every row and repaint %7.1f ms\n",
                     kinds[k], Median(times), Median(rescales));
     }
+    // A table change makes every chart rescale: the first to paint rescales all (one pass).
+    std::vector<double> together;
+    for (int i = 0; i < rounds; ++i) {
+        window.doc.MarkChartLayoutsStale();
+        QElapsedTimer timer;
+        timer.start();
+        for (CChartView* chart : window.charts) chart->repaint();
+        together.push_back(Ms(timer));
+    }
+    std::printf("  all three charts rescaled over every row and repainted: %7.1f ms\n",
+                Median(together));
 }
 
 void BenchExpandAll(Window& window, const std::string& tree, int rounds)

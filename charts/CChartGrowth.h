@@ -48,6 +48,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // Its bars follow a scale of changes of its own.
+    bool SharesScalePass() const override { return false; }
     void mousePressEvent(QMouseEvent* event) override;
 
 private:

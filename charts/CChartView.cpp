@@ -2,6 +2,7 @@
 #include "charts/CChartView.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/ValueFormat.h"
 #include "document/ChartDocument.h"
@@ -97,8 +98,19 @@ void CChartView::WalkScale(const RowSource& rows)
     const ChartDocument* doc = GetDoc();
     // Read before the walk: a folder added meanwhile makes the next drawing walk again.
     const uint64_t generation = doc ? doc->Statistics().LayoutGeneration() : 0;
-    CInt64 maxScale;
-    CInt64 maxLabel;
+    // The other shown charts of the document whose scale is stale take part in the same pass:
+    // each makes its own values of the same rows, and the rows' memory (what a pass over a
+    // million rows waits on) is read once instead of once per chart.
+    std::vector<CChartView*> charts{this};
+    if (Document* document = GetDocument())
+        for (View* view : document->Views()) {
+            auto* chart = dynamic_cast<CChartView*>(view);
+            if (chart && chart != this && chart->SharesScalePass() && chart->isVisible() &&
+                chart->GetDoc() == doc && !chart->ScaleIsCurrent())
+                charts.push_back(chart);
+        }
+    std::vector<CInt64> maxScale(charts.size());
+    std::vector<CInt64> maxLabel(charts.size());
     const size_t count = rows.ListedRowCount();
     // Rows read a run at a time: one call per run instead of several per row.
     constexpr size_t kRun = 256;
@@ -106,17 +118,20 @@ void CChartView::WalkScale(const RowSource& rows)
     for (size_t first = 0; first < count; first += kRun) {
         const size_t n = std::min(kRun, count - first);
         rows.ReadRows(first, n, facts);
-        for (size_t i = 0; i < n; ++i) {
-            const RowStats row = StatsOf(facts[i]);
-            const CInt64 sum = row.Sum();
-            if (!row.excluded && sum > maxScale) maxScale = sum;
-            if (sum > maxLabel) maxLabel = sum;
-        }
+        for (size_t c = 0; c < charts.size(); ++c)
+            for (size_t i = 0; i < n; ++i) {
+                const RowStats row = charts[c]->StatsOf(facts[i]);
+                const CInt64 sum = row.Sum();
+                if (!row.excluded && sum > maxScale[c]) maxScale[c] = sum;
+                if (sum > maxLabel[c]) maxLabel[c] = sum;
+            }
     }
-    m_maxScale = maxScale;
-    m_maxLabel = maxLabel;
-    m_scaleGeneration = generation;
-    m_layoutValid = true;
+    for (size_t c = 0; c < charts.size(); ++c) {
+        charts[c]->m_maxScale = maxScale[c];
+        charts[c]->m_maxLabel = maxLabel[c];
+        charts[c]->m_scaleGeneration = generation;
+        charts[c]->m_layoutValid = true;
+    }
 }
 
 void CChartView::FormatValue(CInt64 value, std::string& text, uint32_t unit, bool complete) const

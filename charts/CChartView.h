@@ -105,6 +105,9 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
     const ChartDocument* GetDoc() const;
+    // True when the chart's bars use the row scale, which one pass then computes for every
+    // chart of the document that needs it.
+    virtual bool SharesScalePass() const { return true; }
     // The tree's listed rows as its pane shows them; null without a tree.
     TreeRowPane* GetPane() const;
 

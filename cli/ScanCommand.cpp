@@ -280,10 +280,13 @@ void SayOutOfMemory(const ScanCommandLine& line, std::ostream& err)
 }
 
 // The scan of `key` in the ncdu JSON export format, streamed as the walk goes.
-int WriteNcdu(const std::string& key, const ScanCommandLine& line, ScanStreams& streams)
+int WriteNcdu(const std::string& key, const ScanCommandLine& line,
+              const std::shared_ptr<SkipPatterns>& patterns, ScanStreams& streams)
 {
     NcduExportOptions options{kProgramVersion, HostName()};
     options.threads = ChooseScanThreads(key, line.jobs);
+    if (!patterns->Empty()) options.skip = patterns;
+    options.crossMounts = line.crossMounts;
     NcduExportResult result;
     if (line.outputFile.empty()) {
         try {
@@ -494,7 +497,7 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
     if (!LoadComparison(line, key, CurrentTimeMs(), comparison, streams.err)) return 1;
     RaiseOpenFileLimit();
     FitMallocToAddressCap();
-    if (line.ncdu) return WriteNcdu(key, line, streams);
+    if (line.ncdu) return WriteNcdu(key, line, patterns, streams);
     try {
         return ScanAndWrite(key, scanKey, line, patterns, comparison.get(), streams);
     } catch (const std::bad_alloc&) {

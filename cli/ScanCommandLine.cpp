@@ -238,10 +238,9 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
         return ParseResult{line, {}};
     }
     if (line.ncdu && (line.save || line.largest || line.types || line.listSnapshots ||
-                      line.driveUsage || !line.excludes.empty() || !line.excludeFiles.empty() ||
-                      line.crossMounts))
+                      line.driveUsage))
         return Fail("--ncdu writes every file and folder of FOLDER's file system: no --save, "
-                    "--largest, --types, --snapshots, --drive-usage, --exclude or --cross-mounts");
+                    "--largest, --types, --snapshots or --drive-usage");
     if (std::string error = CheckSnapshotOptions(line); !error.empty())
         return Fail(error);
     if (folders.empty() && (line.listSnapshots || line.fromSnapshot)) return ParseResult{line, {}};

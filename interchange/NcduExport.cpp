@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "interchange/NcduExportEntries.h"
@@ -60,6 +61,7 @@ public:
             return m_result;
         }
         m_rootDev = st.st_dev;
+        m_devices.emplace(m_options, m_rootDev);
         m_writer.Begin(m_options.progver, time(nullptr), m_options.host);
         std::string shown = m_rootKey;
         if (shown.size() > 1) shown.pop_back();
@@ -206,7 +208,8 @@ private:
 
     void WriteInfo(const ExportMeta& self, bool top, bool readError)
     {
-        m_writer.Folder(FolderRecord(self, top, readError));
+        const bool otherDevice = !top && !m_levels.empty() && self.dev != m_levels.back().dev;
+        m_writer.Folder(FolderRecord(self, top, readError, otherDevice));
         m_infoWritten = true;
     }
 
@@ -216,6 +219,8 @@ private:
         DirectoryReader reader(level.fd, m_listing.get(), kListingBufferSize);
         DirectoryEntry entry;
         bool complete = true;
+        std::string key;  // the folder's own, when a skip pattern needs paths
+        if (m_options.skip && m_options.skip->NeedsPaths()) key = KeyOf(level);
         while (reader.Next(entry)) {
             if (IsDotOrDotDot(entry.name)) continue;
             struct stat st;
@@ -223,7 +228,11 @@ private:
                 if (errno == EACCES) complete = false;  // listed, but not searchable
                 continue;
             }
-            if (S_ISDIR(st.st_mode) && st.st_dev == m_rootDev) {
+            if (S_ISDIR(st.st_mode) && m_devices->Enters(st.st_dev)) {
+                if (SkippedByPattern(m_options, key, entry.name, m_path)) {
+                    AppendExcludedFolder(m_held, entry.name, st, "pattern");
+                    continue;
+                }
                 level.subfolders.push_back(MetaOf(entry.name, st));
                 continue;
             }
@@ -237,6 +246,15 @@ private:
         return complete && !reader.Failed();
     }
 
+    // The key (ending with "/") of the folder `level`, whose ancestors are the levels now.
+    std::string KeyOf(const Level& level) const
+    {
+        if (m_levels.empty()) return level.name;  // the top, named by its key
+        std::string key = m_levels[0].name;
+        for (size_t i = 1; i < m_levels.size(); ++i) key.append(m_levels[i].name).append("/");
+        return key.append(level.name).append("/");
+    }
+
     void HoldEntry(const char* name, const struct stat& st)
     {
         if (AppendHeldEntry(m_held, name, st)) ++m_result.files;
@@ -247,8 +265,10 @@ private:
     const NcduExportOptions& m_options;
     std::unique_ptr<char[]> m_listing;
     uint64_t m_rootDev = 0;
+    std::optional<DeviceRule> m_devices;
     std::vector<Level> m_levels;
     std::string m_held;
+    std::string m_path;  // scratch for the skip patterns
     bool m_infoWritten = false;
     size_t m_openLevels = kOpenLevels;
     bool m_descriptorsShort = false;  // out of descriptors with only what the walk needs open

@@ -19,8 +19,11 @@
 // (outOfMemory, or std::bad_alloc from the calling thread), with the output cut short.
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
+
+#include "engine/SkipPatterns.h"
 
 struct NcduExportOptions {
     std::string progver;
@@ -30,6 +33,12 @@ struct NcduExportOptions {
     // within a fixed budget; folders stay open for their subfolders within the open-file limit,
     // fewer threads when it is small).
     unsigned threads = 1;
+    // Folders these match (as a scan's skip patterns match them) are written empty, marked
+    // excluded "pattern", and not entered; none when null.
+    std::shared_ptr<const SkipPatterns> skip = nullptr;
+    // Folders on other file systems are entered too (never a kernel file system such as proc),
+    // as a scan crossing mounts enters them.
+    bool crossMounts = false;
 };
 
 struct NcduExportResult {

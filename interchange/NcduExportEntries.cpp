@@ -1,5 +1,7 @@
 #include "interchange/NcduExportEntries.h"
 
+#include "platform/fs/Volumes.h"
+
 ExportMeta MetaOf(std::string name, const struct stat& st)
 {
     ExportMeta m;
@@ -40,26 +42,50 @@ NcduRecord RecordOf(const ExportMeta& m, std::string_view name)
 
 bool AppendHeldEntry(std::string& held, const char* name, const struct stat& st)
 {
-    held += ",\n";
     if (S_ISDIR(st.st_mode)) {
-        NcduRecord r;
-        r.name = name;
-        r.writeDev = true;
-        r.dev = st.st_dev;
-        r.excluded = "otherfs";
-        held += '[';
-        AppendNcduInfo(held, r);
-        held += ']';
+        AppendExcludedFolder(held, name, st, "otherfs");
         return false;
     }
+    held += ",\n";
     AppendNcduInfo(held, RecordOf(MetaOf({}, st), name));
     return true;
 }
 
-NcduRecord FolderRecord(const ExportMeta& self, bool top, bool readError)
+void AppendExcludedFolder(std::string& held, const char* name, const struct stat& st,
+                          const char* why)
+{
+    held += ",\n";
+    NcduRecord r;
+    r.name = name;
+    r.writeDev = true;
+    r.dev = st.st_dev;
+    r.excluded = why;
+    held += '[';
+    AppendNcduInfo(held, r);
+    held += ']';
+}
+
+bool SkippedByPattern(const NcduExportOptions& options, std::string_view parentKey,
+                      const char* name, std::string& path)
+{
+    if (!options.skip) return false;
+    path.clear();
+    if (options.skip->NeedsPaths()) path.assign(parentKey).append(name);
+    return options.skip->Match(name, path) >= 0;
+}
+
+DeviceRule::DeviceRule(const NcduExportOptions& options, uint64_t topDevice)
+    : m_top(topDevice), m_cross(options.crossMounts)
+{
+    if (!m_cross) return;
+    for (const MountInfoEntry& m : ReadMountInfo())
+        if (IsKernelPseudoFileSystem(m.type)) m_kernel.insert(m.device);
+}
+
+NcduRecord FolderRecord(const ExportMeta& self, bool top, bool readError, bool otherDevice)
 {
     NcduRecord info = RecordOf(self, self.name);
-    info.writeDev = top;
+    info.writeDev = top || otherDevice;
     info.dev = self.dev;
     info.readError = readError;
     return info;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "interchange/NcduExport.h"
 #include "interchange/NcduWriter.h"
@@ -30,9 +31,33 @@ NcduRecord RecordOf(const ExportMeta& meta, std::string_view name);
 // Appends ",\n" and the entry of a non-folder, or of a folder on another file system (written
 // empty, not entered). True for a file (what the export counts as one).
 bool AppendHeldEntry(std::string& held, const char* name, const struct stat& st);
+// Appends ",\n" and a folder written empty and not entered, marked excluded `why`.
+void AppendExcludedFolder(std::string& held, const char* name, const struct stat& st,
+                          const char* why);
+// True when `options` skip the folder `name` whose parent's key (ending with "/") is
+// `parentKey`; `path` is scratch.
+bool SkippedByPattern(const NcduExportOptions& options, std::string_view parentKey,
+                      const char* name, std::string& path);
 
-// The info object of a folder, from its own status.
-NcduRecord FolderRecord(const ExportMeta& self, bool top, bool readError);
+// The info object of a folder, from its own status; its device is written for the top and for
+// a folder on another device than its parent's.
+NcduRecord FolderRecord(const ExportMeta& self, bool top, bool readError, bool otherDevice = false);
+
+// Which subfolders a walk enters: those on the top's file system, and when crossing mounts
+// those on any other but the kernel's pseudo file systems.
+class DeviceRule {
+public:
+    DeviceRule(const NcduExportOptions& options, uint64_t topDevice);
+    bool Enters(uint64_t device) const
+    {
+        return device == m_top || (m_cross && m_kernel.count(device) == 0);
+    }
+
+private:
+    uint64_t m_top;
+    bool m_cross;
+    std::unordered_set<uint64_t> m_kernel;  // devices of the kernel's file systems, when crossing
+};
 
 // The walk of ExportNcdu with options.threads > 1 (see NcduParallelExport.cpp).
 NcduExportResult ExportNcduParallel(const std::string& rootKey, std::ostream& out,

@@ -31,6 +31,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <new>
 #include <thread>
 #include <vector>
@@ -119,6 +120,7 @@ public:
         if (lstat(m_rootKey.c_str(), &st) != 0) return Fail(m_rootKey + ": " + std::strerror(errno));
         if (!S_ISDIR(st.st_mode)) return Fail(m_rootKey + ": not a folder");
         m_rootDev = st.st_dev;
+        m_devices.emplace(m_options, m_rootDev);
         std::string shown = m_rootKey;
         if (shown.size() > 1) shown.pop_back();
         auto root = std::make_unique<Folder>();
@@ -323,8 +325,10 @@ private:
     {
         DirectoryReader reader(f->fd, buffer, kListingBufferSize);
         DirectoryEntry entry;
+        std::string key, path;  // the folder's own key, when a skip pattern needs paths
+        if (m_options.skip && m_options.skip->NeedsPaths()) key = KeyOf(f);
         while (reader.Next(entry)) {
-            if (!IsDotOrDotDot(entry.name)) Examine(f, entry.name);
+            if (!IsDotOrDotDot(entry.name)) Examine(f, entry.name, key, path);
             if (mayStop && reader.BatchEnded() && f->held.size() > kHeldFilesLimit) {
                 f->partial = true;
                 break;
@@ -348,14 +352,28 @@ private:
         if (!f->partial) Release(f);
     }
 
-    void Examine(Folder* f, const char* name)
+    // The key (ending with "/") of a folder, from its ancestors' names.
+    std::string KeyOf(const Folder* f) const
+    {
+        std::vector<const std::string*> names;
+        for (; f->parent; f = f->parent) names.push_back(&f->self.name);
+        std::string key = m_rootKey;
+        for (auto it = names.rbegin(); it != names.rend(); ++it) key.append(**it).append("/");
+        return key;
+    }
+
+    void Examine(Folder* f, const char* name, const std::string& key, std::string& path)
     {
         struct stat st;
         if (fstatat(f->fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == EACCES) f->complete = false;
             return;
         }
-        if (S_ISDIR(st.st_mode) && st.st_dev == m_rootDev) {
+        if (S_ISDIR(st.st_mode) && m_devices->Enters(st.st_dev)) {
+            if (SkippedByPattern(m_options, key, name, path)) {
+                AppendExcludedFolder(f->held, name, st, "pattern");
+                return;
+            }
             auto child = std::make_unique<Folder>();
             child->parent = f;
             child->self = MetaOf(name, st);
@@ -388,12 +406,17 @@ private:
         m_wake.wait(guard, [f] { return f->state == State::Listed; });
     }
 
+    static bool OnOtherDevice(const Folder* f)
+    {
+        return f->parent && f->self.dev != f->parent->self.dev;
+    }
+
     // Writes a listed folder's info and files; a part-listed one's rest streams from here.
     void WriteFolder(Folder* f, bool top)
     {
         const size_t before = f->subfolders.size();
         if (f->partial) {
-            m_writer.Folder(FolderRecord(f->self, top, false));
+            m_writer.Folder(FolderRecord(f->self, top, false, OnOtherDevice(f)));
             m_writer.Raw(f->held);
             f->held.clear();
             f->partial = false;
@@ -401,7 +424,7 @@ private:
             PushLate(f, before);
         } else {
             f->readError = f->readError || !f->complete;
-            m_writer.Folder(FolderRecord(f->self, top, f->readError));
+            m_writer.Folder(FolderRecord(f->self, top, f->readError, OnOtherDevice(f)));
         }
         m_writer.Raw(f->held);
         ReleaseText(f);
@@ -500,6 +523,7 @@ private:
     NcduWriter m_writer;
     const NcduExportOptions& m_options;
     uint64_t m_rootDev = 0;
+    std::optional<DeviceRule> m_devices;
     std::unique_ptr<char[]> m_buffer;  // the writer's listing buffer
     NcduExportResult m_result;
 

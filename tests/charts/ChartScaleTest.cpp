@@ -80,6 +80,30 @@ TEST_F(ChartScale, EachChartHasItsOwnScale)
     EXPECT_EQ(Scale(fileChart).first, 40u);
 }
 
+// The first chart to rescale takes the other shown, stale charts along in its pass over the
+// rows, each with the scale its own pass would have given; a hidden chart waits for its own.
+TEST_F(ChartScale, OnePassRescalesEveryShownStaleChartWithItsOwnValues)
+{
+    ExpandRoot();
+    SetStats("Big", Totals(8000, 8192, 2));
+    SetStats("Half", Totals(100, 4096, 40));
+    doc.UpdateChartViews();
+    for (CChartView* chart : Charts()) EXPECT_FALSE(chart->m_layoutValid);
+    EXPECT_EQ(Scale(sizeChart).first, 8192u);
+    EXPECT_TRUE(fileChart->m_layoutValid);
+    EXPECT_TRUE(dateChart->m_layoutValid);
+    EXPECT_EQ(fileChart->m_maxScale.Bits(), 40u) << "the files' own maximum";
+    const uint64_t dateScale = dateChart->m_maxScale.Bits();
+    dateChart->OnUpdate(nullptr, 0, nullptr);
+    EXPECT_EQ(Scale(dateChart).first, dateScale) << "its own pass gives the same";
+
+    fileChart->hide();
+    doc.UpdateChartViews();
+    EXPECT_EQ(Scale(sizeChart).first, 8192u);
+    EXPECT_FALSE(fileChart->m_layoutValid);
+    EXPECT_EQ(Scale(fileChart).first, 40u);
+}
+
 TEST_F(ChartScale, TheCacheLastsUntilAnUpdateOrANewLayoutGeneration)
 {
     ExpandRoot();

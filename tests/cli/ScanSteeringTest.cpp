@@ -31,6 +31,14 @@ ScanRun Scan(std::vector<std::string> args)
     return {status, out.str(), err.str()};
 }
 
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 // The program itself, its standard error only.
 ScanRun RunProgram(const std::string& prefix, const std::string& args)
 {
@@ -58,6 +66,33 @@ TEST(ScanSteeringTest, ExcludedFoldersShowButCountNothing)
     EXPECT_NE(run.out.find("..node_modules\t0\r\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(".logs.cache\t0\r\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(".app\t10\r\n"), std::string::npos) << run.out;
+}
+
+TEST(ScanSteeringTest, TheNcduExportLeavesOutWhatAScanSkips)
+{
+    TempTree tree;
+    tree.File("a/build/x/f", 12345);
+    tree.File("a/src/g", 1);
+    tree.File("b/build/h", 22);
+    tree.File("c/k", 333);
+    TempTree outputs;
+    const std::string json = outputs / "out.json";
+    for (const std::string& pattern :
+         std::vector<std::string>{"build", "a/build", tree.Key() + "a/build", "b*"}) {
+        for (const char* jobs : {"1", "4"}) {
+            const std::string where = pattern + ", jobs " + jobs;
+            const ScanRun exported =
+                Scan({"--ncdu", "--jobs", jobs, "--exclude", pattern, "-o", json, tree.Key()});
+            ASSERT_EQ(exported.status, 0) << where << exported.err;
+            // Read back, the export gives the totals of a scan with the same pattern.
+            const ScanRun imported = Scan({"--files", "--cluster-size", "0", "--import", json});
+            const ScanRun scanned =
+                Scan({"--files", "--cluster-size", "0", "--exclude", pattern, tree.Key()});
+            ASSERT_EQ(scanned.status, 0) << where;
+            EXPECT_EQ(imported.out, scanned.out) << where << imported.err;
+            EXPECT_NE(ReadAll(json).find("\"excluded\":\"pattern\""), std::string::npos) << where;
+        }
+    }
 }
 
 TEST(ScanSteeringTest, BadPatternsAreUsageErrors)
@@ -175,6 +210,57 @@ TEST(ScanSteeringTest, DriveUsageAccountsForTheFileSystemOfTheFolder)
     std::getline(lines, staying);
     EXPECT_EQ(crossing, "5,242,880\r");  // 1 MiB found and 4 MiB nested
     EXPECT_EQ(staying, "1,048,576\r");
+}
+
+// In a mount namespace: an ncdu export that crosses mounts enters a nested tmpfs and never a
+// proc, as a scan does; one that does not cross enters neither. Read back, each gives the scan's
+// totals.
+TEST(ScanSteeringTest, TheNcduExportCrossesMountsAsAScanDoes)
+{
+    TempTree tree;
+    tree.Folder("t");
+    auto result = RunInChild([&]() -> std::string {
+        const std::string t = tree / "t";
+        if (!EnterPrivateMountNamespace()) return "skip";
+        if (mount("tmpfs", t.c_str(), "tmpfs", 0, "size=64m") != 0) return "skip";
+        WriteDense(t + "/found/a", 1 << 20);
+        mkdir((t + "/nested").c_str(), 0755);
+        mkdir((t + "/p").c_str(), 0755);
+        if (mount("tmpfs", (t + "/nested").c_str(), "tmpfs", 0, "size=8m") != 0) return "skip";
+        if (mount("proc", (t + "/p").c_str(), "proc", 0, nullptr) != 0) return "skip";
+        WriteDense(t + "/nested/c", 4 << 20);
+        std::string report;
+        for (const bool cross : {true, false}) {
+            for (const char* jobs : {"1", "4"}) {
+                const std::string json = t + "/out.json";
+                std::vector<std::string> args{"--ncdu", "--jobs", jobs, "-o", json, t};
+                if (cross) args.insert(args.begin(), "--cross-mounts");
+                const ScanRun exported = Scan(args);
+                const std::string text = ReadAll(json);
+                unlink(json.c_str());
+                std::ofstream(tree / "out.json") << text;
+                const ScanRun imported =
+                    Scan({"--cluster-size", "0", "--import", tree / "out.json"});
+                std::vector<std::string> scan{"--cluster-size", "0", t};
+                if (cross) scan.insert(scan.begin(), "--cross-mounts");
+                const ScanRun scanned = Scan(scan);
+                report += std::string(cross ? "cross" : "stay") + " " + jobs + ": " +
+                          std::to_string(exported.status) + exported.err + " " +
+                          (imported.out == scanned.out ? "same" : imported.out + scanned.out) +
+                          " otherfs " +
+                          std::to_string(text.find("\"excluded\":\"otherfs\"") != std::string::npos) +
+                          " " + scanned.out.substr(scanned.out.rfind('\t') + 1);
+            }
+        }
+        return report;
+    });
+    ASSERT_TRUE(result);
+    if (*result == "skip") GTEST_SKIP() << "mounts need root and a mount namespace";
+    EXPECT_EQ(*result,
+              "cross 1: 0 same otherfs 1 5,242,880\r\n"
+              "cross 4: 0 same otherfs 1 5,242,880\r\n"
+              "stay 1: 0 same otherfs 1 1,048,576\r\n"
+              "stay 4: 0 same otherfs 1 1,048,576\r\n");
 }
 
 }  // namespace
