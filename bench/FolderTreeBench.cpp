@@ -12,7 +12,7 @@
 //   - expanding everything below the benchmark tree's root with "*", until painted.
 //
 //   kestova-folder-tree-bench [--sizes 10000,100000,1000000] [--rounds N] [--tree DIR]
-//                             [--only expand|sort|paint|all] [--scan no]
+//                             [--only expand|sort|paint|all] [--scan no] [--sort-size N]
 //
 // Profiling only the timed part of a first expansion: start perf disabled with a control fifo
 // and name the fifo in KESTOVA_BENCH_PERF_CTL, e.g.
@@ -289,9 +289,9 @@ void SpreadTotals(Window& window, FolderNode* parent)
     window.splitter.repaint();
 }
 
-void BenchSorts(Window& window, int rounds)
+void BenchSorts(Window& window, int rounds, int siblings)
 {
-    const std::string root = WideFixture(100000);
+    const std::string root = WideFixture(siblings);
     window.Reset(root);
     window.view->Tree().SetExpanded(window.Root(), true);
     const int children = static_cast<int>(window.Root()->ChildCount());
@@ -441,7 +441,8 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::printf("usage: %s [--sizes 10000,100000,1000000] [--rounds N] [--tree DIR]\n"
-                    "       [--only expand|sort|paint|all] [--scan no]\n"
+                    "       [--only expand|sort|paint|all] [--scan no] [--sort-size N]\n"
+                    "  sort: N siblings (default 100000)\n"
                     "  all: \"*\" below the root of DIR (default $KESTOVA_BENCH_DIR/large)\n"
                     "  KESTOVA_BENCH_DETAIL=1 prints where the time goes (expansion, sorts, \"*\")\n",
                     argv[0]);
@@ -454,6 +455,7 @@ int main(int argc, char** argv)
     std::string tree = BenchDir() + "/large";
     std::string only;
     bool scan = true;
+    int sortSize = 100000;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--sizes") sizes = ParseSizes(argv[i + 1]);
@@ -461,11 +463,12 @@ int main(int argc, char** argv)
         if (option == "--tree") tree = argv[i + 1];
         if (option == "--only") only = argv[i + 1];
         if (option == "--scan") scan = std::string(argv[i + 1]) != "no";
+        if (option == "--sort-size") sortSize = std::max(2, std::atoi(argv[i + 1]));
     }
     Window window;
     window.scanRoots = scan;
     if (only.empty() || only == "expand") BenchExpansions(window, sizes, rounds);
-    if (only.empty() || only == "sort") BenchSorts(window, rounds);
+    if (only.empty() || only == "sort") BenchSorts(window, rounds, sortSize);
     if (only.empty() || only == "paint") BenchPaint(window, rounds);
     if (only.empty() || only == "all") BenchExpandAll(window, tree, rounds);
     window.doc.StopAndClear();
