@@ -39,12 +39,14 @@ void StatisticsDocument::FindChildrenStats(const FolderStats& parent, size_t cou
 
 void StatisticsDocument::SetFolderStats(const std::string& path, FolderStatsRef record)
 {
+    BeforeTableChanges();
     m_session->m_folderStats.Set(path, std::move(record));
     MarkChartLayoutsStale();
 }
 
 bool StatisticsDocument::RemoveFolderStats(std::string_view path)
 {
+    BeforeTableChanges();
     const bool removed = m_session->m_folderStats.Remove(path);
     MarkChartLayoutsStale();
     return removed;
@@ -52,6 +54,7 @@ bool StatisticsDocument::RemoveFolderStats(std::string_view path)
 
 bool StatisticsDocument::AddToFolderTotals(std::string_view path, const FolderTotals& delta)
 {
+    BeforeTableChanges();
     FolderStatsRef record = FindFolderStats(path);
     if (!record) return false;
     record->total.Add(delta);
@@ -78,6 +81,7 @@ bool StatisticsDocument::RemoveFileFromTotals(std::string_view path, uint64_t by
     const size_t slash = path.rfind('/');
     if (slash == std::string_view::npos || slash + 1 == path.size()) return false;
     const std::string_view folder = path.substr(0, slash + 1);
+    BeforeTableChanges();
     m_session->m_fileSummaries.RemoveFile(path, bytes, allocated);
     FolderStatsRef record = FindFolderStats(folder);
     if (!record) return false;
@@ -119,6 +123,7 @@ std::unique_ptr<ScanRequest> StatisticsDocument::MakeScanRequest(std::string_vie
 
 WorkerHandle StatisticsDocument::StartScan(std::string_view path)
 {
+    BeforeTableChanges();
     auto request = MakeScanRequest(path);
     WorkerHandle handle = StartWorker(
         [request = std::shared_ptr<ScanRequest>(std::move(request))]() mutable {
@@ -191,6 +196,7 @@ void StatisticsDocument::StopAndClear()
 {
     // Made first: when it does not fit, the document is left as it was.
     auto fresh = std::make_shared<ScanSession>(m_layoutGeneration);
+    BeforeTableChanges();
     StopWorkersAndClear();
     m_session = std::move(fresh);
     MarkChartLayoutsStale();

@@ -100,6 +100,10 @@ public:
 
 protected:
     virtual std::unique_ptr<ScanRequest> MakeScanRequest(std::string_view path) const;
+    // Called before the table's records change here (a scan starts, a record is stored or
+    // removed, totals are corrected, the table is emptied), on the owner's thread: a subclass
+    // that still reads what an ended scan left (to save it) finishes reading first.
+    virtual void BeforeTableChanges() {}
 
 private:
     // StopAndClear without the new session (what the destructor needs; allocates nothing).

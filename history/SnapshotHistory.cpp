@@ -14,7 +14,8 @@ SnapshotHistory::SnapshotHistory(std::string path, Post post, StoreOptions optio
     : m_path(std::move(path)),
       m_post(std::move(post)),
       m_options(options),
-      m_worker([this] { Run(); })
+      m_worker([this] { Run(); }),
+      m_builder([this] { RunBuilds(); })
 {
 }
 
@@ -24,8 +25,12 @@ SnapshotHistory::~SnapshotHistory()
         std::lock_guard guard(m_lock);
         m_ending = true;
         m_jobs.clear();
+        m_builds.clear();
     }
     m_wake.notify_all();
+    m_buildWake.notify_all();
+    // A save waiting for the snapshot being made gets it before the worker is joined.
+    m_builder.join();
     m_worker.join();
 }
 
@@ -44,10 +49,48 @@ void SnapshotHistory::Enqueue(Job job)
     m_wake.notify_one();
 }
 
+void SnapshotHistory::FinishBuilds()
+{
+    std::unique_lock guard(m_lock);
+    m_builtAll.wait(guard, [this] { return m_unbuilt == 0; });
+}
+
 void SnapshotHistory::WaitIdle()
 {
     std::unique_lock guard(m_lock);
     m_idle.wait(guard, [this] { return m_jobs.empty() && !m_busy; });
+}
+
+void SnapshotHistory::RunBuilds()
+{
+    for (;;) {
+        Build build;
+        {
+            std::unique_lock guard(m_lock);
+            m_buildWake.wait(guard, [this] { return m_ending || !m_builds.empty(); });
+            if (m_builds.empty()) break;  // ending
+            build = std::move(m_builds.front());
+            m_builds.pop_front();
+        }
+        Built built;
+        try {
+            built.tree = SnapshotFromTable(build.session->m_folderStats, build.folder,
+                                           build.settings);
+        } catch (const std::bad_alloc&) {
+            built.tree = SnapshotTree{};
+            built.outOfMemory = true;
+        }
+        build.made.set_value(std::move(built));
+        {
+            std::lock_guard guard(m_lock);
+            --m_unbuilt;
+        }
+        m_builtAll.notify_all();
+    }
+    // Saves dropped by the destructor count as made: nobody waits for them any more.
+    std::lock_guard guard(m_lock);
+    m_unbuilt = 0;
+    m_builtAll.notify_all();
 }
 
 void SnapshotHistory::Run()
@@ -62,6 +105,7 @@ void SnapshotHistory::Run()
             m_jobs.pop_front();
             m_busy = true;
         }
+        if (m_beforeRequest) m_beforeRequest();
         StoreResult opened;
         SnapshotStore* store = Store(opened);
         job(store, opened);
@@ -112,16 +156,34 @@ void SnapshotHistory::SaveScan(ScanSessionRef session, std::string folder, ScanS
                                unsigned keep,
                                std::function<void(const StoreResult&, int64_t id)> done)
 {
-    Enqueue([this, session = std::move(session), folder = std::move(folder), settings, keep,
-             done = std::move(done)](SnapshotStore* store, const StoreResult& opened) {
+    // The snapshot is made now, while the table holds what the scan left; storing it waits its
+    // turn among the requests.
+    Build build{std::move(session), folder, settings, {}};
+    auto made = std::make_shared<std::future<Built>>(build.made.get_future());
+    {
+        std::lock_guard guard(m_lock);
+        m_builds.push_back(std::move(build));
+        ++m_unbuilt;
+    }
+    m_buildWake.notify_one();
+    Enqueue([this, made, folder = std::move(folder), keep, done = std::move(done)](
+                SnapshotStore* store, const StoreResult& opened) {
         StoreResult result = opened;
         int64_t id = 0;
+        Built built;
+        try {
+            built = made->get();
+        } catch (const std::future_error&) {
+            return;  // dropped by the destructor
+        }
         if (store) {
-            const SnapshotTree tree = SnapshotFromTable(session->m_folderStats, folder, settings);
-            result = tree.folders.empty()
-                         ? StoreResult{StoreStatus::Failed,
-                                       "The scan of " + folder + " left nothing to save."}
-                         : store->Save(tree, keep, id);
+            if (built.outOfMemory)
+                result = {StoreStatus::Failed,
+                          "There was not enough memory to save the snapshot of " + folder + "."};
+            else if (built.tree.folders.empty())
+                result = {StoreStatus::Failed, "The scan of " + folder + " left nothing to save."};
+            else
+                result = store->Save(built.tree, keep, id);
             if (Unusable(result)) m_told = true;
         }
         m_post([done, result, id] { done(result, id); });

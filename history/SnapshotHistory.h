@@ -6,7 +6,9 @@
 // finishes the request being worked on (a save is never cut short) and drops the others.
 // Threading: every member function is called on one thread, the owner's. Requests run one at a
 // time, in order, on the history's worker, which alone opens and uses the store (lazily, at the
-// first request). Each request's `done` is handed to `post`, which must run it on the owner's
+// first request). A save's snapshot is made from the table at once, on a builder thread of its
+// own, whatever requests are ahead of it; the owner calls FinishBuilds before it changes or
+// empties a table that a save still reads. Each request's `done` is handed to `post`, which must run it on the owner's
 // thread later (the window queues it to its event loop); it is never called on the worker.
 // History off: a file that is foreign, damaged or cannot be made turns history off for the rest
 // of the run; the first request to find it reports it (its result carries the message) and
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,13 +56,31 @@ public:
     // when there is none.
     void LoadNewestBefore(std::string folder, int64_t beforeMs,
                           std::function<void(const StoreResult&, BaselineRef)> done);
+    // Returns once the snapshot of every save asked for so far has been made, so that the
+    // table may change without changing a snapshot (a reset, a rescan, a deletion right after
+    // a scan). At once when none is being made.
+    void FinishBuilds();
     // Test seam: returns once every request made so far has run (its done posted).
     void WaitIdle();
+    // Test seam: called on the worker before each request runs.
+    std::function<void()> m_beforeRequest;
 
 private:
     using Job = std::function<void(SnapshotStore* store, const StoreResult& opened)>;
+    // A snapshot made on the builder; outOfMemory when it could not be made whole.
+    struct Built {
+        SnapshotTree tree;
+        bool outOfMemory = false;
+    };
+    struct Build {
+        ScanSessionRef session;
+        std::string folder;
+        ScanSettings settings;
+        std::promise<Built> made;
+    };
     void Enqueue(Job job);
     void Run();
+    void RunBuilds();
     // The store, opened at the first call; null (with why in `opened`) when it cannot be used.
     SnapshotStore* Store(StoreResult& opened);
     // Turns history off after a result that says the file cannot be used; true when it did.
@@ -75,10 +96,15 @@ private:
     std::deque<Job> m_jobs;
     bool m_busy = false;
     bool m_ending = false;
+    std::condition_variable m_buildWake;
+    std::condition_variable m_builtAll;
+    std::deque<Build> m_builds;  // guarded by m_lock
+    size_t m_unbuilt = 0;        // saves whose snapshot is not made yet; guarded by m_lock
     bool m_off = false;   // guarded by m_lock
     bool m_told = false;  // the user has been told why history is off (worker only)
     std::unique_ptr<SnapshotStore> m_store;  // worker only
     StoreResult m_openResult;                // worker only
     bool m_opened = false;                   // worker only
     std::thread m_worker;
+    std::thread m_builder;
 };

@@ -115,6 +115,8 @@ public:
 
 protected:
     std::unique_ptr<ScanRequest> MakeScanRequest(std::string_view path) const override;
+    // A snapshot still being made of an ended scan is finished before the table changes.
+    void BeforeTableChanges() override;
 
 private:
     void ReportSnapshotResult(const StoreResult& result);

@@ -49,6 +49,11 @@ int64_t CDorvaneDoc::ScanStartedMs(const std::string& path) const
     return it == m_scanStarts.end() ? 0 : it->second;
 }
 
+void CDorvaneDoc::BeforeTableChanges()
+{
+    if (m_history) m_history->FinishBuilds();
+}
+
 void CDorvaneDoc::OnScanFinished(const ScanOutcome& outcome)
 {
     // A stopped scan, or one of a session that a reset has ended, saves nothing.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 
 #include "history/SnapshotHistory.h"
 #include "tests/support/ReadFile.h"
@@ -85,6 +87,54 @@ TEST_F(SnapshotHistoryTest, SavesAScanAndLoadsItAsTheBaselineOfALaterOne)
     EXPECT_TRUE(noneResult.Ok());
     EXPECT_FALSE(none);
     EXPECT_TRUE(history.IsOn());
+}
+
+TEST_F(SnapshotHistoryTest, ASaveMakesItsSnapshotAtOnceWhileEarlierRequestsRun)
+{
+    m_data.File("a/one", 100);
+    m_data.File("b/two", 20);
+    auto session = NewSession();
+    ScanAsRoot(*session, m_data.Key(), 0);
+
+    SnapshotHistory history(File(), m_posted.Poster());
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false, released = false;
+    history.m_beforeRequest = [&] {
+        std::unique_lock guard(lock);
+        held = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return released; });
+    };
+    history.List([](const StoreResult&, std::vector<SnapshotInfo>) {});
+    {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return held; });
+    }
+    StoreResult saved{StoreStatus::Failed, "not called"};
+    int64_t savedId = 0;
+    history.SaveScan(session, m_data.Key(), ScanSettings{}, 30,
+                     [&](const StoreResult& r, int64_t id) {
+                         saved = r;
+                         savedId = id;
+                     });
+    history.FinishBuilds();  // returns with the worker still held
+    session->m_folderStats.Clear();
+    {
+        std::lock_guard guard(lock);
+        released = true;
+    }
+    changed.notify_all();
+    BaselineRef loaded;
+    history.WaitIdle();
+    m_posted.Run();
+    ASSERT_TRUE(saved.Ok()) << saved.message;
+    history.Load(savedId, [&](const StoreResult&, BaselineRef b) { loaded = b; });
+    history.WaitIdle();
+    m_posted.Run();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->Find(m_data.Key(), false)->bytes.Signed(), 120);
+    EXPECT_EQ(loaded->Find(m_data / "a/", false)->bytes.Signed(), 100);
 }
 
 TEST_F(SnapshotHistoryTest, AForeignFileIsReportedOnceAndTurnsHistoryOff)

@@ -1,7 +1,9 @@
 // The History page of the Options sheet, and the snapshots the window saves as scans end.
 #include <QLabel>
 #include <QTabWidget>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 
 #include "EventWait.h"
 #include "OptionsHarness.h"
@@ -108,6 +110,42 @@ TEST_F(HistoryHarness, AFinishedScanIsSavedAStoppedOneIsNot)
     ScanAndSettle();
     EXPECT_EQ(Stored().size(), 1u);
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(HistoryHarness, AResetRightAfterAScanLeavesItsSnapshotWhole)
+{
+    // The history's worker is held on its first request, so the save is still queued when the
+    // table is emptied.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false, released = false;
+    doc.History().m_beforeRequest = [&] {
+        std::unique_lock guard(lock);
+        held = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return released; });
+    };
+    doc.History().List([](const StoreResult&, std::vector<SnapshotInfo>) {});
+    {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return held; });
+    }
+    doc.StartScan(data.Key()).Wait();
+    QCoreApplication::processEvents();  // the outcome asks for the save
+    doc.OnNewDocument();
+    {
+        std::lock_guard guard(lock);
+        released = true;
+    }
+    changed.notify_all();
+    doc.History().WaitIdle();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(saved[0].Ok()) << saved[0].message;
+    const auto stored = Stored();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].folders, 3u);
+    EXPECT_EQ(stored[0].total.bytes.Signed(), 120);
 }
 
 TEST_F(HistoryHarness, KeepsAtMostTheChosenNumberOfEachFolder)
