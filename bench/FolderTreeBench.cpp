@@ -22,6 +22,7 @@
 // wide-N; --tree defaults to the large benchmark tree there (bench/compare.sh makes it).
 #include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -74,6 +75,16 @@ size_t HeapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
+}
+
+// The process's resident memory: what of the heap has been touched. Large blocks reserved but
+// never written (a list grown to a power of two) are heap in use but not resident.
+size_t ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
 std::string BenchDir()
@@ -193,13 +204,16 @@ struct Expansion {
     double paintedMs = 0;
     double stallMs = 0;
     double bytesPerRow = 0;
+    double residentPerRow = 0;
     double nameBytesPerRow = 0;
 };
 
 Expansion ExpandOnce(Window& window, const std::string& root)
 {
     window.Reset(root);
+    malloc_trim(0);
     const size_t before = HeapInUse();
+    const size_t residentBefore = ResidentBytes();
     PerfControl("enable");
     QElapsedTimer timer;
     timer.start();
@@ -225,9 +239,12 @@ Expansion ExpandOnce(Window& window, const std::string& root)
     result.stallMs = window.LongestStallUntil([&] { return window.settled >= children; });
     malloc_trim(0);
     const size_t after = HeapInUse();
+    const size_t residentAfter = ResidentBytes();
     size_t names = 0;
     for (size_t i = 0; i < window.Root()->ChildCount(); ++i) names += window.Root()->Child(i)->Name().size();
     result.bytesPerRow = children ? double(after - before) / children : 0;
+    result.residentPerRow =
+        children ? (double(residentAfter) - double(residentBefore)) / children : 0;
     result.nameBytesPerRow = children ? double(names) / children : 0;
     return result;
 }
@@ -240,22 +257,23 @@ void BenchExpansions(Window& window, const std::vector<int>& sizes, int rounds)
     for (int size : sizes) {
         const std::string root = WideFixture(size);
         const int n = size >= 1000000 ? std::max(1, rounds / 3) : rounds;
-        std::vector<double> painted, stalls, bytes;
+        std::vector<double> painted, stalls, bytes, resident;
         double names = 0;
         for (int i = 0; i < n; ++i) {
             const Expansion e = ExpandOnce(window, root);
             painted.push_back(e.paintedMs);
             stalls.push_back(e.stallMs);
             bytes.push_back(e.bytesPerRow);
+            resident.push_back(e.residentPerRow);
             names = e.nameBytesPerRow;
         }
         const double ms = Median(painted);
         if (size == 10000) ms10k = ms;
         if (size == 100000) ms100k = ms;
         std::printf("  %8d subfolders: %8.1f ms   longest stall after: %6.1f ms   heap per row: "
-                    "%6.1f bytes (names %.1f of it)\n",
+                    "%6.1f bytes (names %.1f of it), resident %6.1f\n",
                     size, ms, *std::max_element(stalls.begin(), stalls.end()), Median(bytes),
-                    names);
+                    names, Median(resident));
     }
     if (ms10k > 0 && ms100k > 0) std::printf("  ratio 100k / 10k: %.1f\n", ms100k / ms10k);
 }
