@@ -261,7 +261,9 @@ std::string SignedDigits(int64_t value)
 {
     if (value == 0) return "0";
     const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    return (value < 0 ? "-" : "+") + GroupDigits(magnitude);
+    std::string digits(1, value < 0 ? '-' : '+');
+    digits += GroupDigits(magnitude);
+    return digits;
 }
 
 }  // namespace

@@ -9,22 +9,10 @@
 #include <sstream>
 
 #include "tests/support/ReadFile.h"
+#include "tests/cli/InProcessScan.h"
 #include "tests/support/TempTree.h"
 
 namespace {
-
-struct ScanRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-ScanRun Scan(std::vector<std::string> args)
-{
-    std::ostringstream out, err;
-    const int status = RunScanCommand(args, ScanStreams{out, err, false});
-    return {status, out.str(), err.str()};
-}
 
 // The fixture's root has a random name: the rows show it as ROOT.
 std::string WithRootNamed(std::string text, const TempTree& tree)

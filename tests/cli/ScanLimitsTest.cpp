@@ -12,6 +12,7 @@
 #include "cli/TreeRows.h"
 #include "engine/StatisticsDocument.h"
 #include "tests/cli/LimitedRun.h"
+#include "tests/cli/InProcessScan.h"
 #include "tests/support/TempTree.h"
 
 namespace {
@@ -207,19 +208,6 @@ TEST(ScanLimitsTest, ABindMountOfAnAncestorIsCountedOnceAndSaid)
                            "/sub/x/ is the same folder as " + a + "/; not counted\n");
 }
 
-struct InProcessRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-InProcessRun ScanHere(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    const int status = RunScanCommand(args, ScanStreams{out, err, false});
-    return {status, out.str(), err.str()};
-}
-
 TEST(ScanLimitsTest, SmallFaultsOfTheCommandLine)
 {
     TempTree tree;
@@ -228,13 +216,13 @@ TEST(ScanLimitsTest, SmallFaultsOfTheCommandLine)
     ASSERT_TRUE(tree.TrySymlink("dl", tree.Path("real/inner")));
 
     // An empty FOLDER is a usage error, not the root.
-    const InProcessRun empty = ScanHere({""});
+    const ScanRun empty = Scan({""});
     EXPECT_EQ(empty.status, 2);
     EXPECT_NE(empty.err.find("FOLDER is empty"), std::string::npos) << empty.err;
 
     // dl/.. is the parent of where the link leads, as cd and ls find it.
-    const InProcessRun viaLink = ScanHere({"--files", "--depth", "1", tree.Path("dl/..")});
-    const InProcessRun direct = ScanHere({"--files", "--depth", "1", tree.Path("real")});
+    const ScanRun viaLink = Scan({"--files", "--depth", "1", tree.Path("dl/..")});
+    const ScanRun direct = Scan({"--files", "--depth", "1", tree.Path("real")});
     EXPECT_EQ(viaLink.status, 0);
     EXPECT_EQ(viaLink.out, direct.out);
     EXPECT_NE(direct.out.find("....inner\t4\t1\r\n"), std::string::npos) << direct.out;

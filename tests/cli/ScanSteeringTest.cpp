@@ -14,30 +14,11 @@
 #include "cli/ScanCommand.h"
 #include "cli/ScanCommandLine.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/cli/InProcessScan.h"
+#include "tests/support/ReadFile.h"
 #include "tests/support/TempTree.h"
 
 namespace {
-
-struct ScanRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-ScanRun Scan(std::vector<std::string> args)
-{
-    std::ostringstream out, err;
-    const int status = RunScanCommand(args, ScanStreams{out, err, false});
-    return {status, out.str(), err.str()};
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The program itself, its standard error only.
 ScanRun RunProgram(const std::string& prefix, const std::string& args)
@@ -90,7 +71,7 @@ TEST(ScanSteeringTest, TheNcduExportLeavesOutWhatAScanSkips)
                 Scan({"--files", "--cluster-size", "0", "--exclude", pattern, tree.Key()});
             ASSERT_EQ(scanned.status, 0) << where;
             EXPECT_EQ(imported.out, scanned.out) << where << imported.err;
-            EXPECT_NE(ReadAll(json).find("\"excluded\":\"pattern\""), std::string::npos) << where;
+            EXPECT_NE(ReadFile(json).find("\"excluded\":\"pattern\""), std::string::npos) << where;
         }
     }
 }
@@ -236,7 +217,7 @@ TEST(ScanSteeringTest, TheNcduExportCrossesMountsAsAScanDoes)
                 std::vector<std::string> args{"--ncdu", "--jobs", jobs, "-o", json, t};
                 if (cross) args.insert(args.begin(), "--cross-mounts");
                 const ScanRun exported = Scan(args);
-                const std::string text = ReadAll(json);
+                const std::string text = ReadFile(json);
                 unlink(json.c_str());
                 std::ofstream(tree / "out.json") << text;
                 const ScanRun imported =

@@ -11,22 +11,10 @@
 #include "cli/ScanCommand.h"
 #include "cli/ScanCommandLine.h"
 #include "tests/support/ReadFile.h"
+#include "tests/cli/InProcessScan.h"
 #include "tests/support/TempTree.h"
 
 namespace {
-
-struct SnapshotRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-SnapshotRun Scan(std::vector<std::string> args)
-{
-    std::ostringstream out, err;
-    const int status = RunScanCommand(args, ScanStreams{out, err, false});
-    return {status, out.str(), err.str()};
-}
 
 // The rows of a listing below its heading and underline, each without its time field.
 std::vector<std::string> ListedRows(const std::string& listing)
@@ -60,11 +48,11 @@ protected:
 
 TEST_F(SnapshotOptionsTest, SavedScansAreListedForTheirFolderAndAbove)
 {
-    const SnapshotRun saved = Scan({"--save", "--db", Db(), "--cluster-size", "0", m_data.Key()});
+    const ScanRun saved = Scan({"--save", "--db", Db(), "--cluster-size", "0", m_data.Key()});
     ASSERT_EQ(saved.status, 0) << saved.err;
     EXPECT_EQ(Scan({"--save", "--db", Db(), m_data / "sub"}).status, 0);
 
-    const SnapshotRun all = Scan({"--snapshots", "--db", Db()});
+    const ScanRun all = Scan({"--snapshots", "--db", Db()});
     ASSERT_EQ(all.status, 0) << all.err;
     EXPECT_TRUE(
         all.out.starts_with("Id\tTime\tFolder\tFolders\tSize\r\n----\t----\t----\t----\t----\r\n"));
@@ -80,7 +68,7 @@ TEST_F(SnapshotOptionsTest, SavedScansAreListedForTheirFolderAndAbove)
 
 TEST_F(SnapshotOptionsTest, ListingWithoutAFileMakesNone)
 {
-    const SnapshotRun listed = Scan({"--snapshots", "--db", Db(), m_data.Key()});
+    const ScanRun listed = Scan({"--snapshots", "--db", Db(), m_data.Key()});
     EXPECT_EQ(listed.status, 0) << listed.err;
     EXPECT_TRUE(ListedRows(listed.out).empty());
     struct stat st {};
@@ -90,7 +78,7 @@ TEST_F(SnapshotOptionsTest, ListingWithoutAFileMakesNone)
 TEST_F(SnapshotOptionsTest, AForeignFileIsReportedAndKept)
 {
     std::ofstream(Db(), std::ios::binary) << "not a database\n";
-    const SnapshotRun saved = Scan({"--save", "--db", Db(), m_data.Key()});
+    const ScanRun saved = Scan({"--save", "--db", Db(), m_data.Key()});
     EXPECT_EQ(saved.status, 1);
     EXPECT_NE(saved.out.find("\t1,036"), std::string::npos);  // the rows are still written
     EXPECT_NE(saved.err.find(Db() + " is not a Kestova snapshot file"), std::string::npos)
@@ -102,7 +90,7 @@ TEST_F(SnapshotOptionsTest, AForeignFileIsReportedAndKept)
 TEST_F(SnapshotOptionsTest, AFolderForTheFileThatCannotBeMadeFailsTheSave)
 {
     m_files.File("blocked", 1);
-    const SnapshotRun saved =
+    const ScanRun saved =
         Scan({"--save", "--db", m_files / "blocked/snapshots.sqlite", m_data.Key()});
     EXPECT_EQ(saved.status, 1);
     EXPECT_NE(saved.err.find("cannot be made"), std::string::npos) << saved.err;
@@ -115,17 +103,17 @@ TEST_F(SnapshotOptionsTest, AStoredSnapshotWritesTheRowsItsScanWrote)
     const std::vector<std::string> format = {"--long", "--files", "--depth", "5", "--sort", "size"};
     std::vector<std::string> scan = format;
     scan.insert(scan.end(), {"--save", "--db", Db(), m_data.Key()});
-    const SnapshotRun scanned = Scan(scan);
+    const ScanRun scanned = Scan(scan);
     ASSERT_EQ(scanned.status, 0) << scanned.err;
     m_data.File("sub/later", 12345);  // the disk changes; the snapshot does not
 
     std::vector<std::string> stored = format;
     stored.insert(stored.end(), {"--db", Db(), "--from-snapshot", "1"});
-    const SnapshotRun replayed = Scan(stored);
+    const ScanRun replayed = Scan(stored);
     ASSERT_EQ(replayed.status, 0) << replayed.err;
     EXPECT_EQ(replayed.out, scanned.out);
 
-    const SnapshotRun below =
+    const ScanRun below =
         Scan({"--db", Db(), "--from-snapshot", "1", "--depth", "1", m_data / "sub"});
     ASSERT_EQ(below.status, 0) << below.err;
     EXPECT_NE(below.out.find(".deeper\t20\r\n"), std::string::npos) << below.out;
@@ -138,7 +126,7 @@ TEST_F(SnapshotOptionsTest, CompareAddsBeforeAndChangeByTheRuleOfTheSizeColumn)
     m_data.File("sub/a2", 500);       // grew
     m_data.Remove("other/c");         // shrank to nothing
     m_data.File("new folder/n", 70);  // new
-    const SnapshotRun compared =
+    const ScanRun compared =
         Scan({"--db", Db(), "--depth", "1", "--compare", "latest", m_data.Key()});
     ASSERT_EQ(compared.status, 0) << compared.err;
     std::string key = m_data.Key();
@@ -150,7 +138,7 @@ TEST_F(SnapshotOptionsTest, CompareAddsBeforeAndChangeByTheRuleOfTheSizeColumn)
                                 dots + ".other\t0\t5\t-5\r\n" + dots +
                                 ".sub\t1,520\t1,020\t+500\r\n");
     // By id, and by the day (today, UTC) it was taken on.
-    const SnapshotRun byId = Scan({"--db", Db(), "--compare", "1", m_data.Key()});
+    const ScanRun byId = Scan({"--db", Db(), "--compare", "1", m_data.Key()});
     EXPECT_NE(byId.out.find("\t1,601\t1,036\t+565\r\n"), std::string::npos) << byId.out;
     char today[16];
     const time_t now = time(nullptr);
@@ -186,7 +174,7 @@ TEST_F(SnapshotOptionsTest, ABaselineThatCannotBeHadIsAClearError)
         SCOPED_TRACE(c.name);
         std::vector<std::string> args = {"--db", Db()};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const SnapshotRun run = Scan(args);
+        const ScanRun run = Scan(args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
