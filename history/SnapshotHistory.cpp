@@ -24,12 +24,11 @@ SnapshotHistory::~SnapshotHistory()
     {
         std::lock_guard guard(m_lock);
         m_ending = true;
-        m_jobs.clear();
-        m_builds.clear();
+        std::erase_if(m_jobs, [](const Queued& queued) { return !queued.save; });
     }
     m_wake.notify_all();
     m_buildWake.notify_all();
-    // A save waiting for the snapshot being made gets it before the worker is joined.
+    // Both threads finish what is left: every snapshot asked for is made, then stored.
     m_builder.join();
     m_worker.join();
 }
@@ -40,11 +39,11 @@ bool SnapshotHistory::IsOn() const
     return !m_off;
 }
 
-void SnapshotHistory::Enqueue(Job job)
+void SnapshotHistory::Enqueue(Job job, bool save)
 {
     {
         std::lock_guard guard(m_lock);
-        m_jobs.push_back(std::move(job));
+        m_jobs.push_back({std::move(job), save});
     }
     m_wake.notify_one();
 }
@@ -87,10 +86,6 @@ void SnapshotHistory::RunBuilds()
         }
         m_builtAll.notify_all();
     }
-    // Saves dropped by the destructor count as made: nobody waits for them any more.
-    std::lock_guard guard(m_lock);
-    m_unbuilt = 0;
-    m_builtAll.notify_all();
 }
 
 void SnapshotHistory::Run()
@@ -100,8 +95,8 @@ void SnapshotHistory::Run()
         {
             std::unique_lock guard(m_lock);
             m_wake.wait(guard, [this] { return m_ending || !m_jobs.empty(); });
-            if (m_ending) break;
-            job = std::move(m_jobs.front());
+            if (m_jobs.empty()) break;  // ending
+            job = std::move(m_jobs.front().job);
             m_jobs.pop_front();
             m_busy = true;
         }
@@ -174,7 +169,7 @@ void SnapshotHistory::SaveScan(ScanSessionRef session, std::string folder, ScanS
         try {
             built = made->get();
         } catch (const std::future_error&) {
-            return;  // dropped by the destructor
+            return;  // never made
         }
         if (store) {
             if (built.outOfMemory)
@@ -187,7 +182,7 @@ void SnapshotHistory::SaveScan(ScanSessionRef session, std::string folder, ScanS
             if (Unusable(result)) m_told = true;
         }
         m_post([done, result, id] { done(result, id); });
-    });
+    }, true);
 }
 
 void SnapshotHistory::List(std::function<void(const StoreResult&, std::vector<SnapshotInfo>)> done)

@@ -3,7 +3,8 @@
 // its own, so that the user-interface thread never waits for the snapshot file.
 //
 // Call order: construct with the file and a poster, then any number of requests; destroying it
-// finishes the request being worked on (a save is never cut short) and drops the others.
+// finishes the request being worked on and every save asked for (closing the window right
+// after a scan does not lose its snapshot) and drops the lists and loads not yet begun.
 // Threading: every member function is called on one thread, the owner's. Requests run one at a
 // time, in order, on the history's worker, which alone opens and uses the store (lazily, at the
 // first request). A save's snapshot is made from the table at once, on a builder thread of its
@@ -78,7 +79,11 @@ private:
         ScanSettings settings;
         std::promise<Built> made;
     };
-    void Enqueue(Job job);
+    struct Queued {
+        Job job;
+        bool save = false;  // run even when the history ends
+    };
+    void Enqueue(Job job, bool save = false);
     void Run();
     void RunBuilds();
     // The store, opened at the first call; null (with why in `opened`) when it cannot be used.
@@ -93,7 +98,7 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
-    std::deque<Job> m_jobs;
+    std::deque<Queued> m_jobs;
     bool m_busy = false;
     bool m_ending = false;
     std::condition_variable m_buildWake;

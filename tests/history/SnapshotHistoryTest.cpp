@@ -137,6 +137,22 @@ TEST_F(SnapshotHistoryTest, ASaveMakesItsSnapshotAtOnceWhileEarlierRequestsRun)
     EXPECT_EQ(loaded->Find(m_data / "a/", false)->bytes.Signed(), 100);
 }
 
+TEST_F(SnapshotHistoryTest, ASaveAskedForJustBeforeTheEndIsStoredAll)
+{
+    m_data.File("a/one", 100);
+    auto session = NewSession();
+    ScanAsRoot(*session, m_data.Key(), 0);
+    {
+        SnapshotHistory history(File(), m_posted.Poster());
+        for (int i = 0; i < 3; ++i) history.SaveScan(session, m_data.Key(), {}, 30, [](auto&&...) {});
+    }  // as the window closes
+    std::unique_ptr<SnapshotStore> store;
+    ASSERT_TRUE(SnapshotStore::Open(File(), store).Ok());
+    std::vector<SnapshotInfo> all;
+    ASSERT_TRUE(store->List(all).Ok());
+    EXPECT_EQ(all.size(), 3u);
+}
+
 TEST_F(SnapshotHistoryTest, AForeignFileIsReportedOnceAndTurnsHistoryOff)
 {
     m_files.File("Kestova/placeholder", 0);
