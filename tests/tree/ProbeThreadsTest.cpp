@@ -1,5 +1,6 @@
 // Probe workers and the document's reset: nobody waits for the user-interface thread, so a
 // reset always ends within its wait, and results for deleted items are dropped.
+#include <filesystem>
 #include <thread>
 
 #include "TreeHarness.h"
@@ -76,6 +77,43 @@ TEST_F(ProbeThreads, RelistingWhileAProbeRunsDropsTheOldResults)
     ASSERT_TRUE(WaitFor([&] { return settled >= 3; }));
     EXPECT_TRUE(tree().HasChildrenIndicator(Child(Root(), "Gamma")))
         << "a stale 'no subfolder' from the first probe must not reach the new item";
+}
+
+TEST_F(ProbeThreads, FoldersThatVanishMultiplyOrAreRenamedBeforeTheProbeGiveTheDisksAnswer)
+{
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    view->m_beforeProbeItem = [&](const std::string&) {
+        held = true;
+        HoldUntil(release);
+    };
+    ScanAndWait(fixture.Path());
+    tree().SetExpanded(Root(), true);
+    ASSERT_TRUE(WaitFor([&] { return held.load(); }));
+    ASSERT_EQ(ChildNames(Root()), (std::set<std::string>{"Alpha", "Beta", "Gamma"}));
+    // Between the listing and the probe: Alpha loses its subfolders, Beta is renamed, Gamma
+    // gains one, and a new sibling appears.
+    std::filesystem::remove_all(fixture / "Alpha/Inner");
+    std::filesystem::rename(fixture / "Beta", fixture / "Beta2");
+    fixture.Folder("Gamma/New");
+    fixture.Folder("Delta/Sub");
+    release = true;
+    ASSERT_TRUE(WaitFor([&] { return settled >= 3; }));
+    EXPECT_FALSE(tree().HasChildrenIndicator(Child(Root(), "Alpha")));
+    EXPECT_FALSE(tree().HasChildrenIndicator(Child(Root(), "Beta")));
+    EXPECT_TRUE(tree().HasChildrenIndicator(Child(Root(), "Gamma")));
+    EXPECT_TRUE(tree().Model().IsConsistent());
+    tree().SetExpanded(Child(Root(), "Beta"), true);  // gone: lists nothing
+    EXPECT_EQ(Child(Root(), "Beta")->ChildCount(), 0u);
+
+    // A refresh shows the folder as it is now.
+    tree().SelectItem(Root());
+    view->RefreshSelectedFolder();
+    const std::set<std::string> now{"Alpha", "Beta2", "Delta", "Gamma"};
+    ASSERT_TRUE(WaitFor([&] { return ChildNames(Root()) == now; }));
+    EXPECT_TRUE(WaitFor([&] { return tree().HasChildrenIndicator(Child(Root(), "Delta")); }));
+    EXPECT_FALSE(tree().HasChildrenIndicator(Child(Root(), "Alpha")));
+    EXPECT_TRUE(tree().Model().IsConsistent());
 }
 
 TEST_F(ProbeThreads, AViewDestroyedWhileItsProbeRunsIsNeverCalled)
