@@ -155,16 +155,18 @@ void CChartGrowth::DrawChart(QPainter& painter, const RowSource& rows, const QRe
                              int insetPercent)
 {
     const int64_t scale = ComputeGrowthScale(rows);
-    // The label column fits the widest change at the largest magnitude, with its sign.
+    // The label column fits the widest change at the largest magnitude, with either sign ("+"
+    // is wider than "-" in most fonts).
     GrowthRow widest;
     widest.shown = true;
     widest.complete = true;
-    widest.change = -scale;
-    m_growthLabelWidth =
-        std::max(
-            painter.fontMetrics().horizontalAdvance(QStringLiteral("new")),
-            painter.fontMetrics().horizontalAdvance(QString::fromStdString(FormatChange(widest)))) +
-        2;
+    int labelWidth = painter.fontMetrics().horizontalAdvance(QStringLiteral("new"));
+    for (const int64_t change : {scale, -scale}) {
+        widest.change = change;
+        labelWidth = std::max(labelWidth, painter.fontMetrics().horizontalAdvance(
+                                              QString::fromStdString(FormatChange(widest))));
+    }
+    m_growthLabelWidth = labelWidth + 2;
     m_labelWidth = m_growthLabelWidth;
     const int span = area.width() - m_growthLabelWidth - 6;
     painter.save();

@@ -27,6 +27,8 @@ PropertySheet::PropertySheet(const QString& caption, QWidget* parent)
     setWindowTitle(caption);
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // Every page's tab stays in sight: the sheet grows to fit them instead of scrolling them.
+    m_tabs->setUsesScrollButtons(false);
     layout->addWidget(m_tabs);
     layout->addWidget(m_buttons);
     m_buttons->button(QDialogButtonBox::Ok)->setDefault(true);
