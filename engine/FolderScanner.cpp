@@ -23,6 +23,7 @@
 #include "engine/ClusterSize.h"
 #include "engine/FileSummaryCollector.h"
 #include "platform/fs/DirectoryReader.h"
+#include "platform/fs/FolderOpening.h"
 #include "platform/fs/Volumes.h"
 
 namespace {
@@ -340,16 +341,10 @@ private:
             base = base->parent;
         }
         const bool borrowed = base->parent != nullptr || TryBorrow(base);
-        int fd = borrowed ? base->fd : OpenRetrying(AT_FDCWD, m_rootPath.c_str());
-        bool own = !borrowed;
-        for (auto it = names.rbegin(); it != names.rend() && fd >= 0; ++it) {
-            const int next = OpenRetrying(fd, (*it)->c_str());
-            const int error = errno;
-            if (own) close(fd);
-            fd = next;
-            own = true;
-            errno = error;
-        }
+        const int top = borrowed ? base->fd : OpenRetrying(AT_FDCWD, m_rootPath.c_str());
+        const int fd = OpenDownThrough(top, !borrowed, names, [this](int dirFd, const char* name) {
+            return OpenRetrying(dirFd, name);
+        });
         const int error = errno;
         if (borrowed) ReleaseOpenRef(base);
         errno = error;
@@ -360,15 +355,11 @@ private:
     // keeping folders open for their children and tries again as descriptors come free.
     int OpenRetrying(int dirFd, const char* name)
     {
-        auto waited = std::chrono::milliseconds(0);
-        for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, kMaxPause)) {
-            const int fd = OpenFolderAt(dirFd, name);
-            if (fd >= 0 || (errno != EMFILE && errno != ENFILE)) return fd;
-            m_retainLimit.store(0);
-            if (waited >= kMaxDescriptorWait || m_session.StopRequested()) return fd;
-            std::this_thread::sleep_for(pause);
-            waited += pause;
-        }
+        return OpenFolderRetrying(
+            dirFd, name, [this] { m_retainLimit.store(0); },
+            [this](std::chrono::milliseconds waited) {
+                return waited >= kMaxDescriptorWait || m_session.StopRequested();
+            });
     }
 
     // Keeps the folder open for its children while the budget allows.
@@ -667,7 +658,6 @@ private:
 #else
     static constexpr size_t kHelperStack = 1 << 20;
 #endif
-    static constexpr auto kMaxPause = std::chrono::milliseconds(50);
     static constexpr auto kMaxDescriptorWait = std::chrono::seconds(60);
     std::atomic<int64_t> m_retainLimit{0};  // folders that may stay open for their children
     std::mutex m_retainLock;                // guards the retained list and its count

@@ -40,6 +40,7 @@
 #include "interchange/NcduExportEntries.h"
 #include "interchange/NcduWriter.h"
 #include "platform/fs/DirectoryReader.h"
+#include "platform/fs/FolderOpening.h"
 
 namespace {
 
@@ -269,16 +270,10 @@ private:
             base = base->parent;
         }
         const bool borrowed = base->parent != nullptr || TryBorrow(base);
-        int fd = borrowed ? base->fd : OpenRetrying(AT_FDCWD, m_rootKey.c_str());
-        bool own = !borrowed;
-        for (auto it = names.rbegin(); it != names.rend() && fd >= 0; ++it) {
-            const int next = OpenRetrying(fd, (*it)->c_str());
-            const int error = errno;
-            if (own) close(fd);
-            fd = next;
-            own = true;
-            errno = error;
-        }
+        const int top = borrowed ? base->fd : OpenRetrying(AT_FDCWD, m_rootKey.c_str());
+        const int fd = OpenDownThrough(top, !borrowed, names, [this](int dirFd, const char* name) {
+            return OpenRetrying(dirFd, name);
+        });
         const int error = errno;
         if (borrowed) Release(base);
         errno = error;
@@ -290,18 +285,13 @@ private:
     // none ever does, the export fails.
     int OpenRetrying(int dirFd, const char* name)
     {
-        auto waited = std::chrono::milliseconds(0);
-        for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, kMaxPause)) {
-            const int fd = OpenFolderAt(dirFd, name);
-            if (fd >= 0 || (errno != EMFILE && errno != ENFILE)) return fd;
-            m_retainLimit.store(0);
-            if (waited >= kMaxDescriptorWait) {
+        return OpenFolderRetrying(
+            dirFd, name, [this] { m_retainLimit.store(0); },
+            [this](std::chrono::milliseconds waited) {
+                if (waited < kMaxDescriptorWait) return false;
                 m_descriptorsShort.store(true);
-                return fd;
-            }
-            std::this_thread::sleep_for(pause);
-            waited += pause;
-        }
+                return true;
+            });
     }
 
     // Keeps the folder open for its subfolders while the budget allows.
@@ -535,7 +525,6 @@ private:
     bool m_outOfMemory = false;
     std::vector<std::thread> m_helpers;
     unsigned m_threads = 1;
-    static constexpr auto kMaxPause = std::chrono::milliseconds(50);
     static constexpr auto kMaxDescriptorWait = std::chrono::seconds(60);
     std::atomic<int64_t> m_retainLimit{0};  // folders that may stay open for their subfolders
     std::atomic<int64_t> m_retained{0};
