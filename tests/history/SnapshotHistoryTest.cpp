@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
 
 #include "history/SnapshotHistory.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/ScanFixtures.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/WorkerGate.h"
 
 namespace {
 
@@ -97,20 +96,10 @@ TEST_F(SnapshotHistoryTest, ASaveMakesItsSnapshotAtOnceWhileEarlierRequestsRun)
     ScanAsRoot(*session, m_data.Key(), 0);
 
     SnapshotHistory history(File(), m_posted.Poster());
-    std::mutex lock;
-    std::condition_variable changed;
-    bool held = false, released = false;
-    history.m_beforeRequest = [&] {
-        std::unique_lock guard(lock);
-        held = true;
-        changed.notify_all();
-        changed.wait(guard, [&] { return released; });
-    };
+    WorkerGate gate;
+    history.m_beforeRequest = [&] { gate.Pass(); };
     history.List([](const StoreResult&, std::vector<SnapshotInfo>) {});
-    {
-        std::unique_lock guard(lock);
-        changed.wait(guard, [&] { return held; });
-    }
+    gate.WaitUntilHeld();
     StoreResult saved{StoreStatus::Failed, "not called"};
     int64_t savedId = 0;
     history.SaveScan(session, m_data.Key(), ScanSettings{}, 30,
@@ -120,11 +109,7 @@ TEST_F(SnapshotHistoryTest, ASaveMakesItsSnapshotAtOnceWhileEarlierRequestsRun)
                      });
     history.FinishBuilds();  // returns with the worker still held
     session->m_folderStats.Clear();
-    {
-        std::lock_guard guard(lock);
-        released = true;
-    }
-    changed.notify_all();
+    gate.Open();
     BaselineRef loaded;
     history.WaitIdle();
     m_posted.Run();

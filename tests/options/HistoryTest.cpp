@@ -1,9 +1,7 @@
 // The History page of the Options sheet, and the snapshots the window saves as scans end.
 #include <QLabel>
 #include <QTabWidget>
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
 
 #include "EventWait.h"
 #include "OptionsHarness.h"
@@ -11,6 +9,7 @@
 #include "history/SnapshotStore.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/WorkerGate.h"
 #include "tree/CHistoryPage.h"
 
 namespace {
@@ -116,28 +115,14 @@ TEST_F(HistoryHarness, AResetRightAfterAScanLeavesItsSnapshotWhole)
 {
     // The history's worker is held on its first request, so the save is still queued when the
     // table is emptied.
-    std::mutex lock;
-    std::condition_variable changed;
-    bool held = false, released = false;
-    doc.History().m_beforeRequest = [&] {
-        std::unique_lock guard(lock);
-        held = true;
-        changed.notify_all();
-        changed.wait(guard, [&] { return released; });
-    };
+    WorkerGate gate;
+    doc.History().m_beforeRequest = [&] { gate.Pass(); };
     doc.History().List([](const StoreResult&, std::vector<SnapshotInfo>) {});
-    {
-        std::unique_lock guard(lock);
-        changed.wait(guard, [&] { return held; });
-    }
+    gate.WaitUntilHeld();
     doc.StartScan(data.Key()).Wait();
     QCoreApplication::processEvents();  // the outcome asks for the save
     doc.OnNewDocument();
-    {
-        std::lock_guard guard(lock);
-        released = true;
-    }
-    changed.notify_all();
+    gate.Open();
     doc.History().WaitIdle();
     QCoreApplication::processEvents();
     ASSERT_EQ(saved.size(), 1u);
