@@ -3,15 +3,20 @@
 # include its own folder and the layers below it, never one above or beside it, and the Qt-free
 # layers include no Qt header. Prints each upward include and fails when there is one.
 #
-#   shell/                                   7
-#   tree/  charts/  (never each other)       6
-#   document/  cli/ (never each other)       5
-#   history/                                 4
-#   interchange/                             3
-#   engine/                                  2
-#   platform/ (fs, threads, ui, shell)       1
-#   resources/                               0
-#   platform/ProgramVersion.h (generated)   -1
+#   shell/                                          10
+#   tree/  charts/  (never each other)               9
+#   document/  cli/ (never each other)               8
+#   history/                                         7
+#   interchange/                                     6
+#   engine/                                          5
+#   platform/ui/  platform/shell/ (never each other) 4
+#   platform/fs/                                     3
+#   platform/threads/                                2
+#   resources/                                       1
+#   platform/ProgramVersion.h (generated)            0
+#
+# An include path that holds "." or ".." as a component is refused: "engine/../tree/X.h" would
+# otherwise pass as engine's.
 #
 # Usage: scripts/check-layers.sh [SOURCE-ROOT]
 set -uo pipefail
@@ -21,17 +26,21 @@ cd "$top" || exit 2
 # Prints "rank group" of a path inside the source tree, or nothing for a folder outside the table.
 layer_of() {
   case "$1" in
-    platform/ProgramVersion.h) echo "-1 version" ;;
-    shell/*) echo "7 shell" ;;
-    tree/*) echo "6 tree" ;;
-    charts/*) echo "6 charts" ;;
-    document/*) echo "5 document" ;;
-    cli/*) echo "5 cli" ;;
-    history/*) echo "4 history" ;;
-    interchange/*) echo "3 interchange" ;;
-    engine/*) echo "2 engine" ;;
-    platform/*) echo "1 platform" ;;
-    resources/*) echo "0 resources" ;;
+    platform/ProgramVersion.h) echo "0 version" ;;
+    shell/*) echo "10 shell" ;;
+    tree/*) echo "9 tree" ;;
+    charts/*) echo "9 charts" ;;
+    document/*) echo "8 document" ;;
+    cli/*) echo "8 cli" ;;
+    history/*) echo "7 history" ;;
+    interchange/*) echo "6 interchange" ;;
+    engine/*) echo "5 engine" ;;
+    platform/ui/*) echo "4 platform-ui" ;;
+    platform/shell/*) echo "4 platform-shell" ;;
+    platform/fs/*) echo "3 platform-fs" ;;
+    platform/threads/*) echo "2 platform-threads" ;;
+    platform/*) echo "2 platform" ;;
+    resources/*) echo "1 resources" ;;
   esac
 }
 
@@ -58,6 +67,11 @@ while IFS= read -r file; do
     fi
     [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]] || continue
     target=${BASH_REMATCH[1]}
+    if [[ /$target/ == */../* || /$target/ == */./* ]]; then
+      echo "$file:$number: includes $target (a path through \".\" or \"..\" hides its layer)" >&2
+      failures=$((failures + 1))
+      continue
+    fi
     read -r trank tgroup <<<"$(layer_of "$target")"
     [[ -n ${trank:-} ]] || continue
     [[ $tgroup == "$group" ]] && continue
