@@ -17,7 +17,7 @@ run_build() {  # name, cmake options...
   local name=$1; shift
   local dir="$top/build/test-$name"
   echo "== $name build" >&2
-  cmake -S "$top" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S "$top" -B "$dir" -G Ninja -DKESTOVA_WERROR=ON "$@" >/dev/null
   ${launch:-} cmake --build "$dir" -j "$jobs"
   ${launch:-} ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 }

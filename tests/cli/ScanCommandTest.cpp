@@ -172,22 +172,6 @@ TEST(ScanCommandTest, BadFoldersFailWithAMessageAndNoOutput)
     EXPECT_NE(usage.err.find("--depth needs a value"), std::string::npos);
 }
 
-TEST(ScanCommandTest, UnreadableFoldersCountAsEmptyAndAreReported)
-{
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
-    TempTree tree;
-    tree.File("locked/f", 100);
-    tree.File("open/f", 5);
-    chmod(tree.Path("locked").c_str(), 0);
-    const ScanRun run = Scan({"--cluster-size", "1", "--depth", "1", tree.Key()});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find(".locked\t0\r\n"), std::string::npos);
-    EXPECT_EQ(run.err, "kestova-scan: 1 folder could not be read and counted as empty\n");
-    const ScanRun top = Scan({tree.Path("locked")});
-    EXPECT_EQ(top.status, 1);
-    EXPECT_NE(top.err.find("Permission denied"), std::string::npos);
-}
-
 TEST(ScanCommandTest, OutputFileIsWrittenOrTheFailureSaid)
 {
     TempTree tree;

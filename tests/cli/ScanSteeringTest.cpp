@@ -118,6 +118,10 @@ TEST(ScanSteeringTest, ListUnreadableNamesEachFolderAndItsReason)
                        "kestova-scan: 2 folders could not be read and counted as empty\n");
     const ScanRun quiet = RunProgram(prefix, tree.Key());
     EXPECT_EQ(quiet.err, "kestova-scan: 2 folders could not be read and counted as empty\n");
+    // An unreadable folder asked for itself is a failure, not an empty folder.
+    const ScanRun top = RunProgram(prefix, tree.Path("a/locked"));
+    EXPECT_EQ(top.status, 1);
+    EXPECT_NE(top.err.find("Permission denied"), std::string::npos) << top.err;
 }
 
 TEST(ScanSteeringTest, NewOptionsAreRead)

@@ -190,22 +190,6 @@ TEST(FolderScannerTest, NamesAreKeptAsTheirBytes)
     EXPECT_FALSE(session->m_folderStats.Find(tree.Key() + "Data"));  // no final "/": no key
 }
 
-TEST(FolderScannerTest, UnreadableFolderCountsAsEmpty)
-{
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
-    TempTree tree;
-    tree.File("locked/inside", 100);
-    tree.File("open/inside", 5);
-    chmod(tree.Path("locked").c_str(), 0);
-    auto session = NewSession();
-    FolderStatsRef root = ScanAsRoot(*session, tree.Key(), 1);
-    EXPECT_EQ(root->total.Snapshot().bytes.Bits(), 5u);
-    FolderStatsRef locked = session->m_folderStats.Find(tree.Key() + "locked/");
-    ASSERT_TRUE(locked);
-    EXPECT_EQ(locked->total.Snapshot().files, 0u);
-    EXPECT_EQ(session->m_unreadableFolders.load(), 1u);
-}
-
 TEST(FolderScannerTest, RescanReplacesSubfolderRecordsAndKeepsVanishedOnes)
 {
     TempTree tree;
