@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
-#include <system_error>
-#include <thread>
+
+#include "platform/threads/SharedWork.h"
 
 namespace {
 constexpr uint64_t kFnvOffset = 14695981039346656037ULL;
@@ -22,17 +22,7 @@ template <typename Work>
 void RunShared(unsigned threads, size_t parts, const Work& work)
 {
     const size_t n = std::clamp<size_t>(threads, 1, parts);
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < n; ++t) {
-        try {
-            helpers.emplace_back([&work, t, n] { work(t, n); });
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    for (size_t t = helpers.size() + 1; t < n; ++t) work(t, n);
-    work(0, n);
-    for (std::thread& helper : helpers) helper.join();
+    RunShares(n, [&work, n](size_t share) { work(share, n); });
 }
 }  // namespace
 

@@ -13,11 +13,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
 
+#include "platform/threads/SharedWork.h"
 #include "platform/ui/OverrideCursor.h"
 
 namespace {
@@ -42,18 +42,7 @@ void SortOnThreads(std::vector<T>& values, const Less& less)
         std::sort(values.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
                   values.begin() + static_cast<std::ptrdiff_t>(bounds[p + 1]), less);
     };
-    std::vector<std::thread> helpers;
-    size_t p = 1;
-    for (; p < parts; ++p) {
-        try {
-            helpers.emplace_back(sortPart, p);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    for (; p < parts; ++p) sortPart(p);  // those whose thread could not start
-    sortPart(0);
-    for (std::thread& helper : helpers) helper.join();
+    RunShares(parts, sortPart);
     // Neighbouring parts merged until one is left.
     for (size_t width = 1; width < parts; width *= 2)
         for (size_t first = 0; first + width < parts; first += 2 * width)
@@ -202,10 +191,7 @@ std::vector<std::vector<std::string>> ListFolders(const std::vector<std::string>
         for (size_t i = next++; i < paths.size(); i = next++)
             listings[i] = ListSubfolderNames(paths[i], includeDots);
     };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < std::min(threads, 8u); ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& thread : pool) thread.join();
+    RunShares(std::min(threads, 8u), [&work](size_t) { work(); });
     return listings;
 }
 

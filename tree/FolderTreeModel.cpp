@@ -3,12 +3,12 @@
 #include <QLocale>
 
 #include <algorithm>
-#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "engine/FolderNotes.h"
 #include "engine/StatisticsDocument.h"
+#include "platform/threads/SharedWork.h"
 #include "resources/FolderIcons.h"
 
 // ---- FolderNode ----
@@ -284,16 +284,11 @@ uint64_t FolderTreeModel::LookUpListingStats(const FolderNode* parent, const Nam
         runMeanwhile();
         return generation;
     }
-    std::thread lookUps;
-    try {
-        lookUps = std::thread(lookUp);
-    } catch (const std::system_error&) {
+    HelperThreads lookUps;
+    if (lookUps.Start(1, [&lookUp](size_t) { lookUp(); }) == 0)
         lookUp();  // no thread to spare: one after the other
-        runMeanwhile();
-        return generation;
-    }
     runMeanwhile();
-    lookUps.join();
+    lookUps.Join();
     return generation;
 }
 
@@ -815,16 +810,7 @@ void FolderTreeModel::LookUpStats(const std::vector<FolderNode*>& nodes)
                 LookUpMemo(node, generation, path, false);
         }
     };
-    std::vector<std::thread> helpers;
-    for (size_t part = 1; part < threads; ++part) {
-        try {
-            helpers.emplace_back(lookUp, part);
-        } catch (const std::system_error&) {
-            break;  // the charts look the rest up as they meet them
-        }
-    }
-    lookUp(0);
-    for (std::thread& helper : helpers) helper.join();
+    RunShares(threads, lookUp);
 }
 
 void FolderTreeModel::ForgetStatsMemos()

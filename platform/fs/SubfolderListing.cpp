@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <algorithm>
 #include <memory>
-#include <system_error>
 #include <thread>
 
 #include "platform/fs/DirectoryReader.h"
+#include "platform/threads/SharedWork.h"
 
 namespace {
 
@@ -187,18 +187,7 @@ void StatEntries(int fd, std::vector<RawEntry>& raw)
     const size_t wanted = raw.size() / kEntriesPerStatThread + 1;
     const unsigned threads = static_cast<unsigned>(
         std::min<size_t>({wanted, kMaxStatThreads, hardware}));
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(statRange, t, threads);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    // This thread takes share 0 and the shares of helpers that could not start.
-    for (size_t t = helpers.size() + 1; t < threads; ++t) statRange(t, threads);
-    statRange(0, threads);
-    for (std::thread& helper : helpers) helper.join();
+    RunShares(threads, [&](size_t share) { statRange(share, threads); });
 }
 
 }  // namespace

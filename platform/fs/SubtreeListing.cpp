@@ -12,11 +12,11 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "platform/fs/DirectoryReader.h"
 #include "platform/fs/SubfolderListing.h"
+#include "platform/threads/SharedWork.h"
 
 namespace {
 
@@ -45,19 +45,15 @@ public:
     bool Run(std::deque<Task> tasks)
     {
         m_queue = std::move(tasks);
-        std::vector<std::thread> helpers;
-        for (unsigned i = 1; i < m_threads; ++i) {
-            try {
-                helpers.emplace_back([this] { Work(); });
-            } catch (const std::system_error&) {
-                // Fewer threads: the others finish the work.
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_threads = 1 + static_cast<unsigned>(helpers.size());
-                break;
-            }
+        HelperThreads helpers;
+        const size_t started = helpers.Start(m_threads - 1, [this](size_t) { Work(); });
+        if (started + 1 < m_threads) {
+            // Fewer threads: the others finish the work.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_threads = 1 + static_cast<unsigned>(started);
         }
         Work();
-        for (std::thread& helper : helpers) helper.join();
+        helpers.Join();
         return !m_failed.load();
     }
 
