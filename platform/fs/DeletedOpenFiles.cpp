@@ -64,6 +64,9 @@ bool HidesProcesses(const std::string& mountInfo, const std::string& procRoot)
 bool ReadProcess(int procFd, const char* pid, dev_t device, DeletedFileHolder& holder,
                  std::unordered_set<ino_t>& seen, DeletedOpenFiles& result)
 {
+    // A process may hold one file on many descriptors (dup, or opened twice): it holds its
+    // space once. Every file here is on `device`, so the inode alone tells files apart.
+    std::unordered_set<ino_t> held;
     const std::string fdFolder = std::string(pid) + "/fd";
     const int dirFd = openat(procFd, fdFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return errno == ENOENT;  // ended meanwhile: nothing to inspect
@@ -83,6 +86,7 @@ bool ReadProcess(int procFd, const char* pid, dev_t device, DeletedFileHolder& h
             result.bytes += size;
             result.files += 1;
         }
+        if (!held.insert(st.st_ino).second) continue;
         holder.bytes += size;
         holder.files += 1;
     }

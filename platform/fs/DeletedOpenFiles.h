@@ -16,8 +16,8 @@
 struct DeletedFileHolder {
     std::string name;  // the process's command name (/proc/PID/comm)
     int pid = 0;
-    uint64_t bytes = 0;  // the sizes of the deleted files it holds on the device
-    uint32_t files = 0;
+    uint64_t bytes = 0;  // the sizes of the deleted files it holds on the device, each once
+    uint32_t files = 0;  // however many of its descriptors hold the same file
 };
 
 struct DeletedOpenFiles {

@@ -19,10 +19,11 @@
 
 namespace {
 
-// A child process that holds `size` written bytes of a deleted file in `folder` until ended.
+// A child process that holds `size` written bytes of a deleted file in `folder` until ended, on
+// `descriptors` descriptors: the first two opened by name each, the rest duplicates.
 class DeletedFileHolderProcess {
 public:
-    DeletedFileHolderProcess(const std::string& folder, size_t size)
+    DeletedFileHolderProcess(const std::string& folder, size_t size, int descriptors = 1)
     {
         int ready[2];
         if (pipe(ready) != 0) return;
@@ -32,7 +33,9 @@ public:
             const std::string path = folder + "held-open";
             const int fd = open(path.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0600);
             std::vector<char> bytes(size, 'x');
-            const bool ok = fd >= 0 && write(fd, bytes.data(), size) == static_cast<ssize_t>(size);
+            bool ok = fd >= 0 && write(fd, bytes.data(), size) == static_cast<ssize_t>(size);
+            for (int i = 1; ok && i < descriptors; ++i)
+                ok = (i == 1 ? open(path.c_str(), O_RDONLY) : dup(fd)) >= 0;
             unlink(path.c_str());
             const char answer = ok ? 'y' : 'n';
             (void)!write(ready[1], &answer, 1);
@@ -89,6 +92,23 @@ TEST(DeletedOpenFilesTest, AProcessHoldingADeletedFileIsFoundWithItsSize)
     // The same file on another device counts nothing there.
     const DeletedOpenFiles elsewhere = FindDeletedOpenFiles(DeviceOf(tree.Key()) + 12345);
     for (const DeletedFileHolder& h : elsewhere.holders) EXPECT_NE(h.pid, holder.Pid());
+}
+
+TEST(DeletedOpenFilesTest, AFileOnManyDescriptorsOfOneProcessCountsOnce)
+{
+    TempTree tree;
+    constexpr size_t kSize = 1024 * 1024;
+    DeletedFileHolderProcess holder(tree.Key(), kSize, 5);
+    ASSERT_TRUE(holder.Ready());
+    const DeletedOpenFiles found = FindDeletedOpenFiles(DeviceOf(tree.Key()));
+    bool listed = false;
+    for (const DeletedFileHolder& h : found.holders) {
+        if (h.pid != holder.Pid()) continue;
+        listed = true;
+        EXPECT_EQ(h.bytes, kSize);
+        EXPECT_EQ(h.files, 1u);
+    }
+    EXPECT_TRUE(listed);
 }
 
 TEST(DeletedOpenFilesTest, VanishedAndHiddenProcessesAreNotedNeverFatal)
