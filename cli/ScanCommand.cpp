@@ -18,6 +18,7 @@
 #include <system_error>
 #include <thread>
 
+#include "cli/PatternFile.h"
 #include "cli/ScanCommandLine.h"
 #include "cli/SnapshotCommands.h"
 #include "cli/TreeRows.h"
@@ -114,14 +115,12 @@ bool ReadSkipPatterns(const ScanCommandLine& line, SkipPatterns& patterns, std::
             return false;
         }
     for (const std::string& file : line.excludeFiles) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        if (in) text << in.rdbuf();
-        if (!in) {
-            error = "--exclude-from " + file + ": " + std::strerror(errno);
+        const PatternFileText text = ReadPatternFile(file);
+        if (!text.error.empty()) {
+            error = "--exclude-from " + file + ": " + text.error;
             return false;
         }
-        if (!patterns.AddLines(text.str(), &error)) {
+        if (!patterns.AddLines(text.text, &error)) {
             error = "--exclude-from " + file + ": " + error;
             return false;
         }

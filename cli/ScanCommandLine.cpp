@@ -35,7 +35,7 @@ const char* const kScanUsage =
     "  --exclude PATTERN   do not enter folders matching PATTERN (repeatable): a shell glob\n"
     "                      against the folder's name, or its whole path when PATTERN has a \"/\"\n"
     "  --exclude-from FILE the same for each line of FILE (blank lines and lines beginning\n"
-    "                      with \"#\" are ignored)\n"
+    "                      with \"#\" are ignored; at most 1 MiB, lines of at most 4096 bytes)\n"
     "  --cross-mounts      enter other file systems mounted below FOLDER (kernel file systems\n"
     "                      such as proc and sysfs never)\n"
     "  --drive-usage       instead of rows, scan the whole file system that holds FOLDER and\n"

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -98,6 +99,44 @@ TEST(ScanSteeringTest, BadPatternsAreUsageErrors)
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
     EXPECT_EQ(RunProgram("", "--exclude '[oops' " + tree.Key()).status, 2);
+}
+
+TEST(ScanSteeringTest, PatternFilesAreReadWithinBounds)
+{
+    TempTree tree;
+    tree.File("skipme/f", 1000);
+    tree.Folder("lists");
+    const std::string longest(4096, 'x');
+    std::ofstream(tree / "long") << "fine\n" << longest << "y\n";
+    {
+        std::ofstream big(tree / "big");
+        for (int i = 0; i < 1100; ++i) big << std::string(1000, '#') << '\n';
+    }
+    {
+        // At both bounds: a line of 4096 bytes, 1 MiB in all.
+        constexpr size_t kMiB = 1024 * 1024;
+        std::string text = longest + "\nskipme\n";
+        while (text.size() < kMiB) text += std::string(std::min<size_t>(99, kMiB - text.size() - 1), '#') + '\n';
+        std::ofstream(tree / "at-bounds") << text;
+    }
+    struct Case {
+        std::string file;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"/dev/zero", 2, "--exclude-from /dev/zero: line 1: longer than 4096 bytes\n"},
+        {tree / "lists", 2, "--exclude-from " + tree / "lists" + ": not a file\n"},
+        {tree / "long", 2, "--exclude-from " + tree / "long" + ": line 2: longer than 4096 bytes\n"},
+        {tree / "big", 2, "--exclude-from " + tree / "big" + ": line 1048: the file is larger than 1 MiB\n"},
+        {tree / "at-bounds", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const ScanRun run = Scan({"--depth", "1", "--exclude-from", c.file, tree.Key()});
+        EXPECT_EQ(run.status, c.status) << c.file;
+        EXPECT_EQ(run.err, c.message.empty() ? "" : "kestova-scan: " + c.message) << c.file;
+        if (c.status == 0) EXPECT_NE(run.out.find(".skipme\t0\r\n"), std::string::npos) << run.out;
+    }
 }
 
 TEST(ScanSteeringTest, ListUnreadableNamesEachFolderAndItsReason)
