@@ -41,6 +41,33 @@ void AppendUtf8(std::string& out, uint32_t code)
     }
 }
 
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or code points past
+// U+10FFFF). Keys must be: only names may hold raw bytes.
+bool IsUtf8(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned c = *p++;
+        if (c < 0x80) continue;
+        size_t more = 0;
+        unsigned low = 0x80, high = 0xbf;  // the range of the second byte
+        if (c >= 0xc2 && c <= 0xdf) more = 1;
+        else if (c == 0xe0) more = 2, low = 0xa0;
+        else if (c == 0xed) more = 2, high = 0x9f;
+        else if (c >= 0xe1 && c <= 0xef) more = 2;
+        else if (c == 0xf0) more = 3, low = 0x90;
+        else if (c >= 0xf1 && c <= 0xf3) more = 3;
+        else if (c == 0xf4) more = 3, high = 0x8f;
+        else return false;
+        if (static_cast<size_t>(end - p) < more || *p < low || *p > high) return false;
+        for (size_t i = 1; i < more; ++i)
+            if (p[i] < 0x80 || p[i] > 0xbf) return false;
+        p += more;
+    }
+    return true;
+}
+
 // A JSON number as read: sign, whole part, the digits after the point, the exponent.
 struct Number {
     bool negative = false;
@@ -53,6 +80,10 @@ struct Number {
 
 enum class Key { Other, Name, Asize, Dsize, Dev, Ino, Nlink, Items, Hlnkc, ReadError, NotReg,
                  Mtime, Excluded, Ignored };
+
+// The keys the reader takes a value from: one of them twice in an entry is refused, as the
+// two values would disagree on what the entry counts.
+constexpr bool IsCounted(Key key) { return key != Key::Other && key != Key::Ignored; }
 
 class Parser {
 public:
@@ -249,6 +280,8 @@ private:
         const uint64_t at = Offset() - length;
         if (s < end && *s == '-') n.negative = true, ++s;
         const char* digits = s;
+        if (end - s > 1 && s[0] == '0' && s[1] >= '0' && s[1] <= '9')
+            return FailAt(at, "a number with a leading zero: " + std::string(n.text));
         for (; s < end && *s >= '0' && *s <= '9'; ++s) {
             const uint64_t d = static_cast<uint64_t>(*s - '0');
             if (n.whole > (UINT64_MAX - d) / 10) n.overflow = true;
@@ -282,6 +315,7 @@ private:
         uint64_t v = 0;
         while (p < end && *p >= '0' && *p <= '9') v = v * 10 + static_cast<uint64_t>(*p++ - '0');
         if (p == m_p || p == m_end) return false;
+        if (*m_p == '0' && p - m_p > 1) return false;  // a leading zero: refused there
         const char c = *p;
         if ((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '-' || c == '+')
             return false;
@@ -424,7 +458,7 @@ private:
             if (object) {
                 SkipSpace();
                 if (Peek() != '"') return Unexpected("a key");
-                if (!ReadString(m_scratch) || !Expect(':', "':'")) return false;
+                if (!ReadKeyText(m_scratch) || !Expect(':', "':'")) return false;
             }
             if (!SkipValue(depth + 1)) return false;
             SkipSpace();
@@ -491,7 +525,7 @@ private:
         for (;;) {
             SkipSpace();
             if (Peek() != '"') return Unexpected("a key");
-            if (!ReadString(m_key) || !Expect(':', "':'")) return false;
+            if (!ReadKeyText(m_key) || !Expect(':', "':'")) return false;
             SkipSpace();
             if (!ReadMetadataValue(header)) return false;
             SkipSpace();
@@ -571,6 +605,7 @@ private:
         ++m_p;
         m_info = NcduInfo();
         bool named = false;
+        uint32_t seen = 0;  // a bit per counted key
         SkipSpace();
         if (Peek() == '}') {
             ++m_p;
@@ -578,8 +613,17 @@ private:
             for (;;) {
                 SkipSpace();
                 if (Peek() != '"') return Unexpected("a key");
+                const uint64_t keyAt = Offset();
                 Key key;
-                if (!ReadKey(key) || !Expect(':', "':'")) return false;
+                if (!ReadKey(key)) return false;
+                if (IsCounted(key)) {
+                    const uint32_t bit = 1u << static_cast<unsigned>(key);
+                    if (seen & bit)
+                        return FailAt(keyAt, "\"" + std::string(m_keyView) +
+                                                 "\" twice in one entry");
+                    seen |= bit;
+                }
+                if (!Expect(':', "':'")) return false;
                 SkipSpace();
                 if (!ReadInfoValue(key, named)) return false;
                 SkipSpace();
@@ -596,21 +640,35 @@ private:
     }
 
     // By length and bytes: this runs for every key of every entry.
-    // At the opening quote. A key whole in the buffer and without escapes is classified in
-    // place; any other is read as a string first.
+    // At the opening quote. A key of plain ASCII whole in the buffer is classified in place;
+    // any other (escapes, control or non-ASCII bytes, the buffer's end) is read as a string.
     bool ReadKey(Key& key)
     {
         const char* begin = m_p + 1;
-        const char* close = static_cast<const char*>(
-            std::memchr(begin, '"', static_cast<size_t>(m_end - begin)));
-        if (close && !std::memchr(begin, '\\', static_cast<size_t>(close - begin))) {
-            m_keyView = std::string_view(begin, static_cast<size_t>(close - begin));
-            m_p = close + 1;
+        const char* p = begin;
+        while (p < m_end) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+            ++p;
+        }
+        if (p < m_end && *p == '"') {
+            m_keyView = std::string_view(begin, static_cast<size_t>(p - begin));
+            m_p = p + 1;
         } else {
-            if (!ReadString(m_key)) return false;
+            if (!ReadKeyText(m_key)) return false;
             m_keyView = m_key;
         }
         key = Classify(m_keyView);
+        return true;
+    }
+
+    // At the opening quote of a key: a string that must be UTF-8 (JSON text is; only names
+    // are let through with raw bytes, as ncdu writes them).
+    bool ReadKeyText(std::string& out)
+    {
+        const uint64_t at = Offset();
+        if (!ReadString(out)) return false;
+        if (!IsUtf8(out)) return FailAt(at, "a key that is not UTF-8");
         return true;
     }
 

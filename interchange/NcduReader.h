@@ -9,8 +9,11 @@
 // and the depth of the folder being read.
 //
 // Names are bytes: the file may hold bytes that are not valid UTF-8, and they are passed on as
-// they are; \uXXXX escapes (surrogate pairs included) are decoded to UTF-8. Unknown keys and
-// their values are skipped, whatever they hold.
+// they are; \uXXXX escapes (surrogate pairs included) are decoded to UTF-8. Everything else is
+// strict JSON (RFC 8259): keys are UTF-8 without control bytes, numbers have no leading zeros,
+// and a key whose value the reader takes (name, asize, dsize, dev, ino, nlink, items, mtime and
+// the flags) given twice in one info object is refused, as its two values would disagree.
+// Unknown keys and their values are skipped, whatever valid JSON they hold.
 //
 // Limits (a file past them is refused, never a crash or an endless read): strings of at most
 // kMaxString bytes, folders nested at most kMaxDepth deep, skipped values nested at most

@@ -196,6 +196,68 @@ TEST(NcduReaderTest, RefusesBadDataWithWhereAndWhy)
     }
 }
 
+// What RFC 8259 refuses in keys and numbers, and a counted key given twice, is refused however
+// the data is cut into reads; names may still hold raw bytes (the seed of every case does).
+TEST(NcduReaderTest, RefusesWhatStrictJsonRefusesInKeysAndNumbers)
+{
+    const std::string head = kHead;
+    const std::string top = head + "[{\"name\":\"/r\"}";
+    const std::string entry = top + ",{\"name\":\"raw\xff\",";
+    const size_t key = top.size() + 16;  // where the entry's next key begins
+    const BadCase cases[] = {
+        {"NUL in a key", entry + "\"as" + std::string(1, '\0') + "ze\":5}]]", "control character",
+         key + 3},
+        {"control byte in a key", entry + "\"nlin\x1fk\":2}]]", "control character", key + 5},
+        {"newline in a key", entry + "\"\nno\":7}]]", "control character", key + 1},
+        {"key not UTF-8", entry + "\"asiz\xff" "e\":5}]]", "key that is not UTF-8", key},
+        {"metadata key not UTF-8", "[1,2,{\"ti\x93" "estamp\":1},[{\"name\":\"/\"}]]",
+         "key that is not UTF-8", 6},
+        {"key of a skipped object not UTF-8", entry + "\"x\":{\"\xc0\xaf\":1}}]]",
+         "key that is not UTF-8", key + 5},
+        {"leading zero in a size", entry + "\"asize\":04096}]]", "leading zero: 04096", key + 8},
+        {"leading zero in a skipped number", entry + "\"uid\":00}]]", "leading zero: 00", key + 6},
+        {"leading zero in a skipped array", entry + "\"x\":[1,01]}]]", "leading zero: 01",
+         key + 7},
+        {"negative leading zero", entry + "\"mtime\":-01}]]", "leading zero: -01", key + 8},
+        {"leading zero in the timestamp", "[1,2,{\"timestamp\":017},[{\"name\":\"/\"}]]",
+         "leading zero: 017", 18},
+        {"leading zero in the version", "[01,2,{},[{\"name\":\"/\"}]]", "leading zero: 01", 1},
+        {"asize twice", entry + "\"asize\":5,\"asize\":0}]]", "\"asize\" twice in one entry",
+         key + 10},
+        {"dsize twice", entry + "\"dsize\":5,\"dsize\":5}]]", "\"dsize\" twice", key + 10},
+        {"ino twice", entry + "\"ino\":5,\"ino\":6}]]", "\"ino\" twice", key + 8},
+        {"nlink twice", entry + "\"nlink\":2,\"nlink\":1}]]", "\"nlink\" twice", key + 10},
+        {"name twice", entry + "\"name\":\"b\"}]]", "\"name\" twice", key},
+        {"the top folder's name twice", head + "[{\"name\":\"/r\",\"name\":\"/s\"}]]",
+         "\"name\" twice", head.size() + 14},
+        {"escaped key twice", entry + "\"asize\":5,\"a\\u0073ize\":5}]]", "\"asize\" twice",
+         key + 10},
+    };
+    for (const BadCase& c : cases) {
+        for (const size_t piece : {size_t{1} << 20, size_t{1}}) {
+            auto session = NewSession();
+            TextSource source{c.text, piece};
+            const NcduImportResult result = ImportNcdu(std::ref(source), *session, {});
+            EXPECT_FALSE(result.ok) << c.name << ", pieces of " << piece;
+            EXPECT_NE(result.message.find(c.message), std::string::npos)
+                << c.name << ", pieces of " << piece << ": " << result.message;
+            EXPECT_EQ(result.message.substr(0, result.message.find(':')),
+                      "byte " + std::to_string(c.offset))
+                << c.name << ", pieces of " << piece << ": " << result.message;
+        }
+    }
+    // What strict JSON allows stays accepted: zeros, UTF-8 and escapes in keys, unknown or
+    // uncounted keys twice.
+    const std::string good = entry + "\"asize\":0,\"gr\xc3\xb6\xc3\x9f\x65\":-0.0e0,\"x\\n\":[0,-0,0.5],"
+                             "\"uid\":0,\"uid\":10,\"x\":1,\"x\":1,\"dsize\":4096}]]";
+    for (const size_t piece : {size_t{1} << 20, size_t{1}}) {
+        Recorder r;
+        const NcduReadResult result = Read({good, piece}, r);
+        EXPECT_TRUE(result.ok) << "pieces of " << piece << ": " << result.message;
+        EXPECT_NE(r.log.find("entry [raw\xff] 0 4096"), std::string::npos) << r.log;
+    }
+}
+
 TEST(NcduReaderTest, AStringOfGigabytesStopsAtTheLimit)
 {
     Recorder r;
