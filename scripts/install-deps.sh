@@ -12,6 +12,7 @@ bench=("${build[@]}" libbenchmark-dev ncdu gdu time)
 # ncdu JSON import and export: compression libraries, and the real tools the tests run.
 build+=(zlib1g-dev libzstd-dev)
 test+=(zlib1g-dev libzstd-dev ncdu gdu zstd)
+test+=(clang libclang-rt-14-dev)  # libFuzzer over the ncdu reader (scripts/fuzz.sh)
 bench+=(zlib1g-dev libzstd-dev zstd)
 # The Debian package (scripts/package.sh) and the test script's checks of it.
 package=("${build[@]}" dpkg-dev file)

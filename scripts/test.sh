@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks the include lines against the layer table (scripts/check-layers.sh), then builds and
 # runs every test: the whole program once, then the engine and kestova-scan again under
-# ThreadSanitizer and under AddressSanitizer with UndefinedBehaviorSanitizer, then the Debian
-# package (scripts/check-package.sh).
-# Usage: scripts/test.sh [plain|thread|address|package]...   (default: all four)
+# ThreadSanitizer and under AddressSanitizer with UndefinedBehaviorSanitizer, then the ncdu
+# reader under libFuzzer for a bounded time (scripts/fuzz.sh; KESTOVA_FUZZ_SECONDS, default 45),
+# then the Debian package (scripts/check-package.sh).
+# Usage: scripts/test.sh [plain|thread|address|fuzz|package]...   (default: all five)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh" test
@@ -22,7 +23,7 @@ run_build() {  # name, cmake options...
   ${launch:-} ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 }
 
-for kind in "${@:-plain thread address package}"; do
+for kind in "${@:-plain thread address fuzz package}"; do
   for k in $kind; do
     case "$k" in
       plain) QT_QPA_PLATFORM=offscreen run_build plain -DCMAKE_BUILD_TYPE=RelWithDebInfo ;;
@@ -33,8 +34,9 @@ for kind in "${@:-plain thread address package}"; do
       address)
         ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
           run_build address -DCMAKE_BUILD_TYPE=Debug -DKESTOVA_ENGINE_ONLY=ON -DKESTOVA_SANITIZE=address ;;
+      fuzz) "$top/scripts/fuzz.sh" "${KESTOVA_FUZZ_SECONDS:-45}" ;;
       package) KESTOVA_PACKAGE_JOBS=${KESTOVA_PACKAGE_JOBS:-$jobs} "$top/scripts/check-package.sh" ;;
-      *) echo "test.sh: unknown build '$k' (plain, thread, address, package)" >&2; exit 2 ;;
+      *) echo "test.sh: unknown build '$k' (plain, thread, address, fuzz, package)" >&2; exit 2 ;;
     esac
   done
 done
