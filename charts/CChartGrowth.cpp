@@ -94,7 +94,9 @@ CChartGrowth::GrowthRow CChartGrowth::GetGrowthRow(const RowSource& rows, size_t
 {
     GrowthRow row;
     const FolderStats* stats = rows.RowStats(index);
-    if (!GetDoc() || !stats) return row;
+    // A snapshot keeps folders, not files (history/SnapshotTree.h): what a file row's file was
+    // then is not known, and "new" would be a guess. Such a row shows nothing.
+    if (!GetDoc() || !stats || rows.IsFileRow(index)) return row;
     row.excluded = rows.IsRowExcluded(index);
     const Place& place = PlaceOf(rows, index, stats);
     if (!place.baseline) return row;
@@ -236,8 +238,12 @@ int CChartGrowth::OnGrowthToolHitTest(QPoint point, QString& text, QRect& rect)
         // Say why nothing is drawn when there is no baseline at all.
         ChartDocument* doc = const_cast<ChartDocument*>(GetDoc());
         ChartDocument::BaselineState state = ChartDocument::BaselineState::NotScanned;
+        const bool file = index != RowSource::kNoRow && rows.IsFileRow(index);
         if (doc && index != RowSource::kNoRow) doc->BaselineForRow(rows.RowPath(index), &state);
-        if (state == ChartDocument::BaselineState::NoSnapshot) {
+        if (file && state == ChartDocument::BaselineState::Ready) {
+            text = QStringLiteral("A snapshot keeps folders, not files: this file's change is "
+                                  "not known");
+        } else if (state == ChartDocument::BaselineState::NoSnapshot) {
             text = QStringLiteral("No earlier snapshot of this folder to compare with");
         } else if (state == ChartDocument::BaselineState::Loading) {
             text = QStringLiteral("Loading the snapshot to compare with...");

@@ -34,6 +34,9 @@ public:
     virtual int RowLevel(size_t row) const = 0;
     virtual bool IsRowExpanded(size_t row) const = 0;
     virtual bool IsRowExcluded(size_t row) const = 0;
+    // True for a file's row (View > Show Files): its statistics are the file's own, and its
+    // path names the file, not a folder.
+    virtual bool IsFileRow(size_t row) const = 0;
     // The record stored under the row's path, or null; looked up again only when the table
     // changed since the row last asked.
     virtual const FolderStats* RowStats(size_t row) const = 0;

@@ -728,6 +728,12 @@ bool FolderTreeModel::IsRowExcluded(size_t row) const
     return node && node->IsExcluded();
 }
 
+bool FolderTreeModel::IsFileRow(size_t row) const
+{
+    const FolderNode* node = ListedNode(row);
+    return node && node->IsFile();
+}
+
 const FolderStats* FolderTreeModel::RowStats(size_t row) const
 {
     return NodeStats(ListedNode(row));

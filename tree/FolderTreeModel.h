@@ -152,6 +152,7 @@ public:
     int RowLevel(size_t row) const override;
     bool IsRowExpanded(size_t row) const override;
     bool IsRowExcluded(size_t row) const override;
+    bool IsFileRow(size_t row) const override;
     const FolderStats* RowStats(size_t row) const override;
     void ReadRows(size_t first, size_t count, RowFacts* out) const override;
 

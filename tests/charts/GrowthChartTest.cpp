@@ -78,6 +78,15 @@ protected:
         const RowSource& rows = doc.GetRowPane()->Rows();
         return growth->FormatChange(growth->GetGrowthRow(rows, RowNamed(name)));
     }
+    // The growth chart's tooltip over the row `name`; false when it has none.
+    bool ToolTipOf(const std::string& name, QString& text)
+    {
+        const QRect row = doc.GetRowPane()->ListedRowRect(RowNamed(name));
+        const QPoint inChart =
+            growth->mapFromGlobal(doc.GetRowPane()->Viewport()->mapToGlobal(row.center()));
+        QRect rect;
+        return growth->OnGrowthToolHitTest(inChart, text, rect) == 1;
+    }
     bool BaselineReady()
     {
         CDorvaneDoc::BaselineState state;
@@ -118,12 +127,8 @@ TEST_F(GrowthChartTest, TheTooltipSaysTheBaselineAndBothSizes)
     ScanAndWaitForSave();
     ChangeAndRescan();
     ASSERT_TRUE(WaitFor([&] { return BaselineReady(); }));
-    const QRect row = doc.GetRowPane()->ListedRowRect(RowNamed("Big"));
-    const QPoint inChart =
-        growth->mapFromGlobal(doc.GetRowPane()->Viewport()->mapToGlobal(row.center()));
     QString text;
-    QRect rect;
-    ASSERT_EQ(growth->OnGrowthToolHitTest(inChart, text, rect), 1);
+    ASSERT_TRUE(ToolTipOf("Big", text));
     EXPECT_TRUE(text.contains("\nsince 20")) << text.toStdString();
     EXPECT_TRUE(text.contains("now 15,000, then 10,000")) << text.toStdString();
 }
@@ -139,12 +144,8 @@ TEST_F(GrowthChartTest, WithoutAnEarlierSnapshotTheTooltipSaysSoAndNothingIsDraw
         return state == CDorvaneDoc::BaselineState::NoSnapshot;
     }));
     EXPECT_EQ(Label("Big"), "");
-    const QRect row = doc.GetRowPane()->ListedRowRect(RowNamed("Big"));
-    const QPoint inChart =
-        growth->mapFromGlobal(doc.GetRowPane()->Viewport()->mapToGlobal(row.center()));
     QString text;
-    QRect rect;
-    ASSERT_EQ(growth->OnGrowthToolHitTest(inChart, text, rect), 1);
+    ASSERT_TRUE(ToolTipOf("Big", text));
     EXPECT_TRUE(text.startsWith("No earlier snapshot")) << text.toStdString();
 }
 
@@ -174,6 +175,36 @@ TEST_F(GrowthChartTest, ACompareWithChoiceHoldsUntilAnotherIsMade)
     ASSERT_TRUE(WaitFor([&] { return doc.ChosenBaseline() == nullptr; }));
     ASSERT_TRUE(WaitFor([&] { return BaselineReady(); }));
     EXPECT_EQ(Label("Big"), "0");
+}
+
+// A snapshot keeps no files: a file row, old or new, says nothing rather than "new", and its
+// size is no change on the chart's scale.
+TEST_F(GrowthChartTest, AFileRowShowsNoChangeForTheSnapshotKeepsNoFiles)
+{
+    ScanAndWaitForSave();
+    ChangeAndRescan();
+    ASSERT_TRUE(WaitFor([&] { return BaselineReady(); }));
+    FolderNode* root = view->Tree().FirstRootItem();
+    FolderNode* big = nullptr;
+    for (size_t i = 0; i < root->ChildCount(); ++i)
+        if (root->Child(i)->Name() == "Big") big = root->Child(i);
+    ASSERT_NE(big, nullptr);
+    view->Tree().SetExpanded(big, true);
+    view->SetShowFiles(true);
+    const RowSource& rows = doc.GetRowPane()->Rows();
+    for (const char* file : {"a", "more"}) {  // "a" is older than the snapshot
+        const size_t row = RowNamed(file);
+        ASSERT_NE(row, RowSource::kNoRow) << file;
+        EXPECT_TRUE(rows.IsFileRow(row)) << file;
+        EXPECT_EQ(Label(file), "") << file;
+    }
+    EXPECT_FALSE(rows.IsFileRow(RowNamed("Big")));
+    EXPECT_EQ(Label("Big"), "+5,000");
+    EXPECT_EQ(growth->ComputeGrowthScale(rows), 5000);
+
+    QString text;
+    ASSERT_TRUE(ToolTipOf("a", text));
+    EXPECT_TRUE(text.startsWith("A snapshot keeps folders, not files")) << text.toStdString();
 }
 
 TEST_F(GrowthChartTest, AnOpenedSnapshotIsATopLevelItemWithItsStatistics)
