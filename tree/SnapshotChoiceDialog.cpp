@@ -32,7 +32,8 @@ SnapshotChoiceDialog::SnapshotChoiceDialog(const std::vector<SnapshotInfo>& snap
     layout->addWidget(new QLabel(
         snapshots.empty()
             ? QStringLiteral("There is no snapshot of this folder or of a folder above it.")
-            : QStringLiteral("The growth chart compares with:"),
+            : automatic ? QStringLiteral("The growth chart compares with:")
+                        : QStringLiteral("The snapshot to open:"),
         this));
     m_list->setRootIsDecorated(false);
     m_list->setHeaderLabels({QStringLiteral("Time"), QStringLiteral("Folder"),
@@ -47,7 +48,8 @@ SnapshotChoiceDialog::SnapshotChoiceDialog(const std::vector<SnapshotInfo>& snap
         item->setText(0, LocalTime(info.timeMs));
         item->setText(1, QString::fromLocal8Bit(info.folder.data(),
                                                 static_cast<qsizetype>(info.folder.size())));
-        item->setText(2, QString::fromStdString(GroupDigits(info.total.bytes.Bits())));
+        // "Total Size" is the allocated size, as in the tree's column of that name.
+        item->setText(2, QString::fromStdString(GroupDigits(info.total.allocated.Bits())));
         item->setText(3, QString::fromStdString(GroupDigits(info.folders)));
         item->setTextAlignment(2, Qt::AlignRight);
         item->setTextAlignment(3, Qt::AlignRight);

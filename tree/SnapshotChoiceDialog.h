@@ -1,7 +1,8 @@
 #pragma once
 // The list of View > Compare With...: the snapshots that hold the selected folder (its own and
-// its ancestors'), newest first, with their time, folder, total size and number of folders,
-// and first the automatic choice (the newest snapshot before each scan).
+// its ancestors'), newest first, with their time, folder, total size (allocated, as the tree's
+// Total Size) and number of folders, and first the automatic choice (the newest snapshot
+// before each scan). File > Open Snapshot... lists every snapshot the same way.
 //
 // Threading: user-interface thread only.
 

@@ -4,6 +4,9 @@
 #include "TreeHarness.h"
 #include "history/SnapshotStore.h"
 #include "resources/CommandIds.h"
+#include "tree/SnapshotChoiceDialog.h"
+
+#include <QTreeWidget>
 
 namespace {
 
@@ -147,6 +150,25 @@ TEST_F(OpenSnapshotTest, AFolderGoneFromDiskIsSaidAndTheSnapshotStays)
         EXPECT_EQ(item->Name(), key);
         EXPECT_TRUE(doc.Imported().SnapshotHolding(key));
         EXPECT_TRUE(doc.FindFolderStats(key));
+    }
+}
+
+// "Total Size" in the lists of Compare With... and Open Snapshot... is the allocated size, as in
+// the tree's column of that name, not the files' bytes.
+TEST_F(OpenSnapshotTest, TheSnapshotListsTotalSizeIsTheAllocatedSize)
+{
+    SnapshotInfo info;
+    info.id = 7;
+    info.folder = fixture.Path();
+    info.total.bytes = CInt64::FromBits(1000);
+    info.total.allocated = CInt64::FromBits(8192);
+    for (const bool automatic : {true, false}) {
+        SnapshotChoiceDialog dialog({info}, 7, nullptr, automatic);
+        QTreeWidget* list = dialog.List();
+        ASSERT_EQ(list->headerItem()->text(2), "Total Size");
+        const QTreeWidgetItem* row = list->topLevelItem(list->topLevelItemCount() - 1);
+        EXPECT_EQ(row->text(2), "8,192") << automatic;
+        EXPECT_EQ(dialog.ChosenId(), 7);
     }
 }
 
