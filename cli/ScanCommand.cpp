@@ -23,6 +23,7 @@
 #include "cli/SnapshotCommands.h"
 #include "cli/TreeRows.h"
 #include "engine/DriveUsage.h"
+#include "engine/DriveUsageScan.h"
 #include "engine/FileSummaryFormat.h"
 #include "engine/StatisticsDocument.h"
 #include "engine/ValueFormat.h"
@@ -137,14 +138,8 @@ void ApplyOptions(StatisticsDocument& document, const ScanCommandLine& line)
     document.m_countLinksOnce = line.countLinksOnce;
     document.m_scanThreads = line.jobs;
     document.m_crossMounts = line.crossMounts;
-    if (line.driveUsage) {
-        // The whole file system as its blocks hold it: hidden folders, allocation as reported,
-        // each file once; its own file system only.
-        document.m_includeDotFolders = 1;
-        document.m_actualAllocation = 1;
-        document.m_countLinksOnce = 1;
-        document.m_crossMounts = 0;
-    }
+    // The whole file system as its blocks hold it, as the window measures it too.
+    if (line.driveUsage) UseDriveUsageAccounting(document);
     if (line.largest) document.m_largestFiles = *line.largest;
     if (line.types) document.m_largestFiles = 0;  // only the types are written
 }
@@ -354,11 +349,7 @@ int ImportRows(StatisticsDocument& document, const ScanCommandLine& line, ScanSt
 int WriteDriveUsageLines(const StatisticsDocument& document, const std::string& root,
                          const ScanCommandLine& line, ScanStreams& streams)
 {
-    const FolderStatsRef record = document.FindFolderStats(root);
-    const uint64_t found = record ? record->total.Snapshot().allocated.Bits() : 0;
-    const uint32_t unreadable =
-        document.Session()->m_unreadableFolders.load(std::memory_order_relaxed);
-    const DriveUsage usage = MeasureDriveUsage(root, found, unreadable);
+    const DriveUsage usage = MeasureScannedDriveUsage(document, root);
     for (const std::string& note : DriveUsageNotes(usage))
         streams.err << "kestova-scan: " << note << '\n';
     std::ofstream file;

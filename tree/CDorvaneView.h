@@ -23,6 +23,7 @@
 #include "platform/ui/View.h"
 #include "tree/TreeControl.h"
 
+class DriveUsageDialog;
 class CDorvaneDoc;
 struct ListedFile;
 class QIODevice;
@@ -132,6 +133,8 @@ public:
     std::function<std::optional<std::string>()> m_askExportFileName;
     std::function<bool(const std::string& folder)> m_openFolder;
     std::function<TrashOutcome(const std::string& folder)> m_moveToTrash;
+    // Test seam: called with each Drive Usage dialog before its measurement starts.
+    std::function<void(DriveUsageDialog& dialog)> m_driveUsageOpened;
     // Test seam handed to every probe worker: runs on the worker before each folder's probe.
     std::function<void(const std::string& path)> m_beforeProbeItem;
     // Shows the context menu at a screen position and runs it to its end; tests replace it.
@@ -205,8 +208,9 @@ private:
     // deepest one listed on the way.
     FolderNode* RevealFolder(FolderNode* item, const std::string& path);
     void OnUpdateTreeCommand(CommandUpdate& update);
-    // The scan-root record of the selected folder once its scan is done, else null.
-    FolderStatsRef SelectedScannedRoot(std::string& path) const;
+    // The selected folder when it lies on a local file system (Drive Usage measures it),
+    // scanned or not; empty for a file row, an imported scan or snapshot, or any other mount.
+    std::string SelectedLocalFolder() const;
     static const CommandTable<CDorvaneView>& Commands();
 
     // Rows per page at line height h, never fewer than one, so that no row is ever lost.

@@ -1,6 +1,7 @@
 // The folder tree: the folder actions (file manager, trash).
 #include <QFile>
 
+#include "platform/fs/Volumes.h"
 #include "platform/ui/NonInteractiveWait.h"
 #include "platform/ui/OverrideCursor.h"
 #include "platform/ui/ProgramMessageBox.h"
@@ -47,38 +48,33 @@ void CDorvaneView::OnExploreFolder()
         OpenFolderInFileManager(folder);
 }
 
-FolderStatsRef CDorvaneView::SelectedScannedRoot(std::string& path) const
+std::string CDorvaneView::SelectedLocalFolder() const
 {
     const TreeItemData* item = GetSelectedItemData();
-    const CDorvaneDoc* doc = GetDoc();
-    if (!item || !doc) return nullptr;
-    path = item->Path();
-    FolderStatsRef record = doc->FindFolderStats(path);
-    if (!record || !record->isScanRoot.load(std::memory_order_relaxed) || !record->IsDone())
-        return nullptr;
-    return record;
+    if (!item || item->IsFile() || IsImported(item->Path())) return {};
+    std::string path = item->Path();
+    // Told from the mount table, so that a network mount that does not answer cannot hold up
+    // the menu.
+    const std::vector<MountInfoEntry> mounts = ReadMountInfo();
+    const MountInfoEntry* mount = MountShowing(mounts, path);
+    return mount && IsLocalFileSystem(mount->type) ? path : std::string();
 }
 
 void CDorvaneView::OnDriveUsage()
 {
-    std::string path;
-    const FolderStatsRef record = SelectedScannedRoot(path);
-    CDorvaneDoc* doc = GetDoc();
-    if (!record || !doc) return;
-    uint32_t unreadable = 0;
-    for (const UnreadableFolder& f : doc->Session()->UnreadableFolders())
-        unreadable += f.path.starts_with(path) ? 1 : 0;
-    auto* dialog = new DriveUsageDialog(path, record->total.Snapshot().allocated.Bits(), unreadable,
-                                        window());
+    const std::string folder = SelectedLocalFolder();
+    if (folder.empty()) return;
+    // Measured on demand by a scan of its own: the tree need not have scanned the folder.
+    auto* dialog = new DriveUsageDialog(folder, window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    doc->AddWorkerHandle(dialog->Start());
+    if (m_driveUsageOpened) m_driveUsageOpened(*dialog);
+    dialog->Start();
     dialog->show();
 }
 
 void CDorvaneView::OnUpdateDriveUsage(CommandUpdate& update)
 {
-    std::string path;
-    update.Enable(SelectedScannedRoot(path) != nullptr);
+    update.Enable(!SelectedLocalFolder().empty());
 }
 
 void CDorvaneView::OnDeleteFolder()

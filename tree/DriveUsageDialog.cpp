@@ -1,13 +1,15 @@
 #include "tree/DriveUsageDialog.h"
 
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
-#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include "platform/fs/Volumes.h"
 
 namespace {
 
@@ -22,22 +24,57 @@ QString Bytes(int64_t bytes)
            QLatin1Char(')');
 }
 
+QString Readable(uint64_t bytes)
+{
+    return QLocale::c().formattedDataSize(static_cast<qint64>(bytes), 1,
+                                          QLocale::DataSizeTraditionalFormat);
+}
+
 QString FromBytes(const std::string& s)
 {
     return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+QLabel* WrappedLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+// Deleted where it lives, whichever thread lets go of it last.
+std::shared_ptr<DriveUsageRelay> MakeRelay()
+{
+    return std::shared_ptr<DriveUsageRelay>(new DriveUsageRelay,
+                                            [](DriveUsageRelay* relay) { relay->deleteLater(); });
+}
+
 }  // namespace
 
-DriveUsageDialog::DriveUsageDialog(const std::string& root, uint64_t found,
-                                   uint32_t unreadableFolders, QWidget* parent)
-    : QDialog(parent), m_root(root), m_found(found), m_unreadable(unreadableFolders)
+DriveUsageDialog::DriveUsageDialog(const std::string& folder, QWidget* parent)
+    : QDialog(parent),
+      m_folder(folder),
+      m_stop(std::make_shared<std::atomic<bool>>(false)),
+      m_relay(MakeRelay())
 {
     setWindowTitle(QStringLiteral("Drive Usage"));
     auto* layout = new QVBoxLayout(this);
-    auto* heading = new QLabel(QStringLiteral("Where the used space of %1 went").arg(FromBytes(root)), this);
-    heading->setTextFormat(Qt::PlainText);
-    layout->addWidget(heading);
+    m_heading = WrappedLabel(
+        QStringLiteral("Where the used space of the file system that holds %1 went")
+            .arg(FromBytes(folder)),
+        this);
+    layout->addWidget(m_heading);
+    m_counting = WrappedLabel(QString::fromUtf8(kDriveUsageCounting), this);
+    m_counting->setObjectName(QStringLiteral("counting"));
+    layout->addWidget(m_counting);
+    m_bar = new QProgressBar(this);
+    m_bar->setRange(0, 0);  // busy until the used space is known
+    m_bar->setTextVisible(false);
+    layout->addWidget(m_bar);
+    m_progress = WrappedLabel(QStringLiteral("Starting..."), this);
+    m_progress->setObjectName(QStringLiteral("progress"));
+    layout->addWidget(m_progress);
     m_figures = new QTreeWidget(this);
     m_figures->setObjectName(QStringLiteral("figures"));
     m_figures->setColumnCount(2);
@@ -45,30 +82,107 @@ DriveUsageDialog::DriveUsageDialog(const std::string& root, uint64_t found,
     m_figures->setRootIsDecorated(false);
     m_figures->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     layout->addWidget(m_figures, 1);
-    m_status = new QLabel(QStringLiteral("Measuring..."), this);
+    m_status = WrappedLabel(QString(), this);
     m_status->setObjectName(QStringLiteral("status"));
-    m_status->setWordWrap(true);
     layout->addWidget(m_status);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    m_stopButton = buttons->addButton(QStringLiteral("&Stop"), QDialogButtonBox::ActionRole);
+    connect(m_stopButton, &QPushButton::clicked, this, &DriveUsageDialog::Stop);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(560, 360);
+    connect(m_relay.get(), &DriveUsageRelay::Begun, this, &DriveUsageDialog::OnBegun);
+    connect(m_relay.get(), &DriveUsageRelay::Progressed, this, &DriveUsageDialog::OnProgressed);
+    connect(m_relay.get(), &DriveUsageRelay::Finished, this, &DriveUsageDialog::OnFinished);
+    resize(600, 440);
+}
+
+DriveUsageDialog::~DriveUsageDialog()
+{
+    m_stop->store(true, std::memory_order_relaxed);
+    // The scan looks at the flag every 50 ms; at the program's end the worker should not be
+    // left walking the disk while the process tears down.
+    if (m_worker.IsValid())
+        m_worker.WaitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(2));
 }
 
 WorkerHandle DriveUsageDialog::Start()
 {
-    QPointer<DriveUsageDialog> self(this);
-    return StartWorker([self, root = m_root, found = m_found, unreadable = m_unreadable,
-                        proc = m_procRoot] {
-        const DriveUsage usage = MeasureDriveUsage(root, found, unreadable, proc);
-        // Handed to the user-interface thread, which drops it if the dialog has gone.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, usage] {
-            if (self) self->Show(usage);
-        }, Qt::QueuedConnection);
+    m_worker = StartWorker([folder = m_folder, topOf = m_topOf, before = m_beforeScan,
+                            proc = m_procRoot, stop = m_stop, relay = m_relay] {
+        const std::string top = topOf ? topOf(folder) : MountRootOf(folder);
+        const std::optional<DriveSpace> space = QueryDriveSpace(top);
+        emit relay->Begun(FromBytes(top), space ? space->used : 0);
+        if (before) before();
+        DriveUsageScanOptions options;
+        options.procRoot = proc;
+        DriveUsageOutcome outcome = ScanDriveUsage(
+            top, *stop, [&relay](const DriveUsageProgress& p) { emit relay->Progressed(p); },
+            options);
+        emit relay->Finished(std::move(outcome));
     });
+    if (!m_worker.IsValid()) {
+        DriveUsageOutcome failed;
+        failed.error = "no thread could be started for the scan";
+        OnFinished(failed);
+    }
+    return m_worker;
 }
 
-void DriveUsageDialog::Show(const DriveUsage& usage)
+void DriveUsageDialog::Stop()
+{
+    m_stop->store(true, std::memory_order_relaxed);
+    m_stopButton->setEnabled(false);
+    m_progress->setText(QStringLiteral("Stopping..."));
+}
+
+void DriveUsageDialog::OnBegun(const QString& top, quint64 used)
+{
+    m_top = top;
+    m_used = used;
+    m_heading->setText(QStringLiteral("Where the used space of the file system at %1 went")
+                           .arg(top));
+    if (used > 0) m_bar->setRange(0, 1000);
+    if (!m_stop->load(std::memory_order_relaxed))
+        m_progress->setText(QStringLiteral("Scanning %1...").arg(top));
+}
+
+void DriveUsageDialog::OnProgressed(const DriveUsageProgress& progress)
+{
+    if (m_ended || m_stop->load(std::memory_order_relaxed)) return;
+    const QLocale c = QLocale::c();
+    m_progress->setText(QStringLiteral("Scanning %1: %2 folders, %3 files, %4 found")
+                            .arg(m_top, c.toString(static_cast<qulonglong>(progress.folders)),
+                                 c.toString(static_cast<qulonglong>(progress.files)),
+                                 Readable(progress.allocated)));
+    if (m_used > 0)
+        m_bar->setValue(static_cast<int>(std::min<uint64_t>(1000, progress.allocated * 1000 / m_used)));
+}
+
+void DriveUsageDialog::OnFinished(const DriveUsageOutcome& outcome)
+{
+    if (outcome.usage) {
+        ShowFigures(*outcome.usage);
+        End(QString());
+        return;
+    }
+    End(outcome.stopped ? QStringLiteral("Stopped: nothing was measured.")
+                        : QStringLiteral("Not measured: %1.").arg(FromBytes(outcome.error)));
+}
+
+void DriveUsageDialog::End(const QString& status)
+{
+    m_ended = true;
+    m_bar->hide();
+    m_stopButton->hide();
+    if (!status.isEmpty()) {
+        m_progress->setText(status);
+    } else {
+        m_progress->hide();
+    }
+    emit Measured();
+}
+
+void DriveUsageDialog::ShowFigures(const DriveUsage& usage)
 {
     const auto row = [this](const QString& what, const QString& value) {
         m_figures->addTopLevelItem(new QTreeWidgetItem({what, value}));
@@ -98,7 +212,6 @@ void DriveUsageDialog::Show(const DriveUsage& usage)
     }
     m_status->setText(notes.join(QLatin1Char('\n')));
     m_shown = true;
-    emit Measured();
 }
 
 QString DriveUsageDialog::FigureText() const
@@ -109,4 +222,14 @@ QString DriveUsageDialog::FigureText() const
         lines << item->text(0) + QLatin1Char('\t') + item->text(1);
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+QString DriveUsageDialog::ProgressText() const
+{
+    return m_progress->text();
+}
+
+QString DriveUsageDialog::CountingText() const
+{
+    return m_counting->text();
 }

@@ -167,6 +167,35 @@ std::string MountRootOf(const std::string& key)
     return root;
 }
 
+namespace {
+
+// True when `folder` (a mount point, with or without a final "/") is `path` or a folder above it.
+bool LeadsTo(std::string_view folder, std::string_view path)
+{
+    while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+    if (folder == "/") return path.starts_with('/');
+    if (!path.starts_with(folder)) return false;
+    return path.size() == folder.size() || path[folder.size()] == '/';
+}
+
+}  // namespace
+
+const MountInfoEntry* MountShowing(const std::vector<MountInfoEntry>& mounts,
+                                   std::string_view path)
+{
+    const MountInfoEntry* best = nullptr;
+    for (const MountInfoEntry& m : mounts)
+        if (LeadsTo(m.mountPoint, path) &&
+            (!best || m.mountPoint.size() >= best->mountPoint.size()))
+            best = &m;
+    return best;
+}
+
+bool IsLocalFileSystem(std::string_view type)
+{
+    return !IsNetworkType(type) && !IsKernelPseudoFileSystem(type);
+}
+
 bool IsDriveMount(const MountEntry& entry)
 {
     if (IsKernelPseudoFileSystem(entry.type)) return false;

@@ -40,6 +40,17 @@ struct MountInfoEntry {
 std::vector<MountInfoEntry> ParseMountInfo(std::string_view text);
 std::vector<MountInfoEntry> ReadMountInfo(const std::string& file = "/proc/self/mountinfo");
 
+// The mount that shows the absolute path `path`: the one whose mount point is the longest
+// leading folder of it, the later in the table when two are alike (mounted over the earlier);
+// null when none is. By name only: nothing is asked of the file system, so that a mount that
+// does not answer cannot block the caller.
+const MountInfoEntry* MountShowing(const std::vector<MountInfoEntry>& mounts,
+                                   std::string_view path);
+
+// True for file systems whose files this machine stores itself: neither a network file system
+// (nfs, cifs, sshfs ...) nor a kernel pseudo file system.
+bool IsLocalFileSystem(std::string_view type);
+
 // The space of the file system that holds `path` (statvfs): size, used (blocks not free) and
 // free (what an unprivileged user may still write), in bytes; nothing when the query fails.
 struct DriveSpace {

@@ -2,6 +2,8 @@
 // and the lines kestova-scan prints.
 
 #include "engine/DriveUsage.h"
+#include "engine/DriveUsageScan.h"
+#include "engine/StatisticsDocument.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -175,6 +177,37 @@ TEST(DriveUsageTest, MeasuringAFolderAsksItsFileSystem)
     EXPECT_GT(usage.space->size, 0u);
     EXPECT_LE(usage.space->used + usage.space->free, usage.space->size);
     EXPECT_FALSE(MeasureDriveUsage("/no/such/folder/", 0, 0).space);
+}
+
+// A drive-usage scan counts the blocks the files hold, each hard-linked file once, hidden
+// folders too, whatever the document it is applied to counted before; Stop ends it with no
+// figures.
+TEST(DriveUsageTest, AScanOfItsOwnCountsBlocksAndEachLinkedFileOnce)
+{
+    TempTree tree;
+    tree.File("sparse.bin", 32 << 20);  // one byte written
+    tree.DenseFile("links/one", 70000);
+    if (!tree.HardLink("links/one", "links/two")) GTEST_SKIP() << "no hard links here";
+    tree.DenseFile(".dot/x", 5000);
+    std::atomic<bool> stop{false};
+    const DriveUsageOutcome outcome = ScanDriveUsage(tree.Key(), stop, {});
+    ASSERT_TRUE(outcome.usage) << outcome.error;
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_EQ(outcome.usage->found, tree.AllocatedOnce());
+    EXPECT_LT(outcome.usage->found, 1u << 20);  // not the sparse file's size
+    EXPECT_TRUE(outcome.usage->space);
+
+    StatisticsDocument document;
+    document.m_useDriveClusterSize = 0;
+    document.m_targetClusterSize = 65536;
+    UseDriveUsageAccounting(document);
+    document.StartScan(tree.Key()).Wait();
+    EXPECT_EQ(MeasureScannedDriveUsage(document, tree.Key()).found, outcome.usage->found);
+
+    stop = true;
+    const DriveUsageOutcome stopped = ScanDriveUsage(tree.Key(), stop, {});
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_FALSE(stopped.usage);
 }
 
 }  // namespace

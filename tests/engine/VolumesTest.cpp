@@ -62,6 +62,36 @@ TEST(MountTableTest, MountInfoLinesGiveDeviceTypeAndOptions)
     EXPECT_EQ(mounts[2].mountPoint, "/mnt/my data");
 }
 
+// Which mount shows a path, told from the table alone, and whether its files are stored here.
+TEST(MountTableTest, ThePathsMountIsTheLongestMountPointAboveIt)
+{
+    const auto mounts = ParseMountInfo(
+        "22 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
+        "30 22 0:40 / /srv/share rw - nfs4 server:/share rw\n"
+        "31 22 0:41 / /srv/sharealike rw - ext4 /dev/sdb1 rw\n"
+        "32 22 0:5 / /proc rw - proc proc rw\n"
+        "33 22 0:42 / /tmp rw - tmpfs tmpfs rw\n"
+        "34 22 0:43 / /srv/share rw - btrfs /dev/sdc1 rw\n");
+    struct Case {
+        const char* path;
+        const char* mountPoint;
+        bool local;
+    };
+    for (const Case& c : {Case{"/home/u/", "/", true}, Case{"/srv/sharealike/x/", "/srv/sharealike", true},
+                          Case{"/tmp/a/", "/tmp", true},
+                          Case{"/proc/1/", "/proc", false}, Case{"/", "/", true}}) {
+        const MountInfoEntry* m = MountShowing(mounts, c.path);
+        ASSERT_NE(m, nullptr) << c.path;
+        EXPECT_EQ(m->mountPoint, c.mountPoint) << c.path;
+        EXPECT_EQ(IsLocalFileSystem(m->type), c.local) << c.path;
+    }
+    // Mounted over the nfs share: the later mount is the one seen.
+    EXPECT_EQ(MountShowing(mounts, "/srv/share/a/")->type, "btrfs");
+    EXPECT_FALSE(IsLocalFileSystem("nfs4"));
+    EXPECT_FALSE(IsLocalFileSystem("fuse.sshfs"));
+    EXPECT_EQ(MountShowing({}, "/x/"), nullptr);
+}
+
 TEST(MountTableTest, ClusterSizeOfAnExistingFolderIsKnown)
 {
     EXPECT_TRUE(QueryClusterSize("/").has_value());

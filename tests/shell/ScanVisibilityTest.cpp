@@ -17,6 +17,8 @@
 #include "charts/CChartView.h"
 #include "engine/ScanFlags.h"
 #include "resources/CommandIds.h"
+#include "engine/DriveUsageScan.h"
+#include "tests/support/WorkerGate.h"
 #include "tree/DriveUsageDialog.h"
 #include "tree/FolderTreeModel.h"
 #include "tree/TreeControl.h"
@@ -44,6 +46,27 @@ class ScanVisibilityTest : public ShellHarness {
         ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_START_FOLDER_SCAN));
         ASSERT_TRUE(WaitFor([&] { return !doc()->AnyScanRunning(); }));
     }
+    // Drive Usage scans the fixture instead of the whole file system that holds it.
+    void MeasureTheFixtureOnly()
+    {
+        tree()->m_driveUsageOpened = [this](DriveUsageDialog& dialog) {
+            opened = &dialog;
+            dialog.m_topOf = [](const std::string& folder) { return folder; };
+        };
+    }
+    // The bytes of "Found by the scan\t64.0 KB (65,536 bytes)".
+    static uint64_t FoundFigure(const QString& figures)
+    {
+        for (const QString& line : figures.split(QLatin1Char('\n'))) {
+            if (!line.startsWith("Found by the scan\t")) continue;
+            QString number = line.section(QLatin1Char('\t'), 1);
+            if (number.contains(QLatin1Char('('))) number = number.section(QLatin1Char('('), 1);
+            return number.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char(',')).toULongLong();
+        }
+        return UINT64_MAX;
+    }
+    DriveUsageDialog* opened = nullptr;
+
     // Two ticks: the one that sees the scan's changes, the one that finds them over.
     void Tick()
     {
@@ -141,9 +164,10 @@ TEST_F(ScanVisibilityTest, StopScanCutsTheWalkAndEscInTheTreeIsStopScan)
 TEST_F(ScanVisibilityTest, DriveUsageIsMeasuredOffTheWindowsThread)
 {
     ScanRoot();
+    MeasureTheFixtureOnly();
     EXPECT_TRUE(frame()->Router().QueryState(Cmd::ID_DRIVE_USAGE).IsEnabled());
     ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_DRIVE_USAGE));
-    auto* dialog = frame()->findChild<DriveUsageDialog*>();
+    DriveUsageDialog* dialog = opened;
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(WaitFor([&] { return dialog->Shown(); }));
     const QString figures = dialog->FigureText();
@@ -155,6 +179,84 @@ TEST_F(ScanVisibilityTest, DriveUsageIsMeasuredOffTheWindowsThread)
     dialog->close();
     tree()->Tree().SelectItem(nullptr);
     EXPECT_FALSE(frame()->Router().QueryState(Cmd::ID_DRIVE_USAGE).IsEnabled());
+}
+
+// What Drive Usage finds is counted as kestova-scan --drive-usage counts, whatever the tree's
+// own accounting: the blocks the files hold (a sparse file's few, not its size), each
+// hard-linked file once, hidden folders too; and the folder need not have been scanned.
+TEST_F(ScanVisibilityTest, DriveUsageCountsAsTheCommandDoesWhateverTheTreesAccounting)
+{
+    fixture.File("Sparse/holes.bin", 64 << 20);  // 64 MiB, one byte written
+    fixture.DenseFile("Links/one", 100000);
+    if (!fixture.HardLink("Links/one", "Links/two")) GTEST_SKIP() << "no hard links here";
+    fixture.DenseFile(".dot/x", 3000);
+    fixture.DenseFile("Beta/tiny", 1);
+    const uint64_t blocks = fixture.AllocatedOnce();
+    std::atomic<bool> stop{false};
+    const DriveUsageOutcome own = ScanDriveUsage(fixture.Path(), stop, {});
+    ASSERT_TRUE(own.usage);
+    ASSERT_EQ(own.usage->found, blocks);
+    MeasureTheFixtureOnly();
+    struct Case {
+        const char* name;
+        uint32_t clusterSize, actualAllocation, linksOnce, dotFolders;
+        bool scanFirst;
+    };
+    for (const Case& c : {Case{"64 KiB clusters, every link, not scanned", 65536, 0, 0, 0, false},
+                          Case{"64 KiB clusters, every link, scanned", 65536, 0, 0, 0, true},
+                          Case{"bytes, scanned", 0, 0, 0, 1, true},
+                          Case{"blocks, links once, scanned", 0, 1, 1, 1, true}}) {
+        SCOPED_TRACE(c.name);
+        doc()->m_useDriveClusterSize = 0;
+        doc()->m_targetClusterSize = c.clusterSize;
+        doc()->m_actualAllocation = c.actualAllocation;
+        doc()->m_countLinksOnce = c.linksOnce;
+        doc()->m_includeDotFolders = c.dotFolders;
+        if (c.scanFirst) {
+            ScanRoot();
+        } else {
+            tree()->Tree().SelectItem(Root());
+        }
+        ASSERT_TRUE(frame()->Router().QueryState(Cmd::ID_DRIVE_USAGE).IsEnabled());
+        opened = nullptr;
+        ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_DRIVE_USAGE));
+        DriveUsageDialog* dialog = opened;
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return dialog->Shown(); }));
+        EXPECT_EQ(FoundFigure(dialog->FigureText()), blocks) << dialog->FigureText().toStdString();
+        EXPECT_TRUE(dialog->CountingText().contains("st_blocks")) << dialog->CountingText().toStdString();
+        EXPECT_TRUE(dialog->CountingText().contains("hard-linked file once"));
+        dialog->close();
+    }
+}
+
+// The measurement shows its progress while the window goes on, and Stop ends it with nothing
+// measured.
+TEST_F(ScanVisibilityTest, DriveUsageShowsProgressAndCanBeStopped)
+{
+    MeasureTheFixtureOnly();
+    WorkerGate gate;
+    tree()->m_driveUsageOpened = [&](DriveUsageDialog& dialog) {
+        opened = &dialog;
+        dialog.m_topOf = [](const std::string& folder) { return folder; };
+        dialog.m_beforeScan = [&] { gate.Pass(); };
+    };
+    tree()->Tree().SelectItem(Root());
+    ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_DRIVE_USAGE));
+    DriveUsageDialog* dialog = opened;
+    ASSERT_NE(dialog, nullptr);
+    gate.WaitUntilHeld();
+    ASSERT_TRUE(WaitFor([&] { return dialog->ProgressText().startsWith("Scanning "); }))
+        << dialog->ProgressText().toStdString();
+    EXPECT_FALSE(dialog->Ended());
+    QSignalSpy measured(dialog, &DriveUsageDialog::Measured);
+    dialog->Stop();
+    gate.Open();
+    ASSERT_TRUE(measured.wait(10000));
+    EXPECT_TRUE(dialog->Ended());
+    EXPECT_FALSE(dialog->Shown());
+    EXPECT_EQ(dialog->ProgressText(), "Stopped: nothing was measured.");
+    dialog->close();
 }
 
 TEST_F(ScanVisibilityTest, TheProgramsOwnScanOptionsAreKeptInTheSettings)

@@ -193,3 +193,16 @@ void TempTree::Remove(const std::string& relative)
 {
     fs::remove_all(Path(relative));
 }
+
+uint64_t TempTree::AllocatedOnce() const
+{
+    std::set<std::pair<dev_t, ino_t>> seen;
+    uint64_t bytes = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_key)) {
+        struct stat st {};
+        if (lstat(entry.path().c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+        if (seen.insert({st.st_dev, st.st_ino}).second)
+            bytes += static_cast<uint64_t>(st.st_blocks) * 512;
+    }
+    return bytes;
+}

@@ -33,6 +33,10 @@ public:
     // Sets the write time (seconds since 1970, UTC) of a file or folder, not following links.
     void SetTime(const std::string& relative, time_t seconds);
     void Remove(const std::string& relative);
+    // The space the tree's files hold on disk (st_blocks x 512, by lstat, folders not counted),
+    // each file once however many names it has: what a scan counting blocks and links once
+    // must find.
+    uint64_t AllocatedOnce() const;
 
     // Deep trees, made one level at a time relative to the last (their paths may be longer
     // than the system's path limit). Makes `levels` folders, each named `name` inside the
