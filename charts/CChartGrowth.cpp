@@ -241,8 +241,8 @@ int CChartGrowth::OnGrowthToolHitTest(QPoint point, QString& text, QRect& rect)
         const bool file = index != RowSource::kNoRow && rows.IsFileRow(index);
         if (doc && index != RowSource::kNoRow) doc->BaselineForRow(rows.RowPath(index), &state);
         if (file && state == ChartDocument::BaselineState::Ready) {
-            text = QStringLiteral("A snapshot keeps folders, not files: this file's change is "
-                                  "not known");
+            text = QStringLiteral(
+                "A snapshot keeps folders, not files: this file's change is not known");
         } else if (state == ChartDocument::BaselineState::NoSnapshot) {
             text = QStringLiteral("No earlier snapshot of this folder to compare with");
         } else if (state == ChartDocument::BaselineState::Loading) {

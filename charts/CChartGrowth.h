@@ -5,7 +5,8 @@
 // baseline does not have) and a bar from a zero line in the middle of the pane: growth to the
 // right in red, shrinkage to the left in green, scaled to the largest change among the listed
 // rows that are not excluded. A row outside the baseline's folder, a file row (snapshots keep
-// no files, so a file's change is never known), or a row without statistics shows nothing; with no snapshot at all the tooltip says so and nothing is drawn.
+// no files, so a file's change is never known), or a row without statistics shows nothing; with no
+// snapshot at all the tooltip says so and nothing is drawn.
 //
 // The baseline comes from the document (BaselineForRow), which loads it off this thread and
 // updates the charts when it arrives. Each row's place in its baseline is remembered by the

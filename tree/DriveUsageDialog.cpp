@@ -9,14 +9,24 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "engine/ValueFormat.h"
 #include "platform/fs/Volumes.h"
 
 namespace {
 
+// Digits in groups of three, as the tree shows them.
+QString Grouped(uint64_t value)
+{
+    return QString::fromStdString(GroupDigits(value));
+}
+
 QString Bytes(int64_t bytes)
 {
     const QLocale c = QLocale::c();
-    const QString exact = c.toString(static_cast<qlonglong>(bytes)) + QStringLiteral(" bytes");
+    const uint64_t magnitude =
+        bytes < 0 ? 0 - static_cast<uint64_t>(bytes) : static_cast<uint64_t>(bytes);
+    const QString exact = (bytes < 0 ? QStringLiteral("-") : QString()) + Grouped(magnitude) +
+                          QStringLiteral(" bytes");
     if (bytes < 1024 && bytes > -1024) return exact;
     const QString readable = c.formattedDataSize(bytes < 0 ? -bytes : bytes, 1,
                                                  QLocale::DataSizeTraditionalFormat);
@@ -60,10 +70,10 @@ DriveUsageDialog::DriveUsageDialog(const std::string& folder, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Drive Usage"));
     auto* layout = new QVBoxLayout(this);
-    m_heading = WrappedLabel(
-        QStringLiteral("Where the used space of the file system that holds %1 went")
-            .arg(FromBytes(folder)),
-        this);
+    m_heading =
+        WrappedLabel(QStringLiteral("Where the used space of the file system that holds %1 went")
+                         .arg(FromBytes(folder)),
+                     this);
     layout->addWidget(m_heading);
     m_counting = WrappedLabel(QString::fromUtf8(kDriveUsageCounting), this);
     m_counting->setObjectName(QStringLiteral("counting"));
@@ -139,8 +149,13 @@ void DriveUsageDialog::OnBegun(const QString& top, quint64 used)
 {
     m_top = top;
     m_used = used;
-    m_heading->setText(QStringLiteral("Where the used space of the file system at %1 went")
-                           .arg(top));
+    const QString folder = FromBytes(m_folder);
+    m_heading->setText(
+        top == folder
+            ? QStringLiteral("Where the used space of the file system at %1 went").arg(top)
+            : QStringLiteral("Where the used space of the file system at %1 (which "
+                             "holds %2) went")
+                  .arg(top, folder));
     if (used > 0) m_bar->setRange(0, 1000);
     if (!m_stop->load(std::memory_order_relaxed))
         m_progress->setText(QStringLiteral("Scanning %1...").arg(top));
@@ -149,13 +164,12 @@ void DriveUsageDialog::OnBegun(const QString& top, quint64 used)
 void DriveUsageDialog::OnProgressed(const DriveUsageProgress& progress)
 {
     if (m_ended || m_stop->load(std::memory_order_relaxed)) return;
-    const QLocale c = QLocale::c();
     m_progress->setText(QStringLiteral("Scanning %1: %2 folders, %3 files, %4 found")
-                            .arg(m_top, c.toString(static_cast<qulonglong>(progress.folders)),
-                                 c.toString(static_cast<qulonglong>(progress.files)),
+                            .arg(m_top, Grouped(progress.folders), Grouped(progress.files),
                                  Readable(progress.allocated)));
     if (m_used > 0)
-        m_bar->setValue(static_cast<int>(std::min<uint64_t>(1000, progress.allocated * 1000 / m_used)));
+        m_bar->setValue(
+            static_cast<int>(std::min<uint64_t>(1000, progress.allocated * 1000 / m_used)));
 }
 
 void DriveUsageDialog::OnFinished(const DriveUsageOutcome& outcome)
@@ -193,7 +207,7 @@ void DriveUsageDialog::ShowFigures(const DriveUsage& usage)
         row(QStringLiteral("Free"), Bytes(static_cast<int64_t>(usage.space->free)));
     }
     row(QStringLiteral("Found by the scan"), Bytes(static_cast<int64_t>(usage.found)));
-    row(QStringLiteral("Unreadable folders"), QLocale::c().toString(usage.unreadableFolders));
+    row(QStringLiteral("Unreadable folders"), Grouped(usage.unreadableFolders));
     if (usage.deleted.procReadable)
         row(QStringLiteral("Deleted but still open"), Bytes(static_cast<int64_t>(usage.deleted.bytes)));
     for (size_t i = 0; i < usage.deleted.holders.size() && i < 10; ++i) {

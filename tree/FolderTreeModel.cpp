@@ -239,8 +239,9 @@ QString FolderTreeModel::ToolTipOf(const FolderNode* node) const
     };
     const uint64_t found = stats->total.Snapshot().allocated.Bits();
     const QString drive =
-        QStringLiteral("Drive: %1, used %2, free %3\nCounted in this tree: %4 (View > Drive "
-                       "Usage... measures the whole drive and tells where its space went)")
+        QStringLiteral(
+            "Drive: %1, used %2, free %3\nCounted in this tree: %4 (View > Drive "
+            "Usage... measures the whole drive and tells where its space went)")
             .arg(size(space->size), size(space->used), size(space->free), size(found));
     return tip.isEmpty() ? drive : tip + QLatin1Char('\n') + drive;
 }

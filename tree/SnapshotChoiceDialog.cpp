@@ -29,11 +29,12 @@ SnapshotChoiceDialog::SnapshotChoiceDialog(const std::vector<SnapshotInfo>& snap
 {
     setWindowTitle(QStringLiteral("Compare With"));
     auto* layout = new QVBoxLayout(this);
+    const QString lead = automatic ? QStringLiteral("The growth chart compares with:")
+                                   : QStringLiteral("The snapshot to open:");
     layout->addWidget(new QLabel(
         snapshots.empty()
             ? QStringLiteral("There is no snapshot of this folder or of a folder above it.")
-            : automatic ? QStringLiteral("The growth chart compares with:")
-                        : QStringLiteral("The snapshot to open:"),
+            : lead,
         this));
     m_list->setRootIsDecorated(false);
     m_list->setHeaderLabels({QStringLiteral("Time"), QStringLiteral("Folder"),

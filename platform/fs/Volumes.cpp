@@ -180,8 +180,7 @@ bool LeadsTo(std::string_view folder, std::string_view path)
 
 }  // namespace
 
-const MountInfoEntry* MountShowing(const std::vector<MountInfoEntry>& mounts,
-                                   std::string_view path)
+const MountInfoEntry* MountShowing(const std::vector<MountInfoEntry>& mounts, std::string_view path)
 {
     const MountInfoEntry* best = nullptr;
     for (const MountInfoEntry& m : mounts)

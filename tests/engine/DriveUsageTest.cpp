@@ -1,10 +1,6 @@
 // The drive-usage breakdown: deleted files still held open by a process, found through /proc,
 // and the lines kestova-scan prints.
 
-#include "engine/DriveUsage.h"
-#include "engine/DriveUsageScan.h"
-#include "engine/StatisticsDocument.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,6 +13,9 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/DriveUsage.h"
+#include "engine/DriveUsageScan.h"
+#include "engine/StatisticsDocument.h"
 #include "tests/support/TempTree.h"
 
 namespace {

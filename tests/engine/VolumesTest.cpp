@@ -77,9 +77,9 @@ TEST(MountTableTest, ThePathsMountIsTheLongestMountPointAboveIt)
         const char* mountPoint;
         bool local;
     };
-    for (const Case& c : {Case{"/home/u/", "/", true}, Case{"/srv/sharealike/x/", "/srv/sharealike", true},
-                          Case{"/tmp/a/", "/tmp", true},
-                          Case{"/proc/1/", "/proc", false}, Case{"/", "/", true}}) {
+    for (const Case& c :
+         {Case{"/home/u/", "/", true}, Case{"/srv/sharealike/x/", "/srv/sharealike", true},
+          Case{"/tmp/a/", "/tmp", true}, Case{"/proc/1/", "/proc", false}, Case{"/", "/", true}}) {
         const MountInfoEntry* m = MountShowing(mounts, c.path);
         ASSERT_NE(m, nullptr) << c.path;
         EXPECT_EQ(m->mountPoint, c.mountPoint) << c.path;

@@ -15,9 +15,9 @@
 
 #include "ShellHarness.h"
 #include "charts/CChartView.h"
+#include "engine/DriveUsageScan.h"
 #include "engine/ScanFlags.h"
 #include "resources/CommandIds.h"
-#include "engine/DriveUsageScan.h"
 #include "tests/support/WorkerGate.h"
 #include "tree/DriveUsageDialog.h"
 #include "tree/FolderTreeModel.h"
@@ -224,7 +224,8 @@ TEST_F(ScanVisibilityTest, DriveUsageCountsAsTheCommandDoesWhateverTheTreesAccou
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(WaitFor([&] { return dialog->Shown(); }));
         EXPECT_EQ(FoundFigure(dialog->FigureText()), blocks) << dialog->FigureText().toStdString();
-        EXPECT_TRUE(dialog->CountingText().contains("st_blocks")) << dialog->CountingText().toStdString();
+        EXPECT_TRUE(dialog->CountingText().contains("st_blocks"))
+            << dialog->CountingText().toStdString();
         EXPECT_TRUE(dialog->CountingText().contains("hard-linked file once"));
         dialog->close();
     }

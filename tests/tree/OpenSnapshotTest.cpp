@@ -1,12 +1,12 @@
 // File > Open Snapshot... in the tree: the item shows the stored folders with no disk access,
 // says which time it shows, and Start Folder Scan or Refresh turn it into the folder on disk.
 
+#include <QTreeWidget>
+
 #include "TreeHarness.h"
 #include "history/SnapshotStore.h"
 #include "resources/CommandIds.h"
 #include "tree/SnapshotChoiceDialog.h"
-
-#include <QTreeWidget>
 
 namespace {
 
