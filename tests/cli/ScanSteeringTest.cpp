@@ -135,7 +135,9 @@ TEST(ScanSteeringTest, PatternFilesAreReadWithinBounds)
         const ScanRun run = Scan({"--depth", "1", "--exclude-from", c.file, tree.Key()});
         EXPECT_EQ(run.status, c.status) << c.file;
         EXPECT_EQ(run.err, c.message.empty() ? "" : "kestova-scan: " + c.message) << c.file;
-        if (c.status == 0) EXPECT_NE(run.out.find(".skipme\t0\r\n"), std::string::npos) << run.out;
+        if (c.status == 0) {
+            EXPECT_NE(run.out.find(".skipme\t0\r\n"), std::string::npos) << run.out;
+        }
     }
 }
 
