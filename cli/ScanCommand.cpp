@@ -184,10 +184,22 @@ bool Scan(StatisticsDocument& document, const std::string& key, ProgressLine& pr
     return true;
 }
 
+// A total past what the rows can count is written as the largest value with a "+"; said once.
+void NoteSaturatedTotals(const StatisticsDocument& document, const std::string& key,
+                         std::ostream& err)
+{
+    const FolderStatsRef root = document.FindFolderStats(key);
+    if (!root || !root->total.Snapshot().IsSaturated()) return;
+    err << "kestova-scan: note: some totals passed the largest number that can be counted ("
+        << GroupDigits(kLargestSize) << " bytes or " << GroupDigits(kLargestFileCount)
+        << " files); they are written as that number followed by \"+\"\n";
+}
+
 int WriteRows(const StatisticsDocument& document, const std::string& key,
               const ScanCommandLine& line, ScanStreams& streams,
               const TreeRowsExtra* extra = nullptr)
 {
+    NoteSaturatedTotals(document, key, streams.err);
     if (line.outputFile.empty()) {
         errno = 0;
         WriteOutput(document, key, line, streams.out, extra);

@@ -266,6 +266,16 @@ std::string SignedDigits(int64_t value)
     return digits;
 }
 
+// The change from `before` to `now`. A saturated `now` gives the least the change can be (with
+// a "+" after it); a saturated `before` leaves the change unknown: "?".
+std::string ChangeText(CInt64 now, CInt64 before)
+{
+    if (before.IsSaturated()) return "?";
+    int64_t change = 0;
+    if (__builtin_sub_overflow(now.Signed(), before.Signed(), &change)) return "?";
+    return now.IsSaturated() ? SignedDigits(change) + '+' : SignedDigits(change);
+}
+
 }  // namespace
 
 ComparisonColumns::ComparisonColumns(SnapshotTree baseline) : m_baseline(std::move(baseline))
@@ -305,11 +315,10 @@ std::string ComparisonColumns::Fields(const FolderStats& record, bool ownFiles)
 {
     const FolderTotals now = ownFiles ? record.own.Snapshot() : record.total.Snapshot();
     const uint32_t place = PlaceOf(record);
-    if (place == kNoParent) return "\t\t" + SignedDigits(now.bytes.Signed());
+    if (place == kNoParent) return "\t\t" + ChangeText(now.bytes, CInt64());
     const FolderTotals& before =
         ownFiles ? m_baseline.Own(place) : m_baseline.Tree().folders[place].total;
-    return '\t' + GroupDigits(before.bytes.Bits()) + '\t' +
-           SignedDigits(now.bytes.Signed() - before.bytes.Signed());
+    return '\t' + GroupSum(before.bytes.Bits()) + '\t' + ChangeText(now.bytes, before.bytes);
 }
 
 void FillTableFromSnapshot(const SnapshotTree& tree, FolderStatsTable& table)

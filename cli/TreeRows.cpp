@@ -123,9 +123,10 @@ private:
         if (!m_format.longFormat) {
             line = ExportRowFromField(field, totals, m_format.filesColumn);
         } else {
-            line = field + '\t' + GroupDigits(totals.bytes.Bits()) + '\t' +
-                   GroupDigits(totals.allocated.Bits()) + '\t' + GroupDigits(totals.files) + '\t' +
-                   IsoTimeText(totals.newest) + "\r\n";
+            line = field + '\t' + GroupSum(totals.bytes.Bits()) + '\t' +
+                   GroupSum(totals.allocated.Bits()) + '\t' +
+                   GroupSum(totals.files, kLargestFileCount) + '\t' + IsoTimeText(totals.newest) +
+                   "\r\n";
         }
         // Further columns go before the line's end.
         if (m_format.extra) line.insert(line.size() - 2, m_format.extra->fields(stats, ownFiles));

@@ -77,7 +77,7 @@ std::string ExportRowFromField(std::string line, const FolderTotals& totals, boo
     line += FormatValue(totals.bytes, 1, true, "");
     if (filesColumn) {
         line += '\t';
-        line += FormatValue(CInt64(totals.files), 1, true, "");
+        line += GroupSum(totals.files, kLargestFileCount);
     }
     return line + "\r\n";
 }

@@ -28,17 +28,11 @@ void RankAndBoundTypes(std::vector<TypeTotals>& types)
     auto isOther = [](const TypeTotals& t) { return t.type == kOtherTypes; };
     for (const TypeTotals& t : types) {
         if (!isOther(t)) continue;
-        other.files += t.files;
-        other.bytes += t.bytes;
-        other.allocated += t.allocated;
+        other.Add(t);
     }
     std::erase_if(types, isOther);
     std::sort(types.begin(), types.end(), TypeRanksBefore);
-    for (size_t i = kMaxTypes; i < types.size(); ++i) {
-        other.files += types[i].files;
-        other.bytes += types[i].bytes;
-        other.allocated += types[i].allocated;
-    }
+    for (size_t i = kMaxTypes; i < types.size(); ++i) other.Add(types[i]);
     if (types.size() > kMaxTypes) types.resize(kMaxTypes);
     if (other.files == 0) return;
     types.insert(std::upper_bound(types.begin(), types.end(), other, TypeRanksBefore),
@@ -57,10 +51,7 @@ FileSummary MergeSummaries(std::vector<FileSummary> parts, size_t limit)
                 merged.types.push_back(std::move(t));
                 continue;
             }
-            TypeTotals& sum = merged.types[it->second];
-            sum.files += t.files;
-            sum.bytes += t.bytes;
-            sum.allocated += t.allocated;
+            merged.types[it->second].Add(t);
         }
     }
     const size_t kept = std::min(limit, merged.largest.size());
@@ -93,9 +84,7 @@ std::vector<TypeTotals> TypeBreakdown::Below(const std::vector<uint32_t>& folder
         for (const Entry& e : part) {
             if (e.folder >= marked.size() || !marked[e.folder] || e.type >= byType.size())
                 continue;
-            byType[e.type].files += e.files;
-            byType[e.type].bytes += e.bytes;
-            byType[e.type].allocated += e.allocated;
+            byType[e.type].Add(e.files, e.bytes, e.allocated);
         }
     }
     for (size_t t = 0; t < byType.size(); ++t) {
@@ -108,7 +97,6 @@ std::vector<TypeTotals> TypeBreakdown::Below(const std::vector<uint32_t>& folder
 
 void SubtractTypes(std::vector<TypeTotals>& types, const std::vector<TypeTotals>& part)
 {
-    auto less = [](uint64_t& value, uint64_t amount) { value = value > amount ? value - amount : 0; };
     for (const TypeTotals& p : part) {
         auto it = std::find_if(types.begin(), types.end(),
                                [&](const TypeTotals& t) { return t.type == p.type; });
@@ -116,9 +104,7 @@ void SubtractTypes(std::vector<TypeTotals>& types, const std::vector<TypeTotals>
             it = std::find_if(types.begin(), types.end(),
                               [](const TypeTotals& t) { return t.type == kOtherTypes; });
         if (it == types.end()) continue;
-        less(it->files, p.files);
-        less(it->bytes, p.bytes);
-        less(it->allocated, p.allocated);
+        it->Take(p.files, p.bytes, p.allocated);
     }
     std::erase_if(types, [](const TypeTotals& t) { return t.files == 0; });
     RankAndBoundTypes(types);

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/CInt64.h"
 #include "engine/FileTime.h"
 
 inline constexpr size_t kDefaultLargestFiles = 1000;
@@ -44,6 +45,8 @@ inline bool RanksBefore(const KeptFile& a, const KeptFile& b)
     return ra != rb ? ra > rb : a.path < b.path;
 }
 
+// Sums saturate (engine/CInt64.h): bytes and allocated at kLargestSize, files at the largest
+// uint64_t.
 struct TypeTotals {
     std::string type;
     uint64_t files = 0;
@@ -51,6 +54,25 @@ struct TypeTotals {
     uint64_t allocated = 0;
 
     uint64_t Rank() const { return allocated > bytes ? allocated : bytes; }
+    // Adds another sum of the same kind of files.
+    void Add(uint64_t moreFiles, uint64_t moreBytes, uint64_t moreAllocated)
+    {
+        files = SaturatingAdd(files, moreFiles);
+        bytes = AddSizes(bytes, moreBytes);
+        allocated = AddSizes(allocated, moreAllocated);
+    }
+    void Add(const TypeTotals& t) { Add(t.files, t.bytes, t.allocated); }
+    // Takes a part of these files away (never below zero; saturated sums stay so).
+    void Take(uint64_t lessFiles, uint64_t lessBytes, uint64_t lessAllocated)
+    {
+        files = TakeSize(files, lessFiles, UINT64_MAX);
+        bytes = TakeSize(bytes, lessBytes);
+        allocated = TakeSize(allocated, lessAllocated);
+    }
+    bool IsSaturated() const
+    {
+        return files == UINT64_MAX || bytes >= kLargestSize || allocated >= kLargestSize;
+    }
     bool operator==(const TypeTotals&) const = default;
 };
 

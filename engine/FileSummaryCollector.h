@@ -60,10 +60,10 @@ private:
 
         void Add(uint64_t b, uint64_t a)  // owner only: plain loads and stores suffice
         {
-            files.store(files.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-            bytes.store(bytes.load(std::memory_order_relaxed) + b, std::memory_order_relaxed);
-            allocated.store(allocated.load(std::memory_order_relaxed) + a,
-                            std::memory_order_relaxed);
+            constexpr auto relaxed = std::memory_order_relaxed;
+            files.store(SaturatingAdd<uint64_t>(files.load(relaxed), 1), relaxed);
+            bytes.store(AddSizes(bytes.load(relaxed), b), relaxed);
+            allocated.store(AddSizes(allocated.load(relaxed), a), relaxed);
         }
     };
     struct TypeHash {
@@ -96,9 +96,9 @@ private:
             }
         }
         FolderType& f = m_folderTypes.back();
-        f.files += 1;
-        f.bytes += bytes;
-        f.allocated += allocated;
+        f.files = SaturatingAdd<uint64_t>(f.files, 1);
+        f.bytes = AddSizes(f.bytes, bytes);
+        f.allocated = AddSizes(f.allocated, allocated);
     }
     // Moves this collector's folders and entries into `breakdown` (once its thread has ended).
     void MoveBreakdown(TypeBreakdown& breakdown,

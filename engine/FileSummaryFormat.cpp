@@ -12,7 +12,7 @@ std::string LargestFilesHeading()
 
 std::string LargestFileRow(const KeptFile& file)
 {
-    return GroupDigits(file.bytes) + '\t' + GroupDigits(file.allocated) + '\t' +
+    return GroupDigits(file.bytes) + '\t' + GroupSum(file.allocated) + '\t' +
            IsoTimeText(file.modified) + '\t' + ExportText(file.path) + "\r\n";
 }
 
@@ -23,8 +23,8 @@ std::string FileTypesHeading()
 
 std::string FileTypeRow(const TypeTotals& type)
 {
-    return ExportText(type.type) + '\t' + GroupDigits(type.files) + '\t' + GroupDigits(type.bytes) +
-           '\t' + GroupDigits(type.allocated) + "\r\n";
+    return ExportText(type.type) + '\t' + GroupSum(type.files, UINT64_MAX) + '\t' +
+           GroupSum(type.bytes) + '\t' + GroupSum(type.allocated) + "\r\n";
 }
 
 std::string IsoTimeText(FileTime time)

@@ -10,11 +10,6 @@ bool IsAtOrBelow(std::string_view path, std::string_view folder)
     return path.starts_with(folder);
 }
 
-void Subtract(uint64_t& value, uint64_t amount)
-{
-    value = value > amount ? value - amount : 0;
-}
-
 }  // namespace
 
 void FileSummaryStore::BeginScan(const std::string& root,
@@ -191,9 +186,7 @@ bool FileSummaryStore::RemoveFile(std::string_view path, uint64_t bytes, uint64_
             entry = std::find_if(summary.types.begin(), summary.types.end(),
                                  [](const TypeTotals& t) { return t.type == kOtherTypes; });
         if (entry == summary.types.end()) continue;
-        Subtract(entry->files, 1);
-        Subtract(entry->bytes, bytes);
-        Subtract(entry->allocated, allocated);
+        entry->Take(1, bytes, allocated);
         if (entry->files == 0) summary.types.erase(entry);
         RankAndBoundTypes(summary.types);
     }
@@ -219,9 +212,9 @@ void FileSummaryStore::RemoveFromBreakdown(TypeBreakdown& breakdown, std::string
     TypeBreakdown::Entry* entry = named(type);
     if (!entry) entry = named(kOtherTypes);
     if (!entry) return;
-    Subtract(entry->files, 1);
-    Subtract(entry->bytes, bytes);
-    Subtract(entry->allocated, allocated);
+    entry->files = TakeSize(entry->files, 1, UINT64_MAX);
+    entry->bytes = TakeSize(entry->bytes, bytes);
+    entry->allocated = TakeSize(entry->allocated, allocated);
 }
 
 void FileSummaryStore::Clear()

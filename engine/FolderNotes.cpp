@@ -14,7 +14,8 @@ std::string ErrorText(int error)
 std::string DescribeFolderMarks(const FolderStats& record, const ScanSession* session)
 {
     const uint32_t marks = record.Marks();
-    if (!marks) return {};
+    const bool saturated = record.total.Snapshot().IsSaturated();
+    if (!marks && !saturated) return {};
     std::string text;
     const auto line = [&text](const std::string& s) {
         if (!text.empty()) text += '\n';
@@ -28,5 +29,6 @@ std::string DescribeFolderMarks(const FolderStats& record, const ScanSession* se
     }
     if (marks & FOLDER_KERNEL_FS) line("Not scanned: a kernel file system");
     if (marks & FOLDER_CUT) line("Scan stopped");
+    if (saturated) line(kSaturatedNote);
     return text;
 }

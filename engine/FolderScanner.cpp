@@ -591,10 +591,10 @@ private:
             return;
         const uint64_t size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
         const uint64_t allocated = m_options.actualAllocation
-                                       ? static_cast<uint64_t>(st.st_blocks) * 512
+                                       ? BlocksToBytes(static_cast<uint64_t>(st.st_blocks))
                                        : RoundUpToClusters(size, m_clusterSize);
-        batch.bytes += size;
-        batch.allocated += allocated;
+        batch.bytes = AddSizes(batch.bytes, size);
+        batch.allocated = AddSizes(batch.allocated, allocated);
         batch.files += 1;
         const uint64_t time = TicksFromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
         if (time > batch.newest) batch.newest = time;

@@ -3,19 +3,20 @@
 FolderTotals AtomicTotals::Snapshot() const
 {
     FolderTotals t;
-    t.bytes = CInt64::FromBits(m_bytes.load(std::memory_order_relaxed));
-    t.allocated = CInt64::FromBits(m_allocated.load(std::memory_order_relaxed));
-    t.files = m_files.load(std::memory_order_relaxed);
+    t.bytes = CInt64::FromBits(static_cast<uint64_t>(m_bytes.load(std::memory_order_relaxed)));
+    t.allocated =
+        CInt64::FromBits(static_cast<uint64_t>(m_allocated.load(std::memory_order_relaxed)));
+    t.files = static_cast<uint32_t>(m_files.load(std::memory_order_relaxed));
     t.newest = FileTime::FromTicks(m_newest.load(std::memory_order_relaxed));
     return t;
 }
 
 void AtomicTotals::Add(const FolderTotals& delta)
 {
-    if (delta.bytes.Bits()) m_bytes.fetch_add(delta.bytes.Bits(), std::memory_order_relaxed);
-    if (delta.allocated.Bits())
-        m_allocated.fetch_add(delta.allocated.Bits(), std::memory_order_relaxed);
-    if (delta.files) m_files.fetch_add(delta.files, std::memory_order_relaxed);
+    constexpr auto relaxed = std::memory_order_relaxed;
+    if (delta.bytes.Bits()) SaturatingFetchAdd(m_bytes, delta.bytes.Signed(), relaxed);
+    if (delta.allocated.Bits()) SaturatingFetchAdd(m_allocated, delta.allocated.Signed(), relaxed);
+    if (delta.files) SaturatingFetchAdd(m_files, static_cast<int32_t>(delta.files), relaxed);
     FoldNewest(delta.newest);
 }
 

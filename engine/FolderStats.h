@@ -37,16 +37,18 @@ inline constexpr uint32_t FOLDER_KERNEL_FS = 8;   // on a kernel pseudo file sys
 class AtomicTotals {
 public:
     FolderTotals Snapshot() const;
-    // Adds bytes, allocated and files (modulo 2^64 and 2^32) and folds the time in.
+    // Adds bytes, allocated and files (files as a signed 32-bit change) and folds the time in.
+    // Each sum saturates (see SaturatingAdd in engine/CInt64.h): bytes and allocated at
+    // kLargestSize, files at kLargestFileCount.
     void Add(const FolderTotals& delta);
     void FoldNewest(FileTime t);
     bool NewestIsZero() const { return m_newest.load(std::memory_order_relaxed) == 0; }
 
 private:
-    std::atomic<uint64_t> m_bytes{0};
-    std::atomic<uint64_t> m_allocated{0};
+    std::atomic<int64_t> m_bytes{0};
+    std::atomic<int64_t> m_allocated{0};
     std::atomic<uint64_t> m_newest{0};
-    std::atomic<uint32_t> m_files{0};
+    std::atomic<int32_t> m_files{0};
 };
 
 class FolderStats;

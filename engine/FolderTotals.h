@@ -1,12 +1,17 @@
 #pragma once
 // One set of folder totals, as a plain value: what a reader gets from a record's snapshot, and
 // the delta that corrects a folder's ancestors (where bytes and allocated may be negative and
-// files a negative change in two's complement, added modulo 2^32).
+// files a negative change in two's complement). Sums saturate (engine/CInt64.h): bytes and
+// allocated at kLargestSize, files at kLargestFileCount (the upper half of the word is a
+// negative change, or a total corrected below zero for a moment).
 
 #include <cstdint>
+#include <limits>
 
 #include "engine/CInt64.h"
 #include "engine/FileTime.h"
+
+inline constexpr uint32_t kLargestFileCount = std::numeric_limits<int32_t>::max();
 
 struct FolderTotals {
     CInt64 bytes;      // sum of the sizes of the files counted
@@ -15,6 +20,11 @@ struct FolderTotals {
     FileTime newest;  // newest write time seen; zero: none yet
 
     bool operator==(const FolderTotals&) const = default;
+    // True when a sum was held at its largest value: it counted more than it shows.
+    bool IsSaturated() const
+    {
+        return bytes.IsSaturated() || allocated.IsSaturated() || files == kLargestFileCount;
+    }
 };
 
 // The files' size as the charts count it: totals corrected below zero for a moment (a folder

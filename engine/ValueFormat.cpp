@@ -23,6 +23,11 @@ std::string GroupDigits(uint64_t value)
     return grouped.empty() ? "0" : grouped;
 }
 
+std::string GroupSum(uint64_t value, uint64_t limit)
+{
+    return value >= limit ? GroupDigits(value) + '+' : GroupDigits(value);
+}
+
 std::string FormatValue(CInt64 value, uint32_t unit, bool complete, std::string_view suffix)
 {
     std::string text;
@@ -40,6 +45,7 @@ std::string FormatValue(CInt64 value, uint32_t unit, bool complete, std::string_
         const uint64_t q = (value.Bits() + divisor / 2) / divisor;
         text = GroupDigits(q);
     }
+    if (value.IsSaturated()) text += '+';
     if (complete)
         text += suffix;
     else

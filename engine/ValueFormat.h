@@ -10,8 +10,11 @@
 
 // A value label: `value` in `unit`s (1048576 gives two decimals, rounded half up in hundredths
 // of 10485 bytes; any other unit a whole number rounded half up), followed by `suffix` when the
-// row is complete, else by "...".
+// row is complete, else by "...". A saturated value (CInt64::IsSaturated) gets a "+" after the
+// number: the true value is at least that.
 std::string FormatValue(CInt64 value, uint32_t unit, bool complete, std::string_view suffix);
 
 // An unsigned whole number with its digits grouped: 1234567 -> 1,234,567.
 std::string GroupDigits(uint64_t value);
+// The same for a sum that saturates at `limit`: a "+" follows the digits of a saturated one.
+std::string GroupSum(uint64_t value, uint64_t limit = kLargestSize);

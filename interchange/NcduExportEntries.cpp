@@ -1,5 +1,6 @@
 #include "interchange/NcduExportEntries.h"
 
+#include "engine/ClusterSize.h"
 #include "platform/fs/Volumes.h"
 
 ExportMeta MetaOf(std::string name, const struct stat& st)
@@ -23,7 +24,7 @@ NcduRecord RecordOf(const ExportMeta& m, std::string_view name)
     NcduRecord r;
     r.name = name;
     r.asize = m.size;
-    r.dsize = m.blocks * 512;
+    r.dsize = BlocksToBytes(m.blocks);
     r.extended = true;
     r.uid = m.uid;
     r.gid = m.gid;

@@ -1,5 +1,6 @@
 #include "interchange/NcduImport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <unordered_set>
@@ -66,7 +67,7 @@ public:
         if (m_frames.empty()) return TopFolder(info);
         if (std::string error = CheckName(info.name); !error.empty()) return error;
         Frame& parent = m_frames.back();
-        parent.entriesSize += info.asize;
+        parent.entriesSize = AddSizes(parent.entriesSize, info.asize);
         Frame frame = ChildFrame(parent, info);
         if (!parent.record || Skipped(info)) {
             if (parent.record && info.excluded) ++m_summary.excluded;
@@ -86,17 +87,21 @@ public:
     {
         if (std::string error = CheckName(info.name); !error.empty()) return error;
         Frame& folder = m_frames.back();
-        folder.entriesSize += info.asize;
+        folder.entriesSize = AddSizes(folder.entriesSize, info.asize);
         if (!folder.record) return {};
         if (info.excluded) {
             ++m_summary.excluded;
             return {};
         }
         if (info.readError || !CountsLink(folder, info)) return {};
-        folder.bytes += info.asize;
-        folder.allocated +=
-            m_options.clusterSize ? RoundUpToClusters(info.asize, *m_options.clusterSize) : info.dsize;
-        folder.files += 1;
+        if (info.asize > kLargestSize || info.dsize > kLargestSize)
+            return "an entry larger than any file can be (" + std::to_string(std::max(info.asize, info.dsize)) +
+                   " bytes): " + std::string(info.name);
+        folder.bytes = AddSizes(folder.bytes, info.asize);
+        folder.allocated = AddSizes(folder.allocated, m_options.clusterSize
+                                                          ? RoundUpToClusters(info.asize, *m_options.clusterSize)
+                                                          : info.dsize);
+        folder.files = SaturatingAdd(folder.files, 1u, kLargestFileCount);
         const uint64_t time = Ticks(info);
         if (time > folder.newest) folder.newest = time;
         ++m_summary.files;
