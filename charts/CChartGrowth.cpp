@@ -121,6 +121,8 @@ std::string CChartGrowth::FormatChange(const GrowthRow& row) const
 {
     if (!row.shown) return {};
     if (row.isNew) return "new";
+    // From a saturated size the change cannot be told; to one it is at least the number.
+    if (row.before.IsSaturated()) return "?";
     std::string suffix;
     GetUnitSuffix(SizeUnit(), suffix);
     const uint64_t magnitude =
@@ -129,7 +131,8 @@ std::string CChartGrowth::FormatChange(const GrowthRow& row) const
         ::FormatValue(CInt64::FromBits(magnitude), SizeUnit(), row.complete, suffix);
     if (number.starts_with("0") && (number.size() == 1 || number[1] == ' ' || number[1] == '.'))
         return number;  // no sign on a change that rounds to nothing
-    return (row.change < 0 ? "-" : "+") + number;
+    const std::string atLeast = row.now.IsSaturated() ? "+" : "";
+    return (row.change < 0 ? "-" : "+") + number + atLeast;
 }
 
 int64_t CChartGrowth::ComputeGrowthScale(const RowSource& rows)

@@ -35,7 +35,8 @@ public:
         BaselineRef baseline;
     };
     GrowthRow GetGrowthRow(const RowSource& rows, size_t row);
-    // The label: "+12,345 K", "-2,048 K", "0 K", "new"; "..." follows while the scan runs.
+    // The label: "+12,345 K", "-2,048 K", "0 K", "new"; "..." follows while the scan runs; a
+    // "+" after a change to a saturated size (at least that), "?" for one from a saturated size.
     std::string FormatChange(const GrowthRow& row) const;
     // The largest change (either way) among the listed rows that are not excluded.
     int64_t ComputeGrowthScale(const RowSource& rows);

@@ -1,6 +1,5 @@
 #include "interchange/NcduImport.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <unordered_set>
@@ -94,9 +93,6 @@ public:
             return {};
         }
         if (info.readError || !CountsLink(folder, info)) return {};
-        if (info.asize > kLargestSize || info.dsize > kLargestSize)
-            return "an entry larger than any file can be (" + std::to_string(std::max(info.asize, info.dsize)) +
-                   " bytes): " + std::string(info.name);
         folder.bytes = AddSizes(folder.bytes, info.asize);
         folder.allocated = AddSizes(folder.allocated, m_options.clusterSize
                                                           ? RoundUpToClusters(info.asize, *m_options.clusterSize)

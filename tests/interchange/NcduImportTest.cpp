@@ -148,4 +148,20 @@ TEST(NcduImportTest, DuplicateFolderNamesAreRefused)
         << result.message;
 }
 
+// Sizes that sum past the largest one saturate (kestova-scan writes them with a "+"), in a
+// folder's own files and in the sum of its subfolders.
+TEST(NcduImportTest, HugeSumsSaturate)
+{
+    auto session = NewSession();
+    const std::string huge = R"({"name":"f","asize":9223372036854775807,"dsize":9223372036854775807})";
+    ASSERT_TRUE(Import("[1,2,{},[{\"name\":\"/r\"}," + huge + "," + huge + "," +
+                           R"([{"name":"s"},)" + huge + "]]]",
+                       *session)
+                    .ok);
+    const FolderTotals root = session->m_folderStats.Find("/r/")->total.Snapshot();
+    EXPECT_TRUE(root.bytes.IsSaturated()) << root.bytes.Signed();
+    EXPECT_TRUE(root.allocated.IsSaturated()) << root.allocated.Signed();
+    EXPECT_EQ(root.files, 3u);
+}
+
 }  // namespace
