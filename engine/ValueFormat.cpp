@@ -25,7 +25,7 @@ std::string GroupDigits(uint64_t value)
 
 std::string GroupSum(uint64_t value, uint64_t limit)
 {
-    return value >= limit ? GroupDigits(value) + '+' : GroupDigits(value);
+    return value == limit ? GroupDigits(value) + '+' : GroupDigits(value);
 }
 
 std::string FormatValue(CInt64 value, uint32_t unit, bool complete, std::string_view suffix)

@@ -16,5 +16,5 @@ std::string FormatValue(CInt64 value, uint32_t unit, bool complete, std::string_
 
 // An unsigned whole number with its digits grouped: 1234567 -> 1,234,567.
 std::string GroupDigits(uint64_t value);
-// The same for a sum that saturates at `limit`: a "+" follows the digits of a saturated one.
+// The same for a sum that saturates at `limit`: a "+" follows the digits of one held there.
 std::string GroupSum(uint64_t value, uint64_t limit = kLargestSize);
