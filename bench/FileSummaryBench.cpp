@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     const auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < files; ++i) {
         const uint64_t allocated = (sizes[i] + 4095) / 4096 * 4096;
-        collector.Count(names[i], true, sizes[i], allocated, FileTime::FromTicks(i),
+        collector.Count(names[i], true, sizes[i], allocated, FileTime::FromTicks(i), {},
                         [&] { return folder + names[i]; });
     }
     const double seconds =

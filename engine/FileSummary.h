@@ -21,6 +21,7 @@
 
 #include "engine/CInt64.h"
 #include "engine/FileTime.h"
+#include "platform/fs/EntryBelow.h"
 
 inline constexpr size_t kDefaultLargestFiles = 1000;
 inline constexpr size_t kMaxTypes = 10000;
@@ -33,6 +34,8 @@ struct KeptFile {
     uint64_t bytes = 0;
     uint64_t allocated = 0;
     FileTime modified;
+    // Which file the scan counted: moving it to the trash later checks that it is still this one.
+    FileIdentity identity;
 
     uint64_t Rank() const { return allocated > bytes ? allocated : bytes; }
     bool operator==(const KeptFile&) const = default;

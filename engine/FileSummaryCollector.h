@@ -31,13 +31,13 @@ public:
     // One file as the scan counts it; `makePath` gives its full path, called only when needed.
     template <class MakePath>
     void Count(std::string_view name, bool regular, uint64_t bytes, uint64_t allocated,
-               FileTime modified, MakePath&& makePath)
+               FileTime modified, FileIdentity identity, MakePath&& makePath)
     {
         CountType(name, bytes, allocated);
         if (!regular || m_limit == 0) return;
         const uint64_t rank = allocated > bytes ? allocated : bytes;
         if (m_heap.size() == m_limit && rank < m_worstRank) return;
-        Offer(KeptFile{makePath(), bytes, allocated, modified});
+        Offer(KeptFile{makePath(), bytes, allocated, modified, identity});
     }
 
     // The folders walked, for the breakdown of the types: `id` numbers the scan's folders (0

@@ -599,7 +599,7 @@ private:
         const uint64_t time = TicksFromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
         if (time > batch.newest) batch.newest = time;
         scratch.summary.Count(name, S_ISREG(st.st_mode), size, allocated, FileTime::FromTicks(time),
-                              [&] { return PathOf(node) + name; });
+                              IdentityOf(st), [&] { return PathOf(node) + name; });
     }
 
     void Publish(Node* node, FileBatch& batch)

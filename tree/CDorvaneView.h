@@ -58,6 +58,10 @@ public:
     void AddImportedItem(const std::string& key, bool hasChildren);
     // True for a folder of an imported scan: listed from the import, never scanned or changed.
     bool IsImported(const std::string& path) const;
+    // The folder given to scan (a top-level item's path) that an item, or a path, lies in: where
+    // a move to the trash reaches it from again. Empty when no top-level item holds the path.
+    std::string ScannedRootOf(const FolderNode* item) const;
+    std::string ScannedRootOf(const std::string& path) const;
     void AddDriveRoots();
     void InsertSubfolderItems(FolderNode* item, const TreeItemData& record, bool probeNow,
                               std::vector<FolderNode*>* newItems);
@@ -129,7 +133,8 @@ public:
     // Whether the main window shows the file-count chart (the export's Files column).
     std::function<bool()> m_isFileCountShown;
     // Seams of the file prompt and the desktop; tests replace them. The prompt returns the
-    // chosen file name, or nothing when the user cancels.
+    // chosen file name, or nothing when the user cancels. Without m_moveToTrash, an item goes
+    // to the trash through the folder descriptor its check reached.
     std::function<std::optional<std::string>()> m_askExportFileName;
     std::function<bool(const std::string& folder)> m_openFolder;
     std::function<TrashOutcome(const std::string& folder)> m_moveToTrash;

@@ -9,6 +9,7 @@
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/DriveUsageDialog.h"
+#include "tree/FileTrash.h"
 #include "tree/TreeItemData.h"
 
 namespace {
@@ -101,7 +102,15 @@ void CDorvaneView::OnDeleteFolder()
     // A scan inside the folder, below it or above it would go on inside the trash and add the
     // folder's totals to its ancestors after they were taken away: it ends first.
     if (CDorvaneDoc* doc = GetDoc()) NonInteractiveWait::UntilAll(doc->ScansAboveOrBelow(path));
-    const TrashOutcome outcome = m_moveToTrash ? m_moveToTrash(folder) : MoveFolderToTrash(folder);
+    // Reached again from the scanned folder without following a link: a folder swapped for a
+    // link since the scan would take the link's target's place in the trash.
+    const TrashCandidate candidate = CheckFolderUnchanged(ScannedRootOf(record), folder);
+    if (!candidate.problem.isEmpty()) {
+        waitCursor.Restore();
+        ProgramMessageBox::Show(this, candidate.problem);
+        return;
+    }
+    const TrashOutcome outcome = m_moveToTrash ? m_moveToTrash(folder) : MoveReachedToTrash(candidate.entry, folder);
     waitCursor.Restore();
     if (outcome.result == TrashResult::Moved) {
         RemoveDeletedFolder(path);

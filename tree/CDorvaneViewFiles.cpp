@@ -40,9 +40,10 @@ FolderTotals FileTotals(const ListedFile& file, uint32_t clusterSize, bool actua
     return totals;
 }
 
-FolderStatsRef FileRecord(const FolderTotals& totals)
+std::shared_ptr<FileRowStats> FileRecord(const FolderTotals& totals, FileIdentity identity)
 {
-    auto record = std::make_shared<FolderStats>();
+    auto record = std::make_shared<FileRowStats>();
+    record->identity = identity;
     record->own.Add(totals);
     record->total.Add(totals);
     record->state.store(SCAN_DONE, std::memory_order_relaxed);
@@ -104,7 +105,8 @@ void CDorvaneView::InsertFileItems(FolderNode* item, const std::vector<ListedFil
     FolderTreeModel& model = m_tree->Model();
     model.SetFileIcon(QApplication::style()->standardIcon(QStyle::SP_FileIcon));
     const std::vector<FolderNode*> made = model.AppendChildren(item, std::move(items), ITEM_FILE);
-    for (size_t i = 0; i < made.size(); ++i) model.SetFileStats(made[i], FileRecord(totals[places[i]]));
+    for (size_t i = 0; i < made.size(); ++i)
+        model.SetFileStats(made[i], FileRecord(totals[places[i]], files[places[i]].identity));
     m_tree->SetHasChildren(item, true);
 }
 
@@ -165,13 +167,15 @@ void CDorvaneView::DeleteFileItem(FolderNode* item)
     if (ProgramMessageBox::Show(this, question, QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;
-    if (const QString problem = CheckFileUnchanged(path, totals.bytes.Bits(), totals.newest);
-        !problem.isEmpty()) {
-        ProgramMessageBox::Show(this, problem);
+    const ScannedFile seen{totals.bytes.Bits(), totals.newest, m_tree->Model().FileRowIdentity(item)};
+    const TrashCandidate candidate = CheckFileUnchanged(ScannedRootOf(item), path, seen);
+    if (!candidate.problem.isEmpty()) {
+        ProgramMessageBox::Show(this, candidate.problem);
         return;
     }
     OverrideCursor waitCursor(Qt::WaitCursor);
-    const TrashOutcome outcome = m_moveToTrash ? m_moveToTrash(path) : MoveFolderToTrash(path);
+    const TrashOutcome outcome =
+        m_moveToTrash ? m_moveToTrash(path) : MoveReachedToTrash(candidate.entry, path);
     waitCursor.Restore();
     if (outcome.result != TrashResult::Moved) {
         ProgramMessageBox::Show(this, "Could not move " + Shown(path) + " to the trash. " +
@@ -181,6 +185,26 @@ void CDorvaneView::DeleteFileItem(FolderNode* item)
     if (CDorvaneDoc* doc = GetDoc())
         doc->RemoveFileFromTotals(path, totals.bytes.Bits(), totals.allocated.Bits());
     RemoveTrashedFile(item);
+}
+
+std::string CDorvaneView::ScannedRootOf(const FolderNode* item) const
+{
+    while (item && item->Parent()) item = item->Parent();
+    return item ? item->Path() : std::string();
+}
+
+std::string CDorvaneView::ScannedRootOf(const std::string& path) const
+{
+    // The deepest top-level folder that holds the path: the folder the user gave, whose own path
+    // the scan opened following links; below it the scan followed none.
+    std::string root;
+    for (size_t i = 0; i < m_tree->TopLevelCount(); ++i) {
+        std::string top = m_tree->TopLevelItem(i)->Path();
+        if (top.empty()) continue;
+        if (top.back() != '/') top += '/';
+        if (top.size() > root.size() && path.starts_with(top)) root = top;
+    }
+    return root;
 }
 
 void CDorvaneView::RemoveTrashedFile(FolderNode* item)

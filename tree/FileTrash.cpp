@@ -1,43 +1,67 @@
 #include "tree/FileTrash.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <cstring>
 
 #include <QFile>
 
-#include "platform/fs/SubfolderListing.h"
-
 namespace {
 
-// lstat at any length of the path: a long one through its folder, opened piece by piece.
-int StatEntry(const std::string& path, struct stat* st)
+QString Shown(const std::string& path)
 {
-    if (lstat(path.c_str(), st) == 0) return 0;
-    if (errno != ENAMETOOLONG) return -1;
-    const size_t slash = path.rfind('/');
-    const int folder = OpenFolderPath(path.substr(0, slash + 1));
-    if (folder < 0) return -1;
-    const int result = fstatat(folder, path.c_str() + slash + 1, st, AT_SYMLINK_NOFOLLOW);
-    close(folder);
-    return result;
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+QString FileChanged(const std::string& path)
+{
+    return QStringLiteral("The file %1 has changed since the scan; it was not moved. Scan "
+                          "its folder again to see it as it is now.")
+        .arg(Shown(path));
+}
+
+bool SameAsSeen(const struct stat& st, const ScannedFile& seen)
+{
+    const uint64_t size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    return S_ISREG(st.st_mode) && size == seen.bytes &&
+           FileTimeFromTimespec(st.st_mtim) == seen.modified && seen.identity.Known() &&
+           IdentityOf(st) == seen.identity;
+}
+
+bool IsRootEntry(const std::string& root, const std::string& folder)
+{
+    return root == folder || root == folder + "/";
 }
 
 }  // namespace
 
-QString CheckFileUnchanged(const std::string& path, uint64_t bytes, FileTime modified)
+TrashCandidate CheckFileUnchanged(const std::string& root, const std::string& path,
+                                  const ScannedFile& seen)
 {
-    const QString shown = QFile::decodeName(QByteArray::fromStdString(path));
-    struct stat st {};
-    if (StatEntry(path, &st) != 0)
-        return QStringLiteral("The file %1 is no longer there; the totals stay as they are.")
-            .arg(shown);
-    const uint64_t size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
-    if (!S_ISREG(st.st_mode) || size != bytes || FileTimeFromTimespec(st.st_mtim) != modified)
-        return QStringLiteral("The file %1 has changed since the scan; it was not moved. Scan "
-                              "its folder again to see it as it is now.")
-            .arg(shown);
-    return {};
+    TrashCandidate candidate{ReachEntryBelow(root, path), {}};
+    const ReachedEntry& entry = candidate.entry;
+    if (entry.Failure() == ReachFailure::Gone) {
+        candidate.problem =
+            QStringLiteral("The file %1 is no longer there; the totals stay as they are.")
+                .arg(Shown(path));
+    } else if (entry.Failure() == ReachFailure::Failed) {
+        candidate.problem = QStringLiteral("The file %1 cannot be reached (%2); it was not moved.")
+                                .arg(Shown(path), QString::fromLocal8Bit(std::strerror(entry.Error())));
+    } else if (entry.Failure() == ReachFailure::Changed || !SameAsSeen(entry.Status(), seen)) {
+        candidate.problem = FileChanged(path);
+    }
+    return candidate;
+}
+
+TrashCandidate CheckFolderUnchanged(const std::string& root, const std::string& folder)
+{
+    TrashCandidate candidate{ReachEntryBelow(root, folder), {}};
+    const ReachedEntry& entry = candidate.entry;
+    const bool notAFolder = entry.Reached() && !IsRootEntry(root, folder) &&
+                            !S_ISDIR(entry.Status().st_mode);
+    if (entry.Failure() == ReachFailure::Changed || notAFolder)
+        candidate.problem = QStringLiteral("The folder %1 has changed since the scan; it was not "
+                                           "moved. Scan its folder again to see it as it is now.")
+                                .arg(Shown(folder));
+    return candidate;
 }

@@ -457,10 +457,17 @@ void FolderTreeModel::RemoveChildrenFrom(FolderNode* node, size_t first)
     endRemoveRows();
 }
 
-void FolderTreeModel::SetFileStats(FolderNode* node, FolderStatsRef stats)
+void FolderTreeModel::SetFileStats(FolderNode* node, std::shared_ptr<FileRowStats> stats)
 {
     node->m_memoStats = std::move(stats);
     node->m_bits |= FolderNode::kMemoValid;
+}
+
+FileIdentity FolderTreeModel::FileRowIdentity(const FolderNode* node) const
+{
+    // A file row's record is only ever set by SetFileStats, so it is a FileRowStats.
+    if (!node || !node->IsFile() || !node->m_memoStats) return {};
+    return static_cast<const FileRowStats*>(node->m_memoStats.get())->identity;
 }
 
 void FolderTreeModel::Clear()

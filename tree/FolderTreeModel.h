@@ -29,6 +29,12 @@
 
 class StatisticsDocument;
 
+// A file row's record (View > Show Files): its statistics and the file's device and inode, so
+// that moving it to the trash can tell it is still the file that was listed.
+struct FileRowStats : FolderStats {
+    FileIdentity identity;
+};
+
 // Allocates nodes in chunks (no allocation per node) and finds them by id.
 class FolderNodeStore {
 public:
@@ -107,8 +113,10 @@ public:
     void RemoveChildren(FolderNode* node);
     // Removes the node's children from `first` on (leaves, such as file rows) in one change.
     void RemoveChildrenFrom(FolderNode* node, size_t first);
-    // A file row's statistics: its own, never looked up.
-    void SetFileStats(FolderNode* node, FolderStatsRef stats);
+    // A file row's statistics: its own, never looked up, with which file it is.
+    void SetFileStats(FolderNode* node, std::shared_ptr<FileRowStats> stats);
+    // The device and inode of a file row's file as its listing saw them (unknown for a folder).
+    FileIdentity FileRowIdentity(const FolderNode* node) const;
     void Clear();
 
     size_t TopLevelCount() const;

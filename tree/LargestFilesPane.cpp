@@ -20,6 +20,7 @@
 #include "platform/ui/OverrideCursor.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "tree/CDorvaneDoc.h"
+#include "tree/CDorvaneView.h"
 #include "tree/FileTrash.h"
 #include "tree/LargestFilesModel.h"
 
@@ -71,7 +72,6 @@ LargestFilesPane::LargestFilesPane(CDorvaneDoc* doc, QWidget* parent)
     BuildFilesTab();
     BuildTypesTab();
     m_openFolder = [](const std::string& folder) { return OpenFolderInFileManager(folder); };
-    m_moveToTrash = [](const std::string& path) { return MoveFolderToTrash(path); };
     m_askExportFileName = [this]() -> std::optional<std::string> {
         const QString name = QFileDialog::getSaveFileName(
             this, QStringLiteral("Export"), QString(),
@@ -264,13 +264,17 @@ void LargestFilesPane::MoveSelectedToTrash()
     if (ProgramMessageBox::Show(this, question, QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;
-    if (const QString problem = CheckFileUnchanged(file.path, file.bytes, file.modified);
-        !problem.isEmpty()) {
-        ProgramMessageBox::Show(this, problem);
+    const CDorvaneView* tree = m_doc->GetTreeView();
+    const TrashCandidate candidate =
+        CheckFileUnchanged(tree ? tree->ScannedRootOf(file.path) : std::string(), file.path,
+                           {file.bytes, file.modified, file.identity});
+    if (!candidate.problem.isEmpty()) {
+        ProgramMessageBox::Show(this, candidate.problem);
         return;
     }
     OverrideCursor waitCursor(Qt::WaitCursor);
-    const TrashOutcome outcome = m_moveToTrash(file.path);
+    const TrashOutcome outcome = m_moveToTrash ? m_moveToTrash(file.path)
+                                               : MoveReachedToTrash(candidate.entry, file.path);
     waitCursor.Restore();
     if (outcome.result != TrashResult::Moved) {
         ProgramMessageBox::Show(this, "Could not move " + Shown(file.path) + " to the trash. " +

@@ -64,7 +64,8 @@ public:
     LargestFilesModel& Files() const { return *m_files; }
     FileTypesModel& Types() const { return *m_types; }
 
-    // Seams of the desktop and the file prompt; tests replace them.
+    // Seams of the desktop and the file prompt; tests replace them. Without m_moveToTrash, a
+    // file goes to the trash through the folder descriptor its check reached.
     std::function<bool(const std::string& folder)> m_openFolder;
     std::function<TrashOutcome(const std::string& path)> m_moveToTrash;
     std::function<std::optional<std::string>()> m_askExportFileName;

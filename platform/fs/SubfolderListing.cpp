@@ -219,7 +219,7 @@ FolderEntries ListFolderEntries(const std::string& path, bool includeDotFolders)
         entries.files.push_back({std::move(e.name),
                                  e.st.st_size > 0 ? static_cast<uint64_t>(e.st.st_size) : 0,
                                  static_cast<uint64_t>(e.st.st_blocks), e.st.st_mtim.tv_sec,
-                                 e.st.st_mtim.tv_nsec});
+                                 e.st.st_mtim.tv_nsec, IdentityOf(e.st)});
     }
     return entries;
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fs/EntryBelow.h"
+
 // Opens the folder at an absolute path of any length: one longer than the system takes (PATH_MAX)
 // is opened piece by piece, each piece relative to the folder the one before reached (openat).
 // A descriptor to close, or -1 with errno set.
@@ -51,6 +53,7 @@ struct ListedFile {
     uint64_t blocks = 0;  // 512-byte blocks the file system allocated
     int64_t mtimeSec = 0;
     long mtimeNsec = 0;
+    FileIdentity identity;
 };
 // The subfolders (as above) and every other entry (files, links, devices, in listing order) of
 // a folder, in one listing with one status call per entry whose type the listing does not say.

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -35,6 +37,20 @@ TrashOutcome MoveFolderToTrash(const std::string& folder)
     if (IsDriveRootOrMountPoint(folder))
         return {TrashResult::Refused, "It is the root of a drive or a mount point."};
     const TrashMove move = MoveToFreedesktopTrash(folder);
+    if (move.moved) return {TrashResult::Moved, {}};
+    return {TrashResult::Failed, move.error};
+}
+
+TrashOutcome MoveReachedToTrash(const ReachedEntry& entry, const std::string& path)
+{
+    if (!entry.Reached()) return {TrashResult::Failed, std::strerror(entry.Error())};
+    struct stat parent {};
+    // A mount point sits on another device than the folder that holds it.
+    if (S_ISDIR(entry.Status().st_mode) &&
+        (fstat(entry.Parent(), &parent) != 0 || parent.st_dev != entry.Status().st_dev))
+        return {TrashResult::Refused, "It is the root of a drive or a mount point."};
+    const TrashMove move = MoveToFreedesktopTrashAt(entry.Parent(), entry.Name(), path,
+                                                    IdentityOf(entry.Status()));
     if (move.moved) return {TrashResult::Moved, {}};
     return {TrashResult::Failed, move.error};
 }

@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <string>
 
+#include "platform/fs/EntryBelow.h"
+
 enum class TrashResult {
     Moved,
     Failed,   // the trash refused (no right, no trash on that file system, ...)
@@ -22,6 +24,10 @@ struct TrashOutcome {
 
 // `folder` without a final "/" (except the root itself).
 TrashOutcome MoveFolderToTrash(const std::string& folder);
+// An entry reached again below its scanned folder (ReachEntryBelow), moved through its parent
+// descriptor only when it is still the file the reach found; `path` is where it stands. A
+// folder on which a file system is mounted is refused.
+TrashOutcome MoveReachedToTrash(const ReachedEntry& entry, const std::string& path);
 // The file URL of an absolute folder path, every byte kept.
 QUrl FolderUrl(const std::string& folder);
 // Why the file manager cannot be asked to open `folder`, a sentence for the user; empty when it

@@ -1,6 +1,7 @@
 #include "platform/shell/FreedesktopTrash.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,19 +158,42 @@ std::string ClaimName(const std::string& trash, const std::string& name, const s
     return {};
 }
 
-// Moves `path`, whose folder `parent` is open, to the trash.
-TrashMove MoveFrom(int parent, const std::string& path)
+// The real path of the open folder `fd` as the system keeps it (/proc/self/fd), links
+// resolved; `fallback` when the system does not say (no /proc, a path longer than it gives).
+std::string RealFolderPath(int fd, const std::string& fallback)
 {
-    const std::string itemName = NameOf(path);
+    char buffer[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = readlink(link.c_str(), buffer, sizeof buffer);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer || buffer[0] != '/')
+        return fallback;
+    const std::string path(buffer, static_cast<size_t>(length));
+    return path.ends_with(" (deleted)") ? fallback : path;
+}
+
+std::string Joined(const std::string& folder, const std::string& name)
+{
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+}  // namespace
+
+TrashMove MoveToFreedesktopTrashAt(int parent, const std::string& itemName, const std::string& given,
+                                   FileIdentity expected)
+{
     struct stat item {};
     if (fstatat(parent, itemName.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
         return {false, {}, std::strerror(errno)};
+    if (expected.Known() && IdentityOf(item) != expected)
+        return {false, {}, "It is no longer the item that was checked."};
+    // Restore puts the item back where the info file says: where it really is.
+    const std::string path = Joined(RealFolderPath(parent, ParentOf(given)), itemName);
     std::string trash = HomeTrash();
     const std::optional<dev_t> homeDevice = DeviceOfNearest(ParentOf(trash));
     if (!homeDevice || *homeDevice != item.st_dev || !MakeTrashFolders(trash))
         trash = TopDirectoryTrash(TopDirectory(path, item.st_dev));
     if (trash.empty()) return {false, {}, "There is no trash on the file system that holds it."};
-    const std::string name = ClaimName(trash, NameOf(path), path);
+    const std::string name = ClaimName(trash, itemName, path);
     if (name.empty()) return {false, {}, "The trash cannot be written: " + std::string(std::strerror(errno))};
     const std::string target = trash + "/files/" + name;
     if (renameat(parent, itemName.c_str(), AT_FDCWD, target.c_str()) != 0) {
@@ -180,8 +204,6 @@ TrashMove MoveFrom(int parent, const std::string& path)
     return {true, target, {}};
 }
 
-}  // namespace
-
 TrashMove MoveToFreedesktopTrash(const std::string& path)
 {
     if (path.empty() || path[0] != '/') return {false, {}, "The path is not absolute."};
@@ -189,7 +211,7 @@ TrashMove MoveToFreedesktopTrash(const std::string& path)
     // the system takes in one call.
     const int parent = OpenFolder(ParentOf(path));
     if (parent < 0) return {false, {}, std::strerror(errno)};
-    TrashMove move = MoveFrom(parent, path);
+    TrashMove move = MoveToFreedesktopTrashAt(parent, NameOf(path), path);
     close(parent);
     return move;
 }

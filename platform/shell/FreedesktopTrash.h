@@ -10,10 +10,19 @@
 
 #include <string>
 
+#include "platform/fs/EntryBelow.h"
+
 struct TrashMove {
     bool moved = false;
     std::string trashedAs;  // where the item now is
     std::string error;      // why it was not moved
 };
 
+// The item at `path`, found through its parent folder opened by path (links in it followed).
 TrashMove MoveToFreedesktopTrash(const std::string& path);
+// The item `name` of the open folder `parent`, moved through that descriptor, never through a
+// path; `path` is where the caller reached it. The .trashinfo names the folder's real path, as
+// the system gives it for the descriptor (`path` where it cannot). When `expected` is known,
+// the item must still be that file (device and inode) at the move, or nothing moves.
+TrashMove MoveToFreedesktopTrashAt(int parent, const std::string& name, const std::string& path,
+                                   FileIdentity expected = {});

@@ -46,7 +46,7 @@ TEST(FileSummaryCollectorTest, KeepsTheLargestByChartedSizeTiesByPathAndMakesFew
     int pathsMade = 0;
     auto offer = [&](const std::string& path, uint64_t bytes, uint64_t allocated,
                      bool regular = true) {
-        collector.Count(path, regular, bytes, allocated, FileTime::FromTicks(1), [&] {
+        collector.Count(path, regular, bytes, allocated, FileTime::FromTicks(1), {}, [&] {
             ++pathsMade;
             return path;
         });
@@ -72,8 +72,8 @@ TEST(FileSummaryCollectorTest, TypesBeyondTheBoundCountAsOther)
 {
     FileSummaryCollector collector(0);
     for (size_t i = 0; i < kMaxTypes + 5; ++i)
-        collector.Count("f." + std::to_string(i), true, 1, 1, {}, [] { return std::string(); });
-    collector.Count("g.7", true, 100, 100, {}, [] { return std::string(); });
+        collector.Count("f." + std::to_string(i), true, 1, 1, {}, {}, [] { return std::string(); });
+    collector.Count("g.7", true, 100, 100, {}, {}, [] { return std::string(); });
     const FileSummary s = collector.Snapshot();
     ASSERT_EQ(s.types.size(), kMaxTypes + 1);
     EXPECT_EQ(s.types.front(), (TypeTotals{"7", 2, 101, 101}));
