@@ -37,7 +37,7 @@ TEST(FileTypeTest, TheLastSuffixLowerCasedAndBounded)
 
 KeptFile File(std::string path, uint64_t bytes, uint64_t allocated)
 {
-    return KeptFile{std::move(path), bytes, allocated, FileTime::FromTicks(1)};
+    return KeptFile{std::move(path), bytes, allocated, FileTime::FromTicks(1), {}};
 }
 
 TEST(FileSummaryCollectorTest, KeepsTheLargestByChartedSizeTiesByPathAndMakesFewPaths)

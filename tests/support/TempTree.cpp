@@ -147,6 +147,21 @@ bool TempTree::HardLink(const std::string& existing, const std::string& relative
     return link(Path(existing).c_str(), Path(relative).c_str()) == 0;
 }
 
+void TempTree::TwinFile(const std::string& original, const std::string& relative)
+{
+    struct stat st {};
+    if (lstat(original.c_str(), &st) != 0) throw std::runtime_error("cannot find " + original);
+    MakeParents(relative);
+    const int fd = open(Path(relative).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot create " + relative);
+    const std::string bytes(static_cast<size_t>(st.st_size), 't');
+    const bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    const bool timed = futimens(fd, times) == 0;
+    close(fd);
+    if (!written || !timed) throw std::runtime_error("cannot write " + relative);
+}
+
 void TempTree::SetTime(const std::string& relative, time_t seconds)
 {
     const timespec times[2] = {{seconds, 0}, {seconds, 0}};

@@ -30,6 +30,10 @@ public:
     bool TrySymlink(const std::string& relative, const std::string& target);
     // False when the file system refuses hard links.
     bool HardLink(const std::string& existing, const std::string& relative);
+    // A file at `relative` of the size and write time (to the nanosecond) of the file
+    // `original` (a full path, in this tree or not), with other bytes: another file that a look
+    // at size and time alone takes for the original.
+    void TwinFile(const std::string& original, const std::string& relative);
     // Sets the write time (seconds since 1970, UTC) of a file or folder, not following links.
     void SetTime(const std::string& relative, time_t seconds);
     void Remove(const std::string& relative);

@@ -1,6 +1,11 @@
 // Delete Folder: to the trash only when confirmed, ancestors corrected only on success.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "TreeHarness.h"
 #include "platform/shell/FreedesktopTrash.h"
@@ -109,9 +114,77 @@ TEST_F(DeleteFolder, ADriveRootIsNeverMovedAndALinkIsMovedAsTheLink)
     EXPECT_TRUE(std::filesystem::is_symlink(trashHome.Path() + "data/Trash/files/alias"));
 }
 
+// A folder reached through a link since the scan is not the folder the scan counted: nothing
+// goes to the trash, neither the link nor its target.
+TEST_F(DeleteFolder, AFolderReachedThroughALinkSinceTheScanStays)
+{
+    TempTree outside;
+    struct Case {
+        const char* name;
+        std::function<FolderNode*()> item;
+        std::function<bool()> swap;  // false when the system makes no links
+        std::string stays;           // what the link leads to now
+    };
+    const Case cases[] = {
+        {"a folder on the way swapped for a link to a folder outside the scan", [&] { return Inner(); },
+         [&] {
+             std::filesystem::rename(fixture / "Alpha", fixture / "Alpha.old");
+             outside.DenseFile("Inner/f0", 5000);
+             return fixture.TrySymlink("Alpha", outside.Path());
+         },
+         outside / "Inner/f0"},
+        {"the folder itself swapped for a link", [&] { return Child(Root(), "Beta"); },
+         [&] {
+             std::filesystem::rename(fixture / "Beta", fixture / "Beta.old");
+             outside.DenseFile("beta/kept", 10);
+             return fixture.TrySymlink("Beta", outside / "beta");
+         },
+         outside / "beta/kept"},
+    };
+    const FolderTotals root = Totals(fixture.Path());
+    for (const Case& c : cases) {
+        FolderNode* item = c.item();
+        ASSERT_NE(item, nullptr) << c.name;
+        if (!c.swap()) GTEST_SKIP() << "no symbolic links here";
+        tree().SelectItem(item);
+        Run(Cmd::ID_DELETE_FOLDER);
+        EXPECT_NE(messages.back().find("has changed since the scan; it was not moved"),
+                  std::string::npos) << c.name << ": " << messages.back();
+        EXPECT_TRUE(std::filesystem::exists(c.stays)) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(trashHome.Path() + "data/Trash/files")) << c.name;
+        EXPECT_EQ(c.item(), item) << c.name << ": the item stays";
+    }
+    EXPECT_EQ(Totals(fixture.Path()), root);
+}
+
 }  // namespace
 
 namespace {
+
+// Moved through the open folder the caller reached: the info file names where the item really
+// was, and an item that is no longer the one checked stays.
+TEST(FreedesktopTrash, AMoveThroughTheFolderNamesItsRealPathAndKeepsAnotherFile)
+{
+    TempTree place;
+    const char* old = getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", (place.Path() + "data").c_str(), 1);
+    place.DenseFile("real/item", 10);
+    place.DenseFile("real/other", 10);
+    if (!place.TrySymlink("via", place / "real")) GTEST_SKIP() << "no symbolic links here";
+    const int folder = open((place / "via/").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    struct stat other {};
+    ASSERT_EQ(stat((place / "real/other").c_str(), &other), 0);
+    EXPECT_FALSE(MoveToFreedesktopTrashAt(folder, "item", place / "via/item", IdentityOf(other)).moved);
+    EXPECT_TRUE(std::filesystem::exists(place / "real/item"));
+    const TrashMove move = MoveToFreedesktopTrashAt(folder, "item", place / "via/item");
+    close(folder);
+    ASSERT_TRUE(move.moved) << move.error;
+    const std::string info = ReadFile(place.Path() + "data/Trash/info/item.trashinfo");
+    EXPECT_NE(info.find("/real/item\nDeletionDate="), std::string::npos) << info;
+    if (saved.empty()) unsetenv("XDG_DATA_HOME"); else setenv("XDG_DATA_HOME", saved.c_str(), 1);
+}
 
 TEST(FreedesktopTrash, AnyNameGoesWithItsExactPathAndClashesGetNewNames)
 {

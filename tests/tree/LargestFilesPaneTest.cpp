@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "TreeHarness.h"
 #include "engine/FileSummaryFormat.h"
@@ -149,6 +150,45 @@ TEST_F(LargestFiles, AFileThatVanishedChangedOrCannotBeMovedLeavesTheTotalsAlone
     EXPECT_TRUE(std::filesystem::exists(fixture / "Alpha/disk.ISO"));
     EXPECT_EQ(Totals(fixture.Path()), root);
     EXPECT_EQ(pane->Files().rowCount(), 5);
+}
+
+// What the scan counted was swapped for something that a look at name, size and time alone
+// takes for it: the file stays, so does what took its place, and nothing reaches the trash.
+TEST_F(LargestFiles, AFileSwappedSinceTheScanStaysAndSoDoesWhatTookItsPlace)
+{
+    TempTree outside;
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<std::string()> swap;  // the file now found at the file's path
+    };
+    const Case cases[] = {
+        {"a folder on the way swapped for a link to a folder outside the scan", "Gamma/app.log",
+         [&] {
+             std::filesystem::rename(fixture / "Gamma", fixture / "Gamma.old");
+             outside.TwinFile(fixture / "Gamma.old/app.log", "app.log");
+             return fixture.TrySymlink("Gamma", outside.Path()) ? outside / "app.log" : "";
+         }},
+        {"the file replaced by another of the same size and time", "Alpha/disk.ISO",
+         [&] {
+             fixture.TwinFile(fixture / "Alpha/disk.ISO", "Alpha/twin");
+             std::filesystem::rename(fixture / "Alpha/twin", fixture / "Alpha/disk.ISO");
+             return fixture / "Alpha/disk.ISO";
+         }},
+    };
+    const FolderTotals root = Totals(fixture.Path());
+    for (const Case& c : cases) {
+        const std::string placed = c.swap();
+        if (placed.empty()) GTEST_SKIP() << "no symbolic links here";
+        SelectFile(c.file);
+        pane->MoveSelectedToTrash();
+        EXPECT_NE(messages.back().find("has changed since the scan; it was not moved"),
+                  std::string::npos) << c.name << ": " << messages.back();
+        EXPECT_TRUE(ReadFile(placed).starts_with("ttt")) << c.name << ": what took its place went";
+        EXPECT_FALSE(std::filesystem::exists(trashHome.Path() + "data/Trash/files")) << c.name;
+        EXPECT_NE(pane->Files().RowOf(fixture / c.file), -1) << c.name;
+    }
+    EXPECT_EQ(Totals(fixture.Path()), root);
 }
 
 TEST_F(LargestFiles, FolderPathAndExportActOnTheShownRows)

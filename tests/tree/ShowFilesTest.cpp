@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "TreeHarness.h"
 #include "resources/CommandIds.h"
+#include "tests/support/ReadFile.h"
 #include "tests/support/ScanFixtures.h"
 
 namespace {
@@ -140,6 +142,54 @@ TEST_F(ShowFiles, DeleteFolderOnAFileRowTrashesItAndCorrectsItsFolderAndAncestor
     EXPECT_NE(messages[2].find("has changed since the scan"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(fixture / "Gamma/Small.txt"));
     EXPECT_EQ(Totals(fixture / "Gamma/").bytes.Bits(), gamma.bytes.Bits() - 9000);
+}
+
+// A file row whose file was swapped since its listing for one of the same name, size and time
+// stays, and so does the file that took its place.
+TEST_F(ShowFiles, DeleteFolderOnAFileRowSwappedSinceItsListingMovesNothing)
+{
+    Run(Cmd::ID_SHOW_FILES);
+    TempTree outside;
+    struct Case {
+        const char* name;
+        std::function<FolderNode*()> row;
+        std::function<std::string()> swap;  // the file now found at the row's path
+    };
+    const Case cases[] = {
+        {"its folder swapped for a link to a folder outside the scan",
+         [&] { return Child(Gamma(), "big.bin"); },
+         [&] {
+             std::filesystem::rename(fixture / "Gamma", fixture / "Gamma.old");
+             outside.TwinFile(fixture / "Gamma.old/big.bin", "big.bin");
+             return fixture.TrySymlink("Gamma", outside.Path()) ? outside / "big.bin" : "";
+         }},
+        {"the file replaced by another of the same size and time",
+         [&] { return Child(Root(), "file.txt"); },
+         [&] {
+             fixture.TwinFile(fixture / "file.txt", "twin");
+             std::filesystem::rename(fixture / "twin", fixture / "file.txt");
+             return fixture / "file.txt";
+         }},
+    };
+    const FolderTotals root = Totals(fixture.Path());
+    ProgramMessageBox::SetInterceptor([this](const QString& text, const QString&, auto) {
+        messages.push_back(text.toStdString());
+        return QMessageBox::Yes;
+    });
+    for (const Case& c : cases) {
+        FolderNode* row = c.row();
+        ASSERT_TRUE(row && row->IsFile()) << c.name;
+        const std::string placed = c.swap();
+        if (placed.empty()) GTEST_SKIP() << "no symbolic links here";
+        tree().SelectItem(row);
+        Run(Cmd::ID_DELETE_FOLDER);
+        EXPECT_NE(messages.back().find("has changed since the scan; it was not moved"),
+                  std::string::npos) << c.name << ": " << messages.back();
+        EXPECT_TRUE(ReadFile(placed).starts_with("ttt")) << c.name << ": what took its place went";
+        EXPECT_FALSE(std::filesystem::exists(trashHome.Path() + "data/Trash/files")) << c.name;
+        EXPECT_EQ(c.row(), row) << c.name << ": the row stays";
+    }
+    EXPECT_EQ(Totals(fixture.Path()), root);
 }
 
 }  // namespace
