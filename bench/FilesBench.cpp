@@ -40,7 +40,10 @@ std::vector<KeptFile> ThousandFiles()
         const uint64_t size = state % (1ULL << 34);
         files.push_back({"/data/folder" + std::to_string(i % 97) + "/file" + std::to_string(i) +
                              "." + kTypes[i % 8],
-                         size, (size + 4095) / 4096 * 4096, FileTime::FromTicks(state >> 8), {}});
+                         size,
+                         (size + 4095) / 4096 * 4096,
+                         FileTime::FromTicks(state >> 8),
+                         {}});
     }
     std::sort(files.begin(), files.end(), RanksBefore);
     return files;

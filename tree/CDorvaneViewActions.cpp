@@ -110,7 +110,8 @@ void CDorvaneView::OnDeleteFolder()
         ProgramMessageBox::Show(this, candidate.problem);
         return;
     }
-    const TrashOutcome outcome = m_moveToTrash ? m_moveToTrash(folder) : MoveReachedToTrash(candidate.entry, folder);
+    const TrashOutcome outcome =
+        m_moveToTrash ? m_moveToTrash(folder) : MoveReachedToTrash(candidate.entry, folder);
     waitCursor.Restore();
     if (outcome.result == TrashResult::Moved) {
         RemoveDeletedFolder(path);

@@ -167,7 +167,8 @@ void CDorvaneView::DeleteFileItem(FolderNode* item)
     if (ProgramMessageBox::Show(this, question, QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;
-    const ScannedFile seen{totals.bytes.Bits(), totals.newest, m_tree->Model().FileRowIdentity(item)};
+    const ScannedFile seen{totals.bytes.Bits(), totals.newest,
+                           m_tree->Model().FileRowIdentity(item)};
     const TrashCandidate candidate = CheckFileUnchanged(ScannedRootOf(item), path, seen);
     if (!candidate.problem.isEmpty()) {
         ProgramMessageBox::Show(this, candidate.problem);

@@ -2,9 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <cstring>
-
 #include <QFile>
+#include <cstring>
 
 namespace {
 
@@ -15,8 +14,9 @@ QString Shown(const std::string& path)
 
 QString FileChanged(const std::string& path)
 {
-    return QStringLiteral("The file %1 has changed since the scan; it was not moved. Scan "
-                          "its folder again to see it as it is now.")
+    return QStringLiteral(
+               "The file %1 has changed since the scan; it was not moved. Scan "
+               "its folder again to see it as it is now.")
         .arg(Shown(path));
 }
 
@@ -45,8 +45,9 @@ TrashCandidate CheckFileUnchanged(const std::string& root, const std::string& pa
             QStringLiteral("The file %1 is no longer there; the totals stay as they are.")
                 .arg(Shown(path));
     } else if (entry.Failure() == ReachFailure::Failed) {
-        candidate.problem = QStringLiteral("The file %1 cannot be reached (%2); it was not moved.")
-                                .arg(Shown(path), QString::fromLocal8Bit(std::strerror(entry.Error())));
+        candidate.problem =
+            QStringLiteral("The file %1 cannot be reached (%2); it was not moved.")
+                .arg(Shown(path), QString::fromLocal8Bit(std::strerror(entry.Error())));
     } else if (entry.Failure() == ReachFailure::Changed || !SameAsSeen(entry.Status(), seen)) {
         candidate.problem = FileChanged(path);
     }
@@ -57,11 +58,12 @@ TrashCandidate CheckFolderUnchanged(const std::string& root, const std::string& 
 {
     TrashCandidate candidate{ReachEntryBelow(root, folder), {}};
     const ReachedEntry& entry = candidate.entry;
-    const bool notAFolder = entry.Reached() && !IsRootEntry(root, folder) &&
-                            !S_ISDIR(entry.Status().st_mode);
+    const bool notAFolder =
+        entry.Reached() && !IsRootEntry(root, folder) && !S_ISDIR(entry.Status().st_mode);
     if (entry.Failure() == ReachFailure::Changed || notAFolder)
-        candidate.problem = QStringLiteral("The folder %1 has changed since the scan; it was not "
-                                           "moved. Scan its folder again to see it as it is now.")
+        candidate.problem = QStringLiteral(
+                                "The folder %1 has changed since the scan; it was not "
+                                "moved. Scan its folder again to see it as it is now.")
                                 .arg(Shown(folder));
     return candidate;
 }

@@ -273,8 +273,8 @@ void LargestFilesPane::MoveSelectedToTrash()
         return;
     }
     OverrideCursor waitCursor(Qt::WaitCursor);
-    const TrashOutcome outcome = m_moveToTrash ? m_moveToTrash(file.path)
-                                               : MoveReachedToTrash(candidate.entry, file.path);
+    const TrashOutcome outcome =
+        m_moveToTrash ? m_moveToTrash(file.path) : MoveReachedToTrash(candidate.entry, file.path);
     waitCursor.Restore();
     if (outcome.result != TrashResult::Moved) {
         ProgramMessageBox::Show(this, "Could not move " + Shown(file.path) + " to the trash. " +

@@ -162,7 +162,8 @@ ReachedEntry ReachEntryBelow(const std::string& root, const std::string& path)
     }
     if (!HasOnlyNames(relative)) return ReachedEntry::Failing(ReachFailure::Failed, EINVAL);
     const size_t slash = relative.rfind('/');
-    const std::string folders = slash == std::string::npos ? std::string() : relative.substr(0, slash);
+    const std::string folders =
+        slash == std::string::npos ? std::string() : relative.substr(0, slash);
     ReachedEntry entry;
     entry.m_name = slash == std::string::npos ? relative : relative.substr(slash + 1);
     // A final "/" makes the open follow a link that the root's own name is, as the scan did.

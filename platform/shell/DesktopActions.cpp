@@ -1,17 +1,16 @@
 #include "platform/shell/DesktopActions.h"
-#include "platform/shell/FreedesktopTrash.h"
 
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
-
 #include <QDesktopServices>
 #include <QUrl>
+#include <cstring>
 
 #include "platform/fs/SubfolderListing.h"
+#include "platform/shell/FreedesktopTrash.h"
 
 bool IsDriveRootOrMountPoint(const std::string& folder)
 {
@@ -49,8 +48,8 @@ TrashOutcome MoveReachedToTrash(const ReachedEntry& entry, const std::string& pa
     if (S_ISDIR(entry.Status().st_mode) &&
         (fstat(entry.Parent(), &parent) != 0 || parent.st_dev != entry.Status().st_dev))
         return {TrashResult::Refused, "It is the root of a drive or a mount point."};
-    const TrashMove move = MoveToFreedesktopTrashAt(entry.Parent(), entry.Name(), path,
-                                                    IdentityOf(entry.Status()));
+    const TrashMove move =
+        MoveToFreedesktopTrashAt(entry.Parent(), entry.Name(), path, IdentityOf(entry.Status()));
     if (move.moved) return {TrashResult::Moved, {}};
     return {TrashResult::Failed, move.error};
 }

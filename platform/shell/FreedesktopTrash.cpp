@@ -178,8 +178,8 @@ std::string Joined(const std::string& folder, const std::string& name)
 
 }  // namespace
 
-TrashMove MoveToFreedesktopTrashAt(int parent, const std::string& itemName, const std::string& given,
-                                   FileIdentity expected)
+TrashMove MoveToFreedesktopTrashAt(int parent, const std::string& itemName,
+                                   const std::string& given, FileIdentity expected)
 {
     struct stat item {};
     if (fstatat(parent, itemName.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)

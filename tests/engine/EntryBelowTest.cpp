@@ -47,14 +47,14 @@ TEST(EntryBelow, ReachesOnlyWhatLiesBelowTheRootWithoutALinkOnTheWay)
         {"a file on the way", scan, scan + "plain/x", ReachFailure::Changed},
         {"a missing name on the way", scan, scan + "none/x", ReachFailure::Gone},
         {"a missing entry", scan, scan + "sub/none", ReachFailure::Gone},
-        {"the root's own entry, a link", scan + "link/", scan + "link", ReachFailure::None, S_IFLNK},
+        {"the root's own entry, a link", scan + "link/", scan + "link", ReachFailure::None,
+         S_IFLNK},
         {"below a root given as a link", scan + "link/", scan + "link/file", ReachFailure::None,
          S_IFREG},
         {"outside the root", scan + "sub/", scan + "plain", ReachFailure::Failed},
         {"a \"..\" name", scan, scan + "sub/../plain", ReachFailure::Failed},
         {"beyond the path limit", scan, deepest + "file", ReachFailure::None, S_IFREG},
-        {"a link on the way beyond the path limit", scan, hop,
-         ReachFailure::Changed},
+        {"a link on the way beyond the path limit", scan, hop, ReachFailure::Changed},
     };
     for (const Case& c : cases) {
         const ReachedEntry entry = ReachEntryBelow(c.root, c.path);

@@ -155,7 +155,8 @@ void TempTree::TwinFile(const std::string& original, const std::string& relative
     const int fd = open(Path(relative).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) throw std::runtime_error("cannot create " + relative);
     const std::string bytes(static_cast<size_t>(st.st_size), 't');
-    const bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    const bool written =
+        write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     const timespec times[2] = {st.st_atim, st.st_mtim};
     const bool timed = futimens(fd, times) == 0;
     close(fd);

@@ -126,7 +126,8 @@ TEST_F(DeleteFolder, AFolderReachedThroughALinkSinceTheScanStays)
         std::string stays;           // what the link leads to now
     };
     const Case cases[] = {
-        {"a folder on the way swapped for a link to a folder outside the scan", [&] { return Inner(); },
+        {"a folder on the way swapped for a link to a folder outside the scan",
+         [&] { return Inner(); },
          [&] {
              std::filesystem::rename(fixture / "Alpha", fixture / "Alpha.old");
              outside.DenseFile("Inner/f0", 5000);
@@ -149,7 +150,8 @@ TEST_F(DeleteFolder, AFolderReachedThroughALinkSinceTheScanStays)
         tree().SelectItem(item);
         Run(Cmd::ID_DELETE_FOLDER);
         EXPECT_NE(messages.back().find("has changed since the scan; it was not moved"),
-                  std::string::npos) << c.name << ": " << messages.back();
+                  std::string::npos)
+            << c.name << ": " << messages.back();
         EXPECT_TRUE(std::filesystem::exists(c.stays)) << c.name;
         EXPECT_FALSE(std::filesystem::exists(trashHome.Path() + "data/Trash/files")) << c.name;
         EXPECT_EQ(c.item(), item) << c.name << ": the item stays";
@@ -176,14 +178,18 @@ TEST(FreedesktopTrash, AMoveThroughTheFolderNamesItsRealPathAndKeepsAnotherFile)
     ASSERT_GE(folder, 0);
     struct stat other {};
     ASSERT_EQ(stat((place / "real/other").c_str(), &other), 0);
-    EXPECT_FALSE(MoveToFreedesktopTrashAt(folder, "item", place / "via/item", IdentityOf(other)).moved);
+    EXPECT_FALSE(
+        MoveToFreedesktopTrashAt(folder, "item", place / "via/item", IdentityOf(other)).moved);
     EXPECT_TRUE(std::filesystem::exists(place / "real/item"));
     const TrashMove move = MoveToFreedesktopTrashAt(folder, "item", place / "via/item");
     close(folder);
     ASSERT_TRUE(move.moved) << move.error;
     const std::string info = ReadFile(place.Path() + "data/Trash/info/item.trashinfo");
     EXPECT_NE(info.find("/real/item\nDeletionDate="), std::string::npos) << info;
-    if (saved.empty()) unsetenv("XDG_DATA_HOME"); else setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    if (saved.empty())
+        unsetenv("XDG_DATA_HOME");
+    else
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
 }
 
 TEST(FreedesktopTrash, AnyNameGoesWithItsExactPathAndClashesGetNewNames)

@@ -183,7 +183,8 @@ TEST_F(LargestFiles, AFileSwappedSinceTheScanStaysAndSoDoesWhatTookItsPlace)
         SelectFile(c.file);
         pane->MoveSelectedToTrash();
         EXPECT_NE(messages.back().find("has changed since the scan; it was not moved"),
-                  std::string::npos) << c.name << ": " << messages.back();
+                  std::string::npos)
+            << c.name << ": " << messages.back();
         EXPECT_TRUE(ReadFile(placed).starts_with("ttt")) << c.name << ": what took its place went";
         EXPECT_FALSE(std::filesystem::exists(trashHome.Path() + "data/Trash/files")) << c.name;
         EXPECT_NE(pane->Files().RowOf(fixture / c.file), -1) << c.name;

@@ -184,7 +184,8 @@ TEST_F(ShowFiles, DeleteFolderOnAFileRowSwappedSinceItsListingMovesNothing)
         tree().SelectItem(row);
         Run(Cmd::ID_DELETE_FOLDER);
         EXPECT_NE(messages.back().find("has changed since the scan; it was not moved"),
-                  std::string::npos) << c.name << ": " << messages.back();
+                  std::string::npos)
+            << c.name << ": " << messages.back();
         EXPECT_TRUE(ReadFile(placed).starts_with("ttt")) << c.name << ": what took its place went";
         EXPECT_FALSE(std::filesystem::exists(trashHome.Path() + "data/Trash/files")) << c.name;
         EXPECT_EQ(c.row(), row) << c.name << ": the row stays";
