@@ -33,6 +33,7 @@
 #include "interchange/NcduImport.h"
 #include "platform/ProgramVersion.h"
 #include "platform/fs/DirectoryReader.h"
+#include "platform/fs/FolderOpening.h"
 
 namespace {
 
@@ -323,6 +324,11 @@ int WriteNcdu(const std::string& key, const ScanCommandLine& line,
         SayOutOfMemory(line, streams.err);
         return 1;
     }
+    if (result.descriptorLimit != 0) {
+        streams.err << "kestova-scan: " << DescriptorsShortText(line.folder, result.descriptorLimit)
+                    << '\n';
+        return 1;
+    }
     if (!result.ok) {
         streams.err << "kestova-scan: " << result.error << '\n';
         return 1;
@@ -404,6 +410,10 @@ int ScanAndWrite(const std::string& key, const std::string& scanKey, const ScanC
     if (line.save) pendingSave.emplace(line);
     const bool scanned = Scan(*document, scanKey, progress);
     ReportLoops(*document, streams.err);
+    if (const uint64_t limit = document->Session()->m_descriptorsShort.load()) {
+        streams.err << "kestova-scan: " << DescriptorsShortText(line.folder, limit) << '\n';
+        return 1;
+    }
     // A scan that ran short anywhere found too little: no rows, no snapshot.
     if (!scanned || document->Session()->m_outOfMemory.load() ||
         document->Session()->m_memoryShortfalls.load() != 0) {

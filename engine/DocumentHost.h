@@ -22,6 +22,8 @@ struct ScanOutcome {
     bool countLinksOnce = false;
     bool includeDotFolders = false;
     bool stopped = false;  // the scan was stopped (a reset, an exit): its totals are partial
+    // Not 0: the scan stopped because descriptors ran out; the soft open-file limit then.
+    uint64_t descriptorLimit = 0;
 };
 
 class DocumentHost {

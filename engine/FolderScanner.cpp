@@ -171,6 +171,8 @@ public:
 
     // Some folder's listing or record could not be allocated: what the walk found is short.
     bool RanShort() const { return m_ranShort.load(std::memory_order_relaxed); }
+    // The soft open-file limit when the walk stopped for want of descriptors (0: it did not).
+    uint64_t StarvedLimit() const { return m_fds.StarvedLimit(); }
 
 private:
     // The descriptors the walk may hold at once: what the soft limit leaves after those open
@@ -260,7 +262,10 @@ private:
         nodes.clear();
     }
 
-    bool Stopped() const { return m_session.StopRequested(m_options.stopCount); }
+    bool Stopped() const
+    {
+        return m_session.StopRequested(m_options.stopCount) || m_fds.Starved();
+    }
 
     void Process(Node* node, ThreadScratch& scratch)
     {
@@ -280,6 +285,8 @@ private:
                 List(node, scratch);
             } else if (node->fd == kNotEntered) {
                 node->fd = -1;
+            } else if (m_fds.Starved()) {
+                node->cut.store(true, std::memory_order_relaxed);  // not unreadable: stopped
             } else {
                 NoteUnreadable(node, errno);
             }
@@ -342,24 +349,33 @@ private:
         }
         const bool borrowed = base->parent != nullptr || TryBorrow(base);
         const int top = borrowed ? base->fd : OpenRetrying(AT_FDCWD, m_rootPath.c_str());
-        const int fd = OpenDownThrough(top, !borrowed, names, [this](int dirFd, const char* name) {
-            return OpenRetrying(dirFd, name);
-        });
+        const int fd =
+            OpenDownThrough(m_fds, top, !borrowed, names, [this](int dirFd, const char* name) {
+                return OpenRetrying(dirFd, name);
+            });
         const int error = errno;
         if (borrowed) ReleaseOpenRef(base);
         errno = error;
         return fd;
     }
 
-    // An open that runs out of descriptors is not a folder that cannot be read: the walk stops
-    // keeping folders open for their children and tries again as descriptors come free.
+    // An open that runs out of descriptors is not a folder that cannot be read: the walk gives
+    // back the folders it keeps open for their children, keeps no more, and tries again as
+    // descriptors come free. When none can, the walk stops (StarvedLimit).
     int OpenRetrying(int dirFd, const char* name)
     {
         return OpenFolderRetrying(
-            dirFd, name, [this] { m_retainLimit.store(0); },
+            m_fds, dirFd, name, [this] { ForgetAllRetained(); },
             [this](std::chrono::milliseconds waited) {
                 return waited >= kMaxDescriptorWait || m_session.StopRequested();
             });
+    }
+
+    void ForgetAllRetained()
+    {
+        m_retainLimit.store(0);
+        std::lock_guard guard(m_retainLock);
+        while (m_oldestRetained) ForgetRetained(m_oldestRetained);
     }
 
     // Keeps the folder open for its children while the budget allows.
@@ -427,11 +443,11 @@ private:
         try {
             kernel = fd >= 0 && OnKernelFileSystem(fd, st.st_dev);
         } catch (const std::bad_alloc&) {
-            close(fd);
+            m_fds.Close(fd);
             throw;
         }
         if (kernel) {
-            close(fd);
+            m_fds.Close(fd);
             root->record->Mark(FOLDER_KERNEL_FS);
             return kNotEntered;
         }
@@ -613,10 +629,10 @@ private:
         batch = FileBatch();
     }
 
-    static void ReleaseOpenRef(Node* node)
+    void ReleaseOpenRef(Node* node)
     {
         if (node->openRefs.fetch_sub(1, std::memory_order_acq_rel) == 1 && node->fd >= 0) {
-            close(node->fd);
+            m_fds.Close(node->fd);
             node->fd = -1;
         }
     }
@@ -659,6 +675,7 @@ private:
     static constexpr size_t kHelperStack = 1 << 20;
 #endif
     static constexpr auto kMaxDescriptorWait = std::chrono::seconds(60);
+    WalkDescriptors m_fds;                  // every folder the walk opens
     std::atomic<int64_t> m_retainLimit{0};  // folders that may stay open for their children
     std::mutex m_retainLock;                // guards the retained list and its count
     Node* m_oldestRetained = nullptr;
@@ -683,6 +700,7 @@ bool ScanFolder(const std::string& path, uint32_t clusterSize, ScanSession& sess
     try {
         Walk walk(session, clusterSize, options);
         const bool walked = walk.Run(path, record);
+        if (const uint64_t limit = walk.StarvedLimit()) session.m_descriptorsShort.store(limit);
         if (walked && !walk.RanShort()) return true;
         session.m_memoryShortfalls.fetch_add(1);
         if (walked) return true;

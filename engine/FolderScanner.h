@@ -26,8 +26,10 @@
 //   reserve), whatever the depth and the number of threads; a folder kept open for its
 //   children is closed once they are open, and beyond the budget children are reached from
 //   the nearest open ancestor by name. Running out of descriptors is waited out, never
-//   counted as a folder that cannot be read. Folders without subfolders are walked first, so
-//   that their parents close early;
+//   counted as a folder that cannot be read; when not one folder can be opened with every
+//   other descriptor of the walk given back, the walk stops as a stop request would and the
+//   limit is noted in the session's m_descriptorsShort. Folders without subfolders are walked
+//   first, so that their parents close early;
 // - a thread that cannot get its memory to start leaves the walk to the others.
 // Threading: ScanFolder runs on the calling thread and, when options.threads > 1, on up to that
 // many threads in all (fewer when descriptors are short), which it starts and joins before it

@@ -88,6 +88,9 @@ public:
     std::atomic<bool> m_outOfMemory{false};
     // Scans that ran short of memory somewhere, so that what they found is short too.
     std::atomic<uint32_t> m_memoryShortfalls{0};
+    // The soft open-file limit when a scan stopped because not one more folder could be
+    // opened with every other descriptor of the walk given back (0: none did).
+    std::atomic<uint64_t> m_descriptorsShort{0};
 
     // Folders not entered because each is the same folder as an ancestor (a bind mount), as
     // (folder, ancestor) paths in the order found.

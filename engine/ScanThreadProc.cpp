@@ -72,7 +72,9 @@ void ScanThreadProc(std::unique_ptr<ScanRequest> request)
             outcome.includeDotFolders = request->options.includeDotFolders;
             // Stop Scan cut the walk somewhere below, or memory ran short: the totals are
             // partial too.
-            outcome.stopped = session.StopRequested(request->options.stopCount) ||
+            outcome.descriptorLimit = session.m_descriptorsShort.load();
+            outcome.stopped = outcome.descriptorLimit != 0 ||
+                              session.StopRequested(request->options.stopCount) ||
                               (record && (record->Marks() & FOLDER_CUT) != 0) ||
                               session.m_memoryShortfalls.load() != shortfallsBefore;
             request->host->ScanFinished(outcome);

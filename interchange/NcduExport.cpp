@@ -15,6 +15,7 @@
 #include "interchange/NcduExportEntries.h"
 #include "interchange/NcduWriter.h"
 #include "platform/fs/DirectoryReader.h"
+#include "platform/fs/FolderOpening.h"
 
 namespace {
 
@@ -75,8 +76,8 @@ public:
         m_levels.push_back(std::move(root));
         while (!m_levels.empty() && !m_writer.Failed() && !m_descriptorsShort) Step();
         if (m_descriptorsShort) {
-            m_result.error = m_rootKey + ": " + std::strerror(EMFILE) +
-                             " (the open-file limit is too small for this walk)";
+            m_result.descriptorLimit = OpenFileLimit();
+            m_result.error = DescriptorsShortText(m_rootKey, m_result.descriptorLimit);
             return m_result;
         }
         if (!m_writer.Finish()) {

@@ -13,8 +13,8 @@
 // the folder being listed are buffered (up to a few MiB) so that a folder found unreadable part
 // way can still be marked so. Descriptors: within what the open-file limit leaves (at most a
 // few dozen folders stay open); deeper walks reopen an ancestor from its parent when they come
-// back to it, so depth has no limit. A limit too small for the walk fails the export with an
-// error (Too many open files), never with folders left out.
+// back to it, so depth has no limit. A limit too small for the walk fails the export
+// (descriptorLimit), never with folders left out.
 // Threading: writes on the calling thread; see `threads`. Running out of memory ends the export
 // (outOfMemory, or std::bad_alloc from the calling thread), with the output cut short.
 
@@ -48,6 +48,9 @@ struct NcduExportResult {
     uint64_t files = 0;
     uint32_t unreadable = 0;  // folders written with read_error
     bool outOfMemory = false;  // not ok: the walk ran out of memory part way
+    // Not ok and not 0: not one more folder could be opened with every other descriptor of
+    // the walk closed; the soft open-file limit then.
+    uint64_t descriptorLimit = 0;
 };
 
 // `rootKey` is a folder path ending with "/".

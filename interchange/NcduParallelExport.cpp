@@ -70,10 +70,10 @@ struct Folder {
 };
 
 // True when the folder's descriptor was closed.
-bool ReleaseOpenRef(Folder* f)
+bool ReleaseOpenRef(WalkDescriptors& fds, Folder* f)
 {
     if (f->openRefs.fetch_sub(1, std::memory_order_acq_rel) == 1 && f->fd >= 0) {
-        close(f->fd);
+        fds.Close(f->fd);
         f->fd = -1;
         return true;
     }
@@ -91,7 +91,7 @@ bool TryBorrow(Folder* f)
 
 // Frees a folder and every folder below it that was never written (without allocating: it also
 // runs when memory has run out).
-void FreeTree(Folder* top)
+void FreeTree(WalkDescriptors& fds, Folder* top)
 {
     Folder* f = top;
     while (f) {
@@ -102,7 +102,7 @@ void FreeTree(Folder* top)
             continue;
         }
         Folder* up = f == top ? nullptr : f->parent;
-        if (f->fd >= 0) close(f->fd);
+        if (f->fd >= 0) fds.Close(f->fd);
         delete f;
         f = up;
     }
@@ -136,9 +136,10 @@ public:
             m_result.outOfMemory = true;
             return Fail("not enough memory to scan " + m_rootKey);
         }
-        if (m_descriptorsShort.load())
-            return Fail(m_rootKey + ": " + std::strerror(EMFILE) +
-                        " (the open-file limit is too small for this walk)");
+        if (m_descriptorsShort.load() || m_fds.Starved()) {
+            m_result.descriptorLimit = m_fds.Starved() ? m_fds.StarvedLimit() : OpenFileLimit();
+            return Fail(DescriptorsShortText(m_rootKey, m_result.descriptorLimit));
+        }
         if (m_writer.Failed() || !m_writer.Finish())
             return Fail(std::string("cannot write the output: ") + std::strerror(m_writer.Error()));
         m_result.ok = true;
@@ -271,9 +272,10 @@ private:
         }
         const bool borrowed = base->parent != nullptr || TryBorrow(base);
         const int top = borrowed ? base->fd : OpenRetrying(AT_FDCWD, m_rootKey.c_str());
-        const int fd = OpenDownThrough(top, !borrowed, names, [this](int dirFd, const char* name) {
-            return OpenRetrying(dirFd, name);
-        });
+        const int fd =
+            OpenDownThrough(m_fds, top, !borrowed, names, [this](int dirFd, const char* name) {
+                return OpenRetrying(dirFd, name);
+            });
         const int error = errno;
         if (borrowed) Release(base);
         errno = error;
@@ -286,7 +288,7 @@ private:
     int OpenRetrying(int dirFd, const char* name)
     {
         return OpenFolderRetrying(
-            dirFd, name, [this] { m_retainLimit.store(0); },
+            m_fds, dirFd, name, [this] { m_retainLimit.store(0); },
             [this](std::chrono::milliseconds waited) {
                 if (waited < kMaxDescriptorWait) return false;
                 m_descriptorsShort.store(true);
@@ -306,7 +308,7 @@ private:
 
     void Release(Folder* f)
     {
-        if (ReleaseOpenRef(f) && f->retained) m_retained.fetch_sub(1);
+        if (ReleaseOpenRef(m_fds, f) && f->retained) m_retained.fetch_sub(1);
     }
 
     // Reads entries into f->held and f->subfolders; a helper (`mayStop`) stops at a batch
@@ -461,7 +463,7 @@ private:
         if (frames.empty() && m_outOfMemory) {
             // Memory ran out before the top was written.
             StopHelpers();
-            FreeTree(root);
+            FreeTree(m_fds, root);
         }
         if (!frames.empty()) Abandon(frames);
     }
@@ -480,7 +482,8 @@ private:
         frames.push_back({root});
         while (!frames.empty()) {
             Frame& top = frames.back();
-            if (m_writer.Failed() || OutOfMemory() || m_descriptorsShort.load()) break;
+            if (m_writer.Failed() || OutOfMemory() || m_descriptorsShort.load() || m_fds.Starved())
+                break;
             if (top.next < top.folder->subfolders.size()) {
                 Folder* child = top.folder->subfolders[top.next++];
                 Await(child);
@@ -493,7 +496,7 @@ private:
             frames.pop_back();
             if (!frames.empty()) frames.back().folder->subfolders[frames.back().next - 1] = nullptr;
             done->subfolders.clear();
-            if (done->fd >= 0) close(done->fd);
+            if (done->fd >= 0) m_fds.Close(done->fd);
             delete done;
         }
     }
@@ -506,7 +509,7 @@ private:
         for (Frame& frame : frames) {
             std::erase(frame.folder->subfolders, nullptr);
         }
-        FreeTree(frames.front().folder);
+        FreeTree(m_fds, frames.front().folder);
     }
 
     const std::string m_rootKey;
@@ -526,6 +529,7 @@ private:
     std::vector<std::thread> m_helpers;
     unsigned m_threads = 1;
     static constexpr auto kMaxDescriptorWait = std::chrono::seconds(60);
+    WalkDescriptors m_fds;                  // every folder the walk opens
     std::atomic<int64_t> m_retainLimit{0};  // folders that may stay open for their subfolders
     std::atomic<int64_t> m_retained{0};
     std::atomic<bool> m_descriptorsShort{false};

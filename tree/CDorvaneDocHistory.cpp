@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include "history/SnapshotHistory.h"
+#include "platform/fs/FolderOpening.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
@@ -56,8 +57,11 @@ void CDorvaneDoc::BeforeTableChanges()
 
 void CDorvaneDoc::OnScanFinished(const ScanOutcome& outcome)
 {
+    if (outcome.session != Session()) return;
+    if (outcome.descriptorLimit != 0 && Host())
+        Host()->ShowMessage(DescriptorsShortText(outcome.path, outcome.descriptorLimit));
     // A stopped scan, or one of a session that a reset has ended, saves nothing.
-    if (outcome.stopped || outcome.session != Session()) return;
+    if (outcome.stopped) return;
     if (!m_historyOptions.m_bSaveSnapshots) return;
     SnapshotHistory& history = History();
     if (!history.IsOn()) return;

@@ -77,8 +77,9 @@ inline LimitedRun RunProgram(const std::vector<std::string>& argv, const RunOpti
             dup2(outFd, STDOUT_FILENO);
         }
         dup2(errFd, STDERR_FILENO);
-        close(outFd);
-        close(errFd);
+        // Only the standard three, whatever the test runner left open: limits on descriptors
+        // then mean the same everywhere.
+        close_range(3, ~0U, 0);
         if (options.user &&
             (setgroups(0, nullptr) != 0 || setgid(options.user) != 0 || setuid(options.user) != 0))
             _exit(126);
