@@ -173,16 +173,20 @@ void WriteOutput(const StatisticsDocument& document, const std::string& key,
     WriteTreeRows(document, key, format, out);
 }
 
-// False when the scan's thread could not be started.
-bool Scan(StatisticsDocument& document, const std::string& key, ProgressLine& progress)
+// Without a thread to spare (a cap on processes), the scan runs here, with no progress line.
+void Scan(StatisticsDocument& document, const std::string& key, ProgressLine& progress,
+          std::ostream& err)
 {
     WorkerHandle scan = document.StartScan(key);
-    if (!scan.IsValid()) return false;
+    if (!scan.IsValid()) {
+        err << "kestova-scan: could not start a thread: scanning on this one\n";
+        document.ScanHere(key);
+        return;
+    }
     // At most ten updates a second.
     while (!scan.WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(100)))
         progress.Show(document);
     progress.Erase();
-    return true;
 }
 
 // A total past what the rows can count is written as the largest value with a "+"; said once.
@@ -408,14 +412,14 @@ int ScanAndWrite(const std::string& key, const std::string& scanKey, const ScanC
     ProgressLine progress(streams.err, streams.progress);
     std::optional<PendingSave> pendingSave;
     if (line.save) pendingSave.emplace(line);
-    const bool scanned = Scan(*document, scanKey, progress);
+    Scan(*document, scanKey, progress, streams.err);
     ReportLoops(*document, streams.err);
     if (const uint64_t limit = document->Session()->m_descriptorsShort.load()) {
         streams.err << "kestova-scan: " << DescriptorsShortText(line.folder, limit) << '\n';
         return 1;
     }
     // A scan that ran short anywhere found too little: no rows, no snapshot.
-    if (!scanned || document->Session()->m_outOfMemory.load() ||
+    if (document->Session()->m_outOfMemory.load() ||
         document->Session()->m_memoryShortfalls.load() != 0) {
         progress.Erase();
         SayOutOfMemory(line, streams.err);

@@ -25,6 +25,7 @@
 #include "platform/fs/DirectoryReader.h"
 #include "platform/fs/FolderOpening.h"
 #include "platform/fs/Volumes.h"
+#include "platform/threads/WalkerThread.h"
 
 namespace {
 
@@ -190,33 +191,13 @@ private:
         return threads;
     }
 
-    // A walking thread needs little stack (the walk keeps its own): a small one leaves the
-    // address space to the records when memory is capped.
     bool StartHelper(unsigned index, pthread_t& id)
     {
-        struct Start {
-            Walk* walk;
-            unsigned index;
-        };
-        auto* start = new (std::nothrow) Start{this, index};
-        if (!start) return false;
-        pthread_attr_t attr;
-        if (pthread_attr_init(&attr) != 0) {
-            delete start;
-            return false;
+        try {
+            return StartWalkerThread([this, index] { Work(index); }, id);
+        } catch (const std::bad_alloc&) {
+            return false;  // no room for the body: fewer threads
         }
-        pthread_attr_setstacksize(&attr, kHelperStack);
-        const int failed = pthread_create(
-            &id, &attr,
-            [](void* arg) -> void* {
-                std::unique_ptr<Start> s(static_cast<Start*>(arg));
-                s->walk->Work(s->index);
-                return nullptr;
-            },
-            start);
-        pthread_attr_destroy(&attr);
-        if (failed) delete start;
-        return !failed;
     }
 
     void Work(unsigned thread)
@@ -669,11 +650,6 @@ private:
     LinkSet m_links;
     std::shared_ptr<RunningFileSummary> m_summary;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    static constexpr size_t kHelperStack = 8 << 20;  // the sanitizers' frames are larger
-#else
-    static constexpr size_t kHelperStack = 1 << 20;
-#endif
     static constexpr auto kMaxDescriptorWait = std::chrono::seconds(60);
     WalkDescriptors m_fds;                  // every folder the walk opens
     std::atomic<int64_t> m_retainLimit{0};  // folders that may stay open for their children

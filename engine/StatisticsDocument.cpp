@@ -121,25 +121,41 @@ std::unique_ptr<ScanRequest> StatisticsDocument::MakeScanRequest(std::string_vie
     return request;
 }
 
+namespace {
+
+void RunScanRequest(ScanRequest& request)
+{
+    const ScanSessionRef session = request.session;
+    try {
+        ScanThreadProc(std::make_unique<ScanRequest>(std::move(request)));
+    } catch (const std::bad_alloc&) {
+        session->m_outOfMemory.store(true);  // not even the scan's own request
+        session->m_memoryShortfalls.fetch_add(1);
+    }
+}
+
+}  // namespace
+
 WorkerHandle StatisticsDocument::StartScan(std::string_view path)
 {
     BeforeTableChanges();
     auto request = MakeScanRequest(path);
     WorkerHandle handle = StartWorker(
         [request = std::shared_ptr<ScanRequest>(std::move(request))]() mutable {
-            const ScanSessionRef session = request->session;
-            try {
-                ScanThreadProc(std::make_unique<ScanRequest>(std::move(*request)));
-            } catch (const std::bad_alloc&) {
-                session->m_outOfMemory.store(true);  // not even the scan's own request
-                session->m_memoryShortfalls.fetch_add(1);
-            }
+            RunScanRequest(*request);
         });
     if (!handle.IsValid()) return handle;
     AddWorkerHandle(handle);
     std::erase_if(m_startedScans, [](const StartedScan& scan) { return scan.handle.IsDone(); });
     m_startedScans.push_back({std::string(path), handle});
     return handle;
+}
+
+void StatisticsDocument::ScanHere(std::string_view path)
+{
+    BeforeTableChanges();
+    const auto request = MakeScanRequest(path);
+    RunScanRequest(*request);
 }
 
 std::vector<WorkerHandle> StatisticsDocument::ScansAboveOrBelow(std::string_view path) const

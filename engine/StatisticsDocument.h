@@ -48,6 +48,9 @@ public:
 
     // Starts one scan worker; an invalid handle when no thread could be started.
     WorkerHandle StartScan(std::string_view path);
+    // The same scan on the calling thread, returning when it ends: for a program that could
+    // not start a thread (its walk then runs on this thread alone when no helper starts either).
+    void ScanHere(std::string_view path);
     void AddWorkerHandle(WorkerHandle handle);
     // Workers (scans and probes) registered since the last reset, ended or not.
     size_t RegisteredWorkerCount() const { return m_workerHandles.size(); }

@@ -41,6 +41,7 @@
 #include "interchange/NcduWriter.h"
 #include "platform/fs/DirectoryReader.h"
 #include "platform/fs/FolderOpening.h"
+#include "platform/threads/WalkerThread.h"
 
 namespace {
 
@@ -166,17 +167,19 @@ private:
         m_retainLimit.store(static_cast<int64_t>(budget) - 2 * static_cast<int64_t>(m_threads));
     }
 
+    // Small stacks, as the scanner's: under a cap on memory more helpers start, and those that
+    // cannot leave their part to the writer.
     void StartHelpers()
     {
         m_helpers.reserve(m_threads);  // no allocation between the threads' starts
         for (unsigned i = 1; i < m_threads; ++i) {
+            pthread_t id;
             try {
-                m_helpers.emplace_back([this] { Help(); });
-            } catch (const std::system_error&) {
-                break;  // fewer helpers: the writer lists what they would have
+                if (!StartWalkerThread([this] { Help(); }, id)) break;
             } catch (const std::bad_alloc&) {
-                break;
+                break;  // fewer helpers: the writer lists what they would have
             }
+            m_helpers.push_back(id);
         }
     }
 
@@ -187,7 +190,7 @@ private:
             m_finished = true;
         }
         m_wake.notify_all();
-        for (std::thread& t : m_helpers) t.join();
+        for (pthread_t id : m_helpers) pthread_join(id, nullptr);
         m_helpers.clear();
     }
 
@@ -526,7 +529,7 @@ private:
     size_t m_held = 0;
     bool m_finished = false;
     bool m_outOfMemory = false;
-    std::vector<std::thread> m_helpers;
+    std::vector<pthread_t> m_helpers;
     unsigned m_threads = 1;
     static constexpr auto kMaxDescriptorWait = std::chrono::seconds(60);
     WalkDescriptors m_fds;                  // every folder the walk opens

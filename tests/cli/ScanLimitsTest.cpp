@@ -195,6 +195,46 @@ TEST(ScanLimitsTest, ACapOnMemoryLeavesTheWorkToTheThreadsThatCanRun)
     EXPECT_NE(run.out.find("\t4,800\t2,100\r\n"), std::string::npos) << run.out;
 }
 
+TEST(ScanLimitsTest, TheNcduExportUnderACapOnMemoryTakesFewerThreads)
+{
+    if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space";
+    // Text enough to matter: 10,000 files of long names. Threads of full-sized stacks took the
+    // room it needs (at which cap depends on how many started: several caps are tried).
+    TempTree tree;
+    for (int i = 0; i < 100; ++i)
+        for (int j = 0; j < 100; ++j)
+            tree.File("d" + std::to_string(i) + "/" + std::to_string(j) + std::string(200, 'x'), 0);
+    const LimitedRun whole = RunScan({"--ncdu", "--jobs", "4", tree.Key()}, {});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    for (const rlim_t mib : {90u, 100u, 120u}) {
+        const LimitedRun run = RunScan({"--ncdu", "--jobs", "16", tree.Key()},
+                                       WithLimit(RLIMIT_AS, mib << 20, RLIM_INFINITY));
+        EXPECT_EQ(run.signal, 0) << mib << " MiB";
+        EXPECT_EQ(run.status, 0) << mib << " MiB: " << run.err;
+        EXPECT_EQ(WithoutTimestamp(run.out), WithoutTimestamp(whole.out)) << mib << " MiB";
+    }
+}
+
+// A cap on processes: no thread starts, and the scan runs on the one it has.
+TEST(ScanLimitsTest, WithoutAThreadToStartTheScanRunsOnItsOwn)
+{
+    TempTree tree;
+    MakeCombAndWide(tree);
+    RunOptions options = WithLimit(RLIMIT_NPROC, 1, 1);
+    if (geteuid() == 0) {
+        options.user = 65534;  // the cap does not bind root
+        chmod(tree.Key().c_str(), 0755);
+    }
+    const LimitedRun rows = RunScan({"--files", tree.Key()}, options);
+    if (rows.status == 126 || rows.status == 127) GTEST_SKIP() << "cannot run as another user";
+    EXPECT_EQ(rows.status, 0) << rows.err;
+    EXPECT_EQ(rows.err, "kestova-scan: could not start a thread: scanning on this one\n");
+    EXPECT_NE(rows.out.find("\t4,800\t2,100\r\n"), std::string::npos) << rows.out;
+    const LimitedRun ncdu = RunScan({"--ncdu", tree.Key()}, options);
+    EXPECT_EQ(ncdu.status, 0) << ncdu.err;
+    EXPECT_EQ(ncdu.err, "");
+}
+
 TEST(ScanLimitsTest, AFolderThatCanBeReadButNotSearchedCountsAsUnreadable)
 {
     TempTree tree;
