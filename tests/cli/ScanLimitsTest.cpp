@@ -218,6 +218,7 @@ TEST(ScanLimitsTest, TheNcduExportUnderACapOnMemoryTakesFewerThreads)
 // A cap on processes: no thread starts, and the scan runs on the one it has.
 TEST(ScanLimitsTest, WithoutAThreadToStartTheScanRunsOnItsOwn)
 {
+    if (kSanitized) GTEST_SKIP() << "the leak checker needs a thread of its own at exit";
     TempTree tree;
     MakeCombAndWide(tree);
     RunOptions options = WithLimit(RLIMIT_NPROC, 1, 1);
