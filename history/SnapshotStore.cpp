@@ -84,6 +84,13 @@ std::string Describe(StoreStatus status, const std::string& path, const char* de
     }
 }
 
+// A failed save's result, saying so.
+StoreResult NotSaved(StoreResult result)
+{
+    result.message += " The snapshot was not saved.";
+    return result;
+}
+
 // Reads the header of an existing file without letting SQLite near it. Ok for a snapshot file,
 // NotFound for a missing or empty file, or why the file must not be used.
 StoreResult CheckHeader(const std::string& path)
@@ -294,8 +301,9 @@ std::string SnapshotStore::DefaultPath()
     return base + "/Kestova/snapshots.sqlite";
 }
 
-SnapshotStore::SnapshotStore(std::string path, std::unique_ptr<Connection> connection)
-    : m_path(std::move(path)), m_db(std::move(connection))
+SnapshotStore::SnapshotStore(std::string path, std::unique_ptr<Connection> connection,
+                             bool deferCheckpoints)
+    : m_path(std::move(path)), m_db(std::move(connection)), m_deferCheckpoints(deferCheckpoints)
 {
 }
 
@@ -315,6 +323,9 @@ StoreResult SnapshotStore::Open(const std::string& path, std::unique_ptr<Snapsho
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (fresh ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.c_str(), &c->db, flags, nullptr);
     if (rc != SQLITE_OK) return c->Error(rc, path);
+    // Until the file has passed its check, closing must not copy the write-ahead log into it:
+    // the log may be another database's.
+    sqlite3_db_config(c->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_extended_result_codes(c->db, 0);
     sqlite3_busy_timeout(c->db, static_cast<int>(options.busyWait.count()));
     if (fresh)
@@ -324,6 +335,14 @@ StoreResult SnapshotStore::Open(const std::string& path, std::unique_ptr<Snapsho
     if (rc != SQLITE_OK) return c->Error(rc, path);
     const int64_t version = c->Pragma("PRAGMA user_version", rc);
     if (rc != SQLITE_OK) return c->Error(rc, path);
+    // The file's own header said it is ours (CheckHeader): SQLite reading it otherwise means
+    // that the write-ahead log beside it holds another database's first page.
+    if (appId != kApplicationId && !fresh)
+        return Result(StoreStatus::Damaged,
+                      Describe(StoreStatus::Damaged, path,
+                               ("its write-ahead log " + path +
+                                "-wal is of another database; both are left as they are")
+                                   .c_str()));
     if (appId != kApplicationId || version != kSchemaVersion) {
         const char* why = version > kSchemaVersion ? " (made by a newer version of Kestova)" : "";
         return Result(StoreStatus::Foreign, "The file " + path +
@@ -340,21 +359,44 @@ StoreResult SnapshotStore::Open(const std::string& path, std::unique_ptr<Snapsho
             return Result(StoreStatus::Damaged,
                           Describe(StoreStatus::Damaged, path, "its tables are missing"));
     }
-    // Already WAL for every file this program made; asked again in case a user changed it.
-    Statement wal(c->db, "PRAGMA journal_mode = WAL");
-    rc = wal.Step();
-    if (rc != SQLITE_ROW) return c->Error(rc, path);
     if (c->Exec("PRAGMA synchronous = FULL") != SQLITE_OK) return c->Error(SQLITE_ERROR, path);
-    if (options.deferCheckpoints) {
-        c->Exec("PRAGMA wal_autocheckpoint = 0");
-        sqlite3_db_config(c->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    }
+    if (options.deferCheckpoints) c->Exec("PRAGMA wal_autocheckpoint = 0");
     if (options.maxPages) {
         const std::string limit = "PRAGMA max_page_count = " + std::to_string(options.maxPages);
         c->Exec(limit.c_str());
     }
-    store.reset(new SnapshotStore(path, std::move(c)));
+    store.reset(new SnapshotStore(path, std::move(c), options.deferCheckpoints));
     return Result(StoreStatus::Ok, {});
+}
+
+StoreResult SnapshotStore::ReadyToWrite()
+{
+    if (m_checked) return m_checkResult;
+    // One error is enough: the check stops there instead of walking the rest of the file.
+    Statement check(m_db->db, "PRAGMA quick_check(1)");
+    int rc = check.Step();
+    StoreResult result;
+    if (rc != SQLITE_ROW) {
+        result = m_db->Error(rc, m_path);
+    } else if (std::string answer = check.Bytes(0); answer != "ok") {
+        // The first problem, without the name of the schema it was found in.
+        const std::string schema = "*** in database main ***\n";
+        if (answer.starts_with(schema)) answer.erase(0, schema.size());
+        if (const size_t end = answer.find('\n'); end != std::string::npos) answer.resize(end);
+        result = Result(StoreStatus::Damaged, Describe(StoreStatus::Damaged, m_path,
+                                                       answer.c_str()));
+    } else {
+        // Already WAL for every file this program made; asked again in case a user changed it.
+        Statement wal(m_db->db, "PRAGMA journal_mode = WAL");
+        rc = wal.Step();
+        if (rc != SQLITE_ROW) result = m_db->Error(rc, m_path);
+    }
+    // A file in use, or any other passing trouble, is checked again at the next write.
+    m_checked = result.Ok() || result.status == StoreStatus::Damaged;
+    m_checkResult = result;
+    if (result.Ok() && !m_deferCheckpoints)
+        sqlite3_db_config(m_db->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    return result;
 }
 
 namespace {
@@ -493,6 +535,7 @@ StoreResult SnapshotStore::Save(const SnapshotTree& tree, unsigned keepPerFolder
     id = 0;
     if (!ValidTree(tree))
         return Result(StoreStatus::Failed, "The snapshot to save is not a whole folder tree.");
+    if (StoreResult ready = ReadyToWrite(); !ready.Ok()) return NotSaved(std::move(ready));
     // The whole snapshot's pages fit in the cache while the transaction runs, so that none is
     // written out twice; the memory goes back afterwards.
     m_db->Exec("PRAGMA cache_size = -65536");
@@ -505,11 +548,7 @@ StoreResult SnapshotStore::Save(const SnapshotTree& tree, unsigned keepPerFolder
         }
     } shrink{*m_db};
     int rc = m_db->Exec("BEGIN IMMEDIATE");
-    if (rc != SQLITE_OK) {
-        StoreResult error = m_db->Error(rc, m_path);
-        if (error.status == StoreStatus::Busy) error.message += " The snapshot was not saved.";
-        return error;
-    }
+    if (rc != SQLITE_OK) return NotSaved(m_db->Error(rc, m_path));
     StoreResult result = SaveInTransaction(tree, keepPerFolder, id, progress);
     if (result.Ok()) {
         rc = m_db->Exec("COMMIT");
@@ -518,12 +557,14 @@ StoreResult SnapshotStore::Save(const SnapshotTree& tree, unsigned keepPerFolder
     if (!result.Ok()) {
         m_db->RollBackIfOpen();
         id = 0;
+        if (result.status != StoreStatus::Stopped) result = NotSaved(std::move(result));
     }
     return result;
 }
 
 StoreResult SnapshotStore::Checkpoint()
 {
+    if (StoreResult ready = ReadyToWrite(); !ready.Ok()) return ready;
     Statement checkpoint(m_db->db, "PRAGMA wal_checkpoint(PASSIVE)");
     const int rc = checkpoint.Step();
     return rc == SQLITE_ROW ? Result(StoreStatus::Ok, {}) : m_db->Error(rc, m_path);

@@ -9,6 +9,11 @@
 // crash, a full disk or a stopped save leaves every earlier snapshot as it was and no part of
 // the new one. A store whose file turns out to be damaged (Damaged from any call) should not be
 // written again in this run; it is never repaired or replaced here.
+// Before its first write (the first Save or Checkpoint) a store checks the file as SQLite reads
+// it, write-ahead log included (PRAGMA quick_check): a damaged file, or a log beside it that is
+// another database's, is Damaged and never written, and closing the store leaves both files as
+// they were (no checkpoint on close until the check has passed). Opening, List and Load only
+// read; a damage they meet is Damaged too.
 //
 // Threading: one SnapshotStore (one SQLite connection) is used by one thread at a time; open one
 // store per thread that needs the file. Any number of stores, in this process or in others (a
@@ -78,23 +83,30 @@ public:
     StoreResult List(std::vector<SnapshotInfo>& snapshots);
     StoreResult Load(int64_t id, SnapshotTree& tree);
     // Stores `tree` as a new snapshot (its info.id is ignored; the new id is returned in `id`),
+    // after the check above; any failure's message ends in "The snapshot was not saved."
     // then removes the oldest snapshots of the same folder beyond `keepPerFolder` (0: keep all),
     // in the same transaction. `progress`, when given, is called every few thousand folders with
     // the number written so far; returning false stops the save (nothing is stored).
     StoreResult Save(const SnapshotTree& tree, unsigned keepPerFolder, int64_t& id,
                      const std::function<bool(size_t written)>& progress = {});
     // Copies what the write-ahead log holds into the database as far as no reader needs it
-    // (never waits for one).
+    // (never waits for one), after the check above.
     StoreResult Checkpoint();
 
 private:
-    SnapshotStore(std::string path, std::unique_ptr<Connection> connection);
+    SnapshotStore(std::string path, std::unique_ptr<Connection> connection,
+                  bool deferCheckpoints);
+    // The check before the first write; its answer is kept unless the file was only in use.
+    StoreResult ReadyToWrite();
     StoreResult LoadInTransaction(int64_t id, SnapshotTree& tree);
     StoreResult SaveInTransaction(const SnapshotTree& tree, unsigned keepPerFolder, int64_t& id,
                                   const std::function<bool(size_t written)>& progress);
 
     std::string m_path;
     std::unique_ptr<Connection> m_db;
+    bool m_deferCheckpoints;
+    bool m_checked = false;
+    StoreResult m_checkResult;
 };
 
 // Snapshots whose folder is `folder` or lies below it.

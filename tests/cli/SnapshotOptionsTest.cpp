@@ -1,15 +1,19 @@
 // kestova-scan's snapshot options, through the command itself, on a fixture and a file of its own.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "cli/ScanCommand.h"
 #include "cli/ScanCommandLine.h"
+#include "tests/history/HistoryFixtures.h"
 #include "tests/support/ReadFile.h"
 #include "tests/cli/InProcessScan.h"
 #include "tests/support/TempTree.h"
@@ -85,6 +89,62 @@ TEST_F(SnapshotOptionsTest, AForeignFileIsReportedAndKept)
         << saved.err;
     EXPECT_EQ(ReadFile(Db()), "not a database\n");
     EXPECT_EQ(Scan({"--snapshots", "--db", Db()}).status, 1);
+}
+
+// Six saves, a checkpoint by the sqlite3 client, then a damage: the save fails saying why, and
+// neither the file nor its write-ahead log changes.
+TEST_F(SnapshotOptionsTest, ADamagedFileIsNeverWrittenAndTheSaveFails)
+{
+    if (!HaveSqliteClient()) GTEST_SKIP() << "no sqlite3 client";
+    const std::string db = Db();
+    const auto overwrite = [db](off_t at) {
+        const std::string ones(64, '\xFF');
+        const int fd = open(db.c_str(), O_WRONLY);
+        ASSERT_EQ(pwrite(fd, ones.data(), ones.size(), at), 64);
+        close(fd);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        const char* why;  // in the message
+    };
+    const std::string other = m_files / "other.sqlite";
+    const Case cases[] = {
+        {"page 2", [&] { overwrite(4104); }, "is damaged (On tree page 2"},
+        {"page 3", [&] { overwrite(8200); }, "is damaged (On tree page 3"},
+        {"another database's log beside it",
+         [&] {
+             // The client keeps its log when it closes, as a program still running would.
+             RunSqlite(other, ".dbconfig no_ckpt_on_close on\nPRAGMA journal_mode = WAL;\n"
+                              "CREATE TABLE t (x);\nINSERT INTO t VALUES (1);\n");
+             std::ofstream(db + "-wal", std::ios::binary) << ReadFile(other + "-wal");
+         },
+         "-wal is of another database"},
+        {"not a database", [&] { std::ofstream(db, std::ios::binary) << "my notes\n"; },
+         "is not a Kestova snapshot file"},
+        {"truncated", [&] { ASSERT_EQ(truncate(db.c_str(), ReadFile(db).size() - 2048), 0); },
+         "is damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& f : {db, db + "-wal", db + "-shm", other, other + "-wal"})
+            unlink(f.c_str());
+        for (int i = 0; i < 6; ++i)
+            ASSERT_EQ(Scan({"--save", "--db", db, m_data.Key()}).status, 0);
+        int status = 1;
+        RunSqlite(db, "PRAGMA wal_checkpoint(TRUNCATE);", &status);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(ReadFile(db).substr(16, 2), std::string("\x10\x00", 2));  // 4,096-byte pages
+        c.damage();
+        const std::string file = ReadFile(db), log = ReadFile(db + "-wal");
+
+        const ScanRun saved = Scan({"--save", "--db", db, m_data.Key()});
+        EXPECT_EQ(saved.status, 1);
+        EXPECT_NE(saved.err.find(db), std::string::npos) << saved.err;
+        EXPECT_NE(saved.err.find(c.why), std::string::npos) << saved.err;
+        EXPECT_TRUE(ReadFile(db) == file) << "the file changed";
+        EXPECT_TRUE(ReadFile(db + "-wal") == log) << "its log changed";
+    }
 }
 
 TEST_F(SnapshotOptionsTest, AFolderForTheFileThatCannotBeMadeFailsTheSave)
