@@ -83,10 +83,19 @@ void CDorvaneDoc::ReportSnapshotResult(const StoreResult& result)
     if (result.Ok() || result.message.empty()) return;
     auto* host = dynamic_cast<WindowDocumentHost*>(Host().get());
     const QString text = QString::fromStdString(result.message);
+    // A file in use or a full disk skips only this request: said in the status bar, briefly
+    // enough to fit beside its panes, and whole (with the file) in its tooltip.
     switch (result.status) {
     case StoreStatus::Busy:
+        if (host)
+            host->ShowStatusMessage(
+                QStringLiteral("Not saved: the snapshot file is in use by another program."),
+                text);
+        return;
     case StoreStatus::Full:
-        if (host) host->ShowStatusMessage(text);
+        if (host)
+            host->ShowStatusMessage(
+                QStringLiteral("Not saved: the disk of the snapshot file is full."), text);
         return;
     default: break;
     }

@@ -26,8 +26,11 @@ public:
     void SetScanReceiver(std::function<void(const ScanOutcome&)> receiver);
 
     void ShowMessage(std::string_view text) override;
-    // A message in the main window's status bar for a few seconds.
-    void ShowStatusMessage(const QString& text);
+    // A message in the main window's status bar for a few seconds; one longer than the room
+    // beside the bar's panes is shortened to fit. The bar's tooltip shows `whole` (the message
+    // in full, with what does not belong in a status bar: a path) while the message lasts, or
+    // the message itself when it was shortened.
+    void ShowStatusMessage(const QString& text, const QString& whole = {});
     void BeginBusyCursor() override;
     void EndBusyCursor() override;
     void ScanFinished(const ScanOutcome& outcome) override;

@@ -1,4 +1,6 @@
 // The History page of the Options sheet, and the snapshots the window saves as scans end.
+#include <unistd.h>
+
 #include <QLabel>
 #include <QTabWidget>
 #include <fstream>
@@ -139,6 +141,31 @@ TEST_F(HistoryHarness, KeepsAtMostTheChosenNumberOfEachFolder)
     for (int i = 0; i < 3; ++i) ScanAndSettle();
     EXPECT_EQ(saved.size(), 3u);
     EXPECT_EQ(Stored().size(), 2u);
+}
+
+// A snapshot file damaged between two runs: the first save says so once, and scans go on
+// without saving.
+TEST_F(HistoryHarness, ADamagedFileIsReportedOnceAndScansGoOnWithoutSaving)
+{
+    const std::string file = files / "snapshots.sqlite";
+    for (int i = 0; i < 6; ++i) ScanAndSettle();
+    ASSERT_EQ(Stored().size(), 6u);
+    doc.SetSnapshotFilePath(file);  // the run ends: its store closes, folding the log in
+    // Cut short: the pages a save reads are all there, the last half page is not.
+    ASSERT_EQ(truncate(file.c_str(), ReadFile(file).size() - 2048), 0);
+    const std::string before = ReadFile(file);
+    saved.clear();
+
+    ScanAndSettle();
+    ScanAndSettle();
+    EXPECT_TRUE(doc.FindFolderStats(data.Key())) << "the scans ran";
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].status, StoreStatus::Damaged);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].text.find(file + " is damaged"), std::string::npos) << messages[0].text;
+    EXPECT_NE(messages[0].text.find("not saved for the rest of this run"), std::string::npos);
+    EXPECT_FALSE(doc.History().IsOn());
+    EXPECT_TRUE(ReadFile(file) == before) << "the file changed";
 }
 
 TEST_F(HistoryHarness, AForeignFileIsReportedOnceAndKept)

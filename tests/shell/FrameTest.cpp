@@ -14,6 +14,7 @@
 #include "engine/ScanFlags.h"
 #include "platform/ProgramVersion.h"
 #include "resources/CommandIds.h"
+#include "tree/WindowDocumentHost.h"
 
 namespace {
 
@@ -145,6 +146,37 @@ TEST_F(FrameTest, TheFolderPaneIs400PixelsAndShowsTheSelectedFolder)
     tree()->Tree().SelectItem(tree()->Tree().FirstRootItem());
     EXPECT_TRUE(WaitFor(
         [&] { return frame()->StatusPaneText(1) == QString::fromStdString(fixture.Path()); }));
+}
+
+// A message longer than the room beside the folder pane (a snapshot file in use, with its
+// path) fits, keeps its end, and is whole in the bar's tooltip until it goes.
+TEST_F(FrameTest, ALongStatusMessageFitsAndIsWholeInTheTooltip)
+{
+    frame()->show();
+    frame()->resize(760, frame()->height());
+    QCoreApplication::processEvents();
+    auto* host = dynamic_cast<WindowDocumentHost*>(doc()->Host().get());
+    ASSERT_NE(host, nullptr);
+    const QString whole = QStringLiteral("The snapshot file /home/someone/.local/share/Kestova/") +
+                          QString(40, 'd') +
+                          "/snapshots.sqlite is in use by another program. The snapshot was "
+                          "not saved.";
+    host->ShowStatusMessage(whole);
+    QStatusBar* bar = frame()->statusBar();
+    const auto* pane = bar->findChild<QLabel*>("folderPane");
+    const QString shown = bar->currentMessage();
+    EXPECT_NE(shown, whole);
+    EXPECT_LE(6 + bar->fontMetrics().horizontalAdvance(shown), pane->x() - 2) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith("The snapshot file /")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("not saved.")) << shown.toStdString();
+    EXPECT_EQ(bar->toolTip(), whole);
+
+    host->ShowStatusMessage(QStringLiteral("Short"));
+    EXPECT_EQ(bar->currentMessage(), "Short");
+    EXPECT_TRUE(bar->toolTip().isEmpty());
+    host->ShowStatusMessage(whole);
+    bar->clearMessage();
+    EXPECT_TRUE(bar->toolTip().isEmpty());
 }
 
 TEST_F(FrameTest, TheProgressTickShowsTheFolderCountThenReadyOnce)
