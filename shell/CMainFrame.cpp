@@ -38,6 +38,14 @@ constexpr int kMinimumFileCountWidth = 20;
 // Where the window opens when no placement is stored.
 constexpr QSize kDefaultSize{800, 600};
 
+// The installed manual, else the one this build configured (a build run from its own tree).
+QString ManualFile()
+{
+    for (const char* path : {KESTOVA_MANUAL_FILE, KESTOVA_BUILD_MANUAL_FILE})
+        if (QFileInfo(QString::fromUtf8(path)).isFile()) return QString::fromUtf8(path);
+    return QStringLiteral(KESTOVA_MANUAL_FILE);
+}
+
 }  // namespace
 
 CMainFrame::PaneWidths CMainFrame::ComputePaneWidths(int width)
@@ -58,7 +66,7 @@ CMainFrame::CMainFrame(CKestovaApp& app) : m_app(app)
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(kDefaultSize);
     m_openDocument = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    m_helpFilePath = [] { return QStringLiteral(KESTOVA_MANUAL_FILE); };
+    m_helpFilePath = ManualFile;
     BuildMenu();
     BuildAccelerators();
 }

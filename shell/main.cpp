@@ -2,6 +2,8 @@
 //   kestova [FOLDER...]
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "platform/ProgramVersion.h"
 #include "platform/fs/DirectoryReader.h"
@@ -26,11 +28,33 @@ bool PrintAndQuit(int argc, char** argv)
     return true;
 }
 
+// Qt's own answer to a missing display is an abort with advice to reinstall. With no platform
+// named (QT_QPA_PLATFORM or -platform), the window needs an X or Wayland display.
+bool HasDisplay(int argc, char** argv)
+{
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM")) return true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "-platform" || argument.starts_with("-platform=")) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (PrintAndQuit(argc, argv)) return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    if (!HasDisplay(argc, argv)) {
+        std::fputs("kestova: cannot open a display (DISPLAY and WAYLAND_DISPLAY are unset); use "
+                   "kestova-scan for a terminal\n",
+                   stderr);
+        return 1;
+    }
     RaiseOpenFileLimit();  // scans keep more folders open (always within the limit)
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestova"));

@@ -9,6 +9,7 @@
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/DriveUsageDialog.h"
+#include "tree/FileManagerCall.h"
 #include "tree/FileTrash.h"
 #include "tree/TreeItemData.h"
 
@@ -36,17 +37,9 @@ void CDorvaneView::OnExploreFolder()
     if (!record || IsImported(record->Path())) return;
     // A file manager that cannot be started says so itself, if at all; the tree stays as it is.
     // A file row opens the folder that holds it.
-    const std::string folder = record->IsFile() ? record->Parent()->Path() : record->Path();
-    if (const std::string refusal = FileManagerRefusal(folder); !refusal.empty()) {
-        const TreeItemData* shown = record->IsFile() ? record->Parent() : record;
-        ProgramMessageBox::Show(this, "Cannot show the folder " + Shown(std::string(shown->Name())) +
-                                          " in a file manager. " + QString::fromStdString(refusal));
-        return;
-    }
-    if (m_openFolder)
-        m_openFolder(folder);
-    else
-        OpenFolderInFileManager(folder);
+    const TreeItemData* shown = record->IsFile() ? record->Parent() : record;
+    ShowInFileManager(this, shown->Path(), "the folder " + Shown(std::string(shown->Name())),
+                      m_openFolder);
 }
 
 std::string CDorvaneView::SelectedLocalFolder() const

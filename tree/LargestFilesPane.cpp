@@ -21,6 +21,7 @@
 #include "platform/ui/ProgramMessageBox.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
+#include "tree/FileManagerCall.h"
 #include "tree/FileTrash.h"
 #include "tree/LargestFilesModel.h"
 
@@ -71,7 +72,6 @@ LargestFilesPane::LargestFilesPane(CDorvaneDoc* doc, QWidget* parent)
     layout->addWidget(m_tabs);
     BuildFilesTab();
     BuildTypesTab();
-    m_openFolder = [](const std::string& folder) { return OpenFolderInFileManager(folder); };
     m_askExportFileName = [this]() -> std::optional<std::string> {
         const QString name = QFileDialog::getSaveFileName(
             this, QStringLiteral("Export"), QString(),
@@ -242,12 +242,7 @@ void LargestFilesPane::OpenContainingFolder()
     const KeptFile* file = SelectedFile();
     if (!file) return;
     const std::string folder = ContainingFolder(file->path);
-    if (const std::string refusal = FileManagerRefusal(folder); !refusal.empty()) {
-        ProgramMessageBox::Show(this, "Cannot show the folder of " + Shown(file->path) +
-                                          " in a file manager. " + QString::fromStdString(refusal));
-        return;
-    }
-    m_openFolder(folder);
+    ShowInFileManager(this, folder, "the folder of " + Shown(file->path), m_openFolder);
 }
 
 void LargestFilesPane::CopySelectedPath()

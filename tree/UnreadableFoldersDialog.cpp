@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPushButton>
@@ -9,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "engine/FolderNotes.h"
-#include "platform/shell/DesktopActions.h"
+#include "tree/FileManagerCall.h"
 #include "tree/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeControl.h"
@@ -88,10 +89,8 @@ void UnreadableFoldersDialog::OnExplore()
     const std::vector<std::string> paths = ChosenPaths(false);
     if (paths.empty()) return;
     CDorvaneView* view = m_doc.GetTreeView();
-    if (view && view->m_openFolder)
-        view->m_openFolder(paths.front());
-    else
-        OpenFolderInFileManager(paths.front());
+    ShowInFileManager(this, paths.front(), "the folder " + QFile::decodeName(QByteArray::fromStdString(paths.front())),
+                      view ? view->m_openFolder : nullptr);
 }
 
 void UnreadableFoldersDialog::OnRefresh()

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <QDesktopServices>
+#include <QProcess>
 #include <QUrl>
 #include <cstring>
 
 #include "platform/fs/SubfolderListing.h"
+#include "platform/shell/FolderHandler.h"
 #include "platform/shell/FreedesktopTrash.h"
 
 bool IsDriveRootOrMountPoint(const std::string& folder)
@@ -71,8 +73,23 @@ std::string FileManagerRefusal(const std::string& folder)
            "file manager can open it.";
 }
 
-bool OpenFolderInFileManager(const std::string& folder)
+std::string OpenFolderInFileManager(const std::string& folder)
 {
-    if (folder.empty() || folder.front() != '/' || !FileManagerRefusal(folder).empty()) return false;
-    return QDesktopServices::openUrl(FolderUrl(folder));
+    if (folder.empty() || folder.front() != '/') return "It is not an absolute path.";
+    if (std::string refusal = FileManagerRefusal(folder); !refusal.empty()) return refusal;
+    const QUrl url = FolderUrl(folder);
+    const FolderHandlers handlers = QueryFolderHandlers();
+    // Without gio the default is unknown: the desktop's own opener decides.
+    if (!DefaultHandlerIsOurs(handlers))
+        return QDesktopServices::openUrl(url) ? std::string() : "The desktop could not start it.";
+    const std::string desktopFile = DesktopFilePath(OtherFolderHandler(handlers));
+    if (desktopFile.empty()) return "No file manager is installed.";
+    // gio starts the program the way its desktop file says and returns at once.
+    QProcess gio;
+    gio.start(QStringLiteral("gio"), {QStringLiteral("launch"), QString::fromStdString(desktopFile),
+                                      QString::fromLatin1(url.toEncoded())});
+    if (gio.waitForFinished(10000) && gio.exitStatus() == QProcess::NormalExit &&
+        gio.exitCode() == 0)
+        return {};
+    return "The file manager " + desktopFile + " could not be started.";
 }

@@ -33,9 +33,10 @@ QUrl FolderUrl(const std::string& folder);
 // Why the file manager cannot be asked to open `folder`, a sentence for the user; empty when it
 // can. A path longer than the system's limit (PATH_MAX) reaches no other program whole.
 std::string FileManagerRefusal(const std::string& folder);
-// Starts the desktop's file manager on the folder; false when it could not be asked (also for a
-// folder FileManagerRefusal refuses).
-bool OpenFolderInFileManager(const std::string& folder);
+// Starts the desktop's file manager on the folder, never this program (see FolderHandler.h).
+// Returns why it could not, a sentence for the user ("No file manager is installed."), or empty
+// when the file manager was asked; a folder FileManagerRefusal refuses is refused the same way.
+std::string OpenFolderInFileManager(const std::string& folder);
 
 // True for "/" and for folders on which a file system is mounted.
 bool IsDriveRootOrMountPoint(const std::string& folder);

@@ -1,6 +1,7 @@
 // The main frame: its menu, bars, accelerators, progress tick, panes and frame commands.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
@@ -14,6 +15,7 @@
 #include "engine/ScanFlags.h"
 #include "platform/ProgramVersion.h"
 #include "resources/CommandIds.h"
+#include "tests/support/ReadFile.h"
 #include "tree/WindowDocumentHost.h"
 
 namespace {
@@ -398,4 +400,13 @@ TEST_F(FrameTest, HelpOpensTheInstalledManual)
     frame()->m_openDocument = [](const QUrl&) { return false; };
     frame()->Router().Execute(Cmd::ID_HELP_FINDER);
     EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(FrameTest, HelpInABuildThatIsNotInstalledOpensTheBuildsManual)
+{
+    // The frame's own choice: the installed manual, or this build's resources/manual.html.
+    const QFileInfo manual(frame()->m_helpFilePath());
+    EXPECT_TRUE(manual.isFile()) << manual.filePath().toStdString();
+    const std::string text = ReadFile(manual.filePath().toStdString());
+    EXPECT_NE(text.find(KESTOVA_VERSION), std::string::npos) << "configured, not the template";
 }
