@@ -144,9 +144,11 @@ void CChartView::DrawExcludedMark(QPainter& painter, const QRect& barRow) const
 void CChartView::OnPrepareDC(QPainter& painter, PrintInfo* info)
 {
     if (!info) {
-        // Labels in the tree's font, black, with the pane showing between hatch lines.
+        // Labels in the tree's font and in the text colour of the pane's palette (black on a
+        // light theme, light on a dark one), with the pane showing between hatch lines. Paper
+        // keeps black.
         if (const TreeRowPane* pane = GetPane()) painter.setFont(pane->RowFont());
-        QPen pen(Qt::black);
+        QPen pen(palette().color(QPalette::Text));
         pen.setWidth(1);
         pen.setCosmetic(true);
         painter.setPen(pen);

@@ -1,6 +1,8 @@
 #include "resources/ToolbarImages.h"
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -10,7 +12,15 @@
 
 namespace {
 
-const QColor kInk(0x20, 0x20, 0x20);
+// Lines and letters: near-black on a light toolbar; on a dark one (a dark desktop theme) the
+// palette's own button text, where near-black would vanish into the button.
+QColor Ink()
+{
+    const QPalette palette = QGuiApplication::palette();
+    if (palette.color(QPalette::Button).lightness() < 128)
+        return palette.color(QPalette::ButtonText);
+    return QColor(0x20, 0x20, 0x20);
+}
 const QColor kPaper(0xff, 0xff, 0xff);
 const QColor kRed(0xd0, 0x28, 0x20);
 
@@ -19,7 +29,7 @@ using Drawing = void (*)(QPainter&);
 // A horizontal chart bar, outlined so it stays visible on any toolbar colour.
 void Bar(QPainter& p, qreal x, qreal y, qreal w, qreal h, const QColor& fill)
 {
-    p.setPen(QPen(kInk, 1.0));
+    p.setPen(QPen(Ink(), 1.0));
     p.setBrush(fill);
     p.drawRect(QRectF(x + 0.5, y + 0.5, w - 1, h - 1));
 }
@@ -37,14 +47,14 @@ void Letters(QPainter& p, const QRectF& box, const QString& text, int pixelSize,
 // The arrow of the sort buttons, pointing down the branch.
 void SortArrow(QPainter& p)
 {
-    p.setPen(QPen(kInk, 1.0));
+    p.setPen(QPen(Ink(), 1.0));
     p.drawLine(QPointF(2.5, 1.5), QPointF(2.5, 12.0));
     QPainterPath head;
     head.moveTo(0.0, 10.0);
     head.lineTo(5.0, 10.0);
     head.lineTo(2.5, 14.0);
     head.closeSubpath();
-    p.setBrush(kInk);
+    p.setBrush(Ink());
     p.setPen(Qt::NoPen);
     p.drawPath(head);
 }
@@ -67,7 +77,7 @@ void DrawNew(QPainter& p)
     page.lineTo(12.5, 14.5);
     page.lineTo(3.5, 14.5);
     page.closeSubpath();
-    p.setPen(QPen(kInk, 1.0));
+    p.setPen(QPen(Ink(), 1.0));
     p.setBrush(kPaper);
     p.drawPath(page);
     p.drawPolyline(QPolygonF({QPointF(9.5, 0.5), QPointF(9.5, 3.5), QPointF(12.5, 3.5)}));
@@ -75,7 +85,7 @@ void DrawNew(QPainter& p)
 
 void DrawPrint(QPainter& p)
 {
-    p.setPen(QPen(kInk, 1.0));
+    p.setPen(QPen(Ink(), 1.0));
     p.setBrush(kPaper);
     p.drawRect(QRectF(4.5, 0.5, 7, 5));
     p.setBrush(QColor(0xb8, 0xb8, 0xb8));
@@ -89,10 +99,10 @@ void DrawPrint(QPainter& p)
 void DrawStartScan(QPainter& p)
 {
     Folder(p, 0, 3, 11, 10);
-    p.setPen(QPen(kInk, 1.6));
+    p.setPen(QPen(Ink(), 1.6));
     p.setBrush(QColor(0xd8, 0xee, 0xff, 220));
     p.drawEllipse(QPointF(10.0, 5.5), 3.6, 3.6);
-    p.setPen(QPen(kInk, 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(Ink(), 2.2, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(12.6, 8.2), QPointF(15.0, 11.0));
 }
 
@@ -107,7 +117,7 @@ void DrawStopScan(QPainter& p)
 // A page with three bars, the top one longest: the largest files.
 void DrawLargestFiles(QPainter& p)
 {
-    p.setPen(QPen(kInk, 1.0));
+    p.setPen(QPen(Ink(), 1.0));
     p.setBrush(kPaper);
     p.drawRect(QRectF(0.5, 0.5, 15, 14));
     Bar(p, 2, 2, 12, 4, kRed);
@@ -149,7 +159,7 @@ void DrawGrowth(QPainter& p)
     Bar(p, 8, 1, 7, 4, kRed);
     Bar(p, 3, 5, 5, 4, kBarGreen);
     Bar(p, 8, 9, 5, 4, kRed);
-    p.setPen(QPen(kInk, 1.0));
+    p.setPen(QPen(Ink(), 1.0));
     p.drawLine(QPointF(8.5, 0.0), QPointF(8.5, 15.0));
 }
 
@@ -163,22 +173,22 @@ void DrawIncludeInChart(QPainter& p)
 
 void DrawExcludeFromChart(QPainter& p)
 {
-    p.setPen(QPen(kInk, 1.0));
+    p.setPen(QPen(Ink(), 1.0));
     p.setBrush(QBrush(kBarGreen, Qt::BDiagPattern));
     p.drawRect(QRectF(0.5, 9.5, 9, 4));
     p.setPen(QPen(kRed, 2.4));
     p.drawLine(QPointF(7.5, 5.0), QPointF(15.5, 5.0));
 }
 
-void DrawUseBytes(QPainter& p) { Letters(p, QRectF(0, 0, 16, 15), QStringLiteral("B"), 13, kInk); }
-void DrawUseKBytes(QPainter& p) { Letters(p, QRectF(0, 0, 16, 15), QStringLiteral("K"), 13, kInk); }
-void DrawUseMBytes(QPainter& p) { Letters(p, QRectF(0, 0, 16, 15), QStringLiteral("M"), 13, kInk); }
+void DrawUseBytes(QPainter& p) { Letters(p, QRectF(0, 0, 16, 15), QStringLiteral("B"), 13, Ink()); }
+void DrawUseKBytes(QPainter& p) { Letters(p, QRectF(0, 0, 16, 15), QStringLiteral("K"), 13, Ink()); }
+void DrawUseMBytes(QPainter& p) { Letters(p, QRectF(0, 0, 16, 15), QStringLiteral("M"), 13, Ink()); }
 
 void DrawSortName(QPainter& p)
 {
     SortArrow(p);
-    Letters(p, QRectF(5, -1, 11, 9), QStringLiteral("A"), 8, kInk);
-    Letters(p, QRectF(5, 6, 11, 9), QStringLiteral("Z"), 8, kInk);
+    Letters(p, QRectF(5, -1, 11, 9), QStringLiteral("A"), 8, Ink());
+    Letters(p, QRectF(5, 6, 11, 9), QStringLiteral("Z"), 8, Ink());
 }
 
 void DrawSortFileSize(QPainter& p)
@@ -211,7 +221,7 @@ void DrawSortFileCount(QPainter& p)
 void DrawSortDaysOld(QPainter& p)
 {
     SortArrow(p);
-    p.setPen(QPen(kInk, 1.0));
+    p.setPen(QPen(Ink(), 1.0));
     p.setBrush(kPaper);
     p.drawEllipse(QPointF(11.0, 7.5), 4.5, 4.5);
     p.setPen(QPen(kRed, 1.4));

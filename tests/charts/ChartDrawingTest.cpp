@@ -8,10 +8,54 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include <QApplication>
+#include <QPalette>
+#include <cmath>
+
 #include "ChartHarness.h"
 #include "engine/ValueFormat.h"
+#include "resources/CommandIds.h"
+#include "resources/ToolbarImages.h"
 
 namespace {
+
+// The contrast ratio of two colours as WCAG 2 defines it (1 to 21; text wants 4.5).
+double Luminance(QColor c)
+{
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double Contrast(QColor a, QColor b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast in the box against `background`: the core of a glyph or a line.
+double InkContrast(const QImage& image, const QRect& box, QColor background)
+{
+    double best = 1;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            best = std::max(best, Contrast(image.pixelColor(x, y), background));
+    return best;
+}
+
+// A dark theme as Adwaita-dark gives it.
+QPalette DarkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Base, QColor(0x24, 0x24, 0x24));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    return dark;
+}
 
 class ChartDrawing : public ChartHarness {
 protected:
@@ -180,6 +224,47 @@ TEST_F(ChartDrawing, LabelsAreRightAlignedInTheLabelColumn)
         for (int y = big.top(); y <= big.bottom(); ++y)
             black |= PixelLetter(image.pixel(x, y)) == 'k';
     EXPECT_TRUE(black);
+}
+
+TEST_F(ChartDrawing, UnderADarkThemeLabelsAxisAndMarksAreReadable)
+{
+    window.setPalette(DarkPalette());
+    SetStats("Big", Totals(100000, 100000));
+    SetStats("Half", Totals(50000, 50000));
+    Exclude("Half");
+    const QImage image = Render(sizeChart);
+    const QColor background = DarkPalette().color(QPalette::Base);
+    ASSERT_EQ(image.pixelColor(sizeChart->width() - 2, 1), background) << "the pane is dark";
+    const QRect big = ChartRow(sizeChart, Folder("Big"));
+    const QRect half = ChartRow(sizeChart, Folder("Half"));
+    struct Part {
+        const char* name;
+        QRect box;
+    };
+    const Part parts[] = {
+        {"label", QRect(0, big.top(), sizeChart->m_labelWidth, big.height())},
+        {"axis", QRect(Axis(sizeChart), 0, 1, sizeChart->height())},
+        {"bar outline", QRect(Axis(sizeChart), big.center().y(), 1, 1)},
+        {"Excluded mark", QRect(Axis(sizeChart) + 1, half.top(), 60, half.height())},
+    };
+    for (const Part& part : parts)
+        EXPECT_GE(InkContrast(image, part.box, background), 4.5) << part.name;
+    // The bars keep their own colours.
+    EXPECT_EQ(Pixels(image, big.center().y(), Axis(sizeChart) + 2, Axis(sizeChart) + 4), "gg");
+}
+
+TEST(ToolbarImagesTest, UnderADarkThemeTheUnitLettersAreReadable)
+{
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(DarkPalette());
+    const QColor button = DarkPalette().color(QPalette::Button);
+    for (int id : {Cmd::ID_USE_BYTES, Cmd::ID_USE_KBYTES, Cmd::ID_USE_MBYTES}) {
+        QImage image(ToolbarImages::Draw(id).size(), QImage::Format_RGB32);
+        image.fill(button);
+        QPainter(&image).drawPixmap(0, 0, ToolbarImages::Draw(id));
+        EXPECT_GE(InkContrast(image, image.rect(), button), 4.5) << id;
+    }
+    QApplication::setPalette(before);
 }
 
 TEST_F(ChartDrawing, LabelsWiderThanTheColumnLoseTheirLeftPart)
