@@ -22,10 +22,21 @@ const AcceleratorEntry kMainAccelerators[] = {
     {Qt::SHIFT | Qt::Key_F6, Cmd::ID_PREV_PANE},
 };
 
+const AcceleratorEntry kMainItemKeys[] = {
+    {QKeyCombination(Qt::Key_Escape), Cmd::ID_STOP_SCAN},
+    {Qt::CTRL | Qt::Key_Q, Cmd::ID_APP_EXIT},  // the desktop's habit, beside the menu's E&xit
+};
+
 }  // namespace
 
 std::span<const AcceleratorEntry> AcceleratorResource::Load(int id)
 {
     if (id == Res::IDR_MAINFRAME) return kMainAccelerators;
+    return {};
+}
+
+std::span<const AcceleratorEntry> AcceleratorResource::LoadItemKeys(int id)
+{
+    if (id == Res::IDR_MAINFRAME) return kMainItemKeys;
     return {};
 }

@@ -39,7 +39,7 @@ constexpr E kMainMenu[] = {
         Item(Cmd::ID_SHOW_FILE_COUNT, "Sho&w File Count"),
         Item(Cmd::ID_SHOW_LATEST_FILE_DATE, "Show &Latest File Date"),
         Item(Cmd::ID_SHOW_GROWTH, "Show &Growth"),
-        Item(Cmd::ID_COMPARE_WITH, "Compare &With..."),
+        Item(Cmd::ID_COMPARE_WITH, "Com&pare With..."),
         Sep(),
         Popup("&Sort"),
             Item(Cmd::ID_SORT_NAME, "&Name"),

@@ -68,6 +68,12 @@ void CMainFrame::BuildAccelerators()
         const QKeyCombination key = entry.key;
         connect(shortcut, &QShortcut::activated, this, [this, key] { RunAccelerator(key); });
     }
+    for (const AcceleratorEntry& entry : AcceleratorResource::LoadItemKeys(Res::IDR_MAINFRAME)) {
+        QAction* action = Router().Action(entry.id);
+        action->setShortcut(QKeySequence(entry.key));
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);  // the window's own, so the key works with the toolbar hidden too
+    }
 }
 
 bool CMainFrame::RunAccelerator(QKeyCombination key)

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 #include <algorithm>
 
 #include "platform/ui/ApplicationPrinter.h"
@@ -70,7 +71,13 @@ QAction* CommandRouter::Action(int id)
     action->setToolTip(tooltip.isEmpty() ? prompt : tooltip);
     action->setStatusTip(prompt);
     action->setData(id);
-    connect(action, &QAction::triggered, this, [this, id] { Execute(id); });
+    connect(action, &QAction::triggered, this, [this, id] {
+        // The command's effect shows on the toolbar at once, not at the next idle pass: Stop
+        // Scan answers a click right after Start Folder Scan.
+        const QPointer<CommandRouter> self(this);
+        Execute(id);
+        if (self) UpdateAllActions();
+    });
     m_actions.emplace(id, action);
     UpdateAction(id);
     return action;

@@ -79,7 +79,7 @@ TEST_F(FrameTest, TheMenuIsMenu128)
         "  Sho&w File Count",
         "  Show &Latest File Date",
         "  Show &Growth",
-        "  Compare &With...",
+        "  Com&pare With...",
         "  -",
         "  &Sort",
         "    &Name",
@@ -353,6 +353,22 @@ TEST_F(FrameTest, ExitClosesTheFrameAndSavesTheSettings)
     frame()->Router().Execute(Cmd::ID_APP_EXIT);
     EXPECT_FALSE(frame()->isVisible());
     EXPECT_EQ(Stored("Startup Options", "New User Tips"), 1);
+}
+
+TEST_F(FrameTest, CtrlQIsExitFromAnywhereInTheWindow)
+{
+    frame()->show();
+    frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame()));
+    QAction* exit = frame()->Router().Action(Cmd::ID_APP_EXIT);
+    EXPECT_EQ(exit->text(), "E&xit") << "the words stay; the key shows beside them";
+    EXPECT_EQ(exit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(frame()->Router().Action(Cmd::ID_STOP_SCAN)->shortcut(),
+              QKeySequence(Qt::Key_Escape));
+    QWidget* chart = frame()->Splitter()->GetPane(0, 1);
+    chart->setFocus();
+    QTest::keyClick(chart, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(frame()->isVisible());
 }
 
 TEST_F(FrameTest, CtrlSAsksOnceAndWritesAnEmptyFile)

@@ -3,7 +3,9 @@
 // in the settings, the wheel over a chart.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
+#include <QToolBar>
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -23,6 +25,7 @@
 #include "tree/FolderTreeModel.h"
 #include "tree/TreeControl.h"
 #include "tree/UnreadableFoldersDialog.h"
+#include "tests/support/WorkerGate.h"
 
 namespace {
 
@@ -159,6 +162,44 @@ TEST_F(ScanVisibilityTest, StopScanCutsTheWalkAndEscInTheTreeIsStopScan)
     ScanRoot();
     EXPECT_EQ(doc()->FindFolderStats(fixture.Path())->Marks(), 0u);
     EXPECT_TRUE(chart->GetRowStats(tree()->Rows(), 0).complete);
+}
+
+TEST_F(ScanVisibilityTest, StopScansKeyWorksWhereverTheFocusIsAndScansLeaveTheFocus)
+{
+    // Started from the toolbar (the focus stays in the tree), stopped by Esc from a chart pane.
+    frame()->show();
+    frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame()));
+    WorkerGate gate;
+    doc()->m_scanThreads = 1;
+    doc()->m_beforeListing = [&](const std::string& key) {
+        if (key == fixture / "Alpha/Inner/") gate.Pass();
+    };
+    tree()->Tree().SelectItem(Root());
+    tree()->Tree().setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &tree()->Tree());
+    auto* toolBar = frame()->findChild<QToolBar*>();
+    ASSERT_NE(toolBar, nullptr);
+    QWidget* start = toolBar->widgetForAction(frame()->Router().Action(Cmd::ID_START_FOLDER_SCAN));
+    ASSERT_NE(start, nullptr);
+    frame()->Router().UpdateAllActions();  // the idle pass (its timer is off in the tests)
+    ASSERT_TRUE(start->isEnabled());
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_TRUE(doc()->AnyScanRunning());
+    gate.WaitUntilHeld();
+    QAction* stop = frame()->Router().Action(Cmd::ID_STOP_SCAN);
+    EXPECT_TRUE(stop->isEnabled()) << "at once, not at the next idle pass";
+    EXPECT_EQ(QApplication::focusWidget(), &tree()->Tree()) << "the scan left the focus";
+    QWidget* chart = frame()->Splitter()->GetPane(0, 1);
+    chart->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), chart);
+    QTest::keyClick(chart, Qt::Key_Escape);
+    gate.Open();
+    ASSERT_TRUE(WaitFor([&] { return !doc()->AnyScanRunning(); }));
+    const FolderStatsRef root = doc()->FindFolderStats(fixture.Path());
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(root->Marks() & FOLDER_CUT) << "Esc stopped the scan";
+    EXPECT_EQ(QApplication::focusWidget(), chart);
 }
 
 TEST_F(ScanVisibilityTest, DriveUsageIsMeasuredOffTheWindowsThread)

@@ -5,7 +5,10 @@
 
 #include <QAction>
 #include <QMenu>
+#include <cctype>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "platform/ui/CommandMenu.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/View.h"
+#include "resources/MenuResource.h"
 #include "resources/ResourceIds.h"
 
 namespace {
@@ -100,4 +104,42 @@ TEST(CommandMenu, ItemsTakeTheRoutesStateAndCarryOutTheirCommand)
 
     fileSizes->trigger();
     EXPECT_EQ(frame.executed, std::vector<int>{Cmd::ID_SHOW_FILE_SIZES});
+}
+
+// Alt+letter reaches one item: an item added to a menu takes a letter no other item of that
+// menu uses. Only these pairs, which users have known from the first release, share one.
+TEST(MenuLetters, EveryItemAddedToAMenuHasALetterOfItsOwn)
+{
+    const std::set<std::pair<std::string, std::string>> knownShares = {
+        {"&Status Bar", "&Sort"}, {"Show &File Sizes", "Re&fresh"}};
+    for (int id : {Res::IDR_MAINFRAME, Res::IDR_TREE_CONTEXT_MENU}) {
+        // The menu bar and each popup: the texts of its direct items.
+        std::vector<std::vector<std::string>> menus(1);
+        std::vector<size_t> open = {0};
+        for (const MenuEntry& entry : MenuResource::Load(id)) {
+            if (entry.kind == MenuEntry::EndPopup) {
+                open.pop_back();
+                continue;
+            }
+            if (entry.kind == MenuEntry::Separator) continue;
+            menus[open.back()].emplace_back(entry.text);
+            if (entry.kind == MenuEntry::Popup) {
+                open.push_back(menus.size());
+                menus.emplace_back();
+            }
+        }
+        for (const std::vector<std::string>& menu : menus) {
+            std::map<char, std::string> owner;
+            for (const std::string& text : menu) {
+                const size_t amp = text.find('&');
+                if (amp == std::string::npos || amp + 1 >= text.size()) continue;
+                const char letter = static_cast<char>(std::tolower(text[amp + 1]));
+                const auto [it, fresh] = owner.emplace(letter, text);
+                if (!fresh)
+                    EXPECT_TRUE(knownShares.count({it->second, text}))
+                        << "\"" << text << "\" takes the " << letter << " of \"" << it->second
+                        << "\" (menu " << id << ")";
+            }
+        }
+    }
 }
