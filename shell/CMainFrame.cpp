@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
+#include <algorithm>
 
 #include "charts/CChartFileCount.h"
 #include "charts/CChartLastDate.h"
@@ -115,6 +116,10 @@ bool CMainFrame::OnCreateClient(CDorvaneDoc& doc, const ViewClass& treeClass)
     }
     OnShowFileCount();
     OnShowLatestFileDate();
+    // Names need room: the tree starts with a third of the window, whatever its width, and the
+    // size chart fills the rest.
+    m_splitter->SetColumnInfo(0, std::max(kTreeWidth, width() / 3), m_splitter->MinimumWidth(0));
+    m_splitter->RecalcLayout();
     return true;
 }
 

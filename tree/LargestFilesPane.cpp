@@ -95,6 +95,12 @@ void LargestFilesPane::BuildFilesTab()
     layout->addWidget(m_filterBox);
     m_filesView = MakeTable(m_files, page);
     m_filesView->setObjectName(QStringLiteral("largestFiles"));
+    // The folder is the long text: it takes the spare width, and cuts in the middle (keeping
+    // the folder's own name) when there is none.
+    QHeaderView* header = m_filesView->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(LargestFilesModel::FolderColumn, QHeaderView::Stretch);
+    m_filesView->setTextElideMode(Qt::ElideMiddle);
     m_filesView->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(m_filesView);
     m_tabs->addTab(page, QStringLiteral("Files"));

@@ -1,9 +1,11 @@
 #include "tree/TreeControl.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
+#include <QToolTip>
 
 TreeControl::TreeControl(QWidget* parent) : QTreeView(parent), m_model(new FolderTreeModel(this))
 {
@@ -20,6 +22,8 @@ TreeControl::TreeControl(QWidget* parent) : QTreeView(parent), m_model(new Folde
     setExpandsOnDoubleClick(true);
     setAnimated(false);
     header()->setStretchLastSection(true);
+    // A cut name keeps its end, where "d1" and "d3000" differ; the tooltip shows it whole.
+    setTextElideMode(Qt::ElideMiddle);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int row) {
         const int before = m_lastScrollRow;
         m_lastScrollRow = row;
@@ -132,6 +136,31 @@ void TreeControl::focusInEvent(QFocusEvent* event)
     QTreeView::focusInEvent(event);
     if (!hadCurrent && selectionModel() && !selectionModel()->hasSelection())
         selectionModel()->clearCurrentIndex();
+}
+
+QString TreeControl::CutName(const QModelIndex& index) const
+{
+    if (!index.isValid()) return {};
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    if (itemDelegate(index)->sizeHint(option, index).width() <= option.rect.width()) return {};
+    return index.data(Qt::DisplayRole).toString();
+}
+
+bool TreeControl::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (const QString whole = CutName(index); !whole.isEmpty()) {
+            const QString marks = index.data(Qt::ToolTipRole).toString();
+            QToolTip::showText(help->globalPos(), marks.isEmpty() ? whole : whole + '\n' + marks,
+                               viewport(), visualRect(index));
+            return true;
+        }
+    }
+    return QTreeView::viewportEvent(event);
 }
 
 void TreeControl::SelectItem(FolderNode* item)

@@ -90,6 +90,10 @@ public:
     // True when `ancestor` is above `node` (not `node` itself).
     static bool IsAncestor(const FolderNode* ancestor, const FolderNode* node);
 
+    // The whole name of a row whose name the pane cuts (elided in the middle); empty when the
+    // name fits. A cut name's tooltip shows it whole.
+    QString CutName(const QModelIndex& index) const;
+
 signals:
     // The vertical scroll position moved from `before` to `after` rows.
     void RowsScrolled(int before, int after);
@@ -98,6 +102,7 @@ signals:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
 private:

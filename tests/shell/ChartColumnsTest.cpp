@@ -93,7 +93,7 @@ TEST_F(ChartColumnsTest, TheNewChartFillsTheRestAndTheOneBeforeFallsBackToItsReq
     Run(Cmd::ID_SHOW_FILE_COUNT);
     QList<int> sizes = splitter->sizes();
     ASSERT_EQ(sizes.size(), 3);
-    EXPECT_EQ(sizes[0], 130);
+    EXPECT_EQ(sizes[0], 800 / 3) << "the tree keeps its third";
     EXPECT_EQ(sizes[1], splitter->IdealWidth(1)) << "the size chart at its requested width";
     EXPECT_EQ(sizes[2], total - sizes[0] - sizes[1] - 2 * handle) << "the new chart takes the rest";
     Run(Cmd::ID_SHOW_LATEST_FILE_DATE);

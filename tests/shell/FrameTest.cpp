@@ -294,9 +294,10 @@ TEST_F(FrameTest, PaneWidthsAtCreation)
         EXPECT_EQ(w.daysOld, c.widths.daysOld);
         EXPECT_EQ(w.tree + w.size + w.files + w.daysOld, c.width);
     }
-    // The window opened 800 wide: the tree and the size chart keep their ideal widths.
+    // The window opened 800 wide: the tree takes a third, so that names can be read; the size
+    // chart keeps its ideal width.
     EXPECT_EQ(frame()->width(), 800);
-    EXPECT_EQ(frame()->Splitter()->IdealWidth(0), 130);
+    EXPECT_EQ(frame()->Splitter()->IdealWidth(0), 800 / 3);
     EXPECT_EQ(frame()->Splitter()->IdealWidth(1), 446);
 }
 

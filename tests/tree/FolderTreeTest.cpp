@@ -1,4 +1,7 @@
 // The folder tree's items: top-level items, lazy listing, probes, search and pruning.
+#include <QHelpEvent>
+#include <QToolTip>
+
 #include "TreeHarness.h"
 #include "engine/FolderOrder.h"
 
@@ -332,3 +335,23 @@ TEST_F(FolderTree, AsteriskListsBelowFoldersListedBeforeOnceAndInOrder)
 }
 
 }  // namespace
+
+TEST_F(FolderTree, ACutNameKeepsItsEndAndItsTooltipShowsItWhole)
+{
+    const std::string longName = "applications-of-the-whole-team-d3000";
+    fixture.Folder(longName);
+    ShowWindow();
+    splitter->setSizes({180, 320});
+    tree().SetExpanded(Root(), true);
+    QCoreApplication::processEvents();
+    const QModelIndex cut = tree().Model().IndexOf(Child(Root(), longName));
+    const QModelIndex fits = tree().Model().IndexOf(Child(Root(), "Gamma"));
+    ASSERT_TRUE(cut.isValid() && fits.isValid());
+    EXPECT_EQ(tree().textElideMode(), Qt::ElideMiddle) << "the end, d3000, stays";
+    EXPECT_EQ(tree().CutName(cut).toStdString(), longName);
+    EXPECT_TRUE(tree().CutName(fits).isEmpty());
+    const QRect row = tree().visualRect(cut);
+    QHelpEvent help(QEvent::ToolTip, row.center(), tree().viewport()->mapToGlobal(row.center()));
+    QCoreApplication::sendEvent(tree().viewport(), &help);
+    EXPECT_EQ(QToolTip::text().toStdString(), longName);
+}

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QTableView>
 #include <cstdlib>
 #include <filesystem>
@@ -237,3 +238,16 @@ TEST_F(LargestFiles, TheTabAndTheOrdersSurviveSavingTheState)
 }
 
 }  // namespace
+
+TEST_F(LargestFiles, TheFolderColumnTakesTheSpareWidth)
+{
+    pane->resize(900, 300);
+    pane->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+    const QHeaderView* header = pane->FilesView()->horizontalHeader();
+    const int folder = header->sectionSize(LargestFilesModel::FolderColumn);
+    for (int column : {LargestFilesModel::NameColumn, LargestFilesModel::SizeColumn,
+                       LargestFilesModel::AllocatedColumn, LargestFilesModel::ModifiedColumn})
+        EXPECT_GT(folder, header->sectionSize(column)) << column;
+    EXPECT_EQ(pane->FilesView()->textElideMode(), Qt::ElideMiddle);
+}
