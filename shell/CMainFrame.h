@@ -138,6 +138,8 @@ class CMainFrame : public Frame {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // A theme switched to dark (or back) redraws the toolbar's images in its colours.
+    void changeEvent(QEvent* event) override;
 
   private:
     bool OnCreateClient(CDorvaneDoc& doc, const ViewClass& treeClass);

@@ -1,5 +1,6 @@
 // The main frame's menu, accelerators, toolbar and status bar, built from the resources.
 #include <QAction>
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QMenuBar>
@@ -153,4 +154,15 @@ bool CMainFrame::CreateStatusBar()
     connect(&m_statusIdle, &QTimer::timeout, this, &CMainFrame::UpdateStatusPanes);
     m_statusIdle.start(kStatusIdlePeriod);
     return true;
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    Frame::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || !m_toolBar) return;
+    for (QAction* action : m_toolBar->actions()) {
+        bool ok = false;
+        const int id = action->data().toInt(&ok);
+        if (ok && !action->isSeparator()) action->setIcon(ToolbarImages::Load(id));
+    }
 }

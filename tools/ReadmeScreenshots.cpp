@@ -7,10 +7,12 @@
 // (kestova-pictures/alex/ in the temporary folder), so that the pictures show the same path.
 //
 //   kestova-readme-screenshots OUTPUT-FOLDER
-//     writes scanning.png, sorted-by-size.png, options.png and print-preview.png
+//     writes scanning.png, sorted-by-size.png, options.png, print-preview.png and
+//     dark-theme.png; with "scaled" after the folder (run under QT_SCALE_FACTOR=2), scale-2.png
 #include <QApplication>
 #include <QDir>
 #include <QImageWriter>
+#include <QPalette>
 #include <QTimer>
 #include <condition_variable>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 #include "FixtureFolder.h"
 #include "charts/CDorvaneSplitter.h"
@@ -185,7 +188,7 @@ public:
         delete poll;
     }
 
-    void SortedBySize()
+    void SortedBySize(const QString& file = QStringLiteral("sorted-by-size.png"))
     {
         Collapse(m_root);
         for (const char* folder : {"", "Videos/", "Music/", "Pictures/"}) {
@@ -194,7 +197,26 @@ public:
             m_frame.Router().Execute(Cmd::ID_SORT_FILE_SIZE);
         }
         Show(m_root);
-        Save(m_frame.grab(), m_out + "/sorted-by-size.png");
+        Save(m_frame.grab(), m_out + "/" + file);
+    }
+
+    // The same window under a dark desktop theme (Adwaita-dark's colours).
+    void DarkTheme()
+    {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Base, QColor(0x24, 0x24, 0x24));
+        dark.setColor(QPalette::AlternateBase, QColor(0x2c, 0x2c, 0x2c));
+        dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+        dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
+        dark.setColor(QPalette::HighlightedText, Qt::white);
+        QApplication::setPalette(dark);
+        Show(m_root);
+        Save(m_frame.grab(), m_out + "/dark-theme.png");
     }
 
     void Options()
@@ -285,6 +307,8 @@ private:
 int main(int argc, char** argv)
 {
     QApplication qtApp(argc, argv);
+    // "scaled": one picture of a finished scan, for a run under QT_SCALE_FACTOR=2.
+    const bool scaled = argc > 2 && std::string_view(argv[2]) == "scaled";
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(out);
     const std::string home = (std::filesystem::temp_directory_path() / "kestova-pictures/").string();
@@ -301,11 +325,17 @@ int main(int argc, char** argv)
     // Without the splash picture, and so without New User Tips or a scan at start-up.
     if (!app.InitInstance({QStringLiteral("-Embedding")})) return 1;
     CMainFrame& frame = *app.MainFrame();
-    frame.setGeometry(0, 0, 1280, 720);
+    frame.setGeometry(0, 0, scaled ? 640 : 1280, scaled ? 380 : 720);
     frame.show();
     Settle();
     Pictures pictures(app, root, out);
     if (!pictures.FirstScan()) return 1;
+    if (scaled) {
+        pictures.SortedBySize(QStringLiteral("scale-2.png"));
+        frame.close();
+        std::filesystem::remove_all(home);
+        return g_failures == 0 ? 0 : 1;
+    }
     frame.Router().Execute(Cmd::ID_SHOW_FILE_COUNT);
     frame.Router().Execute(Cmd::ID_SHOW_LATEST_FILE_DATE);
     frame.Router().Execute(Cmd::ID_SHOW_GROWTH);
@@ -319,6 +349,7 @@ int main(int argc, char** argv)
     pictures.SortedBySize();
     pictures.Options();
     pictures.PrintPreview();
+    pictures.DarkTheme();
 
     frame.close();
     std::filesystem::remove_all(home);
