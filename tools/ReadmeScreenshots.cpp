@@ -22,6 +22,7 @@
 #include <set>
 #include <string_view>
 
+#include "DarkPalette.h"
 #include "FixtureFolder.h"
 #include "charts/CDorvaneSplitter.h"
 #include "engine/FolderStats.h"
@@ -204,17 +205,7 @@ public:
     void DarkTheme()
     {
         QApplication::setStyle(QStringLiteral("Fusion"));
-        QPalette dark;
-        dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
-        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-        dark.setColor(QPalette::Base, QColor(0x24, 0x24, 0x24));
-        dark.setColor(QPalette::AlternateBase, QColor(0x2c, 0x2c, 0x2c));
-        dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-        dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-        dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-        dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
-        dark.setColor(QPalette::HighlightedText, Qt::white);
-        QApplication::setPalette(dark);
+        QApplication::setPalette(DarkPalette());
         Show(m_root);
         Save(m_frame.grab(), m_out + "/dark-theme.png");
     }

@@ -16,6 +16,7 @@
 #include "engine/ValueFormat.h"
 #include "resources/CommandIds.h"
 #include "resources/ToolbarImages.h"
+#include "tools/DarkPalette.h"
 
 namespace {
 
@@ -42,19 +43,6 @@ double InkContrast(const QImage& image, const QRect& box, QColor background)
         for (int x = box.left(); x <= box.right(); ++x)
             best = std::max(best, Contrast(image.pixelColor(x, y), background));
     return best;
-}
-
-// A dark theme as Adwaita-dark gives it.
-QPalette DarkPalette()
-{
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
-    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Base, QColor(0x24, 0x24, 0x24));
-    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-    return dark;
 }
 
 class ChartDrawing : public ChartHarness {
