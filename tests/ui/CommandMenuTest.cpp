@@ -135,10 +135,11 @@ TEST(MenuLetters, EveryItemAddedToAMenuHasALetterOfItsOwn)
                 if (amp == std::string::npos || amp + 1 >= text.size()) continue;
                 const char letter = static_cast<char>(std::tolower(text[amp + 1]));
                 const auto [it, fresh] = owner.emplace(letter, text);
-                if (!fresh)
+                if (!fresh) {
                     EXPECT_TRUE(knownShares.count({it->second, text}))
                         << "\"" << text << "\" takes the " << letter << " of \"" << it->second
                         << "\" (menu " << id << ")";
+                }
             }
         }
     }
