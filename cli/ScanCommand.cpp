@@ -256,6 +256,7 @@ int WriteStoredRows(const ScanCommandLine& line, const std::string& folder, Scan
     const std::string key = folder.empty() ? tree.info.folder : folder;
     std::unique_ptr<ComparisonColumns> comparison;
     if (!LoadComparison(line, key, tree.info.timeMs, comparison, streams.err)) return 1;
+    if (comparison) comparison->CheckCounting(SettingsOfSnapshot(tree.info), streams.err);
     StatisticsDocument document;
     FillTableFromSnapshot(tree, document.Session()->m_folderStats);
     if (!document.FindFolderStats(key)) {
@@ -403,11 +404,12 @@ void ReportUnreadable(const StatisticsDocument& document, bool list, std::ostrea
 // program runs out of memory outside the scan's own threads (with no file left half-written).
 int ScanAndWrite(const std::string& key, const std::string& scanKey, const ScanCommandLine& line,
                  const std::shared_ptr<SkipPatterns>& patterns,
-                 const ComparisonColumns* comparison, ScanStreams& streams)
+                 ComparisonColumns* comparison, ScanStreams& streams)
 {
     auto document = std::make_unique<StatisticsDocument>(std::make_shared<StderrHost>(streams.err));
     document->OnNewDocument();  // as the window's start does: a fresh session, stop flag clear
     ApplyOptions(*document, line);
+    if (comparison) comparison->CheckCounting(SettingsOfScan(*document, scanKey), streams.err);
     if (!patterns->Empty()) document->m_skipPatterns = patterns;
     ProgressLine progress(streams.err, streams.progress);
     std::optional<PendingSave> pendingSave;

@@ -3,6 +3,7 @@
 #include "cli/SnapshotCommands.h"
 
 #include <charconv>
+#include <iterator>
 #include <map>
 
 #include "engine/SkipPatterns.h"
@@ -11,18 +12,22 @@ const char* const kScanUsage =
     "Usage: kestova-scan [OPTIONS] FOLDER\n"
     "       kestova-scan [OPTIONS] --import FILE\n"
     "Scans FOLDER and writes the rows of the folder tree, tab-delimited, CR LF line ends.\n"
+    "Sizes are what the file system reports: allocation from st_blocks, a file with several\n"
+    "hard links counted once, folders whose names begin with \".\" counted. Files are\n"
+    "counted, not the folders' own entries (du counts those too).\n"
     "\n"
     "  --depth N           rows down to N levels below FOLDER (default 0: FOLDER alone)\n"
     "  --files             add the Files column\n"
     "  --long              columns Path, Size, Allocated, Files, Newest (UTC ISO 8601)\n"
     "  --sort KEY          order of each folder's children: name (default), size, total,\n"
     "                      files, age\n"
-    "  --cluster-size B    round to clusters of B bytes instead of asking the drive\n"
-    "                      (0 to 32768; 0 does not round)\n"
-    "  --hidden            also count folders whose names begin with \".\"\n"
-    "  --disk-usage        allocated size as the file system reports it (st_blocks x 512)\n"
-    "                      instead of the size rounded to clusters\n"
-    "  --count-links-once  count a file with several hard links only at its first name\n"
+    "  --clusters          round each file up to the drive's cluster size instead\n"
+    "  --cluster-size B    round to clusters of B bytes instead (0 to 32768; 0 does not\n"
+    "                      round); implies --clusters unless --disk-usage is given\n"
+    "  --count-links-each  count a file with several hard links at each of its names\n"
+    "  --skip-dot-folders  do not count folders whose names begin with \".\"\n"
+    "  --disk-usage, --count-links-once, --hidden\n"
+    "                      the defaults, by name (each contradicts its opposite above)\n"
     "  --jobs N            threads for the scan (default: the processors, 1 on a spinning\n"
     "                      disk)\n"
     "  --largest N         write the N largest files below FOLDER instead of folder rows:\n"
@@ -156,6 +161,53 @@ std::string ApplyValue(ScanCommandLine& line, const std::string& name, const std
     return {};
 }
 
+// The accounting flags in pairs: the first of each is the default and the second gives back
+// the old behaviour; naming both is a contradiction.
+struct AccountingFlag {
+    const char* on;
+    const char* off;
+    bool ScanCommandLine::*field;
+};
+constexpr AccountingFlag kAccountingFlags[] = {
+    {"--disk-usage", "--clusters", &ScanCommandLine::actualAllocation},
+    {"--count-links-once", "--count-links-each", &ScanCommandLine::countLinksOnce},
+    {"--hidden", "--skip-dot-folders", &ScanCommandLine::includeDotFolders}};
+
+// The accounting flags seen so far, by their place in kAccountingFlags.
+struct AccountingSeen {
+    bool on[std::size(kAccountingFlags)] = {};
+    bool off[std::size(kAccountingFlags)] = {};
+};
+
+// Sets the accounting choice `arg` names; false when it names none.
+bool ApplyAccountingFlag(ScanCommandLine& line, const std::string& arg, AccountingSeen& seen)
+{
+    for (size_t i = 0; i < std::size(kAccountingFlags); ++i) {
+        const AccountingFlag& flag = kAccountingFlags[i];
+        if (arg != flag.on && arg != flag.off) continue;
+        const bool on = arg == flag.on;
+        (on ? seen.on : seen.off)[i] = true;
+        line.*(flag.field) = on;
+        return true;
+    }
+    return false;
+}
+
+// Both flags of a pair; --cluster-size rounds unless --disk-usage is asked for by name. An
+// error message, or empty.
+std::string ResolveAccounting(ScanCommandLine& line, const AccountingSeen& seen)
+{
+    for (size_t i = 0; i < std::size(kAccountingFlags); ++i)
+        if (seen.on[i] && seen.off[i])
+            return std::string(kAccountingFlags[i].off) + " and " + kAccountingFlags[i].on +
+                   " cannot be combined";
+    if (line.clusterSize && !seen.on[0]) line.actualAllocation = false;
+    if (!line.importFile.empty() && seen.off[0] && !line.clusterSize)
+        return "--clusters asks each drive for its cluster size, which an import has not: give "
+               "--cluster-size B";
+    return {};
+}
+
 // Options that cannot go together; an error message, or empty.
 std::string CheckSnapshotOptions(const ScanCommandLine& line)
 {
@@ -172,9 +224,6 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
     static const std::map<std::string, bool ScanCommandLine::*> kFlags = {
         {"--files", &ScanCommandLine::filesColumn},
         {"--long", &ScanCommandLine::longFormat},
-        {"--hidden", &ScanCommandLine::includeDotFolders},
-        {"--disk-usage", &ScanCommandLine::actualAllocation},
-        {"--count-links-once", &ScanCommandLine::countLinksOnce},
         {"--ncdu", &ScanCommandLine::ncdu},
         {"--list-unreadable", &ScanCommandLine::listUnreadable},
         {"--cross-mounts", &ScanCommandLine::crossMounts},
@@ -190,6 +239,7 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
                                           "--exclude", "--exclude-from", "--import"};
 
     ScanCommandLine line;
+    AccountingSeen accounting;
     std::vector<std::string> folders;
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -206,6 +256,7 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
             line.*(flag->second) = true;
             continue;
         }
+        if (ApplyAccountingFlag(line, arg, accounting)) continue;
         std::string name = arg, value;
         bool hasValue = false;
         if (const size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
@@ -227,6 +278,7 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
         if (std::string error = ApplyValue(line, name, value); !error.empty()) return Fail(error);
     }
     if (line.help || line.version) return ParseResult{line, {}};
+    if (std::string error = ResolveAccounting(line, accounting); !error.empty()) return Fail(error);
     if (!line.importFile.empty()) {
         if (line.ncdu) return Fail("--ncdu writes a scan: it cannot be used with --import");
         if (line.largest || line.types)

@@ -14,10 +14,14 @@ struct ScanCommandLine {
     bool filesColumn = false;
     bool longFormat = false;
     RowSort sort = RowSort::Name;
-    std::optional<uint32_t> clusterSize;  // none: ask the drive
-    bool includeDotFolders = false;
-    bool actualAllocation = false;
-    bool countLinksOnce = false;
+    // Accounting: by default what the file system reports (allocation from st_blocks, a file
+    // with several hard links once, dot folders counted); --clusters, --count-links-each and
+    // --skip-dot-folders give back rounding, each link and skipping. --cluster-size implies
+    // rounding (to that size) unless --disk-usage is given too.
+    std::optional<uint32_t> clusterSize;  // none: ask the drive (when rounding)
+    bool includeDotFolders = true;
+    bool actualAllocation = true;
+    bool countLinksOnce = true;
     unsigned jobs = 0;  // 0: automatic
     std::optional<size_t> largest;  // print the N largest files instead of folder rows
     bool types = false;             // print the file types instead of folder rows

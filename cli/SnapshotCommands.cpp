@@ -104,8 +104,6 @@ int WriteSnapshotList(const ScanCommandLine& line, const std::string& folder, st
     return out ? 0 : 1;
 }
 
-namespace {
-
 ScanSettings SettingsOfScan(const StatisticsDocument& document, const std::string& key)
 {
     ScanSettings settings;
@@ -116,7 +114,15 @@ ScanSettings SettingsOfScan(const StatisticsDocument& document, const std::strin
     return settings;
 }
 
-}  // namespace
+ScanSettings SettingsOfSnapshot(const SnapshotInfo& info)
+{
+    ScanSettings settings;
+    settings.diskUsage = info.accounting == Accounting::DiskUsage;
+    settings.clusterSize = settings.diskUsage ? 0 : info.clusterSize;
+    settings.dotFolders = info.dotFolders;
+    settings.linksOnce = info.linksOnce;
+    return settings;
+}
 
 PendingSave::PendingSave(const ScanCommandLine& line) : m_path(SnapshotFilePath(line))
 {
@@ -276,7 +282,25 @@ std::string ChangeText(CInt64 now, CInt64 before)
     return now.IsSaturated() ? SignedDigits(change) + '+' : SignedDigits(change);
 }
 
+// What the Size column depends on, in words: which folders and links were counted. (Rounding
+// and allocation change the Allocated column only.)
+std::string CountingText(const ScanSettings& settings)
+{
+    return std::string(settings.dotFolders ? "dot folders counted" : "dot folders skipped") +
+           (settings.linksOnce ? ", hard links once" : ", each hard link");
+}
+
 }  // namespace
+
+void ComparisonColumns::CheckCounting(const ScanSettings& rows, std::ostream& err)
+{
+    const ScanSettings before = SettingsOfSnapshot(m_baseline.Tree().info);
+    m_countedAnotherWay = rows.dotFolders != before.dotFolders || rows.linksOnce != before.linksOnce;
+    if (!m_countedAnotherWay) return;
+    err << "kestova-scan: snapshot " << m_baseline.Tree().info.id << " was counted another way ("
+        << CountingText(before) << ") than these rows (" << CountingText(rows)
+        << "): Before and Change are left empty\n";
+}
 
 ComparisonColumns::ComparisonColumns(SnapshotTree baseline) : m_baseline(std::move(baseline))
 {
@@ -313,6 +337,7 @@ uint32_t ComparisonColumns::PlaceOf(const FolderStats& record)
 
 std::string ComparisonColumns::Fields(const FolderStats& record, bool ownFiles)
 {
+    if (m_countedAnotherWay) return "\t\t";
     const FolderTotals now = ownFiles ? record.own.Snapshot() : record.total.Snapshot();
     const uint32_t place = PlaceOf(record);
     if (place == kNoParent) return "\t\t" + ChangeText(now.bytes, CInt64());

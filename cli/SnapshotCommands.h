@@ -14,6 +14,7 @@
 #include "cli/TreeRows.h"
 #include "engine/StatisticsDocument.h"
 #include "history/Baseline.h"
+#include "history/ScanSnapshot.h"
 #include "history/SnapshotStore.h"
 
 // The snapshot file of the command line: --db FILE, or the default one.
@@ -77,6 +78,11 @@ public:
     explicit ComparisonColumns(SnapshotTree baseline);
     const TreeRowsExtra& Extra() const { return m_extra; }
 
+    // Rows counted another way than the baseline (dot folders counted or skipped, hard links
+    // once or each) differ in size from it without any change on the disk: says so on `err` and
+    // leaves Before and Change empty. Call before the rows are written.
+    void CheckCounting(const ScanSettings& rows, std::ostream& err);
+
 private:
     // The record's folder in the baseline, or kNoParent; found by its parent's place and its
     // own name, and remembered.
@@ -84,9 +90,15 @@ private:
     std::string Fields(const FolderStats& record, bool ownFiles);
 
     Baseline m_baseline;
+    bool m_countedAnotherWay = false;
     std::unordered_map<const FolderStats*, uint32_t> m_places;
     TreeRowsExtra m_extra;
 };
+
+// How the scan `document` holds of `key` was counted, as its snapshot records it.
+ScanSettings SettingsOfScan(const StatisticsDocument& document, const std::string& key);
+// How a stored snapshot was counted.
+ScanSettings SettingsOfSnapshot(const SnapshotInfo& info);
 
 // Fills `table` with the folders of a stored snapshot, as a finished scan would have: the
 // snapshot's folder under its whole path, every other folder as its parent's child.

@@ -61,11 +61,44 @@ TEST(ScanCommandLineTest, UsageErrorsSayWhatIsWrong)
         {{"--import"}, "--import needs a value"},
         {{"--ncdu", "--save", "/a"}, "--ncdu writes every file and folder"},
         {{"--import", "f.json", "--exclude", "x"}, "steer a scan, not --import"},
+        {{"--clusters", "--disk-usage", "/a"}, "--clusters and --disk-usage cannot be combined"},
+        {{"--disk-usage", "/a", "--clusters"}, "--clusters and --disk-usage cannot be combined"},
+        {{"--count-links-once", "--count-links-each", "/a"},
+         "--count-links-each and --count-links-once cannot be combined"},
+        {{"--skip-dot-folders", "--hidden", "/a"}, "--skip-dot-folders and --hidden cannot be combined"},
+        {{"--import", "f.json", "--clusters"}, "give --cluster-size B"},
     };
     for (const Case& c : cases) {
         auto r = ParseScanCommandLine(c.args);
         EXPECT_FALSE(r.line);
         EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+    }
+}
+
+// Allocation as reported, links once and dot folders counted unless the old counting is asked
+// for; --cluster-size rounds unless --disk-usage is named too.
+TEST(ScanCommandLineTest, TheDefaultCountingIsTheFileSystemsAndEachFlagGivesTheOldOneBack)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool allocation, linksOnce, dotFolders;
+    };
+    const Case cases[] = {
+        {{"/a"}, true, true, true},
+        {{"--disk-usage", "--count-links-once", "--hidden", "/a"}, true, true, true},
+        {{"--clusters", "/a"}, false, true, true},
+        {{"--cluster-size", "4096", "/a"}, false, true, true},
+        {{"--cluster-size", "4096", "--disk-usage", "/a"}, true, true, true},
+        {{"--count-links-each", "/a"}, true, false, true},
+        {{"--skip-dot-folders", "/a"}, true, true, false},
+        {{"--import", "f.json", "--clusters", "--cluster-size", "512"}, false, true, true},
+    };
+    for (const Case& c : cases) {
+        auto r = ParseScanCommandLine(c.args);
+        ASSERT_TRUE(r.line) << r.error;
+        EXPECT_EQ(r.line->actualAllocation, c.allocation) << c.args[0];
+        EXPECT_EQ(r.line->countLinksOnce, c.linksOnce) << c.args[0];
+        EXPECT_EQ(r.line->includeDotFolders, c.dotFolders) << c.args[0];
     }
 }
 

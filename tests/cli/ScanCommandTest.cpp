@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -68,6 +69,9 @@ TEST(ScanCommandTest, OutputMatchesTheGoldenFiles)
         const char* golden;
         std::vector<std::string> options;
     };
+    // The counting these files were made with, before allocation, links once and dot folders
+    // became the defaults: the flags that give it back keep them byte for byte.
+    const std::vector<std::string> old = {"--count-links-each", "--skip-dot-folders"};
     const Case cases[] = {
         {"depth0.txt", {"--cluster-size", "4096"}},
         {"depth2-files.txt", {"--cluster-size", "4096", "--depth", "2", "--files"}},
@@ -75,11 +79,13 @@ TEST(ScanCommandTest, OutputMatchesTheGoldenFiles)
         {"sort-total.txt", {"--cluster-size", "4096", "--depth", "1", "--sort", "total"}},
         {"sort-files.txt", {"--cluster-size", "4096", "--depth", "1", "--sort", "files", "--files"}},
         {"sort-age.txt", {"--cluster-size", "4096", "--depth", "1", "--sort", "age"}},
-        {"long.txt", {"--cluster-size", "512", "--depth", "3", "--long"}},
-        {"hidden.txt", {"--cluster-size", "0", "--depth", "1", "--hidden", "--files"}},
+        {"long.txt", {"--clusters", "--cluster-size", "512", "--depth", "3", "--long"}},
+        {"hidden.txt", {"--cluster-size", "0", "--depth", "1", "--hidden", "--count-links-each", "--files"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.options;
+        if (std::find(args.begin(), args.end(), "--hidden") == args.end())
+            args.insert(args.end(), old.begin(), old.end());
         args.push_back(tree.Key());
         const ScanRun run = Scan(args);
         EXPECT_EQ(run.status, 0) << c.golden << ": " << run.err;
@@ -103,13 +109,14 @@ TEST(ScanCommandTest, LargestFilesAndTypesMatchTheGoldenFiles)
         std::vector<std::string> options;
     };
     const Case cases[] = {
-        {"largest.txt", {"--cluster-size", "4096", "--largest", "20"}},
+        {"largest.txt", {"--cluster-size", "4096", "--largest", "20", "--skip-dot-folders"}},
         {"largest-hidden.txt", {"--cluster-size", "4096", "--largest", "3", "--hidden"}},
-        {"types.txt", {"--cluster-size", "512", "--types"}},
+        {"types.txt", {"--cluster-size", "512", "--types", "--skip-dot-folders"}},
         {"types-disk-usage.txt", {"--disk-usage", "--types", "--hidden"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.options;
+        args.push_back("--count-links-each");
         args.push_back(tree.Key());
         const ScanRun run = Scan(args);
         EXPECT_EQ(run.status, 0) << c.golden << ": " << run.err;
@@ -198,6 +205,7 @@ TEST(ScanCommandTest, TheProgramExitsWithTheDocumentedStatus)
     EXPECT_EQ(status(tree.Key()), 0);
     EXPECT_EQ(status(tree.Path("missing")), 1);
     EXPECT_EQ(status("--no-such-option " + tree.Key()), 2);
+    EXPECT_EQ(status("--clusters --disk-usage " + tree.Key()), 2);
     EXPECT_EQ(status("--help"), 0);
 }
 

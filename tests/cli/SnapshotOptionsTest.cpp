@@ -208,6 +208,40 @@ TEST_F(SnapshotOptionsTest, CompareAddsBeforeAndChangeByTheRuleOfTheSizeColumn)
     EXPECT_EQ(Scan({"--db", Db(), "--compare", today, m_data.Key()}).out, byId.out);
 }
 
+// A snapshot that skipped dot folders (or counted each hard link) differs from a default scan
+// by what it left out, not by any change: the comparison says so instead of a change.
+TEST_F(SnapshotOptionsTest, CompareAgainstASnapshotCountedAnotherWaySaysSo)
+{
+    m_data.File(".cache/big", 4000);
+    ASSERT_EQ(Scan({"--save", "--db", Db(), "--skip-dot-folders", m_data.Key()}).status, 0);
+    ASSERT_EQ(Scan({"--save", "--db", Db(), "--count-links-each", m_data.Key()}).status, 0);
+    const std::string note = "kestova-scan: snapshot 1 was counted another way (dot folders "
+                             "skipped, hard links once) than these rows (dot folders counted, "
+                             "hard links once): Before and Change are left empty\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+        std::string fields;  // the root row's after its name
+    };
+    const Case cases[] = {
+        {{"--compare", "1", m_data.Key()}, note, "\t5,036\t\t\r\n"},
+        {{"--compare", "1", "--skip-dot-folders", m_data.Key()}, "", "\t1,036\t1,036\t0\r\n"},
+        {{"--compare", "1", "--from-snapshot", "2"}, "kestova-scan: snapshot 1 was counted another "
+         "way (dot folders skipped, hard links once) than these rows (dot folders counted, each "
+         "hard link)", ""},
+        {{"--compare", "2", m_data.Key()}, "kestova-scan: snapshot 2 was counted another way", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"--db", Db()});
+        const ScanRun run = Scan(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.err.starts_with(c.err)) << run.err;
+        EXPECT_EQ(c.err.empty(), run.err.empty()) << run.err;
+        EXPECT_TRUE(run.out.ends_with(c.fields)) << run.out;
+    }
+}
+
 TEST_F(SnapshotOptionsTest, ABaselineThatCannotBeHadIsAClearError)
 {
     ASSERT_EQ(Scan({"--save", "--db", Db(), m_data / "sub"}).status, 0);

@@ -38,6 +38,9 @@ all=$("$scan" --help | sed -n -e 's/^[[:blank:]]*\(-[^[:blank:]].*\)$/\1/' -e 's
 [[ $all == *--depth*--help*--version* && $all == *-o* ]] || { echo "FAIL: help lists '$all'"; exit 1; }
 expect "kestova-scan -" "$all"
 expect "kestova-scan --so" "--sort"
+expect "kestova-scan --cl" "--cluster-size --clusters"
+expect "kestova-scan --count-links-" "--count-links-each --count-links-once"
+expect "kestova-scan --sk" "--skip-dot-folders"
 expect "kestova-scan --hidden --jobs 2 --hid" "--hidden"
 expect "kestova-scan --vers" "--version"
 # Values: sort keys, nothing for numbers, files for FILE, folders for the folder scanned.
