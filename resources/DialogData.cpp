@@ -41,6 +41,8 @@ constexpr C kClusterSizesControls[] = {
     {C::AutoRadioButton, IDC_USE_ACTUAL_ALLOCATION,
      "Use &actual allocation reported by the file system", 0, 6, 82, 200, 10},
     {C::AutoCheckBox, IDC_COUNT_LINKS_ONCE, "Count &hard-linked files once", 0, 6, 100, 150, 10},
+    // How sizes are counted until the user chooses otherwise (a Linux file system's own figure).
+    {C::Static, IDC_STATIC, "Default: as du counts (allocation, links once).", 0, 6, 112, 200, 10},
 };
 
 constexpr C kScanningControls[] = {

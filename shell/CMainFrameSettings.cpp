@@ -144,13 +144,16 @@ void CMainFrame::LoadScanOptions()
     CDorvaneDoc* doc = GetDoc();
     if (!doc) return;
     const CRegistryProfile& profile = m_app.m_profile;
-    const auto flag = [&](const char* name, uint32_t& value) {
-        value = profile.ReadInt(kScanOptions, name, static_cast<int32_t>(value)) ? 1 : 0;
+    const auto flag = [&](const char* name, uint32_t& value, uint32_t missing) {
+        value = profile.ReadInt(kScanOptions, name, static_cast<int32_t>(missing)) ? 1 : 0;
     };
-    flag("Actual Allocation", doc->m_actualAllocation);
-    flag("Count Links Once", doc->m_countLinksOnce);
-    flag("Dot Folders", doc->m_includeDotFolders);
-    flag("Cross Mounts", doc->m_crossMounts);
+    // Until the user chooses, sizes are what a Linux file system reports (du -x's counting):
+    // the allocation from st_blocks, a file with several hard links once, dot folders counted,
+    // which is where much of a home folder's space lives. A value the user stored is kept.
+    flag("Actual Allocation", doc->m_actualAllocation, 1);
+    flag("Count Links Once", doc->m_countLinksOnce, 1);
+    flag("Dot Folders", doc->m_includeDotFolders, 1);
+    flag("Cross Mounts", doc->m_crossMounts, doc->m_crossMounts);
     const int32_t threads = profile.ReadInt(kScanOptions, "Scan Threads", 0);
     doc->m_scanThreads = threads > 0 && threads <= 1024 ? static_cast<uint32_t>(threads) : 0;
     // A pattern list edited by hand into something invalid is left out, not half taken.

@@ -14,11 +14,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <sstream>
 
 #include "ShellHarness.h"
 #include "charts/CChartView.h"
 #include "engine/DriveUsageScan.h"
 #include "engine/ScanFlags.h"
+#include "tests/support/ReadFile.h"
 #include "resources/CommandIds.h"
 #include "tests/support/WorkerGate.h"
 #include "tree/DriveUsageDialog.h"
@@ -324,6 +326,45 @@ TEST_F(ScanVisibilityTest, TheProgramsOwnScanOptionsAreKeptInTheSettings)
     Start({"-Embedding"});
     EXPECT_EQ(doc()->SkipPatternText(), "");
     EXPECT_FALSE(doc()->m_skipPatterns);
+}
+
+// A fresh settings file counts as a Linux file system reports (the dot folder, a file with two
+// links once); the three choices stored as 0 keep the old totals. The root row of the Export is
+// its whole tree.
+TEST_F(ScanVisibilityTest, AFreshSettingsFileCountsTheDotFolderAndLinksOnceAStoredChoiceIsKept)
+{
+    fixture.DenseFile(".cache/blob", 5000);
+    fixture.DenseFile("Alpha/linked", 700);
+    if (!fixture.HardLink("Alpha/linked", "Beta/linked-again"))
+        GTEST_SKIP() << "this file system refuses hard links";
+    struct Case {
+        bool stored;  // the three values stored as 0
+        uint32_t chosen;
+        const char* total;  // file.txt, the linked file (and .cache/blob)
+        const char* files;
+    };
+    const Case cases[] = {{false, 1, "6,700", "3"}, {true, 0, "2,400", "3"}};
+    const std::string output = config / "export.txt";
+    for (const Case& c : cases) {
+        if (c.stored) {  // the first case runs on the fresh file SetUp started with
+            Stop();
+            for (const char* key : {"Actual Allocation", "Count Links Once", "Dot Folders"})
+                Store("Scan Options", key, 0);
+            Start({"-Embedding"});
+        }
+        EXPECT_EQ(doc()->m_actualAllocation, c.chosen);
+        EXPECT_EQ(doc()->m_countLinksOnce, c.chosen);
+        EXPECT_EQ(doc()->m_includeDotFolders, c.chosen);
+        ScanRoot();
+        tree()->Tree().SetExpanded(Root(), false);
+        tree()->m_isFileCountShown = [] { return true; };
+        tree()->ExportToFile(output);
+        const std::string text = ReadFile(output);
+        std::istringstream lines(text);
+        std::string line;
+        for (int i = 0; i < 3; ++i) std::getline(lines, line);
+        EXPECT_TRUE(line.ends_with(std::string("\t") + c.total + "\t" + c.files + "\r")) << text;
+    }
 }
 
 TEST_F(ScanVisibilityTest, TheWheelOverAChartScrollsTheTree)
