@@ -145,11 +145,35 @@ void ApplyOptions(StatisticsDocument& document, const ScanCommandLine& line)
     if (line.types) document.m_largestFiles = 0;  // only the types are written
 }
 
+// WriteFileSummary for --raw and --json.
+void WriteFileSummaryTable(const FileSummaryStore& store, const std::string& key,
+                           const ScanCommandLine& line, std::ostream& out)
+{
+    if (line.largest) {
+        TableOutput table(line.style, out, {"Size", "Allocated", "Modified", "Path"});
+        for (const KeptFile& file : store.LargestBelow(key, *line.largest)) {
+            std::string modified = IsoTimeText(file.modified);
+            table.Row({file.bytes, file.allocated, modified.empty() ? Cell{} : Cell{modified},
+                       file.path});
+        }
+        table.Finish();
+        return;
+    }
+    TableOutput table(line.style, out, {"Type", "Files", "Size", "Allocated"});
+    for (const TypeTotals& type : store.TypesOf(key).types)
+        table.Row({type.type, type.files, type.bytes, type.allocated});
+    table.Finish();
+}
+
 // The largest files or the file types of the scan, when asked for instead of folder rows.
 void WriteFileSummary(const StatisticsDocument& document, const std::string& key,
                       const ScanCommandLine& line, std::ostream& out)
 {
     const FileSummaryStore& store = document.Session()->m_fileSummaries;
+    if (line.style != OutputStyle::Export) {
+        WriteFileSummaryTable(store, key, line, out);
+        return;
+    }
     if (line.largest) {
         out << LargestFilesHeading();
         for (const KeptFile& file : store.LargestBelow(key, *line.largest))
@@ -167,7 +191,7 @@ void WriteOutput(const StatisticsDocument& document, const std::string& key,
         WriteFileSummary(document, key, line, out);
         return;
     }
-    TreeRowsFormat format{line.depth, line.filesColumn, line.longFormat, line.sort,
+    TreeRowsFormat format{line.depth, line.filesColumn, line.longFormat, line.sort, line.style,
                           line.includeDotFolders};
     format.extra = extra;
     WriteTreeRows(document, key, format, out);
@@ -378,7 +402,13 @@ int WriteDriveUsageLines(const StatisticsDocument& document, const std::string& 
     std::ofstream file;
     if (!line.outputFile.empty()) file.open(line.outputFile, std::ios::binary | std::ios::trunc);
     std::ostream& out = line.outputFile.empty() ? streams.out : file;
-    if (out) WriteDriveUsage(usage, out);
+    if (out && line.style == OutputStyle::Json) {
+        TableOutput table(line.style, out, {"Label", "Bytes"});
+        for (const DriveUsageLine& figure : DriveUsageLines(usage)) table.Row({figure.label, figure.value});
+        table.Finish();
+    } else if (out) {
+        WriteDriveUsage(usage, out);  // its lines are plain already, --raw or not
+    }
     out.flush();
     if (!out) {
         streams.err << "kestova-scan: cannot write "

@@ -21,6 +21,11 @@ const char* const kScanUsage =
     "  --long              columns Path, Size, Allocated, Files, Newest (UTC ISO 8601)\n"
     "  --sort KEY          order of each folder's children: name (default), size, total,\n"
     "                      files, age\n"
+    "  --raw               for scripts: numbers as plain integers, LF line ends, no\n"
+    "                      underline (every kind of output)\n"
+    "  --json              for scripts: the same rows as one JSON array of objects, the\n"
+    "                      column names as keys, numbers as numbers; a byte of a name that\n"
+    "                      is not UTF-8 as \\udcXX\n"
     "  --clusters          round each file up to the drive's cluster size instead\n"
     "  --cluster-size B    round to clusters of B bytes instead (0 to 32768; 0 does not\n"
     "                      round); implies --clusters unless --disk-usage is given\n"
@@ -240,6 +245,7 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
 
     ScanCommandLine line;
     AccountingSeen accounting;
+    std::string styleFlag;  // --raw or --json, once given
     std::vector<std::string> folders;
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -257,6 +263,13 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
             continue;
         }
         if (ApplyAccountingFlag(line, arg, accounting)) continue;
+        if (arg == "--raw" || arg == "--json") {
+            if (!styleFlag.empty() && styleFlag != arg)
+                return Fail("--raw and --json cannot be combined");
+            styleFlag = arg;
+            line.style = arg == "--raw" ? OutputStyle::Raw : OutputStyle::Json;
+            continue;
+        }
         std::string name = arg, value;
         bool hasValue = false;
         if (const size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
@@ -289,6 +302,8 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
         if (!folders.empty()) return Fail("--import reads FILE instead of scanning a FOLDER");
         return ParseResult{line, {}};
     }
+    if (line.ncdu && line.style != OutputStyle::Export)
+        return Fail(styleFlag + " writes rows: --ncdu writes its own JSON format");
     if (line.ncdu && (line.save || line.largest || line.types || line.listSnapshots ||
                       line.driveUsage))
         return Fail("--ncdu writes every file and folder of FOLDER's file system: no --save, "

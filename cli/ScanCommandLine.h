@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/TableOutput.h"
+
 enum class RowSort { Name, Size, Total, Files, Age };
 
 struct ScanCommandLine {
@@ -14,6 +16,7 @@ struct ScanCommandLine {
     bool filesColumn = false;
     bool longFormat = false;
     RowSort sort = RowSort::Name;
+    OutputStyle style = OutputStyle::Export;  // --raw, --json
     // Accounting: by default what the file system reports (allocation from st_blocks, a file
     // with several hard links once, dot folders counted); --clusters, --count-links-each and
     // --skip-dot-folders give back rounding, each link and skipping. --cluster-size implies

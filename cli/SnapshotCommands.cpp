@@ -84,18 +84,29 @@ unsigned KeepSnapshotsSetting()
 int WriteSnapshotList(const ScanCommandLine& line, const std::string& folder, std::ostream& out,
                       std::ostream& err)
 {
-    out << ExportHeading({"Id", "Time", "Folder", "Folders", "Size"}) << ExportUnderline(5);
+    const std::vector<std::string_view> columns = {"Id", "Time", "Folder", "Folders", "Size"};
+    std::vector<SnapshotInfo> all;
     struct stat st {};
     // Listing never makes a snapshot file: without one there is nothing to list.
-    if (stat(SnapshotFilePath(line).c_str(), &st) != 0) return out.flush() ? 0 : 1;
-    std::unique_ptr<SnapshotStore> store;
-    if (!OpenStore(line, store, err)) return 1;
-    std::vector<SnapshotInfo> all;
-    if (StoreResult listed = store->List(all); !listed.Ok()) {
-        err << "kestova-scan: " << listed.message << '\n';
-        return 1;
+    if (stat(SnapshotFilePath(line).c_str(), &st) == 0) {
+        std::unique_ptr<SnapshotStore> store;
+        if (!OpenStore(line, store, err)) return 1;
+        if (StoreResult listed = store->List(all); !listed.Ok()) {
+            err << "kestova-scan: " << listed.message << '\n';
+            return 1;
+        }
     }
-    for (const SnapshotInfo& info : folder.empty() ? all : SnapshotsWithin(all, folder)) {
+    const std::vector<SnapshotInfo> listed = folder.empty() ? all : SnapshotsWithin(all, folder);
+    if (line.style != OutputStyle::Export) {
+        TableOutput table(line.style, out, columns);
+        for (const SnapshotInfo& info : listed)
+            table.Row({info.id, FormatSnapshotTime(info.timeMs), info.folder, info.folders,
+                       info.total.bytes.Bits()});
+        table.Finish();
+        return out.flush() ? 0 : 1;
+    }
+    out << ExportHeading(columns) << ExportUnderline(5);
+    for (const SnapshotInfo& info : listed) {
         out << info.id << '\t' << FormatSnapshotTime(info.timeMs) << '\t' << ListField(info.folder)
             << '\t' << GroupDigits(info.folders) << '\t' << GroupDigits(info.total.bytes.Bits())
             << "\r\n";
@@ -282,6 +293,16 @@ std::string ChangeText(CInt64 now, CInt64 before)
     return now.IsSaturated() ? SignedDigits(change) + '+' : SignedDigits(change);
 }
 
+// The change as a number for scripts; none when it is not known (a saturated `before`, or a
+// difference past the largest number).
+Cell ChangeCell(CInt64 now, CInt64 before)
+{
+    int64_t change = 0;
+    if (before.IsSaturated() || __builtin_sub_overflow(now.Signed(), before.Signed(), &change))
+        return Cell{};
+    return change;
+}
+
 // What the Size column depends on, in words: which folders and links were counted. (Rounding
 // and allocation change the Allocated column only.)
 std::string CountingText(const ScanSettings& settings)
@@ -308,6 +329,9 @@ ComparisonColumns::ComparisonColumns(SnapshotTree baseline) : m_baseline(std::mo
     m_extra.fields = [this](const FolderStats& record, bool ownFiles) {
         return Fields(record, ownFiles);
     };
+    m_extra.cells = [this](const FolderStats& record, bool ownFiles) {
+        return Cells(record, ownFiles);
+    };
 }
 
 uint32_t ComparisonColumns::PlaceOf(const FolderStats& record)
@@ -333,6 +357,17 @@ uint32_t ComparisonColumns::PlaceOf(const FolderStats& record)
         m_places.emplace(chain[i], place);
     }
     return place;
+}
+
+std::vector<Cell> ComparisonColumns::Cells(const FolderStats& record, bool ownFiles)
+{
+    if (m_countedAnotherWay) return {Cell{}, Cell{}};
+    const FolderTotals now = ownFiles ? record.own.Snapshot() : record.total.Snapshot();
+    const uint32_t place = PlaceOf(record);
+    if (place == kNoParent) return {Cell{}, ChangeCell(now.bytes, CInt64())};
+    const FolderTotals& before =
+        ownFiles ? m_baseline.Own(place) : m_baseline.Tree().folders[place].total;
+    return {before.bytes.Bits(), ChangeCell(now.bytes, before.bytes)};
 }
 
 std::string ComparisonColumns::Fields(const FolderStats& record, bool ownFiles)

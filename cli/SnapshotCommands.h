@@ -87,6 +87,7 @@ private:
     // The record's folder in the baseline, or kNoParent; found by its parent's place and its
     // own name, and remembered.
     uint32_t PlaceOf(const FolderStats& record);
+    std::vector<Cell> Cells(const FolderStats& record, bool ownFiles);
     std::string Fields(const FolderStats& record, bool ownFiles);
 
     Baseline m_baseline;

@@ -1,6 +1,7 @@
 #include "cli/TreeRows.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -49,6 +50,14 @@ size_t LastComponentLength(std::string_view key)
     return key.size() - (key.rfind('/') + 1);
 }
 
+// A key's last component, as its own bytes ("/" for the root).
+std::string_view LastComponent(std::string_view key)
+{
+    if (key.size() <= 1) return key;
+    const size_t length = LastComponentLength(key);
+    return key.substr(key.size() - 1 - length, length);
+}
+
 class RowWriter {
 public:
     RowWriter(const TreeRowsFormat& format, std::ostream& out) : m_format(format), m_out(out) {}
@@ -61,7 +70,15 @@ public:
                 : ExportColumns(m_format.filesColumn);
         if (m_format.extra)
             columns.insert(columns.end(), m_format.extra->headings.begin(), m_format.extra->headings.end());
-        m_out << ExportHeading(columns) << ExportUnderline(columns.size());
+        if (m_format.style != OutputStyle::Export)
+            m_table.emplace(m_format.style, m_out, columns);
+        else
+            m_out << ExportHeading(columns) << ExportUnderline(columns.size());
+    }
+
+    void Finish()
+    {
+        if (m_table) m_table->Finish();
     }
 
     // Depth first, children in display order, from a stack of folders still to write.
@@ -70,7 +87,9 @@ public:
     {
         const std::string rootField = ExportNameField(rootKey);
         m_rootDots = rootField.size() - LastComponentLength(rootKey);
-        WriteRow(rootField, root, 0);
+        // --raw and --json take the name's own bytes (the table writes them as its style does).
+        WriteRow(m_table ? std::string(m_rootDots, '.') + std::string(LastComponent(rootKey)) : rootField,
+                 root, 0);
         if (m_format.depth == 0 || !m_out) return;
         const ChildMap children = GroupChildren(table);
         std::vector<Pending> stack;
@@ -80,7 +99,10 @@ public:
             const Pending next = stack.back();
             stack.pop_back();
             field.assign(m_rootDots + next.level, '.');
-            AppendExportName(field, next.stats->Name());
+            if (m_table)
+                field += next.stats->Name();
+            else
+                AppendExportName(field, next.stats->Name());
             WriteRow(field, *next.stats, next.level);
             if (next.level < m_format.depth)
                 PushChildren(children, *next.stats, next.level + 1, stack);
@@ -119,6 +141,10 @@ private:
     {
         const bool ownFiles = level < m_format.depth;
         const FolderTotals totals = ownFiles ? stats.own.Snapshot() : stats.total.Snapshot();
+        if (m_table) {
+            m_table->Row(RowCells(field, stats, totals, ownFiles));
+            return;
+        }
         std::string line;
         if (!m_format.longFormat) {
             line = ExportRowFromField(field, totals, m_format.filesColumn);
@@ -133,8 +159,27 @@ private:
         m_out << line;
     }
 
+    std::vector<Cell> RowCells(const std::string& field, const FolderStats& stats,
+                               const FolderTotals& totals, bool ownFiles) const
+    {
+        std::vector<Cell> cells{field, totals.bytes.Bits()};
+        if (m_format.longFormat) {
+            std::string newest = IsoTimeText(totals.newest);
+            cells.insert(cells.end(), {totals.allocated.Bits(), uint64_t{totals.files},
+                                       newest.empty() ? Cell{} : Cell{std::move(newest)}});
+        } else if (m_format.filesColumn) {
+            cells.push_back(uint64_t{totals.files});
+        }
+        if (m_format.extra) {
+            std::vector<Cell> more = m_format.extra->cells(stats, ownFiles);
+            cells.insert(cells.end(), more.begin(), more.end());
+        }
+        return cells;
+    }
+
     const TreeRowsFormat& m_format;
     std::ostream& m_out;
+    std::optional<TableOutput> m_table;  // --raw and --json
     size_t m_rootDots = 0;
 };
 
@@ -146,6 +191,7 @@ void WriteTreeRows(const FolderStatsTable& table, const std::string& rootKey,
     RowWriter writer(format, out);
     writer.WriteHeading();
     if (FolderStatsRef root = table.Find(rootKey)) writer.WriteAll(table, rootKey, *root);
+    writer.Finish();
 }
 
 void WriteTreeRows(const StatisticsDocument& document, const std::string& rootKey,

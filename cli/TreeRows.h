@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cli/ScanCommandLine.h"
+#include "cli/TableOutput.h"
 #include "engine/FolderStatsTable.h"
 #include "engine/StatisticsDocument.h"
 
@@ -29,6 +30,8 @@
 struct TreeRowsExtra {
     std::vector<std::string_view> headings;
     std::function<std::string(const FolderStats& record, bool ownFiles)> fields;
+    // The same values as cells, for --raw and --json.
+    std::function<std::vector<Cell>(const FolderStats& record, bool ownFiles)> cells;
 };
 
 struct TreeRowsFormat {
@@ -36,12 +39,13 @@ struct TreeRowsFormat {
     bool filesColumn = false;
     bool longFormat = false;
     RowSort sort = RowSort::Name;
+    OutputStyle style = OutputStyle::Export;
     // Unused by the writer: the table holds only the folders the scan counted.
     bool includeDotFolders = false;
     const TreeRowsExtra* extra = nullptr;  // none: no more columns
 };
 
-// Writes the heading, the underline and one line per row of `rootKey` (a table key) and the
+// Writes the heading, the underline (not in --raw and --json) and one line per row of `rootKey` (a table key) and the
 // folders below it. Only the heading when `rootKey` has no record.
 void WriteTreeRows(const FolderStatsTable& table, const std::string& rootKey,
                    const TreeRowsFormat& format, std::ostream& out);

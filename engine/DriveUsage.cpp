@@ -25,21 +25,32 @@ DriveUsage MeasureDriveUsage(const std::string& root, uint64_t found, uint32_t u
     return usage;
 }
 
-void WriteDriveUsage(const DriveUsage& usage, std::ostream& out, size_t holders)
+std::vector<DriveUsageLine> DriveUsageLines(const DriveUsage& usage, size_t holders)
 {
+    std::vector<DriveUsageLine> lines;
+    const auto add = [&](std::string label, uint64_t value) {
+        lines.push_back({std::move(label), static_cast<int64_t>(value)});
+    };
     if (usage.space) {
-        out << "Size\t" << usage.space->size << '\n';
-        out << "Used\t" << usage.space->used << '\n';
-        out << "Free\t" << usage.space->free << '\n';
+        add("Size", usage.space->size);
+        add("Used", usage.space->used);
+        add("Free", usage.space->free);
     }
-    out << "Found by the scan\t" << usage.found << '\n';
-    out << "Unreadable folders\t" << usage.unreadableFolders << '\n';
-    if (usage.deleted.procReadable) out << "Deleted but still open\t" << usage.deleted.bytes << '\n';
-    if (usage.space) out << "Not accounted for\t" << usage.NotAccountedFor() << '\n';
+    add("Found by the scan", usage.found);
+    add("Unreadable folders", usage.unreadableFolders);
+    if (usage.deleted.procReadable) add("Deleted but still open", usage.deleted.bytes);
+    if (usage.space) lines.push_back({"Not accounted for", usage.NotAccountedFor()});
     for (size_t i = 0; i < usage.deleted.holders.size() && i < holders; ++i) {
         const DeletedFileHolder& h = usage.deleted.holders[i];
-        out << "Held open by " << h.name << " (" << h.pid << ")\t" << h.bytes << '\n';
+        add("Held open by " + h.name + " (" + std::to_string(h.pid) + ")", h.bytes);
     }
+    return lines;
+}
+
+void WriteDriveUsage(const DriveUsage& usage, std::ostream& out, size_t holders)
+{
+    for (const DriveUsageLine& line : DriveUsageLines(usage, holders))
+        out << line.label << '\t' << line.value << '\n';
 }
 
 std::vector<std::string> DriveUsageNotes(const DriveUsage& usage)

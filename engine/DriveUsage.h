@@ -36,6 +36,13 @@ DriveUsage MeasureDriveUsage(const std::string& root, uint64_t found, uint32_t u
 // for the biggest holders (at most `holders`). A figure that could not be measured is left out.
 void WriteDriveUsage(const DriveUsage& usage, std::ostream& out, size_t holders = 10);
 
+// The same lines as labels and figures, in that order.
+struct DriveUsageLine {
+    std::string label;
+    int64_t value = 0;
+};
+std::vector<DriveUsageLine> DriveUsageLines(const DriveUsage& usage, size_t holders = 10);
+
 // Sentences on what could not be measured (empty when everything was).
 std::vector<std::string> DriveUsageNotes(const DriveUsage& usage);
 

@@ -205,6 +205,8 @@ TEST(ScanSteeringTest, DriveUsageAccountsForTheFileSystemOfTheFolder)
         const ScanRun usage = Scan({"--drive-usage", t + "/found"});
         const ScanRun crossing = Scan({"--cluster-size", "0", "--cross-mounts", t});
         const ScanRun staying = Scan({"--cluster-size", "0", t});
+        const ScanRun json = Scan({"--json", "--drive-usage", t + "/found"});
+        std::ofstream(tree / "usage.json") << json.out;
         return std::to_string(usage.status) + "\n" + usage.out + usage.err + "--\n" +
                crossing.out.substr(crossing.out.rfind('\t') + 1) +
                staying.out.substr(staying.out.rfind('\t') + 1);
@@ -236,6 +238,17 @@ TEST(ScanSteeringTest, DriveUsageAccountsForTheFileSystemOfTheFolder)
     std::getline(lines, staying);
     EXPECT_EQ(crossing, "5,242,880\r");  // 1 MiB found and 4 MiB nested
     EXPECT_EQ(staying, "1,048,576\r");
+    // --json: the same labels and figures, read by Python's json module.
+    FILE* pipe = popen(("python3 -c 'import json,sys\nfor r in json.load(open(sys.argv[1])): "
+                        "print(r[\"Label\"], r[\"Bytes\"] + 0, sep=\"\\t\")' " +
+                        tree / "usage.json").c_str(), "r");
+    std::string parsed;
+    char buffer[4096];
+    for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) parsed.append(buffer, n);
+    if (pipe) pclose(pipe);
+    EXPECT_TRUE(parsed.starts_with("Size\t" + std::to_string(figures[0].second) + "\n")) << parsed;
+    EXPECT_NE(parsed.find("Found by the scan\t" + std::to_string(figures[3].second) + "\n"),
+              std::string::npos) << parsed;
 }
 
 // In a mount namespace: an ncdu export that crosses mounts enters a nested tmpfs and never a
