@@ -111,6 +111,7 @@ void CChartView::WalkScale(const RowSource& rows)
         }
     std::vector<CInt64> maxScale(charts.size());
     std::vector<CInt64> maxLabel(charts.size());
+    std::vector<CInt64> maxRunning(charts.size());
     const size_t count = rows.ListedRowCount();
     // Rows read a run at a time: one call per run instead of several per row.
     constexpr size_t kRun = 256;
@@ -124,11 +125,13 @@ void CChartView::WalkScale(const RowSource& rows)
                 const CInt64 sum = row.Sum();
                 if (!row.excluded && sum > maxScale[c]) maxScale[c] = sum;
                 if (sum > maxLabel[c]) maxLabel[c] = sum;
+                if (row.hasLabel && !row.complete && sum > maxRunning[c]) maxRunning[c] = sum;
             }
     }
     for (size_t c = 0; c < charts.size(); ++c) {
         charts[c]->m_maxScale = maxScale[c];
         charts[c]->m_maxLabel = maxLabel[c];
+        charts[c]->m_maxRunningLabel = maxRunning[c];
         charts[c]->m_scaleGeneration = generation;
         charts[c]->m_layoutValid = true;
     }

@@ -64,8 +64,10 @@ public:
     virtual CInt64 GetSeriesValue(const FolderTotals& totals, int series) const;
     virtual void GetUnitSuffix(uint32_t unit, std::string& text) const;
 
-    // The label column's width in the painter's current font and device.
-    int MeasureLabelColumn(QPainter& painter) const;
+    // The label column's width in the painter's current font and device: the widest label the
+    // rows can show, within a maximum (beyond it a label loses its left part and the bar's
+    // tooltip has the whole value). Sets m_labelCapped.
+    int MeasureLabelColumn(QPainter& painter);
     // Draws the listed rows from `first` (top y0, each h high) up to `last`, or as far as the
     // clip reaches when `last` is RowSource::kNoRow, into `area`; bars are inset by insetPercent
     // of h.
@@ -94,8 +96,10 @@ public:
     uint32_t m_unit = 1024;  // bytes per displayed unit: 1, 1024 or 1048576
     CInt64 m_maxScale;       // largest total of the rows that are not excluded
     CInt64 m_maxLabel;       // largest total of all rows: sizes the label column
+    CInt64 m_maxRunningLabel;  // largest of the rows still scanning (their labels end in "...")
     bool m_layoutValid = false;
     int m_labelWidth = 0;  // device pixels, stored by every drawing
+    bool m_labelCapped = false;  // the widest label is cut at the column's maximum width
 
 protected:
     bool event(QEvent* event) override;

@@ -35,12 +35,43 @@ CChartView::BarBrushes::BarBrushes(const CChartView& chart)
     solid0 = QBrush(color0, Qt::SolidPattern);
 }
 
-int CChartView::MeasureLabelColumn(QPainter& painter) const
+namespace {
+
+// The width `text` can take with any digits in its places: each digit as wide as the font's
+// widest (in a font whose digits differ, "10,961,392" is wider than "11,111,111").
+int WidestWithDigits(const QFontMetrics& metrics, const std::string& text)
 {
-    std::string text;
-    FormatValue(m_maxLabel, text, m_unit, true);
-    const QString label = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-    return painter.fontMetrics().horizontalAdvance(label) + 2;
+    QChar widest = QLatin1Char('0');
+    for (char c = '1'; c <= '9'; ++c)
+        if (metrics.horizontalAdvance(QLatin1Char(c)) > metrics.horizontalAdvance(widest))
+            widest = QLatin1Char(c);
+    QString label = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    for (QChar& c : label)
+        if (c.isDigit()) c = widest;
+    return metrics.horizontalAdvance(label);
+}
+
+// The widest label the column makes room for: sixteen digits (about 10 PB in bytes) and the
+// mark of a folder still scanning.
+constexpr const char* kWidestFittingLabel = "9,999,999,999,999,999...";
+
+}  // namespace
+
+int CChartView::MeasureLabelColumn(QPainter& painter)
+{
+    // Measured from the largest values of the last rescale: a row still scanning ends in "...",
+    // which a finished one of the same value does not.
+    std::string finished, running;
+    FormatValue(m_maxLabel, finished, m_unit, true);
+    const QFontMetrics metrics = painter.fontMetrics();
+    int width = WidestWithDigits(metrics, finished);
+    if (m_maxRunningLabel > CInt64()) {
+        FormatValue(m_maxRunningLabel, running, m_unit, false);
+        width = std::max(width, WidestWithDigits(metrics, running));
+    }
+    const int maximum = metrics.horizontalAdvance(QLatin1String(kWidestFittingLabel));
+    m_labelCapped = width > maximum;
+    return std::min(width, maximum) + 2;
 }
 
 void CChartView::DrawChart(QPainter& painter, const RowSource& rows, const QRect& area,

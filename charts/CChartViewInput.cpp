@@ -51,6 +51,13 @@ int CChartView::OnToolHitTest(QPoint point, QString& text, QRect& rect) const
     const TreeRowPane* pane = GetPane();
     const ChartDocument* doc = GetDoc();
     const size_t index = pane->RowAtY(point.y() - TreeToPaneY(*pane));
+    // A label cut at the column's maximum width: the whole value.
+    if (m_labelCapped) {
+        const RowStats row = GetRowStats(pane->Rows(), index);
+        std::string label;
+        FormatValue(row.Sum(), label, m_unit, row.complete);
+        text += QLatin1Char('\n') + QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size()));
+    }
     if (const FolderStats* stats = pane->Rows().RowStats(index)) {
         const std::string note = DescribeFolderMarks(*stats, doc ? doc->Statistics().Session().get() : nullptr);
         if (!note.empty()) text += QLatin1Char('\n') + QString::fromStdString(note);

@@ -255,17 +255,43 @@ TEST(ToolbarImagesTest, UnderADarkThemeTheUnitLettersAreReadable)
     QApplication::setPalette(before);
 }
 
-TEST_F(ChartDrawing, LabelsWiderThanTheColumnLoseTheirLeftPart)
+// In bytes a complete label has no suffix, so a running one ("...") is wider than its value
+// complete: the column makes room for it.
+TEST_F(ChartDrawing, ALabelOfAFolderStillScanningFitsTheColumn)
 {
-    // In bytes a complete label has no suffix, so the running one ("...") is wider than the
-    // column its complete value sized.
     sizeChart->SetChartUnit(1);
     SetStats("Big", Totals(999999999, 999999999), SCAN_RUNNING);
+    SetStats("Half", Totals(10961392, 10961392));
+    const QImage image = Render(sizeChart);
+    for (const char* name : {"Big", "Half"}) {
+        const CChartView::RowStats row = sizeChart->GetRowStats(view->Rows(), RowOf(Folder(name)));
+        std::string label;
+        sizeChart->FormatValue(row.Sum(), label, 1, row.complete);
+        EXPECT_GE(sizeChart->m_labelWidth,
+                  tree().fontMetrics().horizontalAdvance(QString::fromStdString(label)) + 2)
+            << label;
+        const QRect box = ChartRow(sizeChart, Folder(name));
+        EXPECT_EQ(FirstInkX(image, QRect(0, box.top(), 1, box.height())), -1) << name << ": not cut";
+        EXPECT_EQ(FirstInkX(image, QRect(sizeChart->m_labelWidth, box.top(), 5, box.height())), -1);
+    }
+    EXPECT_FALSE(sizeChart->m_labelCapped);
+}
+
+// Beyond the column's maximum a label loses its left part; the bar's tooltip has the value.
+TEST_F(ChartDrawing, LabelsWiderThanTheMaximumLoseTheirLeftPartAndTheTooltipHasThem)
+{
+    sizeChart->SetChartUnit(1);
+    SetStats("Big", Totals(int64_t(1) << 61, int64_t(1) << 61), SCAN_RUNNING);
     const QImage image = Render(sizeChart);
     const QRect big = ChartRow(sizeChart, Folder("Big"));
+    EXPECT_TRUE(sizeChart->m_labelCapped);
     EXPECT_EQ(FirstInkX(image, QRect(0, big.top(), 2, big.height())), 0)
         << "cut at the pane's edge";
     EXPECT_EQ(FirstInkX(image, QRect(sizeChart->m_labelWidth, big.top(), 5, big.height())), -1);
+    QString tip;
+    QRect rect;
+    ASSERT_EQ(sizeChart->OnToolHitTest({Axis(sizeChart) + 2, MidY(sizeChart, "Big")}, tip, rect), 1);
+    EXPECT_TRUE(tip.endsWith("\n2,305,843,009,213,693,952...")) << tip.toStdString();
 }
 
 TEST_F(ChartDrawing, RowsStayBesideTheirTreeRowsAfterExpandingAndScrolling)

@@ -40,7 +40,9 @@ std::string RunShell(const std::string& command)
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[4096];
     for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-    if (pipe) EXPECT_EQ(pclose(pipe), 0) << command;
+    if (pipe) {
+        EXPECT_EQ(pclose(pipe), 0) << command;
+    }
     return text;
 }
 
