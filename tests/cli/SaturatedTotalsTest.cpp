@@ -90,7 +90,7 @@ TEST(SaturatedTotalsTest, SumsPastTheLargestSizeAreWrittenAsAtLeastIt)
             made = made && Sparse(t + file, INT64_MAX);
         made = made && Sparse(t + "/b/x.dat", off_t{1} << 62) && Sparse(t + "/c/y.dat", off_t{1} << 62);
         if (!made) return "skip";
-        const ScanRun save = Scan(Resolved({"--save", "--db", "D", "T"}, tree));
+        const ScanRun save = Scan(Resolved({"--cluster-size", "4096", "--save", "--db", "D", "T"}, tree));
         std::string all = std::to_string(save.status) + kRunSeparator + save.err;
         for (const Case& c : Cases()) {
             const ScanRun run = Scan(Resolved(c.args, tree));
