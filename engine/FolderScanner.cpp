@@ -24,6 +24,7 @@
 #include "engine/FileSummaryCollector.h"
 #include "platform/fs/DirectoryReader.h"
 #include "platform/fs/FolderOpening.h"
+#include "platform/fs/MountBoundaries.h"
 #include "platform/fs/Volumes.h"
 #include "platform/threads/WalkerThread.h"
 
@@ -46,6 +47,7 @@ struct Node {
     Node* parent = nullptr;
     FolderStatsRef record;  // placed in the table: it knows its name and its path
     dev_t device = 0;
+    uint64_t mount = 0;  // the mount id it is on (MountBoundaries)
     int fd = -1;
     ino_t inode = 0;
     nlink_t links = 0;       // 2 + its subfolders on most file systems
@@ -137,7 +139,6 @@ public:
           m_summary(std::make_shared<RunningFileSummary>(std::max(options.threads, 1u),
                                                          options.largestFiles))
     {
-        if (options.crossMounts) m_pseudoDevices = KernelPseudoDevices();
         if (options.skip)
             for (const std::string& p : options.skip->Patterns())
                 m_patternNumbers.push_back(session.NumberPattern(p));
@@ -422,9 +423,11 @@ private:
         }
         bool kernel = false;
         try {
+            m_mounts.emplace(m_rootPath, fd, m_options.crossMounts);
+            root->mount = m_mounts->TopMount();
             kernel = fd >= 0 && OnKernelFileSystem(fd, st.st_dev);
         } catch (const std::bad_alloc&) {
-            m_fds.Close(fd);
+            if (fd >= 0) m_fds.Close(fd);
             throw;
         }
         if (kernel) {
@@ -442,7 +445,7 @@ private:
             return true;
         // devtmpfs tells itself from tmpfs only by its mount's type.
         if (!m_options.crossMounts) return KernelPseudoDevices().count(device) != 0;
-        return m_pseudoDevices.count(device) != 0;
+        return m_mounts->OnKernelDevice(device);
     }
 
     // Once per folder, whatever failed first.
@@ -491,14 +494,15 @@ private:
             // "." is the folder itself on this system: its time is the folder's own entry's.
             if (IsDotOrDotDot(entry.name)) continue;
             struct stat st;
-            if (fstatat(node->fd, entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            uint64_t mount;
+            if (StatEntryAt(node->fd, entry.name, entry.type, st, mount) != 0) {
                 // Listed but not searchable: nothing in it can be counted.
                 if (errno != EACCES) continue;
                 NoteUnreadable(node, EACCES);
                 break;
             }
             if (S_ISDIR(st.st_mode))
-                AddSubfolder(node, entry.name, st, scratch);
+                AddSubfolder(node, entry.name, st, mount, scratch);
             else
                 AddFile(node, entry.name, st, batch, scratch);
             if (reader.BatchEnded()) {
@@ -517,22 +521,28 @@ private:
         return nodes;
     }
 
-    void AddSubfolder(Node* parent, const char* name, const struct stat& st,
+    void AddSubfolder(Node* parent, const char* name, const struct stat& st, uint64_t statMount,
                       ThreadScratch& scratch)
     {
         if (name[0] == '.' && !m_options.includeDotFolders) return;
-        if (st.st_dev != parent->device && !EntersFileSystem(st.st_dev)) return;
         if (const Node* same = FindAncestor(parent, st.st_dev, st.st_ino)) {
             // A bind mount of an ancestor: entering it would count that subtree again, or
             // without end.
             m_session.AddLoop(PathOf(parent) + name + "/", PathOf(same));
             return;
         }
+        const uint64_t mount = m_mounts->MountOf(statMount, parent->mount, name,
+                                                 [&] { return PathOf(parent) + name; });
+        // Another file system, or another mount of this one: not entered unless crossing.
+        if (MountBoundaries::Differs(st.st_dev, mount, parent->device, parent->mount) &&
+            !m_mounts->Enters(mount, st.st_dev, st.st_ino))
+            return;
         if (m_options.skip && SkipByPattern(parent, name, scratch)) return;
         // Allocations first: when memory runs out, nothing of the child stays behind.
         auto child = std::make_unique<Node>();
         child->parent = parent;
         child->device = st.st_dev;
+        child->mount = mount;
         child->inode = st.st_ino;
         child->links = st.st_nlink;
         child->inodeMask = parent->inodeMask | InodeBit(st.st_ino);
@@ -558,12 +568,6 @@ private:
         for (; node; node = node->parent)
             if (node->inode == inode && node->device == device) return node;
         return nullptr;
-    }
-
-    // Another file system below a folder: entered only when crossing, and never a kernel one.
-    bool EntersFileSystem(dev_t device) const
-    {
-        return m_options.crossMounts && m_pseudoDevices.count(device) == 0;
     }
 
     // A folder that a pattern matches gets a record that counts nothing and is not walked.
@@ -645,7 +649,7 @@ private:
     const ScanOptions& m_options;
     std::string m_rootPath;
     static constexpr int kNotEntered = -2;  // Open's answer for a folder it leaves alone
-    std::unordered_set<uint64_t> m_pseudoDevices;  // when crossing file systems
+    std::optional<MountBoundaries> m_mounts;       // made when the root is open
     std::vector<uint32_t> m_patternNumbers;        // the session's number of each skip pattern
     LinkSet m_links;
     std::shared_ptr<RunningFileSummary> m_summary;

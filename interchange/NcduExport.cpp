@@ -31,6 +31,7 @@ struct Level {
     int fd = -1;
     uint64_t dev = 0;
     uint64_t ino = 0;
+    uint64_t mount = 0;
     std::vector<ExportMeta> subfolders;  // still to be written
     size_t next = 0;
 };
@@ -61,8 +62,6 @@ public:
             m_result.error = m_rootKey + ": not a folder";
             return m_result;
         }
-        m_rootDev = st.st_dev;
-        m_devices.emplace(m_options, m_rootDev);
         m_writer.Begin(m_options.progver, time(nullptr), m_options.host);
         std::string shown = m_rootKey;
         if (shown.size() > 1) shown.pop_back();
@@ -70,8 +69,10 @@ public:
         root.name = m_rootKey;
         root.fd = OpenFolderAt(AT_FDCWD, m_rootKey.c_str());
         if (root.fd < 0 && (errno == EMFILE || errno == ENFILE)) m_descriptorsShort = true;
+        m_mounts.emplace(m_rootKey, root.fd, m_options.crossMounts);
         PlanLevels();
         ExportMeta self = MetaOf(shown, st);
+        self.mount = m_mounts->TopMount();
         Write(root, self, true);
         m_levels.push_back(std::move(root));
         while (!m_levels.empty() && !m_writer.Failed() && !m_descriptorsShort) Step();
@@ -196,6 +197,7 @@ private:
     {
         level.dev = self.dev;
         level.ino = self.ino;
+        level.mount = self.mount;
         m_held.clear();
         m_infoWritten = false;
         bool readError = level.fd < 0;
@@ -225,16 +227,20 @@ private:
         while (reader.Next(entry)) {
             if (IsDotOrDotDot(entry.name)) continue;
             struct stat st;
-            if (fstatat(level.fd, entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            uint64_t mount;
+            if (StatEntryAt(level.fd, entry.name, entry.type, st, mount) != 0) {
                 if (errno == EACCES) complete = false;  // listed, but not searchable
                 continue;
             }
-            if (S_ISDIR(st.st_mode) && m_devices->Enters(st.st_dev)) {
+            if (S_ISDIR(st.st_mode) && EntersSubfolder(*m_mounts, self, entry.name, st, mount, [&] {
+                    return (key.empty() ? KeyOf(level) : key) + entry.name;
+                })) {
                 if (SkippedByPattern(m_options, key, entry.name, m_path)) {
                     AppendExcludedFolder(m_held, entry.name, st, "pattern");
                     continue;
                 }
                 level.subfolders.push_back(MetaOf(entry.name, st));
+                level.subfolders.back().mount = mount;
                 continue;
             }
             HoldEntry(entry.name, st);
@@ -265,8 +271,7 @@ private:
     NcduWriter m_writer;
     const NcduExportOptions& m_options;
     std::unique_ptr<char[]> m_listing;
-    uint64_t m_rootDev = 0;
-    std::optional<DeviceRule> m_devices;
+    std::optional<MountBoundaries> m_mounts;  // made when the top is open
     std::vector<Level> m_levels;
     std::string m_held;
     std::string m_path;  // scratch for the skip patterns

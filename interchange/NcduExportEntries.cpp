@@ -1,7 +1,6 @@
 #include "interchange/NcduExportEntries.h"
 
 #include "engine/ClusterSize.h"
-#include "platform/fs/Volumes.h"
 
 ExportMeta MetaOf(std::string name, const struct stat& st)
 {
@@ -73,14 +72,6 @@ bool SkippedByPattern(const NcduExportOptions& options, std::string_view parentK
     path.clear();
     if (options.skip->NeedsPaths()) path.assign(parentKey).append(name);
     return options.skip->Match(name, path) >= 0;
-}
-
-DeviceRule::DeviceRule(const NcduExportOptions& options, uint64_t topDevice)
-    : m_top(topDevice), m_cross(options.crossMounts)
-{
-    if (!m_cross) return;
-    for (const MountInfoEntry& m : ReadMountInfo())
-        if (IsKernelPseudoFileSystem(m.type)) m_kernel.insert(m.device);
 }
 
 NcduRecord FolderRecord(const ExportMeta& self, bool top, bool readError, bool otherDevice)

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "interchange/NcduExport.h"
 #include "interchange/NcduWriter.h"
+#include "platform/fs/MountBoundaries.h"
 
 // What an info object needs of an entry's status.
 struct ExportMeta {
@@ -19,6 +19,7 @@ struct ExportMeta {
     uint64_t ino = 0;
     uint64_t nlink = 0;
     uint64_t dev = 0;
+    uint64_t mount = 0;  // for a folder, the mount it is on (MountBoundaries)
     uint32_t uid = 0;
     uint32_t gid = 0;
     uint32_t mode = 0;
@@ -43,21 +44,17 @@ bool SkippedByPattern(const NcduExportOptions& options, std::string_view parentK
 // a folder on another device than its parent's.
 NcduRecord FolderRecord(const ExportMeta& self, bool top, bool readError, bool otherDevice = false);
 
-// Which subfolders a walk enters: those on the top's file system, and when crossing mounts
-// those on any other but the kernel's pseudo file systems.
-class DeviceRule {
-public:
-    DeviceRule(const NcduExportOptions& options, uint64_t topDevice);
-    bool Enters(uint64_t device) const
-    {
-        return device == m_top || (m_cross && m_kernel.count(device) == 0);
-    }
-
-private:
-    uint64_t m_top;
-    bool m_cross;
-    std::unordered_set<uint64_t> m_kernel;  // devices of the kernel's file systems, when crossing
-};
+// True when an export enters the folder `name` (status `st`, StatEntryAt's `mount`) found in
+// the folder `parent`: one on the same mount, or another mount `mounts` enters (MountBoundaries).
+// Sets `mount` to the folder's mount; `path()` gives its path (see MountBoundaries::MountOf).
+template <class Path>
+bool EntersSubfolder(MountBoundaries& mounts, const ExportMeta& parent, const char* name,
+                     const struct stat& st, uint64_t& mount, Path&& path)
+{
+    mount = mounts.MountOf(mount, parent.mount, name, path);
+    return !MountBoundaries::Differs(st.st_dev, mount, parent.dev, parent.mount) ||
+           mounts.Enters(mount, st.st_dev, st.st_ino);
+}
 
 // The walk of ExportNcdu with options.threads > 1 (see NcduParallelExport.cpp).
 NcduExportResult ExportNcduParallel(const std::string& rootKey, std::ostream& out,

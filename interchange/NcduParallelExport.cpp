@@ -121,12 +121,12 @@ public:
         struct stat st {};
         if (lstat(m_rootKey.c_str(), &st) != 0) return Fail(m_rootKey + ": " + std::strerror(errno));
         if (!S_ISDIR(st.st_mode)) return Fail(m_rootKey + ": not a folder");
-        m_rootDev = st.st_dev;
-        m_devices.emplace(m_options, m_rootDev);
+        m_mounts.emplace(m_rootKey, -1, m_options.crossMounts);
         std::string shown = m_rootKey;
         if (shown.size() > 1) shown.pop_back();
         auto root = std::make_unique<Folder>();
         root->self = MetaOf(shown, st);
+        root->self.mount = m_mounts->TopMount();
         m_stack.push_back(root.get());
         m_writer.Begin(m_options.progver, time(nullptr), m_options.host);
         PlanDescriptors();
@@ -323,7 +323,7 @@ private:
         std::string key, path;  // the folder's own key, when a skip pattern needs paths
         if (m_options.skip && m_options.skip->NeedsPaths()) key = KeyOf(f);
         while (reader.Next(entry)) {
-            if (!IsDotOrDotDot(entry.name)) Examine(f, entry.name, key, path);
+            if (!IsDotOrDotDot(entry.name)) Examine(f, entry.name, entry.type, key, path);
             if (mayStop && reader.BatchEnded() && f->held.size() > kHeldFilesLimit) {
                 f->partial = true;
                 break;
@@ -357,14 +357,18 @@ private:
         return key;
     }
 
-    void Examine(Folder* f, const char* name, const std::string& key, std::string& path)
+    void Examine(Folder* f, const char* name, unsigned char type, const std::string& key,
+                 std::string& path)
     {
         struct stat st;
-        if (fstatat(f->fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        uint64_t mount;
+        if (StatEntryAt(f->fd, name, type, st, mount) != 0) {
             if (errno == EACCES) f->complete = false;
             return;
         }
-        if (S_ISDIR(st.st_mode) && m_devices->Enters(st.st_dev)) {
+        if (S_ISDIR(st.st_mode) && EntersSubfolder(*m_mounts, f->self, name, st, mount, [&] {
+                return (key.empty() ? KeyOf(f) : key) + name;
+            })) {
             if (SkippedByPattern(m_options, key, name, path)) {
                 AppendExcludedFolder(f->held, name, st, "pattern");
                 return;
@@ -372,6 +376,7 @@ private:
             auto child = std::make_unique<Folder>();
             child->parent = f;
             child->self = MetaOf(name, st);
+            child->self.mount = mount;
             f->subfolders.push_back(child.get());
             child.release();
             return;
@@ -518,8 +523,7 @@ private:
     const std::string m_rootKey;
     NcduWriter m_writer;
     const NcduExportOptions& m_options;
-    uint64_t m_rootDev = 0;
-    std::optional<DeviceRule> m_devices;
+    std::optional<MountBoundaries> m_mounts;
     std::unique_ptr<char[]> m_buffer;  // the writer's listing buffer
     NcduExportResult m_result;
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -120,6 +121,7 @@ std::vector<MountInfoEntry> ParseMountInfo(std::string_view text)
         const std::string device(fields[2]);
         if (std::sscanf(device.c_str(), "%llu:%llu", &maj, &min) != 2) continue;
         MountInfoEntry e;
+        e.id = std::strtoull(std::string(fields[0]).c_str(), nullptr, 10);
         e.device = makedev(maj, min);
         e.root = DecodeMountField(fields[3]);
         e.mountPoint = DecodeMountField(fields[4]);

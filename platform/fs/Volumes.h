@@ -31,6 +31,7 @@ bool IsKernelPseudoMagic(long fsType);
 
 // One line of /proc/self/mountinfo.
 struct MountInfoEntry {
+    uint64_t id = 0;         // the kernel's mount id (statx's stx_mnt_id)
     uint64_t device = 0;     // makedev(major, minor): the st_dev of the files on the mount
     std::string root;        // the folder of the file system that the mount shows, decoded
     std::string mountPoint;  // decoded

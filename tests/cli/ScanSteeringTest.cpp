@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include "cli/ScanCommand.h"
 #include "cli/ScanCommandLine.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/cli/InProcessScan.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempTree.h"
 
@@ -184,16 +186,27 @@ void WriteDense(const std::string& path, size_t size)
     std::ofstream(path, std::ios::binary) << std::string(size, 'k');
 }
 
+// Runs `body(t)` in a child with a mount namespace of its own, where the folder t (below
+// `tree`) holds a tmpfs of `size`; "skip" when the system does not allow that.
+std::optional<std::string> InOwnTmpfs(TempTree& tree, const char* size,
+                                      const std::function<std::string(const std::string&)>& body)
+{
+    tree.Folder("t");
+    return RunInChild([&]() -> std::string {
+        const std::string t = tree / "t";
+        if (!EnterPrivateMountNamespace()) return "skip";
+        if (mount("tmpfs", t.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) != 0)
+            return "skip";
+        return body(t);
+    });
+}
+
 // On a tmpfs of its own (in a mount namespace): files found, a folder hidden under a bind
 // mount, a deleted file held open, nested file systems crossed or not.
 TEST(ScanSteeringTest, DriveUsageAccountsForTheFileSystemOfTheFolder)
 {
     TempTree tree;
-    tree.Folder("t");
-    auto result = RunInChild([&]() -> std::string {
-        const std::string t = tree / "t";
-        if (!EnterPrivateMountNamespace()) return "skip";
-        if (mount("tmpfs", t.c_str(), "tmpfs", 0, "size=64m") != 0) return "skip";
+    auto result = InOwnTmpfs(tree, "64m", [&](const std::string& t) -> std::string {
         WriteDense(t + "/found/a", 1 << 20);
         WriteDense(t + "/hidden/b", 2 << 20);
         mkdir((t + "/empty").c_str(), 0755);
@@ -257,11 +270,7 @@ TEST(ScanSteeringTest, DriveUsageAccountsForTheFileSystemOfTheFolder)
 TEST(ScanSteeringTest, TheNcduExportCrossesMountsAsAScanDoes)
 {
     TempTree tree;
-    tree.Folder("t");
-    auto result = RunInChild([&]() -> std::string {
-        const std::string t = tree / "t";
-        if (!EnterPrivateMountNamespace()) return "skip";
-        if (mount("tmpfs", t.c_str(), "tmpfs", 0, "size=64m") != 0) return "skip";
+    auto result = InOwnTmpfs(tree, "64m", [&](const std::string& t) -> std::string {
         WriteDense(t + "/found/a", 1 << 20);
         mkdir((t + "/nested").c_str(), 0755);
         mkdir((t + "/p").c_str(), 0755);
@@ -300,6 +309,72 @@ TEST(ScanSteeringTest, TheNcduExportCrossesMountsAsAScanDoes)
               "cross 4: 0 same otherfs 1 5,242,880\r\n"
               "stay 1: 0 same otherfs 1 1,048,576\r\n"
               "stay 4: 0 same otherfs 1 1,048,576\r\n");
+}
+
+// In a mount namespace, on a tmpfs of its own: in/b is a bind mount of in/a (100,000 bytes),
+// in/c and in/d are bind mounts of out (7,000 bytes, outside the scanned folder). Each folder is
+// counted once whatever the walk: without crossing mounts no bind mount is entered; crossing,
+// in/b is not (its folder is counted as in/a) and out is entered once. Drive usage (of the
+// whole tmpfs, mounts not crossed) finds no more than the file system uses.
+TEST(ScanSteeringTest, ABindMountOfTheSameFileSystemIsCountedOnce)
+{
+    TempTree tree;
+    auto result = InOwnTmpfs(tree, "16m", [&](const std::string& t) -> std::string {
+        for (const char* name : {"/in", "/in/b", "/in/c", "/in/d"}) mkdir((t + name).c_str(), 0755);
+        WriteDense(t + "/in/a/f", 100000);
+        WriteDense(t + "/out/g", 7000);
+        const std::pair<const char*, const char*> binds[] = {
+            {"/in/a", "/in/b"}, {"/out", "/in/c"}, {"/out", "/in/d"}};
+        for (const auto& [from, to] : binds)
+            if (mount((t + from).c_str(), (t + to).c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return "skip";
+        const std::string in = t + "/in/";
+        const auto rootFigure = [](const ScanRun& run) {
+            return std::to_string(run.status) + " " + run.out.substr(run.out.rfind('\t') + 1);
+        };
+        std::string report;
+        for (const bool cross : {false, true}) {
+            std::vector<std::string> rows{"--cluster-size", "0", in};
+            if (cross) rows.insert(rows.begin(), "--cross-mounts");
+            report += std::string(cross ? "cross" : "stay") + " rows: " + rootFigure(Scan(rows));
+            for (const char* jobs : {"1", "4"}) {
+                const std::string json = tree / "out.json";
+                std::vector<std::string> args{"--ncdu", "--jobs", jobs, "-o", json, in};
+                if (cross) args.insert(args.begin(), "--cross-mounts");
+                const ScanRun exported = Scan(args);
+                report += std::string(cross ? "cross" : "stay") + " ncdu " + jobs + ": " +
+                          std::to_string(exported.status) + exported.err + " " +
+                          rootFigure(Scan({"--cluster-size", "0", "--import", json}));
+            }
+        }
+        const ScanRun usage = Scan({"--drive-usage", in});
+        std::istringstream lines(usage.out);
+        long long used = -1, found = -1, missing = -1;
+        for (std::string line; std::getline(lines, line);) {
+            const size_t tab = line.find('\t');
+            if (tab == std::string::npos) continue;
+            const long long figure = std::stoll(line.substr(tab + 1));
+            const std::string label = line.substr(0, tab);
+            if (label == "Used") used = figure;
+            if (label == "Found by the scan") found = figure;
+            if (label == "Not accounted for") missing = figure;
+        }
+        report += "usage: " + std::to_string(usage.status) + " found " + std::to_string(found) +
+                  (found <= used ? " within used" : " over used") +
+                  (missing >= 0 ? " nothing over" : " something counted twice") + "\n";
+        return report;
+    });
+    ASSERT_TRUE(result);
+    if (*result == "skip") GTEST_SKIP() << "mounts need root and a mount namespace";
+    // On tmpfs a file takes whole pages: 100,000 bytes take 102,400, 7,000 take 8,192.
+    EXPECT_EQ(*result,
+              "stay rows: 0 100,000\r\n"
+              "stay ncdu 1: 0 0 100,000\r\n"
+              "stay ncdu 4: 0 0 100,000\r\n"
+              "cross rows: 0 107,000\r\n"
+              "cross ncdu 1: 0 0 107,000\r\n"
+              "cross ncdu 4: 0 0 107,000\r\n"
+              "usage: 0 found 110592 within used nothing over\n");
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
-#include "platform/fs/Volumes.h"
-
 #include <gtest/gtest.h>
 #include <sys/sysmacros.h>
+
+#include <fstream>
+
+#include "platform/fs/MountBoundaries.h"
+#include "platform/fs/Volumes.h"
+#include "tests/support/TempTree.h"
 
 namespace {
 
@@ -58,6 +62,7 @@ TEST(MountTableTest, MountInfoLinesGiveDeviceTypeAndOptions)
     EXPECT_EQ(mounts[0].type, "ext4");
     EXPECT_EQ(mounts[1].type, "proc");
     EXPECT_EQ(mounts[1].superOptions, "rw,hidepid=invisible");
+    EXPECT_EQ(mounts[2].id, 41u);
     EXPECT_EQ(mounts[2].root, "/srv/data");
     EXPECT_EQ(mounts[2].mountPoint, "/mnt/my data");
 }
@@ -90,6 +95,35 @@ TEST(MountTableTest, ThePathsMountIsTheLongestMountPointAboveIt)
     EXPECT_FALSE(IsLocalFileSystem("nfs4"));
     EXPECT_FALSE(IsLocalFileSystem("fuse.sshfs"));
     EXPECT_EQ(MountShowing({}, "/x/"), nullptr);
+}
+
+// Without the kernel's mount ids, the table alone tells where a walk of /t/in meets another
+// mount, and which a walk that crosses mounts enters: not a bind mount of a folder it reaches
+// (in/b shows in/a), one of two mounts of the same folder (in/c, in/d show /t/out), never proc.
+TEST(MountTableTest, AWalkMeetsMountsWhereTheTableSaysWithoutMountIds)
+{
+    TempTree tree;
+    const std::string table = tree / "mountinfo";
+    std::ofstream(table) << "20 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
+                            "31 20 0:50 / /t rw - tmpfs tmpfs rw\n"
+                            "32 31 0:50 /in/a /t/in/b rw - tmpfs tmpfs rw\n"
+                            "33 31 0:50 /out /t/in/c rw - tmpfs tmpfs rw\n"
+                            "34 31 0:50 /out /t/in/d rw - tmpfs tmpfs rw\n"
+                            "35 31 0:5 / /t/in/p rw - proc proc rw\n";
+    const auto path = [](const char* p) { return [p] { return std::string(p); }; };
+    for (const bool cross : {false, true}) {
+        MountBoundaries mounts("/t/in/", -1, cross, table, false);
+        EXPECT_EQ(mounts.TopMount(), 31u);
+        EXPECT_EQ(mounts.MountOf(0, 31, "a", path("/t/in/a")), 31u);
+        EXPECT_EQ(mounts.MountOf(0, 31, "b", path("/t/in/b")), 32u);
+        EXPECT_EQ(mounts.MountOf(0, 40, "b", path("/t/in/x/b")), 40u);  // only the name alike
+        EXPECT_EQ(mounts.MountOf(0, 31, "d", path("/t/in/d")), 34u);
+        const uint64_t tmpfs = makedev(0, 50);
+        EXPECT_FALSE(mounts.Enters(32, tmpfs, 100));
+        EXPECT_EQ(mounts.Enters(33, tmpfs, 200), cross);
+        EXPECT_FALSE(mounts.Enters(34, tmpfs, 200));
+        EXPECT_FALSE(mounts.Enters(35, makedev(0, 5), 1));
+    }
 }
 
 TEST(MountTableTest, ClusterSizeOfAnExistingFolderIsKnown)
