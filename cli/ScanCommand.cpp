@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <system_error>
 #include <thread>
 
+#include "cli/MetricsOutput.h"
 #include "cli/PatternFile.h"
 #include "cli/ScanCommandLine.h"
 #include "cli/SnapshotCommands.h"
@@ -444,7 +446,9 @@ int ScanAndWrite(const std::string& key, const std::string& scanKey, const ScanC
     ProgressLine progress(streams.err, streams.progress);
     std::optional<PendingSave> pendingSave;
     if (line.save) pendingSave.emplace(line);
+    const auto started = std::chrono::steady_clock::now();
     Scan(*document, scanKey, progress, streams.err);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     ReportLoops(*document, streams.err);
     if (const uint64_t limit = document->Session()->m_descriptorsShort.load()) {
         streams.err << "kestova-scan: " << DescriptorsShortText(line.folder, limit) << '\n';
@@ -479,9 +483,13 @@ int ScanAndWrite(const std::string& key, const std::string& scanKey, const ScanC
     int status = 1;
     bool rowsShort = false;
     try {
-        status = line.driveUsage ? WriteDriveUsageLines(*document, scanKey, line, streams)
-                                 : WriteRows(*document, key, line, streams,
-                                             comparison ? &comparison->Extra() : nullptr);
+        if (line.driveUsage)
+            status = WriteDriveUsageLines(*document, scanKey, line, streams);
+        else if (line.prometheus)
+            status = WriteScanMetrics(*document, key, line, took.count(), streams.out, streams.err);
+        else
+            status = WriteRows(*document, key, line, streams,
+                               comparison ? &comparison->Extra() : nullptr);
     } catch (const std::bad_alloc&) {
         rowsShort = true;
     }

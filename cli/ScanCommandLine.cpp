@@ -55,9 +55,16 @@ const char* const kScanUsage =
     "  --import FILE       the rows of an ncdu JSON export (ncdu -o, gdu -o, --ncdu; gzip or\n"
     "                      zstd compressed too; - for standard input) instead of a scan;\n"
     "                      allocated is the file's disk usage unless --cluster-size is given\n"
+    "  --prometheus        write the scan's metrics in the Prometheus text format (for\n"
+    "                      node_exporter's textfile collector) instead of rows: each folder\n"
+    "                      down to --depth, with -o FILE written whole and then renamed\n"
     "  --save              store the finished scan as a snapshot\n"
-    "  --db FILE           use FILE as the snapshot file instead of\n"
-    "                      $XDG_DATA_HOME/Kestova/snapshots.sqlite\n"
+    "  --db FILE|URI       use FILE as the snapshot file instead of\n"
+    "                      $XDG_DATA_HOME/Kestova/snapshots.sqlite, or the shared history of\n"
+    "                      a PostgreSQL server (postgresql://USER@HOST/DATABASE; a password\n"
+    "                      only from ~/.pgpass or PGPASSWORD)\n"
+    "  --host NAME         the host a saved snapshot and the metrics name (default: this\n"
+    "                      machine's host name)\n"
     "  --compare SNAP      add the columns Before and Change: each row's size in snapshot\n"
     "                      SNAP (an id, 'latest': the newest of FOLDER before this scan, or\n"
     "                      YYYY-MM-DD: the newest of FOLDER taken on or before that day, UTC)\n"
@@ -123,6 +130,12 @@ std::string ApplyValue(ScanCommandLine& line, const std::string& name, const std
     if (name == "--db") {
         if (value.empty()) return "--db needs a file name";
         line.snapshotFile = value;
+        return {};
+    }
+    if (name == "--host") {
+        if (value.empty() || value.find_first_of("\t\r\n") != std::string::npos)
+            return "--host needs a name without tabs or line ends";
+        line.host = value;
         return {};
     }
     if (name == "--compare") {
@@ -233,6 +246,7 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
         {"--list-unreadable", &ScanCommandLine::listUnreadable},
         {"--cross-mounts", &ScanCommandLine::crossMounts},
         {"--drive-usage", &ScanCommandLine::driveUsage},
+        {"--prometheus", &ScanCommandLine::prometheus},
         {"--types", &ScanCommandLine::types},
         {"--help", &ScanCommandLine::help},
         {"--version", &ScanCommandLine::version},
@@ -241,7 +255,8 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
     static const char* const kValued[] = {"--depth",   "--sort",        "--cluster-size",
                                           "--jobs",    "-o",            "--db",
                                           "--compare", "--from-snapshot", "--largest",
-                                          "--exclude", "--exclude-from", "--import"};
+                                          "--exclude", "--exclude-from", "--import",
+                                          "--host"};
 
     ScanCommandLine line;
     AccountingSeen accounting;
@@ -292,6 +307,11 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
     }
     if (line.help || line.version) return ParseResult{line, {}};
     if (std::string error = ResolveAccounting(line, accounting); !error.empty()) return Fail(error);
+    if (line.prometheus &&
+        (!line.importFile.empty() || line.ncdu || line.largest || line.types ||
+         line.listSnapshots || line.fromSnapshot || line.driveUsage || !line.compare.empty()))
+        return Fail("--prometheus writes the metrics of a scan: no --import, --ncdu, --largest, "
+                    "--types, --snapshots, --from-snapshot, --drive-usage or --compare");
     if (!line.importFile.empty()) {
         if (line.ncdu) return Fail("--ncdu writes a scan: it cannot be used with --import");
         if (line.largest || line.types)

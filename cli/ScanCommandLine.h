@@ -36,11 +36,13 @@ struct ScanCommandLine {
     std::vector<std::string> excludeFiles;  // --exclude-from files, read when the scan starts
     bool crossMounts = false;
     bool driveUsage = false;
+    bool prometheus = false;  // write the scan's metrics (Prometheus text format) instead of rows
+    std::string host;         // the host a snapshot and the metrics name; empty: this machine's
     // Snapshots: store this scan; another snapshot file; the baseline of Before and Change (an
     // id, "latest" or a YYYY-MM-DD date); list snapshots instead of scanning; the rows of a
     // stored snapshot instead of a scan.
     bool save = false;
-    std::string snapshotFile;  // empty: the default file
+    std::string snapshotFile;  // empty: the default file; or a PostgreSQL URI
     std::string compare;       // empty: no comparison
     bool listSnapshots = false;
     std::optional<int64_t> fromSnapshot;

@@ -135,7 +135,8 @@ ScanSettings SettingsOfSnapshot(const SnapshotInfo& info)
     return settings;
 }
 
-PendingSave::PendingSave(const ScanCommandLine& line) : m_path(SnapshotFilePath(line))
+PendingSave::PendingSave(const ScanCommandLine& line)
+    : m_path(SnapshotFilePath(line)), m_host(line.host)
 {
     try {
         m_opener = std::thread([this] { Open(); });
@@ -176,8 +177,9 @@ bool PendingSave::SaveScan(const StatisticsDocument& document, const std::string
         err << "kestova-scan: " << m_opened.message << '\n';
         return false;
     }
-    const SnapshotTree tree =
+    SnapshotTree tree =
         SnapshotFromTable(document.Session()->m_folderStats, key, SettingsOfScan(document, key));
+    if (!m_host.empty()) tree.info.host = m_host;
     if (tree.folders.empty()) {
         err << "kestova-scan: the scan of " << key << " found nothing to save\n";
         return false;
@@ -196,7 +198,14 @@ bool SaveSnapshotTree(const SnapshotTree& tree, const ScanCommandLine& line, std
     std::unique_ptr<SnapshotStore> store;
     if (!OpenStore(line, store, err)) return false;
     int64_t id = 0;
-    const StoreResult saved = store->Save(tree, KeepSnapshotsSetting(), id);
+    StoreResult saved;
+    if (line.host.empty()) {
+        saved = store->Save(tree, KeepSnapshotsSetting(), id);
+    } else {
+        SnapshotTree named = tree;
+        named.info.host = line.host;
+        saved = store->Save(named, KeepSnapshotsSetting(), id);
+    }
     if (!saved.Ok()) {
         err << "kestova-scan: " << saved.message << '\n';
         return false;

@@ -17,6 +17,7 @@ bench+=(zlib1g-dev libzstd-dev zstd)
 # The Debian package (scripts/package.sh) and the test script's checks of it.
 package=("${build[@]}" dpkg-dev file)
 test+=(dpkg-dev file lintian desktop-file-utils appstream man-db bash-completion)
+test+=(prometheus)  # promtool checks the metrics kestova-scan writes
 
 wanted=()
 for group in "${@:-build}"; do

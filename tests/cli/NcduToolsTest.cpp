@@ -11,42 +11,12 @@
 #include <fstream>
 
 #include "tests/support/ReadFile.h"
+#include "tests/support/Shell.h"
 #include "tests/support/TempTree.h"
 
 namespace {
 
-struct ShellRun {
-    int status;
-    std::string out;
-};
-
-// Runs a shell command; its standard output, its standard error thrown away.
-ShellRun Shell(const std::string& command)
-{
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    ShellRun run{-1, {}};
-    if (!pipe) return run;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 const std::string kScan = KESTOVA_SCAN_BINARY;
-
-bool Installed(const char* tool)
-{
-    return Shell(std::string("command -v ") + tool).status == 0;
-}
 
 // Awkward names, links, a sparse file, a dot folder, an empty folder; a mount point and an
 // unreadable folder when the system allows them (the caller says).
