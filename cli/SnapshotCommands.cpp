@@ -27,6 +27,15 @@ bool OpenStore(const ScanCommandLine& line, std::unique_ptr<SnapshotStore>& stor
     return false;
 }
 
+std::vector<SnapshotInfo> SnapshotsOfHost(const std::vector<SnapshotInfo>& all,
+                                          const std::string& host)
+{
+    std::vector<SnapshotInfo> of;
+    for (const SnapshotInfo& info : all)
+        if (info.host == host) of.push_back(info);
+    return of;
+}
+
 std::string ConfigFile()
 {
     const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -87,8 +96,10 @@ int WriteSnapshotList(const ScanCommandLine& line, const std::string& folder, st
     const std::vector<std::string_view> columns = {"Id", "Time", "Folder", "Folders", "Size"};
     std::vector<SnapshotInfo> all;
     struct stat st {};
-    // Listing never makes a snapshot file: without one there is nothing to list.
-    if (stat(SnapshotFilePath(line).c_str(), &st) == 0) {
+    // Listing never makes a snapshot file: without one there is nothing to list. (A server's
+    // history gets its tables at its first save, not here.)
+    const std::string location = SnapshotFilePath(line);
+    if (SnapshotStore::IsServerLocation(location) || stat(location.c_str(), &st) == 0) {
         std::unique_ptr<SnapshotStore> store;
         if (!OpenStore(line, store, err)) return 1;
         if (StoreResult listed = store->List(all); !listed.Ok()) {
@@ -96,6 +107,7 @@ int WriteSnapshotList(const ScanCommandLine& line, const std::string& folder, st
             return 1;
         }
     }
+    if (!line.host.empty()) all = SnapshotsOfHost(all, line.host);
     const std::vector<SnapshotInfo> listed = folder.empty() ? all : SnapshotsWithin(all, folder);
     if (line.style != OutputStyle::Export) {
         TableOutput table(line.style, out, columns);
@@ -261,6 +273,9 @@ bool LoadBaseline(const ScanCommandLine& line, const std::string& wanted, const 
             err << "kestova-scan: " << listed.message << '\n';
             return false;
         }
+        // In a fleet's history, or when asked, only this machine's own snapshots are its past.
+        if (!line.host.empty() || SnapshotStore::IsServerLocation(SnapshotFilePath(line)))
+            all = SnapshotsOfHost(all, line.host.empty() ? HostName() : line.host);
         id = NewestSnapshotBefore(all, folder, dayEnd > 0 ? dayEnd : beforeMs).id;
         if (id == 0) {
             err << "kestova-scan: no snapshot of " << folder
@@ -413,8 +428,9 @@ void FillTableFromSnapshot(const SnapshotTree& tree, FolderStatsTable& table)
 bool LoadSnapshot(const ScanCommandLine& line, int64_t id, SnapshotTree& tree, std::ostream& err)
 {
     struct stat st {};
-    if (stat(SnapshotFilePath(line).c_str(), &st) != 0) {
-        err << "kestova-scan: there is no snapshot file " << SnapshotFilePath(line) << '\n';
+    const std::string location = SnapshotFilePath(line);
+    if (!SnapshotStore::IsServerLocation(location) && stat(location.c_str(), &st) != 0) {
+        err << "kestova-scan: there is no snapshot file " << location << '\n';
         return false;
     }
     std::unique_ptr<SnapshotStore> store;

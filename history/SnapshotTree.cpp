@@ -41,3 +41,14 @@ std::string FolderPath(const SnapshotTree& tree, uint32_t index)
     }
     return path;
 }
+
+bool ValidTree(const SnapshotTree& tree)
+{
+    const auto& f = tree.folders;
+    if (f.empty() || f[0].parent != kNoParent || !f[0].name.ends_with('/')) return false;
+    if (tree.info.folder != f[0].name) return false;
+    for (size_t i = 1; i < f.size(); ++i)
+        if (f[i].parent >= i || f[i].name.empty() || f[i].name.find('/') != std::string::npos)
+            return false;
+    return true;
+}

@@ -57,3 +57,7 @@ std::vector<FolderTotals> OwnTotals(const SnapshotTree& tree);
 
 // The whole path of folder `index` (a table key ending with "/").
 std::string FolderPath(const SnapshotTree& tree, uint32_t index);
+
+// True when `tree` is whole: folders[0] is its folder (a key ending with "/") and has no
+// parent, every other folder has a name without "/" and a parent before it.
+bool ValidTree(const SnapshotTree& tree);

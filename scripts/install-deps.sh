@@ -6,8 +6,10 @@ set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config googletest qt6-base-dev libgl-dev fonts-liberation)
 build+=(libsqlite3-dev)  # the snapshot store
+build+=(libpq-dev)  # the shared history on a PostgreSQL server
 test=("${build[@]}" qt6-base-private-dev xvfb xauth poppler-utils)
 test+=(sqlite3)  # the snapshot tests read and damage files with the real client
+test+=(libpq-dev postgresql)  # the shared-history tests start a private server (initdb, pg_ctl)
 bench=("${build[@]}" libbenchmark-dev ncdu gdu time)
 # ncdu JSON import and export: compression libraries, and the real tools the tests run.
 build+=(zlib1g-dev libzstd-dev)

@@ -1,0 +1,601 @@
+#include "history/SqliteSnapshotStore.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+// "KSnp" in the header's application id field: how a snapshot file is told from other databases.
+constexpr uint32_t kApplicationId = 0x4B536E70;
+constexpr int kSchemaVersion = 1;
+
+const char* const kSchema = R"sql(
+CREATE TABLE snapshot (
+  id INTEGER PRIMARY KEY,
+  folder BLOB NOT NULL,
+  time_ms INTEGER NOT NULL,
+  host TEXT NOT NULL,
+  accounting TEXT NOT NULL,
+  cluster_size INTEGER NOT NULL,
+  dot_folders INTEGER NOT NULL,
+  links_once INTEGER NOT NULL,
+  folders INTEGER NOT NULL,
+  bytes INTEGER NOT NULL,
+  allocated INTEGER NOT NULL,
+  files INTEGER NOT NULL,
+  newest INTEGER NOT NULL,
+  first_row INTEGER NOT NULL
+);
+CREATE TABLE folder (
+  id INTEGER PRIMARY KEY,
+  snapshot INTEGER NOT NULL,
+  parent INTEGER,
+  name BLOB NOT NULL,
+  bytes INTEGER NOT NULL,
+  allocated INTEGER NOT NULL,
+  files INTEGER NOT NULL,
+  newest INTEGER NOT NULL,
+  own_newest INTEGER
+);
+CREATE TRIGGER snapshot_rows_go_with_it AFTER DELETE ON snapshot BEGIN
+  DELETE FROM folder WHERE id BETWEEN old.first_row AND old.first_row + old.folders - 1;
+END;
+)sql";
+
+StoreResult Result(StoreStatus status, std::string message)
+{
+    return StoreResult{status, std::move(message)};
+}
+
+StoreStatus StatusOf(int rc)
+{
+    switch (rc & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE: return StoreStatus::Ok;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return StoreStatus::Busy;
+    case SQLITE_FULL: return StoreStatus::Full;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return StoreStatus::Damaged;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return StoreStatus::Unavailable;
+    default: return StoreStatus::Failed;
+    }
+}
+
+std::string Describe(StoreStatus status, const std::string& path, const char* detail)
+{
+    const std::string file = "The snapshot file " + path;
+    switch (status) {
+    case StoreStatus::Busy: return file + " is in use by another program.";
+    case StoreStatus::Full: return file + " cannot grow: the disk is full.";
+    case StoreStatus::Damaged: return file + " is damaged (" + detail + ").";
+    case StoreStatus::Unavailable: return file + " cannot be used (" + detail + ").";
+    default: return file + ": " + detail + ".";
+    }
+}
+
+// A failed save's result, saying so.
+StoreResult NotSaved(StoreResult result)
+{
+    result.message += " The snapshot was not saved.";
+    return result;
+}
+
+// Reads the header of an existing file without letting SQLite near it. Ok for a snapshot file,
+// NotFound for a missing or empty file, or why the file must not be used.
+StoreResult CheckHeader(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) return Result(StoreStatus::NotFound, {});
+        if (errno == ELOOP)
+            return Result(StoreStatus::Foreign, Describe(StoreStatus::Failed, path,
+                                                         "is a symbolic link; it is left alone"));
+        return Result(StoreStatus::Unavailable,
+                      Describe(StoreStatus::Unavailable, path, std::strerror(errno)));
+    }
+    struct stat st {};
+    unsigned char header[100] = {};
+    ssize_t got = -1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = pread(fd, header, sizeof header, 0);
+    close(fd);
+    if (got == 0 && st.st_size == 0) return Result(StoreStatus::NotFound, {});
+    const std::string foreign =
+        "The file " + path + " is not a Kestova snapshot file; it is left as it is";
+    if (got != static_cast<ssize_t>(sizeof header) ||
+        std::memcmp(header, "SQLite format 3", 16) != 0)
+        return Result(StoreStatus::Foreign, foreign + ".");
+    const uint32_t appId = (uint32_t{header[68]} << 24) | (uint32_t{header[69]} << 16) |
+                           (uint32_t{header[70]} << 8) | header[71];
+    if (appId != kApplicationId)
+        return Result(StoreStatus::Foreign, foreign + " (an SQLite database of another program).");
+    return Result(StoreStatus::Ok, {});
+}
+
+StoreResult MakeFolders(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        if (mkdir(folder.c_str(), 0700) == 0) continue;
+        int error = errno;
+        struct stat st {};
+        if (error == EEXIST) {
+            if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+            error = ENOTDIR;
+        }
+        return Result(StoreStatus::Unavailable, "The folder " + folder +
+                                                    " for snapshots cannot be made (" +
+                                                    std::strerror(error) + ").");
+    }
+    return Result(StoreStatus::Ok, {});
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : m_db(db)
+    {
+        m_rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    int PrepareCode() const { return m_rc; }
+    Statement& Bind(int i, int64_t v)
+    {
+        sqlite3_bind_int64(m_stmt, i, v);
+        return *this;
+    }
+    Statement& BindNull(int i)
+    {
+        sqlite3_bind_null(m_stmt, i);
+        return *this;
+    }
+    Statement& BindBlob(int i, const std::string& v)
+    {
+        // A zero-length blob is still a blob, not NULL.
+        sqlite3_bind_blob(m_stmt, i, v.empty() ? "" : v.data(), static_cast<int>(v.size()),
+                          SQLITE_STATIC);
+        return *this;
+    }
+    Statement& BindText(int i, const std::string& v)
+    {
+        sqlite3_bind_text(m_stmt, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error.
+    int Step() { return m_rc != SQLITE_OK ? m_rc : sqlite3_step(m_stmt); }
+    void Reset() { sqlite3_reset(m_stmt); }
+    int64_t Int(int i) const { return sqlite3_column_int64(m_stmt, i); }
+    bool IsNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
+    std::string Bytes(int i) const
+    {
+        const void* data = sqlite3_column_blob(m_stmt, i);
+        const int size = sqlite3_column_bytes(m_stmt, i);
+        return data ? std::string(static_cast<const char*>(data), size) : std::string();
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_rc;
+};
+
+FolderTotals TotalsFrom(const Statement& s, int first)
+{
+    FolderTotals t;
+    t.bytes = CInt64::FromBits(static_cast<uint64_t>(s.Int(first)));
+    t.allocated = CInt64::FromBits(static_cast<uint64_t>(s.Int(first + 1)));
+    t.files = static_cast<uint32_t>(s.Int(first + 2));
+    t.newest = FileTime::FromTicks(static_cast<uint64_t>(s.Int(first + 3)));
+    return t;
+}
+
+// A snapshot row's columns id, folder, time_ms, host, accounting, cluster_size, dot_folders,
+// links_once, folders, bytes, allocated, files, newest.
+SnapshotInfo InfoFrom(const Statement& s)
+{
+    SnapshotInfo info;
+    info.id = s.Int(0);
+    info.folder = s.Bytes(1);
+    info.timeMs = s.Int(2);
+    info.host = s.Bytes(3);
+    info.accounting = s.Bytes(4) == "disk-usage" ? Accounting::DiskUsage : Accounting::Clusters;
+    info.clusterSize = static_cast<uint32_t>(s.Int(5));
+    info.dotFolders = s.Int(6) != 0;
+    info.linksOnce = s.Int(7) != 0;
+    info.folders = static_cast<uint64_t>(s.Int(8));
+    info.total = TotalsFrom(s, 9);
+    return info;
+}
+
+int64_t Ticks(FileTime t)
+{
+    return static_cast<int64_t>(t.Ticks());
+}
+
+constexpr size_t kFolderColumns = 9;
+constexpr size_t kRowsPerInsert = 32;
+
+// An INSERT of `rows` folder rows, their values bound by BindFolder.
+std::string FolderInsert(size_t rows)
+{
+    std::string sql =
+        "INSERT INTO folder (id, snapshot, parent, name, bytes, allocated, files, newest, "
+        "own_newest) VALUES ";
+    for (size_t i = 0; i < rows; ++i) sql += i ? ",(?,?,?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?,?,?)";
+    return sql;
+}
+
+// The folder's row as the values after the first `at` of the statement.
+void BindFolder(Statement& row, int at, const SnapshotFolder& f, int64_t rowId, int64_t snapshot,
+                int64_t base)
+{
+    row.Bind(at + 1, rowId).Bind(at + 2, snapshot);
+    if (f.parent == kNoParent)
+        row.BindNull(at + 3);
+    else
+        row.Bind(at + 3, base + f.parent);
+    row.BindBlob(at + 4, f.name).Bind(at + 5, f.total.bytes.Signed());
+    row.Bind(at + 6, f.total.allocated.Signed()).Bind(at + 7, f.total.files);
+    row.Bind(at + 8, Ticks(f.total.newest));
+    // Most folders' newest time is one of their own: stored once, NULL in own_newest.
+    if (f.ownNewest == f.total.newest)
+        row.BindNull(at + 9);
+    else
+        row.Bind(at + 9, Ticks(f.ownNewest));
+}
+
+}  // namespace
+
+struct SqliteSnapshotStore::Connection {
+    sqlite3* db = nullptr;
+    ~Connection() { sqlite3_close_v2(db); }
+
+    // An error result from SQLite's last error on this connection.
+    StoreResult Error(int rc, const std::string& path) const
+    {
+        const StoreStatus status = StatusOf(rc);
+        const char* detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        return Result(status == StoreStatus::Ok ? StoreStatus::Failed : status,
+                      Describe(status, path, detail));
+    }
+    int Exec(const char* sql) const { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+    void RollBackIfOpen() const
+    {
+        if (!sqlite3_get_autocommit(db)) Exec("ROLLBACK");
+    }
+    // The value of a pragma that returns one number, or an error code in rc.
+    int64_t Pragma(const char* sql, int& rc) const
+    {
+        Statement s(db, sql);
+        rc = s.Step();
+        const int64_t value = rc == SQLITE_ROW ? s.Int(0) : 0;
+        if (rc == SQLITE_ROW) rc = SQLITE_OK;
+        return value;
+    }
+};
+
+namespace {
+
+// Makes the schema in a file that SQLite found empty; leaves a file someone else filled alone.
+StoreResult Initialise(SqliteSnapshotStore::Connection& c, const std::string& path);
+
+}  // namespace
+
+SqliteSnapshotStore::SqliteSnapshotStore(std::string path, std::unique_ptr<Connection> connection,
+                             bool deferCheckpoints)
+    : m_path(std::move(path)), m_db(std::move(connection)), m_deferCheckpoints(deferCheckpoints)
+{
+}
+
+SqliteSnapshotStore::~SqliteSnapshotStore() = default;
+
+StoreResult SqliteSnapshotStore::Open(const std::string& path,
+                                      std::unique_ptr<SnapshotStore>& store,
+                                      const StoreOptions& options)
+{
+    store.reset();
+    if (StoreResult made = MakeFolders(path); !made.Ok()) return made;
+    StoreResult header = CheckHeader(path);
+    const bool fresh = header.status == StoreStatus::NotFound;
+    if (!header.Ok() && !fresh) return header;
+
+    auto c = std::make_unique<Connection>();
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (fresh ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(path.c_str(), &c->db, flags, nullptr);
+    if (rc != SQLITE_OK) return c->Error(rc, path);
+    // Until the file has passed its check, closing must not copy the write-ahead log into it:
+    // the log may be another database's.
+    sqlite3_db_config(c->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_extended_result_codes(c->db, 0);
+    sqlite3_busy_timeout(c->db, static_cast<int>(options.busyWait.count()));
+    if (fresh)
+        if (StoreResult made = Initialise(*c, path); !made.Ok()) return made;
+
+    const int64_t appId = c->Pragma("PRAGMA application_id", rc);
+    if (rc != SQLITE_OK) return c->Error(rc, path);
+    const int64_t version = c->Pragma("PRAGMA user_version", rc);
+    if (rc != SQLITE_OK) return c->Error(rc, path);
+    // The file's own header said it is ours (CheckHeader): SQLite reading it otherwise means
+    // that the write-ahead log beside it holds another database's first page.
+    if (appId != kApplicationId && !fresh)
+        return Result(StoreStatus::Damaged,
+                      Describe(StoreStatus::Damaged, path,
+                               ("its write-ahead log " + path +
+                                "-wal is of another database; both are left as they are")
+                                   .c_str()));
+    if (appId != kApplicationId || version != kSchemaVersion) {
+        const char* why = version > kSchemaVersion ? " (made by a newer version of Kestova)" : "";
+        return Result(StoreStatus::Foreign, "The file " + path +
+                                                " is not a snapshot file this program can use" +
+                                                why + "; it is left as it is.");
+    }
+    {
+        Statement check(c->db,
+                        "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND "
+                        "name IN ('snapshot', 'folder')");
+        rc = check.Step();
+        if (rc != SQLITE_ROW) return c->Error(rc, path);
+        if (check.Int(0) != 2)
+            return Result(StoreStatus::Damaged,
+                          Describe(StoreStatus::Damaged, path, "its tables are missing"));
+    }
+    if (c->Exec("PRAGMA synchronous = FULL") != SQLITE_OK) return c->Error(SQLITE_ERROR, path);
+    if (options.deferCheckpoints) c->Exec("PRAGMA wal_autocheckpoint = 0");
+    if (options.maxPages) {
+        const std::string limit = "PRAGMA max_page_count = " + std::to_string(options.maxPages);
+        c->Exec(limit.c_str());
+    }
+    store.reset(new SqliteSnapshotStore(path, std::move(c), options.deferCheckpoints));
+    return Result(StoreStatus::Ok, {});
+}
+
+StoreResult SqliteSnapshotStore::ReadyToWrite()
+{
+    if (m_checked) return m_checkResult;
+    // One error is enough: the check stops there instead of walking the rest of the file.
+    Statement check(m_db->db, "PRAGMA quick_check(1)");
+    int rc = check.Step();
+    StoreResult result;
+    if (rc != SQLITE_ROW) {
+        result = m_db->Error(rc, m_path);
+    } else if (std::string answer = check.Bytes(0); answer != "ok") {
+        // The first problem, without the name of the schema it was found in.
+        const std::string schema = "*** in database main ***\n";
+        if (answer.starts_with(schema)) answer.erase(0, schema.size());
+        if (const size_t end = answer.find('\n'); end != std::string::npos) answer.resize(end);
+        result = Result(StoreStatus::Damaged, Describe(StoreStatus::Damaged, m_path,
+                                                       answer.c_str()));
+    } else {
+        // Already WAL for every file this program made; asked again in case a user changed it.
+        Statement wal(m_db->db, "PRAGMA journal_mode = WAL");
+        rc = wal.Step();
+        if (rc != SQLITE_ROW) result = m_db->Error(rc, m_path);
+    }
+    // A file in use, or any other passing trouble, is checked again at the next write.
+    m_checked = result.Ok() || result.status == StoreStatus::Damaged;
+    m_checkResult = result;
+    if (result.Ok() && !m_deferCheckpoints)
+        sqlite3_db_config(m_db->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    return result;
+}
+
+namespace {
+
+StoreResult Initialise(SqliteSnapshotStore::Connection& c, const std::string& path)
+{
+    // The schema is written in rollback-journal mode, so the header that marks the file as ours
+    // is in the file itself before any other program can look at it; WAL comes after.
+    int rc = c.Exec("BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) return c.Error(rc, path);
+    const int64_t appId = c.Pragma("PRAGMA application_id", rc);
+    int64_t tables = 0;
+    if (rc == SQLITE_OK) {
+        Statement count(c.db, "SELECT count(*) FROM sqlite_schema");
+        rc = count.Step();
+        tables = rc == SQLITE_ROW ? count.Int(0) : 0;
+        if (rc == SQLITE_ROW) rc = SQLITE_OK;
+    }
+    if (rc == SQLITE_OK && appId == 0 && tables == 0) {
+        const std::string pragmas = "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                                    "; PRAGMA user_version = " + std::to_string(kSchemaVersion);
+        rc = c.Exec(kSchema);
+        if (rc == SQLITE_OK) rc = c.Exec(pragmas.c_str());
+    }
+    if (rc == SQLITE_OK) rc = c.Exec("COMMIT");
+    if (rc != SQLITE_OK) {
+        StoreResult error = c.Error(rc, path);
+        c.RollBackIfOpen();
+        return error;
+    }
+    Statement wal(c.db, "PRAGMA journal_mode = WAL");
+    rc = wal.Step();
+    return rc == SQLITE_ROW ? Result(StoreStatus::Ok, {}) : c.Error(rc, path);
+}
+
+}  // namespace
+
+StoreResult SqliteSnapshotStore::List(std::vector<SnapshotInfo>& snapshots)
+{
+    snapshots.clear();
+    Statement s(m_db->db,
+                "SELECT id, folder, time_ms, host, accounting, cluster_size, dot_folders, "
+                "links_once, folders, bytes, allocated, files, newest FROM snapshot "
+                "ORDER BY time_ms DESC, id DESC");
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) {
+        snapshots.push_back(InfoFrom(s));
+    }
+    if (rc != SQLITE_DONE) return m_db->Error(rc, m_path);
+    return Result(StoreStatus::Ok, {});
+}
+
+StoreResult SqliteSnapshotStore::Load(int64_t id, SnapshotTree& tree)
+{
+    tree = SnapshotTree{};
+    // One read transaction, so that a save or a deletion by another program between the two
+    // statements cannot mix two states of the file.
+    int rc = m_db->Exec("BEGIN");
+    if (rc != SQLITE_OK) return m_db->Error(rc, m_path);
+    StoreResult result = LoadInTransaction(id, tree);
+    m_db->Exec("COMMIT");
+    if (!result.Ok()) tree = SnapshotTree{};
+    return result;
+}
+
+StoreResult SqliteSnapshotStore::LoadInTransaction(int64_t id, SnapshotTree& tree)
+{
+    Statement head(m_db->db,
+                   "SELECT id, folder, time_ms, host, accounting, cluster_size, dot_folders, "
+                   "links_once, folders, bytes, allocated, files, newest, first_row "
+                   "FROM snapshot WHERE id = ?");
+    head.Bind(1, id);
+    int rc = head.Step();
+    if (rc == SQLITE_DONE)
+        return Result(StoreStatus::NotFound,
+                      "There is no snapshot " + std::to_string(id) + " in " + m_path + ".");
+    if (rc != SQLITE_ROW) return m_db->Error(rc, m_path);
+    tree.info = InfoFrom(head);
+    const SnapshotInfo& info = tree.info;
+    const int64_t first = head.Int(13);
+    const std::string damaged = "the folders of snapshot " + std::to_string(id) + " do not fit";
+    if (info.folders == 0 || info.folders > 0xFFFFFFF0ULL)
+        return Result(StoreStatus::Damaged,
+                      Describe(StoreStatus::Damaged, m_path, damaged.c_str()));
+
+    Statement rows(m_db->db,
+                   "SELECT id, parent, name, bytes, allocated, files, newest, own_newest "
+                   "FROM folder WHERE id BETWEEN ? AND ? ORDER BY id");
+    rows.Bind(1, first).Bind(2, first + static_cast<int64_t>(info.folders) - 1);
+    tree.folders.reserve(info.folders);
+    while ((rc = rows.Step()) == SQLITE_ROW) {
+        const int64_t index = rows.Int(0) - first;
+        const bool root = rows.IsNull(1);
+        const int64_t parent = root ? -1 : rows.Int(1) - first;
+        if (index != static_cast<int64_t>(tree.folders.size()) || root != (index == 0) ||
+            (!root && (parent < 0 || parent >= index)))
+            return Result(StoreStatus::Damaged,
+                          Describe(StoreStatus::Damaged, m_path, damaged.c_str()));
+        SnapshotFolder& folder = tree.folders.emplace_back();
+        folder.parent = root ? kNoParent : static_cast<uint32_t>(parent);
+        folder.name = rows.Bytes(2);
+        folder.total = TotalsFrom(rows, 3);
+        folder.ownNewest = rows.IsNull(7) ? folder.total.newest
+                                          : FileTime::FromTicks(static_cast<uint64_t>(rows.Int(7)));
+    }
+    if (rc != SQLITE_DONE) return m_db->Error(rc, m_path);
+    if (tree.folders.size() != info.folders || tree.folders[0].name != info.folder)
+        return Result(StoreStatus::Damaged,
+                      Describe(StoreStatus::Damaged, m_path, damaged.c_str()));
+    return Result(StoreStatus::Ok, {});
+}
+
+StoreResult SqliteSnapshotStore::Save(const SnapshotTree& tree, unsigned keepPerFolder, int64_t& id,
+                                const std::function<bool(size_t written)>& progress)
+{
+    id = 0;
+    if (!ValidTree(tree))
+        return Result(StoreStatus::Failed, "The snapshot to save is not a whole folder tree.");
+    if (StoreResult ready = ReadyToWrite(); !ready.Ok()) return NotSaved(std::move(ready));
+    // The whole snapshot's pages fit in the cache while the transaction runs, so that none is
+    // written out twice; the memory goes back afterwards.
+    m_db->Exec("PRAGMA cache_size = -65536");
+    struct ShrinkAfter {
+        const Connection& c;
+        ~ShrinkAfter()
+        {
+            c.Exec("PRAGMA cache_size = -2000");
+            c.Exec("PRAGMA shrink_memory");
+        }
+    } shrink{*m_db};
+    int rc = m_db->Exec("BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) return NotSaved(m_db->Error(rc, m_path));
+    StoreResult result = SaveInTransaction(tree, keepPerFolder, id, progress);
+    if (result.Ok()) {
+        rc = m_db->Exec("COMMIT");
+        if (rc != SQLITE_OK) result = m_db->Error(rc, m_path);
+    }
+    if (!result.Ok()) {
+        m_db->RollBackIfOpen();
+        id = 0;
+        if (result.status != StoreStatus::Stopped) result = NotSaved(std::move(result));
+    }
+    return result;
+}
+
+StoreResult SqliteSnapshotStore::Checkpoint()
+{
+    if (StoreResult ready = ReadyToWrite(); !ready.Ok()) return ready;
+    Statement checkpoint(m_db->db, "PRAGMA wal_checkpoint(PASSIVE)");
+    const int rc = checkpoint.Step();
+    return rc == SQLITE_ROW ? Result(StoreStatus::Ok, {}) : m_db->Error(rc, m_path);
+}
+
+StoreResult SqliteSnapshotStore::SaveInTransaction(const SnapshotTree& tree, unsigned keepPerFolder,
+                                             int64_t& id,
+                                             const std::function<bool(size_t written)>& progress)
+{
+    sqlite3* db = m_db->db;
+    int rc;
+    const int64_t base = m_db->Pragma("SELECT coalesce(max(id), 0) + 1 FROM folder", rc);
+    if (rc != SQLITE_OK) return m_db->Error(rc, m_path);
+
+    const SnapshotInfo& info = tree.info;
+    const FolderTotals& total = tree.folders[0].total;
+    Statement head(db,
+                   "INSERT INTO snapshot (folder, time_ms, host, accounting, cluster_size, "
+                   "dot_folders, links_once, folders, bytes, allocated, files, newest, "
+                   "first_row) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const std::string accounting =
+        info.accounting == Accounting::DiskUsage ? "disk-usage" : "clusters";
+    head.BindBlob(1, tree.folders[0].name).Bind(2, info.timeMs).BindText(3, info.host);
+    head.BindText(4, accounting).Bind(5, info.clusterSize).Bind(6, info.dotFolders);
+    head.Bind(7, info.linksOnce).Bind(8, static_cast<int64_t>(tree.folders.size()));
+    head.Bind(9, total.bytes.Signed()).Bind(10, total.allocated.Signed()).Bind(11, total.files);
+    head.Bind(12, Ticks(total.newest)).Bind(13, base);
+    if ((rc = head.Step()) != SQLITE_DONE) return m_db->Error(rc, m_path);
+    id = sqlite3_last_insert_rowid(db);
+
+    // Many rows per statement: each step costs SQLite about as much as the rows it inserts.
+    const std::string many = FolderInsert(kRowsPerInsert);
+    Statement chunk(db, many.c_str());
+    Statement single(db, FolderInsert(1).c_str());
+    if (chunk.PrepareCode() != SQLITE_OK) return m_db->Error(chunk.PrepareCode(), m_path);
+    if (single.PrepareCode() != SQLITE_OK) return m_db->Error(single.PrepareCode(), m_path);
+    const size_t count = tree.folders.size();
+    for (size_t i = 0; i < count;) {
+        const bool whole = count - i >= kRowsPerInsert;
+        Statement& row = whole ? chunk : single;
+        const size_t rows = whole ? kRowsPerInsert : 1;
+        for (size_t k = 0; k < rows; ++k)
+            BindFolder(row, static_cast<int>(k * kFolderColumns), tree.folders[i + k],
+                       base + static_cast<int64_t>(i + k), id, base);
+        if ((rc = row.Step()) != SQLITE_DONE) return m_db->Error(rc, m_path);
+        row.Reset();
+        const size_t before = i;
+        i += rows;
+        if (progress && before / 4096 != i / 4096 && !progress(i))
+            return Result(StoreStatus::Stopped, "The snapshot was not saved: stopped.");
+    }
+    if (keepPerFolder == 0) return Result(StoreStatus::Ok, {});
+    // The oldest beyond the limit go; the trigger takes their folder rows with them.
+    Statement old(db,
+                  "DELETE FROM snapshot WHERE id IN (SELECT id FROM snapshot WHERE folder = ? "
+                  "AND host = ? ORDER BY time_ms DESC, id DESC LIMIT -1 OFFSET ?)");
+    old.BindBlob(1, tree.folders[0].name).BindText(2, info.host).Bind(3, keepPerFolder);
+    if ((rc = old.Step()) != SQLITE_DONE) return m_db->Error(rc, m_path);
+    return Result(StoreStatus::Ok, {});
+}
