@@ -1,5 +1,7 @@
 #include "tests/history/HistoryFixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,4 +93,29 @@ bool SameTree(const SnapshotTree& a, const SnapshotTree& b, std::string& why)
         }
     }
     return true;
+}
+
+std::unique_ptr<SnapshotStore> OpenStoreOk(const std::string& location,
+                                           const StoreOptions& options)
+{
+    std::unique_ptr<SnapshotStore> store;
+    const StoreResult opened = SnapshotStore::Open(location, store, options);
+    EXPECT_TRUE(opened.Ok()) << opened.message;
+    return store;
+}
+
+int64_t SaveOk(SnapshotStore& store, const SnapshotTree& tree, unsigned keep)
+{
+    int64_t id = 0;
+    const StoreResult saved = store.Save(tree, keep, id);
+    EXPECT_TRUE(saved.Ok()) << saved.message;
+    return id;
+}
+
+std::vector<SnapshotInfo> ListOk(SnapshotStore& store)
+{
+    std::vector<SnapshotInfo> all;
+    const StoreResult listed = store.List(all);
+    EXPECT_TRUE(listed.Ok()) << listed.message;
+    return all;
 }

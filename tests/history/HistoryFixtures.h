@@ -1,10 +1,13 @@
 #pragma once
-// Snapshot trees made by hand, snapshot files in a temporary folder, and the real sqlite3 client.
+// Snapshot trees made by hand, snapshot files in a temporary folder, the real sqlite3 client,
+// and stores opened, saved to and listed with the test failing when they cannot be.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "history/SnapshotStore.h"
 #include "history/SnapshotTree.h"
 
 // A snapshot of `root` with `count` folders: the root, then folders hanging in a few levels
@@ -20,3 +23,11 @@ bool HaveSqliteClient();
 
 // Field by field, with the first difference in `why`.
 bool SameTree(const SnapshotTree& a, const SnapshotTree& b, std::string& why);
+
+// The store at `location`, opened with the test failing (and null) when it cannot be.
+std::unique_ptr<SnapshotStore> OpenStoreOk(const std::string& location,
+                                           const StoreOptions& options = {});
+// Saves `tree`, the test failing when it cannot; the new id (0 then).
+int64_t SaveOk(SnapshotStore& store, const SnapshotTree& tree, unsigned keep = 0);
+// Every snapshot of the store, the test failing when they cannot be listed.
+std::vector<SnapshotInfo> ListOk(SnapshotStore& store);

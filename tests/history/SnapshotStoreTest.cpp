@@ -18,24 +18,7 @@ protected:
 
     std::unique_ptr<SnapshotStore> OpenOk(const StoreOptions& options = {})
     {
-        std::unique_ptr<SnapshotStore> store;
-        const StoreResult opened = SnapshotStore::Open(File(), store, options);
-        EXPECT_TRUE(opened.Ok()) << opened.message;
-        return store;
-    }
-    int64_t SaveOk(SnapshotStore& store, const SnapshotTree& tree, unsigned keep = 0)
-    {
-        int64_t id = 0;
-        const StoreResult saved = store.Save(tree, keep, id);
-        EXPECT_TRUE(saved.Ok()) << saved.message;
-        return id;
-    }
-    std::vector<SnapshotInfo> ListOk(SnapshotStore& store)
-    {
-        std::vector<SnapshotInfo> all;
-        const StoreResult listed = store.List(all);
-        EXPECT_TRUE(listed.Ok()) << listed.message;
-        return all;
+        return OpenStoreOk(File(), options);
     }
 
     TempTree m_dir;
