@@ -37,7 +37,7 @@ TEST_F(PrometheusOutputTest, PromtoolAcceptsTheMetricsOfAwkwardNames)
                                 Quote(m_tree.Path()) + " -o " + Quote(file));
     ASSERT_EQ(scan.status, 0);
     EXPECT_EQ(scan.out, "");  // nothing on standard output: the file has it all
-    const ShellRun check = Shell("promtool check metrics < " + Quote(file) + " 2>&1");
+    const ShellRun check = Shell("(promtool check metrics < " + Quote(file) + " 2>&1)");
     EXPECT_EQ(check.status, 0) << check.out << ReadFile(file);
 
     const std::string text = ReadFile(file);
@@ -57,7 +57,7 @@ TEST_F(PrometheusOutputTest, PromtoolAcceptsTheMetricsOfAwkwardNames)
 TEST_F(PrometheusOutputTest, WithoutAFileTheMetricsGoToStandardOutput)
 {
     const ShellRun scan = Shell(Quote(kScan) + " --prometheus " + Quote(m_tree.Path()) +
-                                " | promtool check metrics 2>&1");
+                                " | (promtool check metrics 2>&1)");
     EXPECT_EQ(scan.status, 0) << scan.out;
 }
 
