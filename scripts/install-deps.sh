@@ -20,6 +20,7 @@ bench+=(zlib1g-dev libzstd-dev zstd)
 package=("${build[@]}" dpkg-dev file)
 test+=(dpkg-dev file lintian desktop-file-utils appstream man-db bash-completion)
 test+=(prometheus)  # promtool checks the metrics kestova-scan writes
+test+=(systemd)  # systemd-analyze verify checks the scheduled scans' units
 
 wanted=()
 for group in "${@:-build}"; do
