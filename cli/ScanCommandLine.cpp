@@ -252,11 +252,10 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
         {"--version", &ScanCommandLine::version},
         {"--save", &ScanCommandLine::save},
         {"--snapshots", &ScanCommandLine::listSnapshots}};
-    static const char* const kValued[] = {"--depth",   "--sort",        "--cluster-size",
-                                          "--jobs",    "-o",            "--db",
-                                          "--compare", "--from-snapshot", "--largest",
-                                          "--exclude", "--exclude-from", "--import",
-                                          "--host"};
+    static const char* const kValued[] = {
+        "--depth",        "--sort",    "--cluster-size",  "--jobs",    "-o",
+        "--db",           "--compare", "--from-snapshot", "--largest", "--exclude",
+        "--exclude-from", "--import",  "--host"};
 
     ScanCommandLine line;
     AccountingSeen accounting;
@@ -310,8 +309,9 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
     if (line.prometheus &&
         (!line.importFile.empty() || line.ncdu || line.largest || line.types ||
          line.listSnapshots || line.fromSnapshot || line.driveUsage || !line.compare.empty()))
-        return Fail("--prometheus writes the metrics of a scan: no --import, --ncdu, --largest, "
-                    "--types, --snapshots, --from-snapshot, --drive-usage or --compare");
+        return Fail(
+            "--prometheus writes the metrics of a scan: no --import, --ncdu, --largest, "
+            "--types, --snapshots, --from-snapshot, --drive-usage or --compare");
     if (!line.importFile.empty()) {
         if (line.ncdu) return Fail("--ncdu writes a scan: it cannot be used with --import");
         if (line.largest || line.types)

@@ -49,7 +49,7 @@ private:
     void Open();
 
     std::string m_path;
-    std::string m_host;  // --host; empty: the snapshot's own
+    std::string m_host;        // --host; empty: the snapshot's own
     bool m_openLater = false;  // the opening thread could not be started
     bool m_openShort = false;  // memory ran out while opening
     std::thread m_opener;

@@ -220,21 +220,23 @@ struct PostgresSnapshotStore::Connection {
     {
         const std::string history = "The shared history " + shown;
         if (PQstatus(conn) == CONNECTION_BAD)
-            return Result(StoreStatus::Unavailable, history + " lost its connection to the server (" +
+            return Result(StoreStatus::Unavailable, history +
+                                                        " lost its connection to the server (" +
                                                         FirstLine(PQerrorMessage(conn)) + ").");
         const char* state = reply ? PQresultErrorField(reply, PG_DIAG_SQLSTATE) : nullptr;
         const std::string code = state ? state : "";
-        const std::string detail = FirstLine(reply ? PQresultErrorField(reply, PG_DIAG_MESSAGE_PRIMARY)
-                                                   : PQerrorMessage(conn));
+        const std::string detail = FirstLine(
+            reply ? PQresultErrorField(reply, PG_DIAG_MESSAGE_PRIMARY) : PQerrorMessage(conn));
         if (code == "42501")
-            return Result(StoreStatus::Unavailable,
-                          history + " cannot be used: the role lacks a right it needs (" + detail +
-                              ").");
+            return Result(
+                StoreStatus::Unavailable,
+                history + " cannot be used: the role lacks a right it needs (" + detail + ").");
         if (code == "53100")
-            return Result(StoreStatus::Full, history + " cannot grow: the server's disk is full (" +
-                                                 detail + ").");
+            return Result(StoreStatus::Full,
+                          history + " cannot grow: the server's disk is full (" + detail + ").");
         if (code == "55P03" || code == "40P01" || code == "40001")
-            return Result(StoreStatus::Busy, history + " is in use by another save (" + detail + ").");
+            return Result(StoreStatus::Busy,
+                          history + " is in use by another save (" + detail + ").");
         if (code.starts_with("08") || code.starts_with("57P"))
             return Result(StoreStatus::Unavailable,
                           history + " lost its connection to the server (" + detail + ").");
@@ -319,8 +321,9 @@ StoreResult PostgresSnapshotStore::Open(const std::string& uri,
     const std::string history = "The shared history " + shown;
     if (shown != uri)
         return Result(StoreStatus::Unavailable,
-                      history + " names a password in its URI; keep it in ~/.pgpass or "
-                                "PGPASSWORD instead, where no command line or message shows it.");
+                      history +
+                          " names a password in its URI; keep it in ~/.pgpass or "
+                          "PGPASSWORD instead, where no command line or message shows it.");
     // The URI's own settings win over these (they come after them).
     const char* const keys[] = {"connect_timeout", "dbname", "fallback_application_name", nullptr};
     const char* const values[] = {"10", uri.c_str(), "kestova", nullptr};
@@ -332,7 +335,8 @@ StoreResult PostgresSnapshotStore::Open(const std::string& uri,
                       history + " cannot be reached (" +
                           FirstLine(c->conn ? PQerrorMessage(c->conn) : "out of memory") + ").");
     // The server's notices (a table already there, ...) are not for the user.
-    PQsetNoticeProcessor(c->conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        c->conn, [](void*, const char*) {}, nullptr);
     StoreResult problem;
     const std::string wait = "SET lock_timeout = " + std::to_string(options.busyWait.count());
     if (!c->Run(wait.c_str(), problem)) return problem;
@@ -356,8 +360,9 @@ StoreResult PostgresSnapshotStore::Open(const std::string& uri,
                               std::to_string(found) + "); it is left as it is.");
         // Migrations from older versions go here; version 1 is the first.
         if (found < 1)
-            return Result(StoreStatus::Damaged, history + " is damaged (its schema version is "
-                                                          "missing).");
+            return Result(StoreStatus::Damaged, history +
+                                                    " is damaged (its schema version is "
+                                                    "missing).");
     }
     store.reset(new PostgresSnapshotStore(shown, std::move(c), ours));
     return {};
@@ -370,9 +375,10 @@ StoreResult PostgresSnapshotStore::MakeSchema()
     Reply lock = m_db->Run("SELECT pg_advisory_xact_lock($1)", problem, Params().Int(kSchemaLock));
     Reply tables;
     if (lock)
-        tables = m_db->Run("SELECT count(*) FROM pg_tables WHERE schemaname = current_schema() "
-                           "AND tablename = 'kestova_schema'",
-                           problem);
+        tables = m_db->Run(
+            "SELECT count(*) FROM pg_tables WHERE schemaname = current_schema() "
+            "AND tablename = 'kestova_schema'",
+            problem);
     // Another machine's first save may have made them while this one waited for the lock.
     if (tables && Int(tables.get(), 0, 0) == 0) problem = m_db->RunScript(kSchema);
     if (tables && problem.Ok() && !m_db->Run("COMMIT", problem)) tables.reset();
@@ -389,8 +395,8 @@ StoreResult PostgresSnapshotStore::List(std::vector<SnapshotInfo>& snapshots)
     snapshots.clear();
     if (!m_ready) return {};
     StoreResult problem;
-    const std::string sql = std::string("SELECT ") + kInfoColumns +
-                            " FROM snapshot ORDER BY time_ms DESC, id DESC";
+    const std::string sql =
+        std::string("SELECT ") + kInfoColumns + " FROM snapshot ORDER BY time_ms DESC, id DESC";
     Reply rows = m_db->Run(sql.c_str(), problem);
     if (!rows) return problem;
     const int count = PQntuples(rows.get());
@@ -402,9 +408,9 @@ StoreResult PostgresSnapshotStore::List(std::vector<SnapshotInfo>& snapshots)
 StoreResult PostgresSnapshotStore::Load(int64_t id, SnapshotTree& tree)
 {
     tree = SnapshotTree{};
-    const StoreResult missing = Result(StoreStatus::NotFound, "There is no snapshot " +
-                                                                  std::to_string(id) + " in " +
-                                                                  m_shown + ".");
+    const StoreResult missing =
+        Result(StoreStatus::NotFound,
+               "There is no snapshot " + std::to_string(id) + " in " + m_shown + ".");
     if (!m_ready) return missing;
     // One snapshot of the database for both statements: a retention running meanwhile cannot
     // take the rows from under the head.
@@ -429,10 +435,11 @@ StoreResult PostgresSnapshotStore::LoadInTransaction(int64_t id, SnapshotTree& t
                       "There is no snapshot " + std::to_string(id) + " in " + m_shown + ".");
     tree.info = InfoFrom(head.get(), 0);
     const int64_t first = Int(head.get(), 0, 13);
-    const StoreResult damaged = Result(
-        StoreStatus::Damaged, "The shared history " + m_shown + " is damaged (the folders of "
-                                                                "snapshot " +
-                                  std::to_string(id) + " do not fit).");
+    const StoreResult damaged =
+        Result(StoreStatus::Damaged, "The shared history " + m_shown +
+                                         " is damaged (the folders of "
+                                         "snapshot " +
+                                         std::to_string(id) + " do not fit).");
     if (tree.info.folders == 0 || tree.info.folders > 0xFFFFFFF0ULL) return damaged;
     Reply rows = m_db->Run(
         "SELECT id, parent, name, bytes, allocated, files, newest, own_newest FROM folder "
@@ -489,9 +496,8 @@ StoreResult PostgresSnapshotStore::SaveInTransaction(
     const SnapshotInfo& info = tree.info;
     const std::string& folder = tree.folders[0].name;
     // Saves of one host's folder take turns for the retention; others never wait for them.
-    if (keepPerFolder != 0 &&
-        !m_db->Run("SELECT pg_advisory_xact_lock($1)", problem,
-                   Params().Int(FolderLock(info.host, folder))))
+    if (keepPerFolder != 0 && !m_db->Run("SELECT pg_advisory_xact_lock($1)", problem,
+                                         Params().Int(FolderLock(info.host, folder))))
         return problem;
     Reply next = m_db->Run("SELECT nextval(pg_get_serial_sequence('snapshot', 'id'))", problem);
     if (!next) return problem;

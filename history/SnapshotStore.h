@@ -55,9 +55,9 @@ struct StoreOptions {
     uint32_t maxPages = 0;
     // The SQLite file only: saves leave their pages in the write-ahead log (the "-wal" file
     // beside the database, part of it for every reader) instead of copying them into the
-    // database at the commit and when the store closes; Checkpoint() copies them. For a short-lived process that checkpoints
-    // while it has time to spare (kestova-scan, during its scan), so that a save costs it only
-    // the writing of the log.
+    // database at the commit and when the store closes; Checkpoint() copies them. For a short-lived
+    // process that checkpoints while it has time to spare (kestova-scan, during its scan), so that
+    // a save costs it only the writing of the log.
     bool deferCheckpoints = false;
 };
 

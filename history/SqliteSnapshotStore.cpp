@@ -295,7 +295,7 @@ StoreResult Initialise(SqliteSnapshotStore::Connection& c, const std::string& pa
 }  // namespace
 
 SqliteSnapshotStore::SqliteSnapshotStore(std::string path, std::unique_ptr<Connection> connection,
-                             bool deferCheckpoints)
+                                         bool deferCheckpoints)
     : m_path(std::move(path)), m_db(std::move(connection)), m_deferCheckpoints(deferCheckpoints)
 {
 }
@@ -377,8 +377,8 @@ StoreResult SqliteSnapshotStore::ReadyToWrite()
         const std::string schema = "*** in database main ***\n";
         if (answer.starts_with(schema)) answer.erase(0, schema.size());
         if (const size_t end = answer.find('\n'); end != std::string::npos) answer.resize(end);
-        result = Result(StoreStatus::Damaged, Describe(StoreStatus::Damaged, m_path,
-                                                       answer.c_str()));
+        result =
+            Result(StoreStatus::Damaged, Describe(StoreStatus::Damaged, m_path, answer.c_str()));
     } else {
         // Already WAL for every file this program made; asked again in case a user changed it.
         Statement wal(m_db->db, "PRAGMA journal_mode = WAL");
@@ -504,7 +504,7 @@ StoreResult SqliteSnapshotStore::LoadInTransaction(int64_t id, SnapshotTree& tre
 }
 
 StoreResult SqliteSnapshotStore::Save(const SnapshotTree& tree, unsigned keepPerFolder, int64_t& id,
-                                const std::function<bool(size_t written)>& progress)
+                                      const std::function<bool(size_t written)>& progress)
 {
     id = 0;
     if (!ValidTree(tree))
@@ -544,9 +544,9 @@ StoreResult SqliteSnapshotStore::Checkpoint()
     return rc == SQLITE_ROW ? Result(StoreStatus::Ok, {}) : m_db->Error(rc, m_path);
 }
 
-StoreResult SqliteSnapshotStore::SaveInTransaction(const SnapshotTree& tree, unsigned keepPerFolder,
-                                             int64_t& id,
-                                             const std::function<bool(size_t written)>& progress)
+StoreResult SqliteSnapshotStore::SaveInTransaction(
+    const SnapshotTree& tree, unsigned keepPerFolder, int64_t& id,
+    const std::function<bool(size_t written)>& progress)
 {
     sqlite3* db = m_db->db;
     int rc;

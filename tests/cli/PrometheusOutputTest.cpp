@@ -64,8 +64,8 @@ TEST_F(PrometheusOutputTest, WithoutAFileTheMetricsGoToStandardOutput)
 TEST_F(PrometheusOutputTest, OptionsThatWriteSomethingElseAreRefused)
 {
     for (const char* other : {"--ncdu", "--types", "--largest 3", "--drive-usage"}) {
-        const ShellRun scan = Shell(Quote(kScan) + " --prometheus " + other + " " +
-                                    Quote(m_tree.Path()));
+        const ShellRun scan =
+            Shell(Quote(kScan) + " --prometheus " + other + " " + Quote(m_tree.Path()));
         EXPECT_EQ(scan.status, 2) << other;
     }
 }

@@ -63,13 +63,12 @@ TEST_F(SharedHistoryTest, EverySnapshotOptionGivesTheSameAgainstBothStores)
         for (const auto& step : kSteps) {
             if (step.fileToGrow) m_files.DenseFile(scanned + step.fileToGrow, 4096);
             // The snapshot list's times differ from run to run: its lines are counted.
-            const ShellRun run = Scan(step.arguments + Quote(m_files / scanned) + " --db " +
-                                      Quote(locations[kind]));
+            const ShellRun run =
+                Scan(step.arguments + Quote(m_files / scanned) + " --db " + Quote(locations[kind]));
             EXPECT_EQ(run.status, 0) << step.arguments << locations[kind] << "\n" << run.out;
             const bool list = std::string(step.arguments).starts_with("--snapshots");
-            outputs[kind].push_back(list ? std::to_string(std::count(run.out.begin(),
-                                                                     run.out.end(), '\n'))
-                                         : run.out);
+            outputs[kind].push_back(
+                list ? std::to_string(std::count(run.out.begin(), run.out.end(), '\n')) : run.out);
         }
     }
     EXPECT_EQ(outputs[0], outputs[1]);
@@ -95,8 +94,11 @@ TEST_F(SharedHistoryTest, AHistoryThatCannotBeUsedFailsTheSaveAloneAndHidesThePa
         EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("Pa55word"), std::string::npos) << run.out;
     }
-    EXPECT_EQ(m_server->Psql(foreign, "SELECT count(*) FROM pg_tables WHERE schemaname = "
-                                      "'public'").out,
+    EXPECT_EQ(m_server
+                  ->Psql(foreign,
+                         "SELECT count(*) FROM pg_tables WHERE schemaname = "
+                         "'public'")
+                  .out,
               "1\n");
 }
 

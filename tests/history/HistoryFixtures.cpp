@@ -1,7 +1,6 @@
 #include "tests/history/HistoryFixtures.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,8 +94,7 @@ bool SameTree(const SnapshotTree& a, const SnapshotTree& b, std::string& why)
     return true;
 }
 
-std::unique_ptr<SnapshotStore> OpenStoreOk(const std::string& location,
-                                           const StoreOptions& options)
+std::unique_ptr<SnapshotStore> OpenStoreOk(const std::string& location, const StoreOptions& options)
 {
     std::unique_ptr<SnapshotStore> store;
     const StoreResult opened = SnapshotStore::Open(location, store, options);

@@ -119,7 +119,8 @@ TEST_P(HistoryStoreTest, RetentionKeepsTheNewestOfEachHostAndFolder)
         {"web2", "/srv/", 3500},
     };
     std::vector<int64_t> ids;
-    for (const auto& s : kSaves) ids.push_back(SaveOk(*store, TreeOf(s.host, s.folder, 10, s.timeMs), 2));
+    for (const auto& s : kSaves)
+        ids.push_back(SaveOk(*store, TreeOf(s.host, s.folder, 10, s.timeMs), 2));
     const std::vector<SnapshotInfo> all = ListOk(*store);
     std::vector<int64_t> listed;
     for (const SnapshotInfo& info : all) listed.push_back(info.id);
@@ -193,8 +194,7 @@ TEST_P(HistoryStoreTest, TwoHundredSavesFromFortyProcessesAtOnceLoseNone)
     EXPECT_TRUE(store->Load(all.back().id, loaded).Ok());
 }
 
-INSTANTIATE_TEST_SUITE_P(BothStores, HistoryStoreTest,
-                         ::testing::Values(Kind::File, Kind::Server),
+INSTANTIATE_TEST_SUITE_P(BothStores, HistoryStoreTest, ::testing::Values(Kind::File, Kind::Server),
                          [](const auto& info) {
                              return info.param == Kind::File ? "SqliteFile" : "PostgresServer";
                          });
@@ -267,8 +267,10 @@ TEST_F(SharedHistoryFaultTest, ARoleWithoutRightsIsToldWhichAndNothingIsWritten)
     PostgresServer& server = *m_location.Server();
     SaveOk(*OpenStoreOk(m_location.Uri()), TreeOf("db1", "/srv/", 10, 1000));
     const std::string role = "reader_" + PostgresServer::DatabaseOf(m_location.Uri());
-    server.Psql(m_location.Uri(), "CREATE ROLE " + role + " LOGIN; GRANT SELECT ON ALL TABLES IN "
-                                  "SCHEMA public TO " + role);
+    server.Psql(m_location.Uri(), "CREATE ROLE " + role +
+                                      " LOGIN; GRANT SELECT ON ALL TABLES IN "
+                                      "SCHEMA public TO " +
+                                      role);
     const std::string asReader = server.Uri(PostgresServer::DatabaseOf(m_location.Uri()), role);
     auto store = OpenStoreOk(asReader);
     ASSERT_TRUE(store);
@@ -294,8 +296,8 @@ TEST_F(SharedHistoryFaultTest, AServerThatGoesAwayDuringASaveLeavesNothingOfIt)
     ASSERT_TRUE(store);
     SaveOk(*store, TreeOf("db1", "/srv/", 10, 1000));
     int64_t id = 0;
-    const StoreResult lost = store->Save(
-        TreeOf("db1", "/srv/", 20000, 2000), 1, id, [&](size_t written) {
+    const StoreResult lost =
+        store->Save(TreeOf("db1", "/srv/", 20000, 2000), 1, id, [&](size_t written) {
             // The server ends this connection's backend half way through the rows.
             if (written == 8192)
                 server.Psql(m_location.Uri(),

@@ -62,8 +62,7 @@ TEST(PrometheusMetricsTest, AFileIsReplacedWholeAndNothingElseIsLeft)
     ScanMetrics metrics;
     metrics.host = "h";
     ASSERT_EQ(WritePrometheusFile(metrics, path), "");
-    EXPECT_NE(ReadFile(path).find("kestova_unreadable_folders{host=\"h\"} 0\n"),
-              std::string::npos);
+    EXPECT_NE(ReadFile(path).find("kestova_unreadable_folders{host=\"h\"} 0\n"), std::string::npos);
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);  // the collector reads it as a user of its own

@@ -57,13 +57,14 @@ PostgresServer* PostgresServer::Get(std::string& why, bool& missing)
     // waiting for the end of the pipe that only this process holds.
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return nullptr;
-    const std::string stop = AsOwner(bin + "pg_ctl -D " + server->m_folder + "/data -m immediate stop");
+    const std::string stop =
+        AsOwner(bin + "pg_ctl -D " + server->m_folder + "/data -m immediate stop");
     const pid_t pid = fork();
     if (pid == 0) {
         setsid();
         dup2(fds[0], 0);
-        const std::string script = "cat >/dev/null; " + stop + " >/dev/null 2>&1; rm -rf " +
-                                   server->m_folder;
+        const std::string script =
+            "cat >/dev/null; " + stop + " >/dev/null 2>&1; rm -rf " + server->m_folder;
         execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -71,12 +72,11 @@ PostgresServer* PostgresServer::Get(std::string& why, bool& missing)
     server->m_watchdog = fds[1];
     server->m_watchdogPid = pid;
     const std::string data = server->m_folder + "/data";
-    const std::string initdb = AsOwner(bin + "initdb -D " + data +
-                                       " -A trust -U postgres --no-sync -E UTF8 --locale=C");
-    const std::string start =
-        AsOwner(bin + "pg_ctl -D " + data + " -w -t 60 -l " + server->m_folder +
-                "/server.log -o \"-k " + server->m_folder +
-                " -c listen_addresses= -F -c max_connections=300\" start");
+    const std::string initdb =
+        AsOwner(bin + "initdb -D " + data + " -A trust -U postgres --no-sync -E UTF8 --locale=C");
+    const std::string start = AsOwner(bin + "pg_ctl -D " + data + " -w -t 60 -l " +
+                                      server->m_folder + "/server.log -o \"-k " + server->m_folder +
+                                      " -c listen_addresses= -F -c max_connections=300\" start");
     g_server = std::move(server);
     if (Shell(initdb + " >" + g_server->m_folder + "/initdb.log 2>&1").status != 0 ||
         Shell(start + " >/dev/null 2>&1").status != 0) {
@@ -120,8 +120,7 @@ ShellRun PostgresServer::Psql(const std::string& uri, const std::string& sql) co
 {
     // Always as the superuser, whichever role the URI names.
     std::string superuser = uri;
-    if (const size_t at = superuser.find("&user="); at != std::string::npos)
-        superuser.resize(at);
+    if (const size_t at = superuser.find("&user="); at != std::string::npos) superuser.resize(at);
     superuser += "&user=postgres";
     return Shell("psql -X -q -A -t -v ON_ERROR_STOP=1 " + Quote(superuser) + " -c " + Quote(sql));
 }
