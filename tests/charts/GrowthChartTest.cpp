@@ -166,6 +166,7 @@ TEST_F(GrowthChartTest, ACompareWithChoiceHoldsUntilAnotherIsMade)
     view->Tree().SelectItem(view->Tree().FirstRootItem());
     doc.OnCompareWith();
     ASSERT_TRUE(WaitFor([&] { return doc.ChosenBaseline() != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return BaselineReady(); }));  // the chosen one loads on a worker
     EXPECT_EQ(offered.size(), 3u);
     EXPECT_EQ(offered.back(), first);  // newest first
     EXPECT_EQ(Label("Big"), "+5,000");
