@@ -1,0 +1,475 @@
+#include "platform/fs/FolderWalk.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <new>
+#include <unordered_set>
+
+#include "platform/fs/DirectoryReader.h"
+#include "platform/fs/Volumes.h"
+#include "platform/threads/WalkerThread.h"
+
+namespace {
+
+constexpr size_t kListingBufferSize = 64 * 1024;
+
+uint64_t InodeBit(ino_t inode)
+{
+    return uint64_t{1} << ((static_cast<uint64_t>(inode) * 0x9E3779B97F4A7C15ULL) >> 58);
+}
+
+// The devices of the kernel's pseudo file systems mounted now.
+std::unordered_set<uint64_t> KernelPseudoDevices()
+{
+    std::unordered_set<uint64_t> devices;
+    for (const MountInfoEntry& m : ReadMountInfo())
+        if (IsKernelPseudoFileSystem(m.type)) devices.insert(m.device);
+    return devices;
+}
+
+bool TryBorrow(WalkFolder* folder)
+{
+    uint32_t refs = folder->openRefs.load(std::memory_order_acquire);
+    while (refs > 0)
+        if (folder->openRefs.compare_exchange_weak(refs, refs + 1, std::memory_order_acq_rel))
+            return true;
+    return false;
+}
+
+const WalkFolder* FindAncestor(const WalkFolder* folder, dev_t device, ino_t inode)
+{
+    if (!(folder->inodeMask & InodeBit(inode))) return nullptr;
+    for (; folder; folder = folder->parent)
+        if (folder->inode == inode && folder->device == device) return folder;
+    return nullptr;
+}
+
+// Folders without subfolders (a link count of 2 on file systems that count them) on top of
+// the stack: walked first, they let their parent close before the walk goes deeper.
+std::vector<WalkFolder*>& SortedForDepth(std::vector<WalkFolder*>& folders)
+{
+    std::partition(folders.begin(), folders.end(),
+                   [](const WalkFolder* f) { return f->links != 2; });
+    return folders;
+}
+
+}  // namespace
+
+// What each walking thread keeps for itself and reuses for every folder.
+struct FolderWalk::Scratch {
+    unsigned thread = 0;
+    // Null when the thread could not get it: the thread then leaves the walk to the others.
+    std::unique_ptr<char[]> buffer{new (std::nothrow) char[kListingBufferSize]};
+    std::vector<WalkFolder*> found;
+    std::vector<const std::string*> names;  // a path below the nearest open ancestor
+    std::string path;                       // a subfolder's path, for skip patterns that need it
+};
+
+FolderWalk::FolderWalk(FolderVisitor& visitor, WalkPolicy policy)
+    : m_visitor(visitor), m_policy(std::move(policy))
+{
+}
+
+bool FolderWalk::Run(const std::string& path, WalkFolder* top)
+{
+    m_topPath = path;
+    const unsigned threads = PlanDescriptors(std::max(m_policy.threads, 1u));
+    std::vector<pthread_t> helpers;
+    helpers.reserve(threads);
+    m_top = top;
+    for (unsigned i = 1; i < threads; ++i) {
+        pthread_t id;
+        if (!StartHelper(i, id)) break;  // fewer threads, same result
+        helpers.push_back(id);
+    }
+    Work(0);
+    for (pthread_t id : helpers) pthread_join(id, nullptr);
+    return m_started.load() > 0;
+}
+
+// The descriptors the walk may hold at once: what the soft limit leaves after those open now
+// and a reserve for the rest of the program, at least two (a folder being listed and one more).
+// Each thread may hold two at a time for opening and listing; the rest may be kept open for
+// children. Fewer threads when the limit is too small for all of them.
+unsigned FolderWalk::PlanDescriptors(unsigned threads)
+{
+    const uint64_t limit = OpenFileLimit();
+    const uint64_t inUse = CountOpenDescriptors(limit);
+    const uint64_t reserve = std::min<uint64_t>(16, limit / 8);
+    const uint64_t budget = limit > inUse + reserve + 2 ? limit - inUse - reserve : 2;
+    threads = static_cast<unsigned>(std::clamp<uint64_t>(budget / 4, 1, threads));
+    m_retainLimit.store(static_cast<int64_t>(budget) - 2 * threads);
+    return threads;
+}
+
+bool FolderWalk::StartHelper(unsigned index, pthread_t& id)
+{
+    try {
+        return StartWalkerThread([this, index] { Work(index); }, id);
+    } catch (const std::bad_alloc&) {
+        return false;  // no room for the body: fewer threads
+    }
+}
+
+void FolderWalk::Work(unsigned thread)
+{
+    std::optional<Scratch> scratch;
+    try {
+        if (!m_visitor.ThreadStarts(thread)) return;
+        scratch.emplace();
+        scratch->thread = thread;
+        scratch->found.reserve(256);
+        scratch->names.reserve(256);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (!scratch->buffer) return;  // no memory to start: the others walk
+    m_started.fetch_add(1);
+    while (WalkFolder* folder = Pop()) Process(folder, *scratch);
+}
+
+WalkFolder* FolderWalk::Pop()
+{
+    std::unique_lock guard(m_lock);
+    ++m_idle;
+    m_wake.wait(guard, [this] { return m_top || m_finished; });
+    --m_idle;
+    WalkFolder* folder = m_top;
+    if (folder) m_top = folder->below;
+    return folder;
+}
+
+// Hands the folders found in one batch to the walking threads.
+void FolderWalk::Push(std::vector<WalkFolder*>& folders)
+{
+    if (folders.empty()) return;
+    m_visitor.FoldersFound();
+    std::lock_guard guard(m_lock);
+    for (WalkFolder* folder : folders) {
+        folder->below = m_top;
+        m_top = folder;
+    }
+    if (m_idle) folders.size() > 1 ? m_wake.notify_all() : m_wake.notify_one();
+    folders.clear();
+}
+
+bool FolderWalk::Stopped() const
+{
+    return m_visitor.StopRequested() || m_fds.Starved();
+}
+
+void FolderWalk::Process(WalkFolder* folder, Scratch& scratch)
+{
+    bool opened = false;
+    if (!Stopped()) {
+        try {
+            m_visitor.BeforeListing(*folder);
+        } catch (const std::bad_alloc&) {
+            NoteShortOfMemory();
+        }
+        folder->fd = Open(folder, scratch);
+        opened = true;
+        if (folder->fd >= 0) {
+            Retain(folder);
+            List(folder, scratch);
+        } else if (folder->fd == kNotEntered) {
+            folder->fd = -1;
+        } else if (m_fds.Starved()) {
+            folder->cut.store(true, std::memory_order_relaxed);  // not unreadable: stopped
+        } else {
+            NoteUnreadable(folder, errno);
+        }
+    } else {
+        folder->cut.store(true, std::memory_order_relaxed);
+    }
+    if (folder->parent && !opened) DropUnopened(folder->parent);
+    DropUnopened(folder);  // its listing has ended
+    ReleaseOpenRef(folder);
+    FinishOne(folder);
+}
+
+std::string FolderWalk::PathOf(const WalkFolder* folder) const
+{
+    return folder->parent ? m_visitor.PathOf(*folder) : m_topPath;
+}
+
+int FolderWalk::Open(WalkFolder* folder, Scratch& scratch)
+{
+    if (!folder->parent) {
+        try {
+            return OpenTop(folder);
+        } catch (const std::bad_alloc&) {
+            errno = ENOMEM;  // the mount table to check it against did not fit
+            return -1;
+        }
+    }
+    WalkFolder* parent = folder->parent;
+    int fd = -1;
+    if (TryBorrow(parent)) {
+        // Relative to the parent's open folder: no path length limit, and without a final "/"
+        // so that a folder replaced by a link since it was listed is not followed.
+        fd = OpenRetrying(parent->fd, m_visitor.NameOf(*folder).c_str());
+        const int error = errno;
+        ReleaseOpenRef(parent);
+        errno = error;
+    } else {
+        try {
+            fd = OpenThroughAncestors(folder, scratch.names);
+        } catch (const std::bad_alloc&) {
+            fd = -1;  // the names of the way there did not fit
+            errno = ENOMEM;
+        }
+    }
+    const int error = errno;
+    DropUnopened(parent);  // this child is open
+    errno = error;
+    return fd;
+}
+
+// The parent's descriptor is closed: from the nearest ancestor still open, or from the top's
+// path, one name at a time (two descriptors at most).
+int FolderWalk::OpenThroughAncestors(WalkFolder* folder, std::vector<const std::string*>& names)
+{
+    names.assign(1, &m_visitor.NameOf(*folder));
+    WalkFolder* base = folder->parent;
+    while (base->parent && !TryBorrow(base)) {
+        names.push_back(&m_visitor.NameOf(*base));
+        base = base->parent;
+    }
+    const bool borrowed = base->parent != nullptr || TryBorrow(base);
+    const int top = borrowed ? base->fd : OpenRetrying(AT_FDCWD, m_topPath.c_str());
+    const int fd =
+        OpenDownThrough(m_fds, top, !borrowed, names,
+                        [this](int dirFd, const char* name) { return OpenRetrying(dirFd, name); });
+    const int error = errno;
+    if (borrowed) ReleaseOpenRef(base);
+    errno = error;
+    return fd;
+}
+
+// An open that runs out of descriptors is not a folder that cannot be read: the walk gives
+// back the folders it keeps open for their children, keeps no more, and tries again as
+// descriptors come free. When none can, the walk stops (StarvedLimit).
+int FolderWalk::OpenRetrying(int dirFd, const char* name)
+{
+    return OpenFolderRetrying(
+        m_fds, dirFd, name, [this] { ForgetAllRetained(); },
+        [this](std::chrono::milliseconds waited) {
+            return waited >= kMaxDescriptorWait || m_visitor.WaitAbandoned();
+        });
+}
+
+void FolderWalk::ForgetAllRetained()
+{
+    m_retainLimit.store(0);
+    std::lock_guard guard(m_retainLock);
+    while (m_oldestRetained) ForgetRetained(m_oldestRetained);
+}
+
+// Keeps the folder open for its children while the budget allows; when it is full, the folder
+// retained longest gives its place to the newest: the walk goes deep first, so the folders it
+// needs next are the ones it listed last.
+void FolderWalk::Retain(WalkFolder* folder)
+{
+    std::lock_guard guard(m_retainLock);
+    const int64_t limit = m_retainLimit.load();
+    if (limit <= 0) return;
+    if (m_retained >= limit) ForgetRetained(m_oldestRetained);
+    folder->openRefs.fetch_add(1, std::memory_order_relaxed);
+    folder->retained = true;
+    folder->olderRetained = m_newestRetained;
+    (m_newestRetained ? m_newestRetained->newerRetained : m_oldestRetained) = folder;
+    m_newestRetained = folder;
+    ++m_retained;
+}
+
+// Takes the folder out of the retained list and gives back its reference (under
+// m_retainLock: a folder in the list lives until it leaves it).
+void FolderWalk::ForgetRetained(WalkFolder* folder)
+{
+    (folder->olderRetained ? folder->olderRetained->newerRetained : m_oldestRetained) =
+        folder->newerRetained;
+    (folder->newerRetained ? folder->newerRetained->olderRetained : m_newestRetained) =
+        folder->olderRetained;
+    folder->olderRetained = folder->newerRetained = nullptr;
+    folder->retained = false;
+    --m_retained;
+    ReleaseOpenRef(folder);
+}
+
+// When the folder's listing has ended and every child is open, its retained reference goes.
+void FolderWalk::DropUnopened(WalkFolder* folder)
+{
+    if (folder->unopened.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    std::lock_guard guard(m_retainLock);
+    if (folder->retained) ForgetRetained(folder);
+}
+
+int FolderWalk::OpenTop(WalkFolder* top)
+{
+    struct stat st {};
+    if (lstat(m_topPath.c_str(), &st) == 0) m_visitor.TopStatus(*top, st);
+    const int fd = OpenRetrying(AT_FDCWD, m_topPath.c_str());
+    if (fd >= 0 && fstat(fd, &st) == 0) {
+        top->device = st.st_dev;
+        top->inode = st.st_ino;
+        top->inodeMask = InodeBit(st.st_ino);
+    }
+    bool kernel = false;
+    try {
+        m_mounts.emplace(m_topPath, fd, m_policy.crossMounts);
+        top->mount = m_mounts->TopMount();
+        kernel = fd >= 0 && OnKernelFileSystem(fd, st.st_dev);
+    } catch (const std::bad_alloc&) {
+        if (fd >= 0) m_fds.Close(fd);
+        throw;
+    }
+    if (kernel) {
+        m_fds.Close(fd);
+        m_visitor.TopOnKernelFileSystem(*top);
+        return kNotEntered;
+    }
+    return fd;
+}
+
+bool FolderWalk::OnKernelFileSystem(int fd, dev_t device) const
+{
+    struct statfs fs {};
+    if (fstatfs(fd, &fs) == 0 && IsKernelPseudoMagic(static_cast<long>(fs.f_type))) return true;
+    // devtmpfs tells itself from tmpfs only by its mount's type.
+    if (!m_policy.crossMounts) return KernelPseudoDevices().count(device) != 0;
+    return m_mounts->OnKernelDevice(device);
+}
+
+// Once per folder, whatever failed first.
+void FolderWalk::NoteUnreadable(WalkFolder* folder, int error)
+{
+    if (folder->unreadable) return;
+    folder->unreadable = true;
+    if (error == ENOMEM) NoteShortOfMemory();
+    try {
+        m_visitor.Unreadable(*folder, error);
+    } catch (const std::bad_alloc&) {
+        NoteShortOfMemory();  // the folder is marked, only the visitor's list lacks it
+    }
+}
+
+void FolderWalk::List(WalkFolder* folder, Scratch& scratch)
+{
+    DirectoryReader reader(folder->fd, scratch.buffer.get(), kListingBufferSize);
+    try {
+        m_visitor.BeginListing(*folder, scratch.thread);
+        ListEntries(folder, reader, scratch);
+    } catch (const std::bad_alloc&) {
+        NoteUnreadable(folder, ENOMEM);  // what was found so far still counts
+    }
+    if (reader.Failed()) NoteUnreadable(folder, errno);
+    m_visitor.EndListing(*folder, scratch.thread);
+    Push(SortedForDepth(scratch.found));
+}
+
+void FolderWalk::ListEntries(WalkFolder* folder, DirectoryReader& reader, Scratch& scratch)
+{
+    DirectoryEntry entry;
+    bool stopped = false;
+    while (!(stopped = Stopped()) && reader.Next(entry)) {
+        // "." is the folder itself on this system: its time is the folder's own entry's.
+        if (IsDotOrDotDot(entry.name)) continue;
+        struct stat st;
+        uint64_t mount;
+        if (StatEntryAt(folder->fd, entry.name, entry.type, st, mount) != 0) {
+            // Listed but not searchable: nothing in it can be counted.
+            if (errno != EACCES) continue;
+            NoteUnreadable(folder, EACCES);
+            break;
+        }
+        if (S_ISDIR(st.st_mode))
+            AddSubfolder(folder, entry.name, st, mount, scratch);
+        else
+            m_visitor.File(*folder, entry.name, st, scratch.thread);
+        if (reader.BatchEnded()) {
+            m_visitor.BatchEnded(*folder, scratch.thread);
+            Push(SortedForDepth(scratch.found));
+        }
+    }
+    if (stopped) folder->cut.store(true, std::memory_order_relaxed);
+}
+
+void FolderWalk::AddSubfolder(WalkFolder* parent, const char* name, const struct stat& st,
+                              uint64_t statMount, Scratch& scratch)
+{
+    if (name[0] == '.' && !m_policy.includeDotFolders) return;
+    if (const WalkFolder* same = FindAncestor(parent, st.st_dev, st.st_ino)) {
+        // A bind mount of an ancestor: entering it would count that subtree again, or without
+        // end.
+        m_visitor.Loop(PathOf(parent) + name + "/", PathOf(same));
+        return;
+    }
+    const uint64_t mount =
+        m_mounts->MountOf(statMount, parent->mount, name, [&] { return PathOf(parent) + name; });
+    // Another file system, or another mount of this one: not entered unless crossing.
+    if (MountBoundaries::Differs(st.st_dev, mount, parent->device, parent->mount) &&
+        !m_mounts->Enters(mount, st.st_dev, st.st_ino))
+        return;
+    if (m_policy.skip.match && SkipByPattern(parent, name, scratch)) return;
+    // Room first: when memory runs out, nothing of the child stays behind.
+    scratch.found.push_back(nullptr);
+    WalkFolder* child = nullptr;
+    try {
+        child = m_visitor.Subfolder(*parent, name, st, scratch.thread);
+    } catch (const std::bad_alloc&) {
+        scratch.found.pop_back();
+        throw;
+    }
+    scratch.found.back() = child;
+    child->parent = parent;
+    child->device = st.st_dev;
+    child->mount = mount;
+    child->inode = st.st_ino;
+    child->links = st.st_nlink;
+    child->inodeMask = parent->inodeMask | InodeBit(st.st_ino);
+    parent->unopened.fetch_add(1, std::memory_order_relaxed);
+    parent->pending.fetch_add(1, std::memory_order_relaxed);
+}
+
+// A folder that a pattern matches is the visitor's to note; it is not walked.
+bool FolderWalk::SkipByPattern(WalkFolder* parent, const char* name, Scratch& scratch)
+{
+    std::string& path = scratch.path;
+    if (m_policy.skip.needsPaths) path.assign(PathOf(parent)).append(name);
+    const int match = m_policy.skip.match(name, path);
+    if (match < 0) return false;
+    m_visitor.Skipped(*parent, name, match);
+    return true;
+}
+
+void FolderWalk::ReleaseOpenRef(WalkFolder* folder)
+{
+    if (folder->openRefs.fetch_sub(1, std::memory_order_acq_rel) == 1 && folder->fd >= 0) {
+        m_fds.Close(folder->fd);
+        folder->fd = -1;
+    }
+}
+
+// One part of `folder` is done; when it was the last, the subtree is the visitor's to finish.
+void FolderWalk::FinishOne(WalkFolder* folder)
+{
+    while (folder && folder->pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        WalkFolder* parent = folder->parent;
+        const bool cut = folder->cut.load(std::memory_order_relaxed);
+        if (parent && cut) parent->cut.store(true, std::memory_order_relaxed);
+        m_visitor.SubtreeDone(*folder, cut);
+        if (!parent) {
+            std::lock_guard guard(m_lock);
+            m_finished = true;
+            m_wake.notify_all();
+        }
+        folder = parent;
+    }
+}
