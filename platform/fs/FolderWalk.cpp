@@ -104,7 +104,9 @@ unsigned FolderWalk::PlanDescriptors(unsigned threads)
     const uint64_t reserve = std::min<uint64_t>(16, limit / 8);
     const uint64_t budget = limit > inUse + reserve + 2 ? limit - inUse - reserve : 2;
     threads = static_cast<unsigned>(std::clamp<uint64_t>(budget / 4, 1, threads));
-    m_retainLimit.store(static_cast<int64_t>(budget) - 2 * threads);
+    int64_t retain = static_cast<int64_t>(budget) - 2 * threads;
+    if (m_policy.maxRetained) retain = std::min<int64_t>(retain, m_policy.maxRetained);
+    m_retainLimit.store(retain);
     return threads;
 }
 
@@ -330,7 +332,7 @@ int FolderWalk::OpenTop(WalkFolder* top)
         if (fd >= 0) m_fds.Close(fd);
         throw;
     }
-    if (kernel) {
+    if (kernel && !m_policy.listKernelTop) {
         m_fds.Close(fd);
         m_visitor.TopOnKernelFileSystem(*top);
         return kNotEntered;
@@ -371,7 +373,12 @@ void FolderWalk::List(WalkFolder* folder, Scratch& scratch)
     }
     if (reader.Failed()) NoteUnreadable(folder, errno);
     m_visitor.EndListing(*folder, scratch.thread);
-    Push(SortedForDepth(scratch.found));
+    if (m_policy.listingOrder) {
+        std::reverse(scratch.found.begin(), scratch.found.end());  // the first on top
+        Push(scratch.found);
+    } else {
+        Push(SortedForDepth(scratch.found));
+    }
 }
 
 void FolderWalk::ListEntries(WalkFolder* folder, DirectoryReader& reader, Scratch& scratch)
@@ -395,7 +402,7 @@ void FolderWalk::ListEntries(WalkFolder* folder, DirectoryReader& reader, Scratc
             m_visitor.File(*folder, entry.name, st, scratch.thread);
         if (reader.BatchEnded()) {
             m_visitor.BatchEnded(*folder, scratch.thread);
-            Push(SortedForDepth(scratch.found));
+            if (!m_policy.listingOrder) Push(SortedForDepth(scratch.found));
         }
     }
     if (stopped) folder->cut.store(true, std::memory_order_relaxed);
@@ -408,16 +415,18 @@ void FolderWalk::AddSubfolder(WalkFolder* parent, const char* name, const struct
     if (const WalkFolder* same = FindAncestor(parent, st.st_dev, st.st_ino)) {
         // A bind mount of an ancestor: entering it would count that subtree again, or without
         // end.
-        m_visitor.Loop(PathOf(parent) + name + "/", PathOf(same));
+        m_visitor.Loop(*parent, name, st, *same);
         return;
     }
     const uint64_t mount =
         m_mounts->MountOf(statMount, parent->mount, name, [&] { return PathOf(parent) + name; });
     // Another file system, or another mount of this one: not entered unless crossing.
     if (MountBoundaries::Differs(st.st_dev, mount, parent->device, parent->mount) &&
-        !m_mounts->Enters(mount, st.st_dev, st.st_ino))
+        !m_mounts->Enters(mount, st.st_dev, st.st_ino)) {
+        m_visitor.OtherMount(*parent, name, st);
         return;
-    if (m_policy.skip.match && SkipByPattern(parent, name, scratch)) return;
+    }
+    if (m_policy.skip.match && SkipByPattern(parent, name, st, scratch)) return;
     // Room first: when memory runs out, nothing of the child stays behind.
     scratch.found.push_back(nullptr);
     WalkFolder* child = nullptr;
@@ -439,13 +448,14 @@ void FolderWalk::AddSubfolder(WalkFolder* parent, const char* name, const struct
 }
 
 // A folder that a pattern matches is the visitor's to note; it is not walked.
-bool FolderWalk::SkipByPattern(WalkFolder* parent, const char* name, Scratch& scratch)
+bool FolderWalk::SkipByPattern(WalkFolder* parent, const char* name, const struct stat& st,
+                               Scratch& scratch)
 {
     std::string& path = scratch.path;
     if (m_policy.skip.needsPaths) path.assign(PathOf(parent)).append(name);
     const int match = m_policy.skip.match(name, path);
     if (match < 0) return false;
-    m_visitor.Skipped(*parent, name, match);
+    m_visitor.Skipped(*parent, name, st, match);
     return true;
 }
 

@@ -119,10 +119,13 @@ public:
     virtual void BatchEnded(WalkFolder& folder, unsigned thread) = 0;
     // Folders found are about to be handed to the walking threads (once per batch).
     virtual void FoldersFound() = 0;
-    // A subfolder not entered: matched by skip pattern number `pattern`; the same folder as an
-    // ancestor (paths end with "/").
-    virtual void Skipped(WalkFolder& folder, const char* name, int pattern) = 0;
-    virtual void Loop(const std::string& path, const std::string& ancestorPath) = 0;
+    // A subfolder not entered: matched by skip pattern number `pattern`; the same folder as
+    // `ancestor`; on another file system or mount that the walk does not enter.
+    virtual void Skipped(WalkFolder& folder, const char* name, const struct stat& st,
+                         int pattern) = 0;
+    virtual void Loop(WalkFolder& folder, const char* name, const struct stat& st,
+                      const WalkFolder& ancestor) = 0;
+    virtual void OtherMount(WalkFolder& folder, const char* name, const struct stat& st) = 0;
     // Once per folder, for the first failure (an errno): it counts what was found before. May
     // throw std::bad_alloc (the walk runs short).
     virtual void Unreadable(WalkFolder& folder, int error) = 0;
@@ -146,6 +149,13 @@ struct WalkPolicy {
     bool includeDotFolders = false;
     bool crossMounts = false;
     WalkSkipRule skip;  // none when `match` is empty
+    // With one thread: the subfolders of a folder are walked in listing order, once its listing
+    // has ended, each subtree whole before the next (the order of a nested listing).
+    bool listingOrder = false;
+    // Folders kept open for their subfolders at most (0: as many as descriptors allow).
+    unsigned maxRetained = 0;
+    // A top on a kernel pseudo file system is listed too (its subfolders never are entered).
+    bool listKernelTop = false;
 };
 
 class FolderWalk {
@@ -190,7 +200,8 @@ private:
     void ListEntries(WalkFolder* folder, DirectoryReader& reader, Scratch& scratch);
     void AddSubfolder(WalkFolder* parent, const char* name, const struct stat& st,
                       uint64_t statMount, Scratch& scratch);
-    bool SkipByPattern(WalkFolder* parent, const char* name, Scratch& scratch);
+    bool SkipByPattern(WalkFolder* parent, const char* name, const struct stat& st,
+                       Scratch& scratch);
     void ReleaseOpenRef(WalkFolder* folder);
     void FinishOne(WalkFolder* folder);
 
