@@ -45,6 +45,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -85,6 +86,11 @@ struct WalkFolder {
     // The folder's own listing, plus each child not yet done: the subtree is done at 0.
     std::atomic<uint32_t> pending{1};
     WalkFolder* below = nullptr;  // the next folder on the walk's stack: pushing never allocates
+    // Consumed walks only, under the walk's lock: not begun, being listed, listed.
+    uint8_t listState = 0;
+    // Consumed walks only: its listing stopped part way for the consumer to finish
+    // (ResumeListing); written by the listing thread before it is marked listed.
+    bool suspended = false;
 };
 
 class FolderVisitor {
@@ -133,6 +139,15 @@ public:
     // frees it (the walk touches it no more).
     virtual void SubtreeDone(WalkFolder& folder, bool cut) = 0;
 
+    // Consumed walks only. While true the helpers begin no folder (the consumer still lists
+    // those it waits for); looked at under the walk's lock, so it must be quick and lock
+    // nothing. Wake the walk when it may have become false.
+    virtual bool Paused() const { return false; }
+    // Asked on a helper at each batch boundary (under the walk's lock, as Paused): true leaves
+    // the rest of the folder's listing to the consumer (ResumeListing), which may write it as
+    // it comes.
+    virtual bool SuspendListing(WalkFolder&, unsigned) { return false; }
+
 protected:
     ~FolderVisitor() = default;
 };
@@ -161,6 +176,7 @@ struct WalkPolicy {
 class FolderWalk {
 public:
     FolderWalk(FolderVisitor& visitor, WalkPolicy policy);
+    ~FolderWalk();
     FolderWalk(const FolderWalk&) = delete;
     FolderWalk& operator=(const FolderWalk&) = delete;
 
@@ -168,6 +184,21 @@ public:
     // it once it is walked). False when not one thread could get the memory to start: `top` is
     // then the caller's again.
     bool Run(const std::string& path, WalkFolder* top);
+
+    // A consumed walk (policy.listingOrder): the calling thread (thread 0 to the visitor, the
+    // helpers 1 and up) runs `consume`, which goes
+    // through the tree in its own order, waiting for each folder with AwaitListed; the other
+    // threads list ahead of it, the folder found first on top. When `consume` returns, the walk
+    // finishes what is left (stopped, if the visitor says so, or listed to the end) and returns.
+    // False when the calling thread could not get its memory: nothing was walked.
+    bool Run(const std::string& path, WalkFolder* top, const std::function<void()>& consume);
+    // On the consuming thread: returns once `folder` (the top, or a subfolder of a folder
+    // listed) is listed, or suspended; lists it here when no thread has begun it.
+    void AwaitListed(WalkFolder* folder);
+    // On the consuming thread: lists the rest of a suspended folder here.
+    void ResumeListing(WalkFolder* folder);
+    // The visitor's Paused may have changed.
+    void Wake();
 
     // Some folder's listing or record could not be allocated: what the walk found is short.
     bool RanShort() const { return m_ranShort.load(std::memory_order_relaxed); }
@@ -177,6 +208,14 @@ public:
 private:
     struct Scratch;
 
+    bool Start(const std::string& path, WalkFolder* top, std::vector<pthread_t>& helpers);
+    bool MayBegin() const;
+    void Drain(Scratch& scratch);
+    void MarkListed(WalkFolder* folder);
+    void ListFrom(WalkFolder* folder, DirectoryReader& reader, Scratch& scratch, bool list);
+    bool Suspends(WalkFolder* folder, Scratch& scratch);
+    void EndProcessing(WalkFolder* folder);
+    void PushInOrder(std::vector<WalkFolder*>& folders);
     unsigned PlanDescriptors(unsigned threads);
     bool StartHelper(unsigned index, pthread_t& id);
     void Work(unsigned thread);
@@ -226,4 +265,9 @@ private:
     WalkFolder* m_top = nullptr;  // folders found and not yet walked, walked last-found first
     unsigned m_idle = 0;
     bool m_finished = false;
+    // Consumed walks: the consumer's scratch, and folders suspended not yet resumed.
+    bool m_consumed = false;
+    std::unique_ptr<Scratch> m_consumer;
+    std::vector<WalkFolder*> m_suspended;
+    size_t m_suspending = 0;  // suspended, not yet marked listed
 };
