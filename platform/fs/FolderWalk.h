@@ -1,7 +1,9 @@
 #pragma once
-// The parallel walk of a folder and everything below it, for any caller that counts what it
-// finds (the scanner): the walk opens, lists and examines every folder and calls a visitor per
-// folder and entry; the visitor keeps its own records and never opens a folder itself.
+// The parallel walk of a folder and everything below it, for every caller that counts what it
+// finds (the scanner, drive usage through it, the ncdu export): the walk opens, lists and
+// examines every folder and calls a visitor per folder and entry; the visitor keeps its own
+// records and never opens a folder itself. A consumed walk (Run with `consume`) lets one
+// thread go through the tree in listing order while the others list ahead of it.
 //
 // What the walk owns:
 // - threads: up to the policy's count (fewer when descriptors are short), small stacks
