@@ -11,6 +11,7 @@
 #include "shell/CSplashWindow.h"
 #include "shell/CommandLineInfo.h"
 #include "tree/CDorvaneDoc.h"
+#include "tree/OptionsDialogs.h"
 #include "tree/WindowDocumentHost.h"
 
 CKestovaApp::CKestovaApp() = default;
@@ -56,6 +57,7 @@ bool CKestovaApp::CreateDocumentAndFrame()
     m_host = std::make_shared<WindowDocumentHost>();
     m_document = std::make_unique<CDorvaneDoc>(m_host);
     m_document->m_startupOptions = this;
+    m_document->SetDialogs(std::make_shared<OptionsDialogs>());
     m_frame = new CMainFrame(*this);
     m_frame->Router().SetApplicationTarget(this);
     m_host->SetWindow(m_frame);

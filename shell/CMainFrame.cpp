@@ -141,7 +141,7 @@ void CMainFrame::OnTimer()
     if (g_statsChanged.exchange(0, std::memory_order_relaxed)) {
         if (doc) doc->UpdateChartViews();
         // The tree's marks and tips follow the records too.
-        if (doc && doc->GetTreeView()) doc->GetTreeView()->Viewport()->update();
+        if (CDorvaneView* tree = CDorvaneView::Of(doc)) tree->Viewport()->update();
         ShowScanProgress();
         ShowScanCounts();
         return;

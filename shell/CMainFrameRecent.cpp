@@ -37,7 +37,7 @@ void CMainFrame::OnAddRootFolder()
         m_browseForFolder ? m_browseForFolder() : BrowseForFolder(this);
     if (!folder || folder->empty()) return;
     CDorvaneDoc* doc = GetDoc();
-    CDorvaneView* tree = doc ? doc->GetTreeView() : nullptr;
+    CDorvaneView* tree = CDorvaneView::Of(doc);
     if (!tree) return;
     // The tree adds a slash to its own copy; the list keeps the folder as the browser gave it.
     std::string copy = *folder;
@@ -48,7 +48,7 @@ void CMainFrame::OnAddRootFolder()
 void CMainFrame::OnRecentFolder(int id)
 {
     CDorvaneDoc* doc = GetDoc();
-    CDorvaneView* tree = doc ? doc->GetTreeView() : nullptr;
+    CDorvaneView* tree = CDorvaneView::Of(doc);
     const size_t index = static_cast<size_t>(id - Cmd::ID_RECENT_FOLDER_FIRST);
     if (!tree || index >= m_recentFolders.size()) return;
     // The entry itself: it keeps the slash the tree adds, from now on.

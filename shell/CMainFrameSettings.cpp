@@ -183,7 +183,7 @@ void CMainFrame::RunStartupSequence()
     if (m_scanFirstCommandLineFolder) {
         m_scanFirstCommandLineFolder = false;
         CDorvaneDoc* doc = GetDoc();
-        CDorvaneView* tree = doc ? doc->GetTreeView() : nullptr;
+        CDorvaneView* tree = CDorvaneView::Of(doc);
         FolderNode* item = tree ? tree->Tree().FindById(m_firstCommandLineItem) : nullptr;
         if (!item) return;
         tree->Tree().SelectItem(item);
@@ -204,13 +204,13 @@ void CMainFrame::RunStartupSequence()
 void CMainFrame::ScanFirstRootItem()
 {
     CDorvaneDoc* doc = GetDoc();
-    if (CDorvaneView* tree = doc ? doc->GetTreeView() : nullptr) tree->ScanFirstRoot();
+    if (CDorvaneView* tree = CDorvaneView::Of(doc)) tree->ScanFirstRoot();
 }
 
 void CMainFrame::AddCommandLineFolders(const std::vector<std::string>& folders)
 {
     CDorvaneDoc* doc = GetDoc();
-    CDorvaneView* tree = doc ? doc->GetTreeView() : nullptr;
+    CDorvaneView* tree = CDorvaneView::Of(doc);
     if (!tree) return;
     for (const std::string& folder : folders) {
         if (!IsExistingFolder(folder)) {
@@ -251,7 +251,7 @@ void CMainFrame::ReportMissingFolders()
 void CMainFrame::ExpandLevels(FolderNode* item, int levels)
 {
     CDorvaneDoc* doc = GetDoc();
-    CDorvaneView* tree = doc ? doc->GetTreeView() : nullptr;
+    CDorvaneView* tree = CDorvaneView::Of(doc);
     if (!tree || !item || levels <= 0) return;
     tree->Tree().SetExpanded(item, true);  // lists the subfolders the first time
     for (size_t i = 0; i < item->ChildCount(); ++i) ExpandLevels(item->Child(i), levels - 1);

@@ -152,7 +152,7 @@ bool WaitForSnapshot()
 class Pictures {
 public:
     Pictures(CKestovaApp& app, const std::string& root, const QString& out)
-        : m_app(app), m_frame(*app.MainFrame()), m_tree(*app.Document()->GetTreeView()),
+        : m_app(app), m_frame(*app.MainFrame()), m_tree(*CDorvaneView::Of(app.Document())),
           m_root(root), m_out(out)
     {
     }

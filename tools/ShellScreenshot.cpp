@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     HideSplash();  // New User Tips follows
     Settle();
 
-    CDorvaneView& tree = *app.Document()->GetTreeView();
+    CDorvaneView& tree = *CDorvaneView::Of(app.Document());
     tree.ScanFirstRoot();
     while (!app.Document()->FindFolderStats(root) ||
            app.Document()->FindFolderStats(root)->state.load() != SCAN_DONE)

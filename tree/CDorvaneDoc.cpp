@@ -4,9 +4,11 @@
 
 #include "history/SnapshotHistory.h"
 #include "resources/CommandIds.h"
-#include "tree/CDorvaneView.h"
 #include "document/ChartUnitTarget.h"
-#include "tree/OptionsSheetCommand.h"
+#include "document/DocumentDialogs.h"
+#include "document/DocumentTree.h"
+#include "document/RowSource.h"
+#include "platform/ui/View.h"
 #include "tree/WindowDocumentHost.h"
 
 namespace {
@@ -82,14 +84,25 @@ bool CDorvaneDoc::OnUpdateCommand(CommandUpdate& update)
     return Commands().Update(*this, update) || Document::OnUpdateCommand(update);
 }
 
-CDorvaneView* CDorvaneDoc::GetTreeView() const
+DocumentTree* CDorvaneDoc::GetTreeView() const
 {
-    return qobject_cast<CDorvaneView*>(GetView(kTreeViewIndex));
+    return dynamic_cast<DocumentTree*>(GetView(kTreeViewIndex));
+}
+
+View* CDorvaneDoc::TreeView() const
+{
+    return GetTreeView() ? GetView(kTreeViewIndex) : nullptr;
+}
+
+QWidget* CDorvaneDoc::DialogParent() const
+{
+    View* tree = TreeView();
+    return tree ? tree->window() : nullptr;
 }
 
 TreeRowPane* CDorvaneDoc::GetRowPane() const
 {
-    return GetTreeView();
+    return dynamic_cast<TreeRowPane*>(TreeView());
 }
 
 View* CDorvaneDoc::GetChartView() const
@@ -99,18 +112,18 @@ View* CDorvaneDoc::GetChartView() const
 
 void CDorvaneDoc::UpdateChartViews(int hint)
 {
-    UpdateAllViews(GetTreeView(), hint, nullptr);
+    UpdateAllViews(TreeView(), hint, nullptr);
 }
 
 bool CDorvaneDoc::PrepareRescan(std::string_view path)
 {
-    CDorvaneView* tree = GetTreeView();
+    DocumentTree* tree = GetTreeView();
     return tree && tree->PruneVanishedFolders(std::string(path));
 }
 
 void CDorvaneDoc::GetSelectedFolderPath(std::string& text) const
 {
-    if (CDorvaneView* tree = GetTreeView()) tree->GetSelectedPath(text);
+    if (const DocumentTree* tree = GetTreeView()) tree->GetSelectedPath(text);
 }
 
 ChartUnitTarget* CDorvaneDoc::SizeChart() const
@@ -131,12 +144,12 @@ void CDorvaneDoc::OnUpdateShowClusterOverhead(CommandUpdate& update)
 
 void CDorvaneDoc::OnShowFiles()
 {
-    if (CDorvaneView* tree = GetTreeView()) tree->SetShowFiles(!tree->ShowsFiles());
+    if (DocumentTree* tree = GetTreeView()) tree->SetShowFiles(!tree->ShowsFiles());
 }
 
 void CDorvaneDoc::OnUpdateShowFiles(CommandUpdate& update)
 {
-    const CDorvaneView* tree = GetTreeView();
+    const DocumentTree* tree = GetTreeView();
     update.Enable(tree != nullptr);
     update.SetCheck(tree && tree->ShowsFiles());
 }
@@ -196,8 +209,7 @@ void CDorvaneDoc::OnUpdateUseMBytes(CommandUpdate& update)
 
 void CDorvaneDoc::OnOptions()
 {
-    CDorvaneView* tree = GetTreeView();
-    OptionsSheetCommand(*this).Run(tree ? tree->window() : nullptr);
+    if (m_dialogs) m_dialogs->ShowOptionsSheet(*this, DialogParent());
 }
 
 void CDorvaneDoc::OnRecalcAll()
@@ -215,5 +227,5 @@ void CDorvaneDoc::OnFilePrint()
 {
     // The command reaches the document while a chart pane is active. The printout is the same
     // whichever pane asked: the tree with the size chart beside it.
-    if (CDorvaneView* tree = GetTreeView()) tree->OnFilePrint();
+    if (View* tree = TreeView()) tree->OnFilePrint();
 }

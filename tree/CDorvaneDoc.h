@@ -17,8 +17,10 @@
 #include "tree/HistoryOptions.h"
 #include "tree/ImportedScans.h"
 
-class CDorvaneView;
+class DocumentDialogs;
+class DocumentTree;
 class QObject;
+class QWidget;
 class SnapshotHistory;
 struct ScanOutcome;
 struct StoreResult;
@@ -36,7 +38,12 @@ public:
     explicit CDorvaneDoc(std::shared_ptr<DocumentHost> host = nullptr);
     ~CDorvaneDoc() override;
 
-    CDorvaneView* GetTreeView() const;
+    // The folder tree pane (the first view); null while the document has none.
+    DocumentTree* GetTreeView() const;
+    // Where the document's message boxes and dialogs stand: the tree view's window.
+    QWidget* DialogParent() const;
+    // The Options sheet and the snapshot choice; without them the commands open nothing.
+    void SetDialogs(std::shared_ptr<DocumentDialogs> dialogs) { m_dialogs = std::move(dialogs); }
     // What the charts read: the statistics, the display options and the tree's listed rows as
     // its pane shows them (the first view).
     const StatisticsDocument& Statistics() const override { return *this; }
@@ -119,9 +126,12 @@ protected:
     void BeforeTableChanges() override;
 
 private:
+    // The tree view as a view (the first view when it is one).
+    View* TreeView() const;
     void ReportSnapshotResult(const StoreResult& result);
     void OnScanImported(const ImportedScanResult& result);
 
+    std::shared_ptr<DocumentDialogs> m_dialogs;
     ImportedScans m_imported;
     std::unique_ptr<QObject> m_importContext;  // queued import results die with it
 

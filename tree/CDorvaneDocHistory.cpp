@@ -6,9 +6,9 @@
 #include "history/SnapshotHistory.h"
 #include "platform/fs/FolderOpening.h"
 #include "platform/ui/ProgramMessageBox.h"
+#include "document/DocumentDialogs.h"
+#include "document/DocumentTree.h"
 #include "tree/CDorvaneDoc.h"
-#include "tree/CDorvaneView.h"
-#include "tree/SnapshotChoiceDialog.h"
 #include "tree/WindowDocumentHost.h"
 
 std::string CDorvaneDoc::SnapshotFilePath() const
@@ -99,9 +99,8 @@ void CDorvaneDoc::ReportSnapshotResult(const StoreResult& result)
         return;
     default: break;
     }
-    CDorvaneView* tree = GetTreeView();
     ProgramMessageBox::Show(
-        tree ? tree->window() : nullptr,
+        DialogParent(),
         text + QStringLiteral("\n\nSnapshots are not saved for the rest of this run."));
 }
 
@@ -173,14 +172,12 @@ void CDorvaneDoc::OnCompareWith()
         ReportSnapshotResult(result);
         const std::vector<SnapshotInfo> listed = path.empty() ? all : SnapshotsHolding(all, path);
         int64_t id = -1;
-        if (m_chooseSnapshot) {
+        if (m_chooseSnapshot)
             id = m_chooseSnapshot(listed);
-        } else {
-            CDorvaneView* tree = GetTreeView();
-            SnapshotChoiceDialog dialog(listed, m_chosenBaseline ? m_chosenBaseline->Info().id : 0,
-                                        tree ? tree->window() : nullptr);
-            if (dialog.exec() == QDialog::Accepted) id = dialog.ChosenId();
-        }
+        else if (m_dialogs)
+            id = m_dialogs->ChooseSnapshot(listed,
+                                           m_chosenBaseline ? m_chosenBaseline->Info().id : 0,
+                                           true, DialogParent());
         if (id < 0) return;
         if (id == 0) {
             ChooseBaseline(nullptr);
@@ -198,19 +195,15 @@ void CDorvaneDoc::OnOpenSnapshot()
     History().List([this](const StoreResult& result, std::vector<SnapshotInfo> all) {
         ReportSnapshotResult(result);
         int64_t id = -1;
-        if (m_chooseSnapshot) {
+        if (m_chooseSnapshot)
             id = m_chooseSnapshot(all);
-        } else {
-            CDorvaneView* tree = GetTreeView();
-            SnapshotChoiceDialog dialog(all, all.empty() ? 0 : all.front().id,
-                                        tree ? tree->window() : nullptr, false);
-            dialog.setWindowTitle(QStringLiteral("Open Snapshot"));
-            if (dialog.exec() == QDialog::Accepted) id = dialog.ChosenId();
-        }
+        else if (m_dialogs)
+            id = m_dialogs->ChooseSnapshot(all, all.empty() ? 0 : all.front().id, false,
+                                           DialogParent());
         if (id <= 0) return;
         History().Load(id, [this](const StoreResult& loaded, BaselineRef snapshot) {
             ReportSnapshotResult(loaded);
-            CDorvaneView* tree = GetTreeView();
+            DocumentTree* tree = GetTreeView();
             if (!snapshot || !tree) return;
             const SnapshotInfo& info = snapshot->Info();
             const std::string time = FormatSnapshotTime(info.timeMs);

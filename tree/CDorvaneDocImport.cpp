@@ -6,8 +6,8 @@
 #include "history/SnapshotHistory.h"
 #include "platform/threads/WorkerHandle.h"
 #include "platform/ui/ProgramMessageBox.h"
+#include "document/DocumentTree.h"
 #include "tree/CDorvaneDoc.h"
-#include "tree/CDorvaneView.h"
 #include "tree/WindowDocumentHost.h"
 
 namespace {
@@ -64,9 +64,9 @@ void CDorvaneDoc::ImportScanFiles(const std::vector<std::string>& files)
 
 void CDorvaneDoc::OnScanImported(const ImportedScanResult& result)
 {
-    CDorvaneView* tree = GetTreeView();
+    DocumentTree* tree = GetTreeView();
     if (!result.ok) {
-        ProgramMessageBox::Show(tree ? tree->window() : nullptr,
+        ProgramMessageBox::Show(DialogParent(),
                                 QStringLiteral("Could not import the scan file:\n") +
                                     QString::fromStdString(result.message));
     } else if (tree) {

@@ -49,6 +49,11 @@ CDorvaneView::~CDorvaneView()
     FreeAllItemData();
 }
 
+CDorvaneView* CDorvaneView::Of(const CDorvaneDoc* doc)
+{
+    return doc ? dynamic_cast<CDorvaneView*>(doc->GetTreeView()) : nullptr;
+}
+
 CDorvaneDoc* CDorvaneView::GetDoc() const
 {
     return dynamic_cast<CDorvaneDoc*>(GetDocument());

@@ -19,6 +19,7 @@
 #include "tree/TreeItemData.h"
 #include "platform/shell/DesktopActions.h"
 #include "platform/ui/CommandTarget.h"
+#include "document/DocumentTree.h"
 #include "document/RowSource.h"
 #include "platform/ui/View.h"
 #include "tree/TreeControl.h"
@@ -32,11 +33,13 @@ class ProbeResultSink;
 struct ChildProbeRequest;
 struct ChildProbeResult;
 
-class CDorvaneView : public View, public TreeRowPane {
+class CDorvaneView : public View, public TreeRowPane, public DocumentTree {
     Q_OBJECT
 public:
     explicit CDorvaneView(QWidget* parent = nullptr);
     ~CDorvaneView() override;
+    // The tree view of `doc` (its first view); null without a document or a tree view.
+    static CDorvaneView* Of(const CDorvaneDoc* doc);
 
     void OnInitialUpdate() override;
     void OnDraw(QPainter& painter) override;
@@ -55,7 +58,7 @@ public:
 
     bool AddRootItem(std::string& path);
     // A top-level item for an imported scan whose records stand under `key`.
-    void AddImportedItem(const std::string& key, bool hasChildren);
+    void AddImportedItem(const std::string& key, bool hasChildren) override;
     // True for a folder of an imported scan: listed from the import, never scanned or changed.
     bool IsImported(const std::string& path) const;
     // The folder given to scan (a top-level item's path) that an item, or a path, lies in: where
@@ -71,8 +74,8 @@ public:
     void UpdateChildIndicator(FolderNode* item);
     void DeleteChildItems(FolderNode* item);
     bool FindItemByPath(FolderNode*& item, const std::string& path) const;
-    bool PruneVanishedFolders(const std::string& path);
-    void GetSelectedPath(std::string& text) const;
+    bool PruneVanishedFolders(const std::string& path) override;
+    void GetSelectedPath(std::string& text) const override;
     TreeItemData* GetSelectedItemData() const;
     FolderStatsRef LookupItemStats(const TreeItemData* record = nullptr) const;
     void FreeAllItemData();
@@ -99,12 +102,15 @@ public:
 
     // View > Show Files: every folder listed once shows its files after its subfolders, with
     // their own statistics (size, allocation as the document counts it, one file, their time).
-    bool ShowsFiles() const { return m_showFiles; }
-    void SetShowFiles(bool show);
+    bool ShowsFiles() const override { return m_showFiles; }
+    void SetShowFiles(bool show) override;
     // The trashed file's row goes, and its folder and every scanned ancestor lose it.
     void RemoveTrashedFile(FolderNode* item);
 
     void RefreshSelectedFolder();
+    // What the document asks of the tree beside the above (DocumentTree).
+    void RefreshFolderAt(const std::string& path) override;
+    std::function<bool(const std::string&)> FolderOpener() const override;
     void ScanFirstRoot();
     FolderNode* ItemAtRow(int y) const;
     bool ToggleItemAtRow(int y);

@@ -42,6 +42,26 @@ void CDorvaneView::OnExploreFolder()
                       m_openFolder);
 }
 
+std::function<bool(const std::string&)> CDorvaneView::FolderOpener() const
+{
+    return m_openFolder;
+}
+
+void CDorvaneView::RefreshFolderAt(const std::string& path)
+{
+    // The folder's own row, or the nearest folder above it that the tree lists.
+    std::string at = path;
+    FolderNode* item = Tree().FirstRootItem();
+    while (item && !FindItemByPath(item, at)) {
+        if (at.size() <= 1) return;
+        at = at.substr(0, at.rfind('/', at.size() - 2) + 1);
+        item = Tree().FirstRootItem();
+    }
+    if (!item) return;
+    Tree().SelectItem(item);
+    RefreshSelectedFolder();
+}
+
 std::string CDorvaneView::SelectedLocalFolder() const
 {
     const TreeItemData* item = GetSelectedItemData();

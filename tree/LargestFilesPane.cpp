@@ -265,7 +265,7 @@ void LargestFilesPane::MoveSelectedToTrash()
     if (ProgramMessageBox::Show(this, question, QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;
-    const CDorvaneView* tree = m_doc->GetTreeView();
+    const CDorvaneView* tree = CDorvaneView::Of(m_doc);
     const TrashCandidate candidate =
         CheckFileUnchanged(tree ? tree->ScannedRootOf(file.path) : std::string(), file.path,
                            {file.bytes, file.modified, file.identity});

@@ -10,10 +10,9 @@
 #include <QVBoxLayout>
 
 #include "engine/FolderNotes.h"
+#include "document/DocumentTree.h"
 #include "tree/FileManagerCall.h"
 #include "tree/CDorvaneDoc.h"
-#include "tree/CDorvaneView.h"
-#include "tree/TreeControl.h"
 
 namespace {
 
@@ -88,30 +87,15 @@ void UnreadableFoldersDialog::OnExplore()
 {
     const std::vector<std::string> paths = ChosenPaths(false);
     if (paths.empty()) return;
-    CDorvaneView* view = m_doc.GetTreeView();
+    DocumentTree* tree = m_doc.GetTreeView();
     ShowInFileManager(this, paths.front(), "the folder " + QFile::decodeName(QByteArray::fromStdString(paths.front())),
-                      view ? view->m_openFolder : nullptr);
+                      tree ? tree->FolderOpener() : nullptr);
 }
 
 void UnreadableFoldersDialog::OnRefresh()
 {
-    CDorvaneView* view = m_doc.GetTreeView();
-    if (!view) return;
-    for (const std::string& path : ChosenPaths(true)) {
-        // The folder's own row, or the nearest folder above it that the tree lists.
-        std::string at = path;
-        FolderNode* item = view->Tree().FirstRootItem();
-        while (item && !view->FindItemByPath(item, at)) {
-            if (at.size() <= 1) {
-                item = nullptr;
-                break;
-            }
-            at = at.substr(0, at.rfind('/', at.size() - 2) + 1);
-            item = view->Tree().FirstRootItem();
-        }
-        if (!item) continue;
-        view->Tree().SelectItem(item);
-        view->RefreshSelectedFolder();
-    }
+    DocumentTree* tree = m_doc.GetTreeView();
+    if (!tree) return;
+    for (const std::string& path : ChosenPaths(true)) tree->RefreshFolderAt(path);
     Reload();
 }

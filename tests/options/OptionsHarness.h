@@ -23,6 +23,7 @@
 #include "platform/ui/View.h"
 #include "resources/ResourceIds.h"
 #include "tree/CDorvaneDoc.h"
+#include "tree/OptionsDialogs.h"
 #include "tree/OptionsSheetCommand.h"
 #include "tree/StartupOptions.h"
 
@@ -52,6 +53,7 @@ public:
         doc.OnNewDocument();
         doc.AddView(&charts);
         doc.m_startupOptions = &startup;
+        doc.SetDialogs(std::make_shared<OptionsDialogs>());
         ProgramMessageBox::SetInterceptor(
             [this](const QString& text, const QString&, QMessageBox::StandardButtons buttons) {
                 messages.push_back({text.toStdString(), buttons});

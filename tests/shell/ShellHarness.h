@@ -103,7 +103,7 @@ class ShellHarness : public ::testing::Test {
 
     CMainFrame* frame() const { return app ? app->MainFrame() : nullptr; }
     CDorvaneDoc* doc() const { return app ? app->Document() : nullptr; }
-    CDorvaneView* tree() const { return doc() ? doc()->GetTreeView() : nullptr; }
+    CDorvaneView* tree() const { return CDorvaneView::Of(doc()); }
     // Whether the frame's router shows the command checked.
     bool Checked(int id) { return frame()->Router().QueryState(id).IsChecked(); }
 

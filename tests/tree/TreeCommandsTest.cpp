@@ -101,7 +101,7 @@ TEST_F(TreeCommands, ExpandingAndCollapsingUpdateTheChartsOnly)
     EXPECT_FALSE(chart->m_layoutValid);
     tree().SetExpanded(Root(), false);
     EXPECT_EQ(chart->UpdateCount(), updates + 2);
-    EXPECT_EQ(doc.GetTreeView(), view);
+    EXPECT_EQ(CDorvaneView::Of(&doc), view);
     EXPECT_EQ(doc.GetChartView(), chart);
 }
 

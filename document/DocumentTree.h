@@ -1,0 +1,34 @@
+#pragma once
+// What the window's document asks of its folder tree pane (the document's first view): the
+// selected folder, the rows of a rescanned folder, the files shown, the items of imports and
+// opened snapshots, and the Unreadable Folders dialog's Explore and Refresh. The tree view implements it; the document reaches the tree through this
+// interface only, as the charts reach the document through ChartDocument.
+//
+// Ownership: the document's view list owns the view; a caller holds nothing beyond the call.
+// Threading: user-interface thread only.
+
+#include <functional>
+#include <string>
+
+class DocumentTree {
+public:
+    // Before a rescan of `path`: the rows of its folders that are gone from the disk go. False
+    // when the tree does not list `path`.
+    virtual bool PruneVanishedFolders(const std::string& path) = 0;
+    // The selected row's path; empty when none is selected.
+    virtual void GetSelectedPath(std::string& text) const = 0;
+    // View > Show Files.
+    virtual bool ShowsFiles() const = 0;
+    virtual void SetShowFiles(bool show) = 0;
+    // A top-level item for an imported scan or an opened snapshot whose records stand under
+    // `key`.
+    virtual void AddImportedItem(const std::string& key, bool hasChildren) = 0;
+    // Selects the row of `path`, or of the nearest folder above it that the tree lists, and
+    // refreshes it; nothing when no top-level item holds the path.
+    virtual void RefreshFolderAt(const std::string& path) = 0;
+    // The Unreadable Folders dialog's Explore: the tree's stand-in for the file manager (a
+    // test's); empty for the desktop's own.
+    virtual std::function<bool(const std::string&)> FolderOpener() const = 0;
+protected:
+    ~DocumentTree() = default;
+};

@@ -1,0 +1,17 @@
+#include "tree/OptionsDialogs.h"
+
+#include "tree/OptionsSheetCommand.h"
+#include "tree/SnapshotChoiceDialog.h"
+
+void OptionsDialogs::ShowOptionsSheet(CDorvaneDoc& doc, QWidget* parent)
+{
+    OptionsSheetCommand(doc).Run(parent);
+}
+
+int64_t OptionsDialogs::ChooseSnapshot(const std::vector<SnapshotInfo>& listed, int64_t current,
+                                       bool automatic, QWidget* parent)
+{
+    SnapshotChoiceDialog dialog(listed, current, parent, automatic);
+    if (!automatic) dialog.setWindowTitle(QStringLiteral("Open Snapshot"));
+    return dialog.exec() == QDialog::Accepted ? dialog.ChosenId() : -1;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The document's dialogs as the window shows them: the Options sheet and the snapshot choice.
+//
+// Threading: user-interface thread only.
+
+#include "document/DocumentDialogs.h"
+
+class OptionsDialogs : public DocumentDialogs {
+public:
+    void ShowOptionsSheet(CDorvaneDoc& doc, QWidget* parent) override;
+    int64_t ChooseSnapshot(const std::vector<SnapshotInfo>& listed, int64_t current,
+                           bool automatic, QWidget* parent) override;
+};
