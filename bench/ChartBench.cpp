@@ -22,7 +22,7 @@
 #include "charts/CChartGrowth.h"
 #include "charts/CChartView.h"
 #include "history/ScanSnapshot.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
 

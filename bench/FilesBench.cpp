@@ -18,7 +18,7 @@
 
 #include "charts/CChartView.h"
 #include "platform/fs/SubfolderListing.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/LargestFilesModel.h"
 

@@ -41,7 +41,7 @@
 #include "charts/CChartView.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "resources/CommandIds.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 
 namespace {

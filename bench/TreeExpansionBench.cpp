@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "charts/CChartView.h"
 

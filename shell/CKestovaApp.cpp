@@ -10,9 +10,9 @@
 #include "shell/CMainFrame.h"
 #include "shell/CSplashWindow.h"
 #include "shell/CommandLineInfo.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/OptionsDialogs.h"
-#include "tree/WindowDocumentHost.h"
+#include "document/WindowDocumentHost.h"
 
 CKestovaApp::CKestovaApp() = default;
 

@@ -17,7 +17,7 @@
 
 #include "platform/ui/CommandTarget.h"
 #include "shell/CRegistryProfile.h"
-#include "tree/StartupOptions.h"
+#include "document/StartupOptions.h"
 
 class CDorvaneDoc;
 class CMainFrame;

@@ -26,7 +26,7 @@
 #include "shell/CKestovaApp.h"
 #include "shell/CSplashWindow.h"
 #include "shell/TickLog.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/UnreadableFoldersDialog.h"
 #include "engine/ValueFormat.h"

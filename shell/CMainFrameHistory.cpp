@@ -5,7 +5,7 @@
 
 #include "shell/CKestovaApp.h"
 #include "shell/CMainFrame.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QFileDialog>
 
 #include "shell/CMainFrame.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/ui/CommandUpdate.h"
 #include "shell/CKestovaApp.h"
 #include "shell/CMainFrame.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/LargestFilesPane.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/ui/DialogStartFolder.h"
 #include "shell/CKestovaApp.h"
 #include "shell/CMainFrame.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/CNewUserTipsDialog.h"
 #include "shell/TickLog.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/FolderAttributes.h"
 

@@ -12,7 +12,7 @@
 #include "charts/CChartFileCount.h"
 #include "charts/CChartLastDate.h"
 #include "charts/CChartView.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 
 class FixtureWindow {

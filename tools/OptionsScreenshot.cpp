@@ -19,10 +19,10 @@
 #include "platform/ui/Frame.h"
 #include "platform/ui/PropertyPage.h"
 #include "platform/ui/PropertySheet.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/OptionsSheetCommand.h"
-#include "tree/StartupOptions.h"
+#include "document/StartupOptions.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "resources/CommandIds.h"
 #include "shell/CKestovaApp.h"
 #include "shell/CMainFrame.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
 

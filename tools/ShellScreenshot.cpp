@@ -24,7 +24,7 @@
 #include "shell/CKestovaApp.h"
 #include "shell/CMainFrame.h"
 #include "shell/CSplashWindow.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
 

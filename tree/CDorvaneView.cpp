@@ -8,10 +8,10 @@
 #include "platform/fs/Volumes.h"
 #include "platform/threads/WorkerHandle.h"
 #include "resources/FolderIcons.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/FolderAttributes.h"
 #include "tree/ProbeResultSink.h"
-#include "tree/StartupOptions.h"
+#include "document/StartupOptions.h"
 #include "tree/TreeItemData.h"
 
 CDorvaneView::CDorvaneView(QWidget* parent)

@@ -6,7 +6,7 @@
 #include "platform/ui/OverrideCursor.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "resources/StringTable.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/DriveUsageDialog.h"
 #include "tree/FileManagerCall.h"

@@ -5,7 +5,7 @@
 #include "platform/ui/OverrideCursor.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "resources/CommandIds.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/FolderAttributes.h"
 #include "tree/TreeItemData.h"

@@ -9,7 +9,7 @@
 #include "platform/ui/CommandMenu.h"
 #include "platform/ui/Frame.h"
 #include "resources/ResourceIds.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 
 void CDorvaneView::InstallContextMenu()

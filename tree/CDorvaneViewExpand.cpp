@@ -3,7 +3,7 @@
 #include "platform/fs/SubfolderListing.h"
 #include "platform/fs/SubtreeListing.h"
 #include "platform/threads/WorkerHandle.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/ChildProbeWorker.h"
 #include "tree/TreeItemData.h"

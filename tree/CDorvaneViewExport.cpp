@@ -6,7 +6,7 @@
 #include "platform/ui/DialogStartFolder.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "resources/StringTable.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
 

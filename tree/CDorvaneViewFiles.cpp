@@ -9,7 +9,7 @@
 #include "platform/fs/SubfolderListing.h"
 #include "platform/ui/OverrideCursor.h"
 #include "platform/ui/ProgramMessageBox.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/FileTrash.h"
 

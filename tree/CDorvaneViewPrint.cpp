@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "document/PrintableChart.h"
 #include "tree/TreeItemData.h"

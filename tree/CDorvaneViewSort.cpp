@@ -8,7 +8,7 @@
 #include "document/ViewHints.h"
 #include "engine/FolderOrder.h"
 #include "platform/ui/OverrideCursor.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
 

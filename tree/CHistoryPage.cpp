@@ -5,7 +5,7 @@
 #include <QSpinBox>
 
 #include "resources/ResourceIds.h"
-#include "tree/HistoryOptions.h"
+#include "document/HistoryOptions.h"
 
 CHistoryPage::CHistoryPage() : PropertyPage(Res::IDD_HISTORY_PAGE)
 {

@@ -3,7 +3,7 @@
 #include <QCheckBox>
 
 #include "resources/ResourceIds.h"
-#include "tree/StartupOptions.h"
+#include "document/StartupOptions.h"
 
 CStartupPage::CStartupPage(StartupOptions& options)
     : PropertyPage(Res::IDD_STARTUP_PAGE),

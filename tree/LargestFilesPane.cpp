@@ -19,7 +19,7 @@
 #include "engine/FileSummaryFormat.h"
 #include "platform/ui/OverrideCursor.h"
 #include "platform/ui/ProgramMessageBox.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/FileManagerCall.h"
 #include "tree/FileTrash.h"

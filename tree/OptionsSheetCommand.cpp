@@ -9,12 +9,12 @@
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
 #include "tree/CClusterSizesPage.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/CHistoryPage.h"
 #include "tree/CScanningPage.h"
 #include "tree/CSkippedFoldersPage.h"
 #include "tree/CStartupPage.h"
-#include "tree/StartupOptions.h"
+#include "document/StartupOptions.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "engine/FolderNotes.h"
 #include "document/DocumentTree.h"
 #include "tree/FileManagerCall.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 
 namespace {
 

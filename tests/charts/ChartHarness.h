@@ -18,7 +18,7 @@
 #include "charts/CChartView.h"
 #include "tests/support/ScanFixtures.h"
 #include "tests/support/TempTree.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
 

@@ -11,7 +11,7 @@
 #include "charts/CChartView.h"
 #include "history/SnapshotStore.h"
 #include "tests/support/TempTree.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
 

@@ -22,10 +22,10 @@
 #include "platform/ui/PropertySheet.h"
 #include "platform/ui/View.h"
 #include "resources/ResourceIds.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/OptionsDialogs.h"
 #include "tree/OptionsSheetCommand.h"
-#include "tree/StartupOptions.h"
+#include "document/StartupOptions.h"
 
 class CountingView : public View {
 public:

@@ -28,7 +28,7 @@
 #include "platform/ui/ProgramMessageBox.h"
 #include "tests/support/ScanFixtures.h"
 #include "tests/support/TempTree.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
 

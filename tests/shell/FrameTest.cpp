@@ -16,7 +16,7 @@
 #include "platform/ProgramVersion.h"
 #include "resources/CommandIds.h"
 #include "tests/support/ReadFile.h"
-#include "tree/WindowDocumentHost.h"
+#include "document/WindowDocumentHost.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "platform/ui/ProgramMessageBox.h"
 #include "document/DocumentDialogs.h"
 #include "document/DocumentTree.h"
-#include "tree/CDorvaneDoc.h"
-#include "tree/WindowDocumentHost.h"
+#include "document/CDorvaneDoc.h"
+#include "document/WindowDocumentHost.h"
 
 std::string CDorvaneDoc::SnapshotFilePath() const
 {

@@ -1,4 +1,4 @@
-#include "tree/WindowDocumentHost.h"
+#include "document/WindowDocumentHost.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>

@@ -7,8 +7,8 @@
 #include "platform/threads/WorkerHandle.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "document/DocumentTree.h"
-#include "tree/CDorvaneDoc.h"
-#include "tree/WindowDocumentHost.h"
+#include "document/CDorvaneDoc.h"
+#include "document/WindowDocumentHost.h"
 
 namespace {
 

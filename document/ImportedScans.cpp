@@ -1,4 +1,4 @@
-#include "tree/ImportedScans.h"
+#include "document/ImportedScans.h"
 
 #include <sys/stat.h>
 

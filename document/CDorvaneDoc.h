@@ -14,8 +14,8 @@
 #include "engine/StatisticsDocument.h"
 #include "history/Baseline.h"
 #include "platform/ui/Document.h"
-#include "tree/HistoryOptions.h"
-#include "tree/ImportedScans.h"
+#include "document/HistoryOptions.h"
+#include "document/ImportedScans.h"
 
 class DocumentDialogs;
 class DocumentTree;

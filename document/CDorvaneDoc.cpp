@@ -1,4 +1,4 @@
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 
 #include <QObject>
 
@@ -9,7 +9,7 @@
 #include "document/DocumentTree.h"
 #include "document/RowSource.h"
 #include "platform/ui/View.h"
-#include "tree/WindowDocumentHost.h"
+#include "document/WindowDocumentHost.h"
 
 namespace {
 
