@@ -3,8 +3,9 @@
 # include its own folder and the layers below it, never one above or beside it, and the Qt-free
 # layers include no Qt header. Prints each upward include and fails when there is one.
 #
-#   shell/                                          10
-#   tree/  charts/  (never each other)               9
+#   shell/                                          11
+#   tree/  charts/  (never each other)              10
+#   options/                                         9
 #   document/  cli/ (never each other)               8
 #   history/                                         7
 #   interchange/                                     6
@@ -27,9 +28,10 @@ cd "$top" || exit 2
 layer_of() {
   case "$1" in
     platform/ProgramVersion.h) echo "0 version" ;;
-    shell/*) echo "10 shell" ;;
-    tree/*) echo "9 tree" ;;
-    charts/*) echo "9 charts" ;;
+    shell/*) echo "11 shell" ;;
+    tree/*) echo "10 tree" ;;
+    charts/*) echo "10 charts" ;;
+    options/*) echo "9 options" ;;
     document/*) echo "8 document" ;;
     cli/*) echo "8 cli" ;;
     history/*) echo "7 history" ;;

@@ -11,7 +11,7 @@
 #include "shell/CSplashWindow.h"
 #include "shell/CommandLineInfo.h"
 #include "document/CDorvaneDoc.h"
-#include "tree/OptionsDialogs.h"
+#include "options/OptionsDialogs.h"
 #include "document/WindowDocumentHost.h"
 
 CKestovaApp::CKestovaApp() = default;

@@ -28,7 +28,7 @@
 #include "shell/TickLog.h"
 #include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
-#include "tree/UnreadableFoldersDialog.h"
+#include "options/UnreadableFoldersDialog.h"
 #include "engine/ValueFormat.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "platform/ui/PropertySheet.h"
 #include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
-#include "tree/OptionsSheetCommand.h"
+#include "options/OptionsSheetCommand.h"
 #include "document/StartupOptions.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "resources/StringTable.h"
 #include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
-#include "tree/DriveUsageDialog.h"
-#include "tree/FileManagerCall.h"
+#include "options/DriveUsageDialog.h"
+#include "document/FileManagerCall.h"
 #include "tree/FileTrash.h"
 #include "tree/TreeItemData.h"
 

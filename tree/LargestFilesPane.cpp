@@ -21,7 +21,7 @@
 #include "platform/ui/ProgramMessageBox.h"
 #include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
-#include "tree/FileManagerCall.h"
+#include "document/FileManagerCall.h"
 #include "tree/FileTrash.h"
 #include "tree/LargestFilesModel.h"
 

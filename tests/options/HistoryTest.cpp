@@ -12,7 +12,7 @@
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/WorkerGate.h"
-#include "tree/CHistoryPage.h"
+#include "options/CHistoryPage.h"
 
 namespace {
 

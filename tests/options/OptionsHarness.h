@@ -23,8 +23,8 @@
 #include "platform/ui/View.h"
 #include "resources/ResourceIds.h"
 #include "document/CDorvaneDoc.h"
-#include "tree/OptionsDialogs.h"
-#include "tree/OptionsSheetCommand.h"
+#include "options/OptionsDialogs.h"
+#include "options/OptionsSheetCommand.h"
 #include "document/StartupOptions.h"
 
 class CountingView : public View {

@@ -11,7 +11,7 @@
 #include "platform/fs/Volumes.h"
 #include "resources/CommandIds.h"
 #include "tests/support/TempTree.h"
-#include "tree/CClusterSizesPage.h"
+#include "options/CClusterSizesPage.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include "tests/support/ReadFile.h"
 #include "resources/CommandIds.h"
 #include "tests/support/WorkerGate.h"
-#include "tree/DriveUsageDialog.h"
+#include "options/DriveUsageDialog.h"
 #include "tree/FolderTreeModel.h"
 #include "tree/TreeControl.h"
-#include "tree/UnreadableFoldersDialog.h"
+#include "options/UnreadableFoldersDialog.h"
 #include "tests/support/WorkerGate.h"
 
 namespace {

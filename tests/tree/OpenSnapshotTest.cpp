@@ -6,7 +6,7 @@
 #include "TreeHarness.h"
 #include "history/SnapshotStore.h"
 #include "resources/CommandIds.h"
-#include "tree/SnapshotChoiceDialog.h"
+#include "options/SnapshotChoiceDialog.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tree/CClusterSizesPage.h"
+#include "options/CClusterSizesPage.h"
 
 #include <QComboBox>
 #include <QLabel>

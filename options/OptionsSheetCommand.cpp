@@ -1,4 +1,4 @@
-#include "tree/OptionsSheetCommand.h"
+#include "options/OptionsSheetCommand.h"
 
 #include <tuple>
 
@@ -8,12 +8,12 @@
 #include "platform/ui/PropertySheet.h"
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
-#include "tree/CClusterSizesPage.h"
+#include "options/CClusterSizesPage.h"
 #include "document/CDorvaneDoc.h"
-#include "tree/CHistoryPage.h"
-#include "tree/CScanningPage.h"
-#include "tree/CSkippedFoldersPage.h"
-#include "tree/CStartupPage.h"
+#include "options/CHistoryPage.h"
+#include "options/CScanningPage.h"
+#include "options/CSkippedFoldersPage.h"
+#include "options/CStartupPage.h"
 #include "document/StartupOptions.h"
 
 namespace {

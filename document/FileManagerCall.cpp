@@ -1,4 +1,4 @@
-#include "tree/FileManagerCall.h"
+#include "document/FileManagerCall.h"
 
 #include "platform/shell/DesktopActions.h"
 #include "platform/ui/ProgramMessageBox.h"

@@ -1,4 +1,4 @@
-#include "tree/CSkippedFoldersPage.h"
+#include "options/CSkippedFoldersPage.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

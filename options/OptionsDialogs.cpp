@@ -1,7 +1,7 @@
-#include "tree/OptionsDialogs.h"
+#include "options/OptionsDialogs.h"
 
-#include "tree/OptionsSheetCommand.h"
-#include "tree/SnapshotChoiceDialog.h"
+#include "options/OptionsSheetCommand.h"
+#include "options/SnapshotChoiceDialog.h"
 
 void OptionsDialogs::ShowOptionsSheet(CDorvaneDoc& doc, QWidget* parent)
 {

@@ -1,4 +1,4 @@
-#include "tree/UnreadableFoldersDialog.h"
+#include "options/UnreadableFoldersDialog.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -11,7 +11,7 @@
 
 #include "engine/FolderNotes.h"
 #include "document/DocumentTree.h"
-#include "tree/FileManagerCall.h"
+#include "document/FileManagerCall.h"
 #include "document/CDorvaneDoc.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tree/SnapshotChoiceDialog.h"
+#include "options/SnapshotChoiceDialog.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "tree/CScanningPage.h"
+#include "options/CScanningPage.h"
 
 #include <QRadioButton>
 #include <QSpinBox>

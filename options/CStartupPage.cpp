@@ -1,4 +1,4 @@
-#include "tree/CStartupPage.h"
+#include "options/CStartupPage.h"
 
 #include <QCheckBox>
 

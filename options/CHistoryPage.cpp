@@ -1,4 +1,4 @@
-#include "tree/CHistoryPage.h"
+#include "options/CHistoryPage.h"
 
 #include <QCheckBox>
 #include <QLabel>

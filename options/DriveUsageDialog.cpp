@@ -1,4 +1,4 @@
-#include "tree/DriveUsageDialog.h"
+#include "options/DriveUsageDialog.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
