@@ -8,6 +8,7 @@
 #include "document/DocumentDialogs.h"
 #include "document/DocumentTree.h"
 #include "document/RowSource.h"
+#include "document/SystemDesktopServices.h"
 #include "platform/ui/View.h"
 #include "document/WindowDocumentHost.h"
 
@@ -23,8 +24,10 @@ std::shared_ptr<DocumentHost> HostOrDefault(std::shared_ptr<DocumentHost> host)
 
 }  // namespace
 
-CDorvaneDoc::CDorvaneDoc(std::shared_ptr<DocumentHost> host)
-    : StatisticsDocument(HostOrDefault(std::move(host)))
+CDorvaneDoc::CDorvaneDoc(std::shared_ptr<DocumentHost> host,
+                         std::shared_ptr<DesktopServices> services)
+    : StatisticsDocument(HostOrDefault(std::move(host))),
+      m_services(services ? std::move(services) : std::make_shared<SystemDesktopServices>())
 {
     if (auto* window = dynamic_cast<WindowDocumentHost*>(Host().get()))
         window->SetScanReceiver([this](const ScanOutcome& outcome) { OnScanFinished(outcome); });

@@ -17,6 +17,7 @@
 #include "document/HistoryOptions.h"
 #include "document/ImportedScans.h"
 
+class DesktopServices;
 class DocumentDialogs;
 class DocumentTree;
 class QObject;
@@ -34,10 +35,14 @@ class CDorvaneDoc : public Document,
                     public DisplayOptions,
                     public ChartDocument {
 public:
-    // Without a host the document shows its messages through a WindowDocumentHost.
-    explicit CDorvaneDoc(std::shared_ptr<DocumentHost> host = nullptr);
+    // Without a host the document shows its messages through a WindowDocumentHost; without
+    // services it asks the machine itself (SystemDesktopServices).
+    explicit CDorvaneDoc(std::shared_ptr<DocumentHost> host = nullptr,
+                         std::shared_ptr<DesktopServices> services = nullptr);
     ~CDorvaneDoc() override;
 
+    // The drives and the desktop, for the document, its views and its dialogs.
+    DesktopServices& Services() const { return *m_services; }
     // The folder tree pane (the first view); null while the document has none.
     DocumentTree* GetTreeView() const;
     // Where the document's message boxes and dialogs stand: the tree view's window.
@@ -131,6 +136,7 @@ private:
     void ReportSnapshotResult(const StoreResult& result);
     void OnScanImported(const ImportedScanResult& result);
 
+    std::shared_ptr<DesktopServices> m_services;
     std::shared_ptr<DocumentDialogs> m_dialogs;
     ImportedScans m_imported;
     std::unique_ptr<QObject> m_importContext;  // queued import results die with it

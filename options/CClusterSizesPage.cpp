@@ -5,9 +5,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "engine/ClusterSize.h"
+#include "document/DesktopServices.h"
 #include "platform/fs/Volumes.h"
-#include "platform/threads/WorkerHandle.h"
 #include "platform/ui/OverrideCursor.h"
 #include "resources/ResourceIds.h"
 
@@ -30,14 +29,8 @@ int SortedPosition(const QComboBox& combo, const QString& text)
 
 }  // namespace
 
-CClusterSizesPage::CClusterSizesPage()
-    : PropertyPage(Res::IDD_CLUSTER_SIZES_PAGE),
-      m_listDriveRoots([] { return ListDriveRoots(); }),
-      m_clusterSizeOf([](const std::string& root) -> std::optional<uint32_t> {
-          // A drive that does not answer in time is shown without its cluster size.
-          return AskWithTimeout<uint32_t>([root] { return GetClusterSize(root); },
-                                          std::chrono::milliseconds(1000));
-      })
+CClusterSizesPage::CClusterSizesPage(DesktopServices& services)
+    : PropertyPage(Res::IDD_CLUSTER_SIZES_PAGE), m_services(services)
 {
     for (int id : {Res::IDC_USE_DRIVE_CLUSTER_SIZE, Res::IDC_USE_TARGET_CLUSTER_SIZE,
                    Res::IDC_USE_ACTUAL_ALLOCATION})
@@ -78,7 +71,7 @@ void CClusterSizesPage::FillDriveList()
     auto* drives = ControlAs<QComboBox>(Res::IDC_DRIVE_LIST);
     if (!drives) return;
     drives->clear();
-    for (const std::string& root : m_listDriveRoots()) {
+    for (const std::string& root : m_services.ListDriveRoots()) {
         const QString text = DisplayPath(root);
         // The item keeps the path's own bytes; the text is only what the screen shows.
         drives->insertItem(SortedPosition(*drives, text), text, QByteArray::fromStdString(root));
@@ -107,6 +100,6 @@ void CClusterSizesPage::OnDriveChosen(int index)
     if (!drives || !edit || index < 0) return;
     OverrideCursor waitCursor(Qt::WaitCursor);
     const std::string root = drives->itemData(index).toByteArray().toStdString();
-    if (const std::optional<uint32_t> size = m_clusterSizeOf(root))
+    if (const std::optional<uint32_t> size = m_services.DriveClusterSize(root))
         edit->setText(QString::number(*size));
 }

@@ -8,12 +8,10 @@
 // page itself changes no document. Threading: user-interface thread only.
 
 #include <cstdint>
-#include <optional>
-#include <functional>
-#include <string>
-#include <vector>
 
 #include "platform/ui/PropertyPage.h"
+
+class DesktopServices;
 
 class CClusterSizesPage : public PropertyPage {
     Q_OBJECT
@@ -21,18 +19,14 @@ public:
     enum Choice { CHOICE_DRIVE_SIZE = 0, CHOICE_TARGET_SIZE = 1, CHOICE_ACTUAL_ALLOCATION = 2 };
     static constexpr uint32_t MAX_TARGET_SIZE = 32768;
 
-    CClusterSizesPage();
+    // The drive list and each drive's cluster size come from `services`.
+    explicit CClusterSizesPage(DesktopServices& services);
 
     // Target cluster size in bytes, shown in the edit box.
     uint32_t m_size = 0;
     // The radio button that is on (a Choice); -1 before the Options command sets it.
     int m_choice = -1;
     int m_countLinksOnce = 0;
-
-    // Where the drive list and a drive's cluster size come from; tests replace them.
-    std::function<std::vector<std::string>()> m_listDriveRoots;
-    // Nothing when the drive did not answer in time.
-    std::function<std::optional<uint32_t>(const std::string& root)> m_clusterSizeOf;
 
 protected:
     void OnInitDialog() override;
@@ -42,4 +36,6 @@ private:
     void FillDriveList();
     void UpdateSizeControls();
     void OnDriveChosen(int index);
+
+    DesktopServices& m_services;
 };

@@ -10,6 +10,7 @@
 #include "resources/StringTable.h"
 #include "options/CClusterSizesPage.h"
 #include "document/CDorvaneDoc.h"
+#include "document/DesktopServices.h"
 #include "options/CHistoryPage.h"
 #include "options/CScanningPage.h"
 #include "options/CSkippedFoldersPage.h"
@@ -30,7 +31,7 @@ auto CountingOptions(const StatisticsDocument& doc)
 }  // namespace
 
 OptionsSheetCommand::OptionsSheetCommand(CDorvaneDoc& doc)
-    : m_currentFolderClusterSize([] { return QueryClusterSize("."); }), m_doc(doc)
+    : m_doc(doc)
 {
 }
 
@@ -39,7 +40,7 @@ void OptionsSheetCommand::Run(QWidget* parent)
     PropertySheet sheet(StringTable::Load(Res::IDS_OPTIONS), parent);
     ReplaceUnchosenTargetSize();
 
-    auto* cluster = new CClusterSizesPage;
+    auto* cluster = new CClusterSizesPage(m_doc.Services());
     LoadClusterPage(*cluster);
     // Without the application's options the page edits a copy that nobody keeps.
     StartupOptions unowned;
@@ -76,7 +77,7 @@ void OptionsSheetCommand::Run(QWidget* parent)
 void OptionsSheetCommand::ReplaceUnchosenTargetSize()
 {
     if (m_doc.m_targetClusterSize != kClusterSizeNeverChosen) return;
-    m_doc.m_targetClusterSize = m_currentFolderClusterSize().value_or(0);
+    m_doc.m_targetClusterSize = m_doc.Services().CurrentFolderClusterSize().value_or(0);
 }
 
 void OptionsSheetCommand::LoadClusterPage(CClusterSizesPage& page) const
@@ -88,8 +89,6 @@ void OptionsSheetCommand::LoadClusterPage(CClusterSizesPage& page) const
         page.m_choice = m_doc.m_useDriveClusterSize ? CClusterSizesPage::CHOICE_DRIVE_SIZE
                                                     : CClusterSizesPage::CHOICE_TARGET_SIZE;
     page.m_countLinksOnce = m_doc.m_countLinksOnce ? 1 : 0;
-    if (m_listDriveRoots) page.m_listDriveRoots = m_listDriveRoots;
-    if (m_clusterSizeOf) page.m_clusterSizeOf = m_clusterSizeOf;
 }
 
 void OptionsSheetCommand::LoadScanningPage(CScanningPage& page) const

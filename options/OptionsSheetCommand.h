@@ -6,13 +6,7 @@
 //
 // A target cluster size never chosen (0xFFFFFFFF) becomes the cluster size of the current
 // working folder's file system as soon as the command runs, even when the sheet is then
-// cancelled. Threading: user-interface thread only.
-
-#include <cstdint>
-#include <functional>
-#include <optional>
-#include <string>
-#include <vector>
+// cancelled. The drives and cluster sizes come from the document's desktop services. Threading: user-interface thread only.
 
 class CClusterSizesPage;
 class CHistoryPage;
@@ -26,12 +20,6 @@ public:
     explicit OptionsSheetCommand(CDorvaneDoc& doc);
 
     void Run(QWidget* parent = nullptr);
-
-    // Seams for tests: the cluster size of the current working folder (nothing when the query
-    // fails), and the Cluster Sizes page's drive list and drive query (null: the system's).
-    std::function<std::optional<uint32_t>()> m_currentFolderClusterSize;
-    std::function<std::vector<std::string>()> m_listDriveRoots;
-    std::function<uint32_t(const std::string& root)> m_clusterSizeOf;
 
 private:
     void ReplaceUnchosenTargetSize();

@@ -14,7 +14,10 @@
 #include "options/OptionsDialogs.h"
 #include "document/WindowDocumentHost.h"
 
-CKestovaApp::CKestovaApp() = default;
+CKestovaApp::CKestovaApp(std::shared_ptr<DesktopServices> services)
+    : m_services(std::move(services))
+{
+}
 
 CKestovaApp::~CKestovaApp()
 {
@@ -55,7 +58,7 @@ bool CKestovaApp::ProcessShellCommand(const std::vector<std::string>& folders)
 bool CKestovaApp::CreateDocumentAndFrame()
 {
     m_host = std::make_shared<WindowDocumentHost>();
-    m_document = std::make_unique<CDorvaneDoc>(m_host);
+    m_document = std::make_unique<CDorvaneDoc>(m_host, m_services);
     m_document->m_startupOptions = this;
     m_document->SetDialogs(std::make_shared<OptionsDialogs>());
     m_frame = new CMainFrame(*this);

@@ -20,6 +20,7 @@
 #include "document/StartupOptions.h"
 
 class CDorvaneDoc;
+class DesktopServices;
 class CMainFrame;
 class CDorvaneView;
 class WindowDocumentHost;
@@ -27,7 +28,8 @@ class WindowDocumentHost;
 class CKestovaApp : public QObject, public CommandTarget, public StartupOptions {
     Q_OBJECT
   public:
-    CKestovaApp();
+    // The desktop services go to the document, and from there to its views and dialogs.
+    explicit CKestovaApp(std::shared_ptr<DesktopServices> services);
     ~CKestovaApp() override;
 
     // `arguments` without the program's name. False ends the program at once.
@@ -43,8 +45,7 @@ class CKestovaApp : public QObject, public CommandTarget, public StartupOptions 
 
     CRegistryProfile m_profile;
 
-    // Seams: a test's drive list, and a hook on the tree view before its first listing.
-    std::function<std::vector<std::string>()> m_listDriveRoots;
+    // Seam: a hook on the tree view before its first listing.
     std::function<void(CMainFrame&)> m_beforeInitialUpdate;
 
   protected:
@@ -60,6 +61,7 @@ class CKestovaApp : public QObject, public CommandTarget, public StartupOptions 
     void ReportFirstPaint();
     static const CommandTable<CKestovaApp>& Commands();
 
+    std::shared_ptr<DesktopServices> m_services;
     std::shared_ptr<WindowDocumentHost> m_host;
     std::unique_ptr<CDorvaneDoc> m_document;
     CMainFrame* m_frame = nullptr;

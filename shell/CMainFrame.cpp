@@ -111,7 +111,6 @@ bool CMainFrame::OnCreateClient(CDorvaneDoc& doc, const ViewClass& treeClass)
     if (auto* tree = qobject_cast<CDorvaneView*>(m_splitter->GetPane(0, 0))) {
         // The export's Files column follows the file-count pane.
         tree->m_isFileCountShown = [this] { return IsFileCountShown(); };
-        if (m_app.m_listDriveRoots) tree->m_listDriveRoots = m_app.m_listDriveRoots;
         SetActiveView(tree);
     }
     OnShowFileCount();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "document/SystemDesktopServices.h"
 #include "platform/ProgramVersion.h"
 #include "platform/fs/DirectoryReader.h"
 #include "shell/CKestovaApp.h"
@@ -60,7 +61,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Kestova"));
     QApplication::setApplicationVersion(QStringLiteral(KESTOVA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("io.github.kestova.Kestova"));
-    CKestovaApp app;
+    CKestovaApp app(std::make_shared<SystemDesktopServices>());
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     if (!app.InitInstance(arguments)) return 0;

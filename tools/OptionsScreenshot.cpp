@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "FixtureDrives.h"
 #include "FixtureFolder.h"
 #include "charts/CChartView.h"
 #include "platform/ui/Frame.h"
@@ -49,13 +50,12 @@ void ShootSheet(const QString& folder)
         }
         sheet.PressCancel();
     });
-    CDorvaneDoc doc;
+    CDorvaneDoc doc(nullptr, std::make_shared<FixtureDrives>(
+                                 std::vector<std::string>{"/", "/home/", "/boot/"}));
     StartupOptions options;
     doc.m_startupOptions = &options;
     doc.m_useDriveClusterSize = 0;
-    OptionsSheetCommand command(doc);
-    command.m_listDriveRoots = [] { return std::vector<std::string>{"/", "/home/", "/boot/"}; };
-    command.Run();
+    OptionsSheetCommand(doc).Run();
     PropertySheet::SetInterceptor(nullptr);
 }
 

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "DarkPalette.h"
+#include "FixtureDrives.h"
 #include "FixtureFolder.h"
 #include "charts/CDorvaneSplitter.h"
 #include "engine/FolderStats.h"
@@ -311,8 +312,7 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("XDG_DATA_HOME", data.c_str(), 1);
 
-    CKestovaApp app;
-    app.m_listDriveRoots = [&root] { return std::vector<std::string>{root}; };
+    CKestovaApp app(std::make_shared<FixtureDrives>(std::vector<std::string>{root}));
     // Without the splash picture, and so without New User Tips or a scan at start-up.
     if (!app.InitInstance({QStringLiteral("-Embedding")})) return 1;
     CMainFrame& frame = *app.MainFrame();

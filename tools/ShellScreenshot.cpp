@@ -15,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "FixtureDrives.h"
 #include "FixtureFolder.h"
 #include "charts/CDorvaneSplitter.h"
 #include "engine/FolderStats.h"
@@ -114,8 +115,7 @@ int main(int argc, char** argv)
         dialog.hide();
     });
 
-    CKestovaApp app;
-    app.m_listDriveRoots = [&root] { return std::vector<std::string>{root}; };
+    CKestovaApp app(std::make_shared<FixtureDrives>(std::vector<std::string>{root}));
     if (!app.InitInstance(QStringList())) return 1;
     CMainFrame& frame = *app.MainFrame();
     frame.setGeometry(0, 0, 1280, 800);

@@ -9,6 +9,7 @@
 #include "platform/threads/WorkerHandle.h"
 #include "resources/FolderIcons.h"
 #include "document/CDorvaneDoc.h"
+#include "document/DesktopServices.h"
 #include "tree/FolderAttributes.h"
 #include "tree/ProbeResultSink.h"
 #include "document/StartupOptions.h"
@@ -16,13 +17,6 @@
 
 CDorvaneView::CDorvaneView(QWidget* parent)
     : View(parent),
-      m_listDriveRoots([] { return ListDriveRoots(); }),
-      // A mount that does not answer (a dead network share) is listed, not waited for.
-      m_isRemovableDrive([](const std::string& root) {
-          return AskWithTimeout<bool>([root] { return IsRemovableDrive(root); },
-                                      std::chrono::milliseconds(500))
-              .value_or(false);
-      }),
       m_tree(new TreeControl(this))
 {
     auto* layout = new QVBoxLayout(this);
@@ -100,9 +94,10 @@ void CDorvaneView::AddDriveRoots()
     const StartupOptions* options = doc ? doc->m_startupOptions : nullptr;
     const bool autoAddDrives = options ? options->m_bAutoAddDrives != 0 : m_bAutoAddDrives;
     const bool ignoreRemovable = options ? options->m_bIgnoreRemovable != 0 : m_bIgnoreRemovable;
-    if (!autoAddDrives || !m_listDriveRoots) return;
-    for (std::string root : m_listDriveRoots()) {
-        if (ignoreRemovable && m_isRemovableDrive && m_isRemovableDrive(root)) continue;
+    if (!autoAddDrives || !doc) return;
+    DesktopServices& services = doc->Services();
+    for (std::string root : services.ListDriveRoots()) {
+        if (ignoreRemovable && services.IsRemovableDrive(root)) continue;
         AddRootItem(root);
     }
 }

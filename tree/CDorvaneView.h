@@ -133,9 +133,6 @@ public:
     // Start-up options of the drive list, used while the document has no StartupOptions.
     bool m_bAutoAddDrives = true;
     bool m_bIgnoreRemovable = true;
-    // Where the drive list comes from (the mount table, unless a test says otherwise).
-    std::function<std::vector<std::string>()> m_listDriveRoots;
-    std::function<bool(const std::string& root)> m_isRemovableDrive;
     // Whether the main window shows the file-count chart (the export's Files column).
     std::function<bool()> m_isFileCountShown;
     // Seams of the file prompt and the desktop; tests replace them. The prompt returns the

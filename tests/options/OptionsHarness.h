@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeDesktopServices.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "platform/ui/PropertyPage.h"
 #include "platform/ui/PropertySheet.h"
@@ -26,6 +27,24 @@
 #include "options/OptionsDialogs.h"
 #include "options/OptionsSheetCommand.h"
 #include "document/StartupOptions.h"
+
+// The desktop of the Options tests, which also notes the cursor while a drive is asked.
+class OptionsServices : public FakeDesktopServices {
+public:
+    OptionsServices()
+    {
+        drives = {"/", "/data/"};
+        clusterSizes = {{"/", 4096}, {"/data/", 65536}};
+        currentFolderClusterSize = 4096;
+    }
+    std::optional<uint32_t> DriveClusterSize(const std::string& root) override
+    {
+        cursorDuringQuery =
+            QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+        return FakeDesktopServices::DriveClusterSize(root);
+    }
+    Qt::CursorShape cursorDuringQuery = Qt::ArrowCursor;
+};
 
 class CountingView : public View {
 public:
@@ -82,16 +101,7 @@ public:
             endCode = sheet.EndCode();
             current = nullptr;
         });
-        OptionsSheetCommand command(doc);
-        command.m_currentFolderClusterSize = [this] { return currentFolderClusterSize; };
-        command.m_listDriveRoots = [this] { return driveRoots; };
-        command.m_clusterSizeOf = [this](const std::string& root) {
-            cursorDuringQuery = QApplication::overrideCursor()
-                                    ? QApplication::overrideCursor()->shape()
-                                    : Qt::ArrowCursor;
-            return driveClusterSizes[root];
-        };
-        command.Run();
+        OptionsSheetCommand(doc).Run();
         return endCode;
     }
 
@@ -113,16 +123,17 @@ public:
         return texts;
     }
 
-    CDorvaneDoc doc;
+    std::shared_ptr<OptionsServices> services = std::make_shared<OptionsServices>();
+    CDorvaneDoc doc{nullptr, services};
     CountingView charts;
     StartupOptions startup;
     PropertySheet* current = nullptr;
     std::vector<Message> messages;
     std::deque<QMessageBox::StandardButton> answers;
-    std::optional<uint32_t> currentFolderClusterSize = 4096;
-    std::vector<std::string> driveRoots{"/", "/data/"};
-    std::map<std::string, uint32_t> driveClusterSizes{{"/", 4096}, {"/data/", 65536}};
-    Qt::CursorShape cursorDuringQuery = Qt::ArrowCursor;
+    std::optional<uint32_t>& currentFolderClusterSize = services->currentFolderClusterSize;
+    std::vector<std::string>& driveRoots = services->drives;
+    std::map<std::string, uint32_t>& driveClusterSizes = services->clusterSizes;
+    Qt::CursorShape& cursorDuringQuery = services->cursorDuringQuery;
 };
 
 inline const std::string kRecalcQuestion = "Recalculate all sizes based on new cluster size?";

@@ -60,6 +60,7 @@ TEST_F(OptionsHarness, AChosenTargetSizeIsNotReplaced)
 
 TEST_F(OptionsHarness, TheDocumentsCommandAsksTheCurrentFolderAndRunsTheSheet)
 {
+    currentFolderClusterSize = 8192;
     bool ran = false;
     QString caption;
     QStringList tabs;
@@ -75,7 +76,7 @@ TEST_F(OptionsHarness, TheDocumentsCommandAsksTheCurrentFolderAndRunsTheSheet)
     EXPECT_EQ(caption, "Options");
     EXPECT_EQ(tabs, QStringList({"Cluster Sizes", "Startup", "Scanning", "History",
                                  "Skipped Folders"}));
-    EXPECT_EQ(doc.m_targetClusterSize, QueryClusterSize(".").value_or(0));
+    EXPECT_EQ(doc.m_targetClusterSize, 8192u);
 }
 
 // ---- OK: the question and the charts ----

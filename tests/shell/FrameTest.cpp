@@ -1,6 +1,7 @@
 // The main frame: its menu, bars, accelerators, progress tick, panes and frame commands.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -14,6 +15,8 @@
 #include "charts/CDorvaneSplitter.h"
 #include "engine/ScanFlags.h"
 #include "platform/ProgramVersion.h"
+#include "platform/ui/PropertyPage.h"
+#include "platform/ui/PropertySheet.h"
 #include "resources/CommandIds.h"
 #include "tests/support/ReadFile.h"
 #include "document/WindowDocumentHost.h"
@@ -309,6 +312,23 @@ TEST_F(FrameTest, AboutShowsDialog100)
     EXPECT_EQ(about.windowTitle(), "About Kestova");
     // The icon first, a label without text.
     EXPECT_EQ(about.ControlTexts(), QStringList({"", "Kestova", "Version " KESTOVA_VERSION, "OK"}));
+}
+
+TEST_F(FrameTest, TheOptionsSheetListsTheDrivesTheProgramWasGiven)
+{
+    // The program's only drive is the fixture folder, and the current folder's file system
+    // answers 8192: the sheet the document builds asks the same desktop, not the machine.
+    services->currentFolderClusterSize = 8192;
+    QStringList listed;
+    PropertySheet::SetInterceptor([&](PropertySheet& sheet) {
+        if (auto* list = sheet.Page(0)->ControlAs<QComboBox>(Res::IDC_DRIVE_LIST))
+            for (int i = 0; i < list->count(); ++i) listed << list->itemText(i);
+        sheet.PressCancel();
+    });
+    frame()->Router().Execute(Cmd::ID_OPTIONS);
+    PropertySheet::SetInterceptor(nullptr);
+    EXPECT_EQ(listed, QStringList{QString::fromStdString(fixture.Path())});
+    EXPECT_EQ(doc()->m_targetClusterSize, 8192u);
 }
 
 TEST_F(FrameTest, HelpWithoutAManualSaysSo)

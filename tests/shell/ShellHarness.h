@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "EventWait.h"
+#include "FakeDesktopServices.h"
 #include "charts/CDorvaneSplitter.h"
 #include "engine/FolderStats.h"
 #include "platform/ui/ProgramMessageBox.h"
@@ -71,8 +72,7 @@ class ShellHarness : public ::testing::Test {
     // Starts the program with the arguments (no program name).
     void Start(const QStringList& arguments = {})
     {
-        app = std::make_unique<CKestovaApp>();
-        app->m_listDriveRoots = [this] { return drives; };
+        app = std::make_unique<CKestovaApp>(services);
         ASSERT_TRUE(app->InitInstance(arguments));
         frame()->Router().SetIdleInterval(0);
     }
@@ -100,6 +100,9 @@ class ShellHarness : public ::testing::Test {
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
+
+    // The machine and the desktop as the program sees them: `drives` is its drive list.
+    std::shared_ptr<FakeDesktopServices> services = std::make_shared<FakeDesktopServices>();
 
     CMainFrame* frame() const { return app ? app->MainFrame() : nullptr; }
     CDorvaneDoc* doc() const { return app ? app->Document() : nullptr; }
@@ -164,7 +167,7 @@ class ShellHarness : public ::testing::Test {
 
     TempTree fixture;
     TempTree config;
-    std::vector<std::string> drives;
+    std::vector<std::string>& drives = services->drives;
     std::unique_ptr<CKestovaApp> app;
     DialogAnswer answer = DialogAnswer::Continue;
     std::vector<int> dialogs;

@@ -47,10 +47,8 @@ TEST_P(DriveRoots, FollowTheMountTableAndTheOptions)
 {
     view->m_bAutoAddDrives = GetParam().autoAdd;
     view->m_bIgnoreRemovable = GetParam().ignoreRemovable;
-    view->m_listDriveRoots = [] {
-        return std::vector<std::string>{"/", "/media/Stick/", "/home/"};
-    };
-    view->m_isRemovableDrive = [](const std::string& root) { return root == "/media/Stick/"; };
+    services->drives = {"/", "/media/Stick/", "/home/"};
+    services->removable = {"/media/Stick/"};
     // The initial update rebuilds the top level from the drives alone.
     doc.SendInitialUpdate();
     std::vector<std::string> shown;

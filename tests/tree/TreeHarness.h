@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "EventWait.h"
+#include "FakeDesktopServices.h"
 #include "PrinterDialogStub.h"
 #include "charts/CChartView.h"
 #include "platform/ui/Frame.h"
@@ -142,7 +143,9 @@ protected:
 
     TempTree fixture;
     PrinterDialogStub printDialogs;  // print commands ask it, and it cancels
-    CDorvaneDoc doc;
+    // The machine and the desktop as the document sees them.
+    std::shared_ptr<FakeDesktopServices> services = std::make_shared<FakeDesktopServices>();
+    CDorvaneDoc doc{nullptr, services};
     Frame frame;
     QSplitter* splitter = nullptr;
     CDorvaneView* view = nullptr;

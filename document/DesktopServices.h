@@ -1,0 +1,28 @@
+#pragma once
+// What the window asks of the machine and the desktop it runs on: the drives, their cluster
+// sizes and whether they are removable. The application makes one (SystemDesktopServices) and
+// hands it to the document, from which the tree, the panes and the dialogs take it; tests hand
+// in one fake instead.
+//
+// Threading: user-interface thread only; an answer that may take long (a mount that does not
+// answer) is bounded by the implementation.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class DesktopServices {
+public:
+    virtual ~DesktopServices() = default;
+
+    // ---- Drives ----
+    // The drive roots in the mount table's order, "/" first, each ending in "/".
+    virtual std::vector<std::string> ListDriveRoots() = 0;
+    // Whether `root` is on a removable device; false when the device does not say in time.
+    virtual bool IsRemovableDrive(const std::string& root) = 0;
+    // The cluster size of the drive `root`; nothing when the drive does not answer in time.
+    virtual std::optional<uint32_t> DriveClusterSize(const std::string& root) = 0;
+    // The cluster size of the current working folder's file system; nothing when unknown.
+    virtual std::optional<uint32_t> CurrentFolderClusterSize() = 0;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// The machine's desktop with a drive list of the picture's own, so that a screenshot never
+// shows the drives of the machine that takes it.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document/SystemDesktopServices.h"
+
+class FixtureDrives : public SystemDesktopServices {
+public:
+    explicit FixtureDrives(std::vector<std::string> roots) : m_roots(std::move(roots)) {}
+    std::vector<std::string> ListDriveRoots() override { return m_roots; }
+
+private:
+    std::vector<std::string> m_roots;
+};
