@@ -1,6 +1,6 @@
 #pragma once
 // What the window asks of the machine and the desktop it runs on: the drives, their cluster
-// sizes and whether they are removable. The application makes one (SystemDesktopServices) and
+// sizes and whether they are removable; the file manager and the trash. The application makes one (SystemDesktopServices) and
 // hands it to the document, from which the tree, the panes and the dialogs take it; tests hand
 // in one fake instead.
 //
@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/shell/DesktopActions.h"
 
 class DesktopServices {
 public:
@@ -25,4 +27,12 @@ public:
     virtual std::optional<uint32_t> DriveClusterSize(const std::string& root) = 0;
     // The cluster size of the current working folder's file system; nothing when unknown.
     virtual std::optional<uint32_t> CurrentFolderClusterSize() = 0;
+
+    // ---- The desktop ----
+    // Starts the file manager on `folder`, never this program. Returns why it could not, a
+    // sentence for the user ("No file manager is installed."), or empty when it was asked.
+    virtual std::string OpenFolder(const std::string& folder) = 0;
+    // Moves the entry that a check reached again below its scanned folder (`path` is where it
+    // stands) to the trash.
+    virtual TrashOutcome MoveToTrash(const ReachedEntry& entry, const std::string& path) = 0;
 };

@@ -1,13 +1,12 @@
 #pragma once
 // What the window's document asks of its folder tree pane (the document's first view): the
 // selected folder, the rows of a rescanned folder, the files shown, the items of imports and
-// opened snapshots, and the Unreadable Folders dialog's Explore and Refresh. The tree view implements it; the document reaches the tree through this
+// opened snapshots, and the Unreadable Folders dialog's Refresh. The tree view implements it; the document reaches the tree through this
 // interface only, as the charts reach the document through ChartDocument.
 //
 // Ownership: the document's view list owns the view; a caller holds nothing beyond the call.
 // Threading: user-interface thread only.
 
-#include <functional>
 #include <string>
 
 class DocumentTree {
@@ -26,9 +25,7 @@ public:
     // Selects the row of `path`, or of the nearest folder above it that the tree lists, and
     // refreshes it; nothing when no top-level item holds the path.
     virtual void RefreshFolderAt(const std::string& path) = 0;
-    // The Unreadable Folders dialog's Explore: the tree's stand-in for the file manager (a
-    // test's); empty for the desktop's own.
-    virtual std::function<bool(const std::string&)> FolderOpener() const = 0;
+
 protected:
     ~DocumentTree() = default;
 };

@@ -30,3 +30,13 @@ std::optional<uint32_t> SystemDesktopServices::CurrentFolderClusterSize()
 {
     return QueryClusterSize(".");
 }
+
+std::string SystemDesktopServices::OpenFolder(const std::string& folder)
+{
+    return OpenFolderInFileManager(folder);
+}
+
+TrashOutcome SystemDesktopServices::MoveToTrash(const ReachedEntry& entry, const std::string& path)
+{
+    return MoveReachedToTrash(entry, path);
+}

@@ -1,5 +1,6 @@
 #pragma once
-// The desktop services of the machine itself: the mount table, sysfs and statvfs.
+// The desktop services of the machine itself: the mount table, sysfs and statvfs; the desktop's
+// file manager and the freedesktop.org trash.
 //
 // Threading: user-interface thread only.
 
@@ -11,4 +12,6 @@ public:
     bool IsRemovableDrive(const std::string& root) override;
     std::optional<uint32_t> DriveClusterSize(const std::string& root) override;
     std::optional<uint32_t> CurrentFolderClusterSize() override;
+    std::string OpenFolder(const std::string& folder) override;
+    TrashOutcome MoveToTrash(const ReachedEntry& entry, const std::string& path) override;
 };

@@ -87,9 +87,9 @@ void UnreadableFoldersDialog::OnExplore()
 {
     const std::vector<std::string> paths = ChosenPaths(false);
     if (paths.empty()) return;
-    DocumentTree* tree = m_doc.GetTreeView();
-    ShowInFileManager(this, paths.front(), "the folder " + QFile::decodeName(QByteArray::fromStdString(paths.front())),
-                      tree ? tree->FolderOpener() : nullptr);
+    ShowInFileManager(this, paths.front(),
+                      "the folder " + QFile::decodeName(QByteArray::fromStdString(paths.front())),
+                      m_doc.Services());
 }
 
 void UnreadableFoldersDialog::OnRefresh()

@@ -110,7 +110,6 @@ public:
     void RefreshSelectedFolder();
     // What the document asks of the tree beside the above (DocumentTree).
     void RefreshFolderAt(const std::string& path) override;
-    std::function<bool(const std::string&)> FolderOpener() const override;
     void ScanFirstRoot();
     FolderNode* ItemAtRow(int y) const;
     bool ToggleItemAtRow(int y);
@@ -135,12 +134,10 @@ public:
     bool m_bIgnoreRemovable = true;
     // Whether the main window shows the file-count chart (the export's Files column).
     std::function<bool()> m_isFileCountShown;
-    // Seams of the file prompt and the desktop; tests replace them. The prompt returns the
-    // chosen file name, or nothing when the user cancels. Without m_moveToTrash, an item goes
-    // to the trash through the folder descriptor its check reached.
+    // Seam of the file prompt; tests replace it. It returns the chosen file name, or nothing
+    // when the user cancels. (The file manager and the trash are the document's services; an
+    // item goes to the trash through the folder descriptor its check reached.)
     std::function<std::optional<std::string>()> m_askExportFileName;
-    std::function<bool(const std::string& folder)> m_openFolder;
-    std::function<TrashOutcome(const std::string& folder)> m_moveToTrash;
     // Test seam: called with each Drive Usage dialog before its measurement starts.
     std::function<void(DriveUsageDialog& dialog)> m_driveUsageOpened;
     // Test seam handed to every probe worker: runs on the worker before each folder's probe.

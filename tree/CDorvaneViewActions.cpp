@@ -7,6 +7,7 @@
 #include "platform/ui/ProgramMessageBox.h"
 #include "resources/StringTable.h"
 #include "document/CDorvaneDoc.h"
+#include "document/DesktopServices.h"
 #include "tree/CDorvaneView.h"
 #include "options/DriveUsageDialog.h"
 #include "document/FileManagerCall.h"
@@ -38,13 +39,9 @@ void CDorvaneView::OnExploreFolder()
     // A file manager that cannot be started says so itself, if at all; the tree stays as it is.
     // A file row opens the folder that holds it.
     const TreeItemData* shown = record->IsFile() ? record->Parent() : record;
-    ShowInFileManager(this, shown->Path(), "the folder " + Shown(std::string(shown->Name())),
-                      m_openFolder);
-}
-
-std::function<bool(const std::string&)> CDorvaneView::FolderOpener() const
-{
-    return m_openFolder;
+    if (CDorvaneDoc* doc = GetDoc())
+        ShowInFileManager(this, shown->Path(), "the folder " + Shown(std::string(shown->Name())),
+                          doc->Services());
 }
 
 void CDorvaneView::RefreshFolderAt(const std::string& path)
@@ -123,8 +120,7 @@ void CDorvaneView::OnDeleteFolder()
         ProgramMessageBox::Show(this, candidate.problem);
         return;
     }
-    const TrashOutcome outcome =
-        m_moveToTrash ? m_moveToTrash(folder) : MoveReachedToTrash(candidate.entry, folder);
+    const TrashOutcome outcome = GetDoc()->Services().MoveToTrash(candidate.entry, folder);
     waitCursor.Restore();
     if (outcome.result == TrashResult::Moved) {
         RemoveDeletedFolder(path);

@@ -10,6 +10,7 @@
 #include "platform/ui/OverrideCursor.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "document/CDorvaneDoc.h"
+#include "document/DesktopServices.h"
 #include "tree/CDorvaneView.h"
 #include "tree/FileTrash.h"
 
@@ -175,8 +176,7 @@ void CDorvaneView::DeleteFileItem(FolderNode* item)
         return;
     }
     OverrideCursor waitCursor(Qt::WaitCursor);
-    const TrashOutcome outcome =
-        m_moveToTrash ? m_moveToTrash(path) : MoveReachedToTrash(candidate.entry, path);
+    const TrashOutcome outcome = GetDoc()->Services().MoveToTrash(candidate.entry, path);
     waitCursor.Restore();
     if (outcome.result != TrashResult::Moved) {
         ProgramMessageBox::Show(this, "Could not move " + Shown(path) + " to the trash. " +

@@ -20,6 +20,7 @@
 #include "platform/ui/OverrideCursor.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "document/CDorvaneDoc.h"
+#include "document/DesktopServices.h"
 #include "tree/CDorvaneView.h"
 #include "document/FileManagerCall.h"
 #include "tree/FileTrash.h"
@@ -246,9 +247,9 @@ void LargestFilesPane::ShowContextMenu(const QPoint& pos)
 void LargestFilesPane::OpenContainingFolder()
 {
     const KeptFile* file = SelectedFile();
-    if (!file) return;
+    if (!file || !m_doc) return;
     const std::string folder = ContainingFolder(file->path);
-    ShowInFileManager(this, folder, "the folder of " + Shown(file->path), m_openFolder);
+    ShowInFileManager(this, folder, "the folder of " + Shown(file->path), m_doc->Services());
 }
 
 void LargestFilesPane::CopySelectedPath()
@@ -274,8 +275,7 @@ void LargestFilesPane::MoveSelectedToTrash()
         return;
     }
     OverrideCursor waitCursor(Qt::WaitCursor);
-    const TrashOutcome outcome =
-        m_moveToTrash ? m_moveToTrash(file.path) : MoveReachedToTrash(candidate.entry, file.path);
+    const TrashOutcome outcome = m_doc->Services().MoveToTrash(candidate.entry, file.path);
     waitCursor.Restore();
     if (outcome.result != TrashResult::Moved) {
         ProgramMessageBox::Show(this, "Could not move " + Shown(file.path) + " to the trash. " +

@@ -64,10 +64,9 @@ public:
     LargestFilesModel& Files() const { return *m_files; }
     FileTypesModel& Types() const { return *m_types; }
 
-    // Seams of the desktop and the file prompt; tests replace them. Without m_moveToTrash, a
-    // file goes to the trash through the folder descriptor its check reached.
-    std::function<bool(const std::string& folder)> m_openFolder;
-    std::function<TrashOutcome(const std::string& path)> m_moveToTrash;
+    // Seams of the file prompt and the menu; tests replace them. (The file manager and the
+    // trash are the document's services; a file goes to the trash through the folder
+    // descriptor its check reached.)
     std::function<std::optional<std::string>()> m_askExportFileName;
     std::function<void(QMenu& menu, const QPoint& globalPos)> m_trackPopupMenu;
 

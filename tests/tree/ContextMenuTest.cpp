@@ -47,10 +47,6 @@ protected:
         TreeHarness::SetUp();
         ShowWindow();
         ExpandAndSettle(Root());
-        view->m_openFolder = [this](const std::string& folder) {
-            opened.push_back(folder);
-            return true;
-        };
         view->m_trackPopupMenu = [this](QMenu& menu, const QPoint& globalPos) {
             ++shown;
             shownAt = globalPos;
@@ -79,7 +75,7 @@ protected:
     FolderNode* selectedWhenShown = nullptr;
     std::vector<MenuItem> items;
     std::string choose;
-    std::vector<std::string> opened;
+    std::vector<std::string>& opened = services->opened;
 };
 
 TEST_F(ContextMenu, ARightClickSelectsTheRowUnderThePointerAndExploreOpensIt)

@@ -106,11 +106,7 @@ TEST_F(DeepFolders, ExploreSaysWhyNoFileManagerCanOpenOne)
         messages.push_back(text.toStdString());
         return QMessageBox::Ok;
     });
-    std::vector<std::string> opened;
-    view->m_openFolder = [&](const std::string& folder) {
-        opened.push_back(folder);
-        return true;
-    };
+    const std::vector<std::string>& opened = services->opened;
     FolderNode* last = ExpandDown();
     ASSERT_NE(last, nullptr);
     tree().SelectItem(last);

@@ -80,7 +80,7 @@ TEST_F(DeleteFolder, AnsweringNoOrAFailedMoveChangesNothing)
     EXPECT_NE(Inner(), nullptr);
 
     answer = QMessageBox::Yes;
-    view->m_moveToTrash = [](const std::string&) {
+    services->moveToTrash = [](const std::string&) {
         return TrashOutcome{TrashResult::Failed, "The trash is full."};
     };
     Run(Cmd::ID_DELETE_FOLDER);
@@ -96,7 +96,7 @@ TEST_F(DeleteFolder, ADriveRootIsNeverMovedAndALinkIsMovedAsTheLink)
     std::string slash = "/";
     view->AddRootItem(slash);
     tree().SelectItem(tree().TopLevelItem(1));
-    view->m_moveToTrash = [](const std::string&) -> TrashOutcome {
+    services->moveToTrash = [](const std::string&) -> TrashOutcome {
         ADD_FAILURE() << "a drive root reached the trash";
         return {};
     };
@@ -104,7 +104,7 @@ TEST_F(DeleteFolder, ADriveRootIsNeverMovedAndALinkIsMovedAsTheLink)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("is the root of a drive or a mount point"), std::string::npos);
 
-    view->m_moveToTrash = nullptr;
+    services->moveToTrash = nullptr;
     std::string link = fixture / "alias";  // a link to Alpha, added as a top-level item
     view->AddRootItem(link);
     tree().SelectItem(tree().TopLevelItem(2));

@@ -9,6 +9,7 @@
 #include "FileDialogAnswer.h"
 #include "TreeHarness.h"
 #include "tests/support/ReadFile.h"
+#include "document/SystemDesktopServices.h"
 #include "platform/shell/DesktopActions.h"
 #include "platform/shell/FolderHandler.h"
 #include "resources/CommandIds.h"
@@ -111,10 +112,14 @@ TEST_F(FolderActions, ExploreHandsTheFileManagerTheBytesOfANameThatIsNotText)
     tree().SelectItem(tree().TopLevelItem(tree().TopLevelCount() - 1));
     ASSERT_EQ(view->GetSelectedItemData()->Path(), path);
 
+    // The tree asks the desktop for the folder's own bytes, and the machine's desktop hands the
+    // file manager a URL that keeps them.
+    Run(Cmd::ID_EXPLORE_FOLDER);
+    EXPECT_EQ(services->opened, std::vector<std::string>{path});
     // The desktop's default for folders is another program: the desktop opens the URL.
     FakeGio gio(fixture, "Default application for “inode/directory”: pcmanfm.desktop\n");
     UrlCatcher fileManager;
-    Run(Cmd::ID_EXPLORE_FOLDER);
+    EXPECT_EQ(SystemDesktopServices().OpenFolder(path), "");
     ASSERT_EQ(fileManager.urls.size(), 1u);
     EXPECT_EQ(fileManager.urls[0], FolderUrl(path).toEncoded());
     EXPECT_TRUE(fileManager.urls[0].endsWith("/caf%E9%20%FF/")) << fileManager.urls[0].toStdString();
@@ -127,6 +132,10 @@ TEST_F(FolderActions, ExploreNeverHandsTheFolderToKestovaItself)
                              std::string(kOwnDesktopFileId) + "\n";
     tree().SelectItem(tree().TopLevelItem(tree().TopLevelCount() - 1));
     const std::string path = view->GetSelectedItemData()->Path();
+    // The machine's own file manager call answers the tree, not the fake's note.
+    services->openFolder = [](const std::string& folder) {
+        return SystemDesktopServices().OpenFolder(folder);
+    };
     {
         // Kestova is the only program for folders: it says so and opens nothing.
         FakeGio gio(fixture, ours);

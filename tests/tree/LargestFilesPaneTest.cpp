@@ -35,10 +35,6 @@ protected:
         ScanAndWait(fixture.Path());
         ExpandAndSettle(Root());
         pane = std::make_unique<LargestFilesPane>(&doc);
-        pane->m_openFolder = [this](const std::string& folder) {
-            opened.push_back(folder);
-            return true;
-        };
         ProgramMessageBox::SetInterceptor([this](const QString& text, const QString&, auto) {
             messages.push_back(text.toStdString());
             return answer;
@@ -66,7 +62,7 @@ protected:
 
     TempTree trashHome;
     std::unique_ptr<LargestFilesPane> pane;
-    std::vector<std::string> opened;
+    std::vector<std::string>& opened = services->opened;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
 
 private:
@@ -140,7 +136,7 @@ TEST_F(LargestFiles, AFileThatVanishedChangedOrCannotBeMovedLeavesTheTotalsAlone
     ASSERT_EQ(messages.size(), 4u);
     EXPECT_NE(messages[3].find("has changed since the scan; it was not moved"), std::string::npos);
 
-    pane->m_moveToTrash = [](const std::string&) {
+    services->moveToTrash = [](const std::string&) {
         return TrashOutcome{TrashResult::Failed, "No trash on that file system."};
     };
     SelectFile("Alpha/disk.ISO");

@@ -107,7 +107,7 @@ TEST_F(ScanWait, DeletingAFolderAScanIsStillInsideTakesAllOfItAway)
     // The trash keeps the folder's descriptors valid, as a move to the real trash does: the
     // scan would go on inside it.
     TempTree trash;
-    view->m_moveToTrash = [&](const std::string& folder) {
+    services->moveToTrash = [&](const std::string& folder) {
         std::filesystem::rename(folder, trash / "Alpha");
         return TrashOutcome{TrashResult::Moved, {}};
     };
