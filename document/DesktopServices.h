@@ -1,6 +1,7 @@
 #pragma once
 // What the window asks of the machine and the desktop it runs on: the drives, their cluster
-// sizes and whether they are removable; the file manager and the trash. The application makes one (SystemDesktopServices) and
+// sizes and whether they are removable; the file manager, the trash and the viewer of documents;
+// what the user chooses in the desktop's file dialogs. The application makes one (SystemDesktopServices) and
 // hands it to the document, from which the tree, the panes and the dialogs take it; tests hand
 // in one fake instead.
 //
@@ -13,6 +14,10 @@
 #include <vector>
 
 #include "platform/shell/DesktopActions.h"
+
+class QString;
+class QUrl;
+class QWidget;
 
 class DesktopServices {
 public:
@@ -35,4 +40,17 @@ public:
     // Moves the entry that a check reached again below its scanned folder (`path` is where it
     // stands) to the trash.
     virtual TrashOutcome MoveToTrash(const ReachedEntry& entry, const std::string& path) = 0;
+    // Opens a document (the manual) in the desktop's viewer; false when none could.
+    virtual bool OpenDocument(const QUrl& url) = 0;
+    // Where the program's manual is installed, else where this build configured it (it may be
+    // missing).
+    virtual QString ManualFile() = 0;
+
+    // ---- File dialogs, over `parent` ----
+    // File > Export...: the file to write, its bytes; nothing when the user cancels.
+    virtual std::optional<std::string> ChooseExportFile(QWidget* parent) = 0;
+    // File > Add Root Folder...: the folder, its bytes; nothing when the user cancels.
+    virtual std::optional<std::string> ChooseFolder(QWidget* parent) = 0;
+    // File > Import Scan...: the scan files, their bytes; none when the user cancels.
+    virtual std::vector<std::string> ChooseScanFiles(QWidget* parent) = 0;
 };

@@ -1,10 +1,25 @@
 #include "document/SystemDesktopServices.h"
 
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QString>
+#include <QUrl>
 #include <chrono>
 
 #include "engine/ClusterSize.h"
 #include "platform/fs/Volumes.h"
 #include "platform/threads/WorkerHandle.h"
+#include "platform/ui/DialogStartFolder.h"
+#include "resources/StringTable.h"
+
+namespace {
+
+constexpr int kDocumentStrings = 128;  // its fourth field is the export's file type
+constexpr int kAllFilesFilter = 61442;
+
+}  // namespace
 
 std::vector<std::string> SystemDesktopServices::ListDriveRoots()
 {
@@ -39,4 +54,55 @@ std::string SystemDesktopServices::OpenFolder(const std::string& folder)
 TrashOutcome SystemDesktopServices::MoveToTrash(const ReachedEntry& entry, const std::string& path)
 {
     return MoveReachedToTrash(entry, path);
+}
+
+bool SystemDesktopServices::OpenDocument(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+QString SystemDesktopServices::ManualFile()
+{
+    // The installed manual, else the one this build configured (a build run from its own tree).
+    for (const char* path : {KESTOVA_MANUAL_FILE, KESTOVA_BUILD_MANUAL_FILE})
+        if (QFileInfo(QString::fromUtf8(path)).isFile()) return QString::fromUtf8(path);
+    return QStringLiteral(KESTOVA_MANUAL_FILE);
+}
+
+std::optional<std::string> SystemDesktopServices::ChooseExportFile(QWidget* parent)
+{
+    QFileDialog dialog(parent, StringTable::AppTitle());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix("txt");
+    const QStringList fields = StringTable::Fields(kDocumentStrings);
+    const QString typeFilter = fields.size() > 3 ? fields[3] : "Tab-Delimitted Text File (*.txt)";
+    dialog.setNameFilters({typeFilter, StringTable::Load(kAllFilesFilter)});
+    if (const QString start = DialogStartFolder(DialogKind::WriteFile); !start.isEmpty())
+        dialog.setDirectory(start);
+    // Asking before an existing file is replaced is the dialog's own behaviour.
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const QString chosen = dialog.selectedFiles().first();
+    RememberDialogChoice(DialogKind::WriteFile, chosen);
+    return QFile::encodeName(chosen).toStdString();
+}
+
+std::optional<std::string> SystemDesktopServices::ChooseFolder(QWidget* parent)
+{
+    const QString folder = QFileDialog::getExistingDirectory(
+        parent, QStringLiteral("Select a Folder to Add at the Root Level"),
+        DialogStartFolder(DialogKind::ChooseFolder), QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty()) return std::nullopt;
+    RememberDialogChoice(DialogKind::ChooseFolder, folder);
+    return folder.toLocal8Bit().toStdString();
+}
+
+std::vector<std::string> SystemDesktopServices::ChooseScanFiles(QWidget* parent)
+{
+    const QStringList chosen = QFileDialog::getOpenFileNames(
+        parent, QStringLiteral("Import Scan"), QString(),
+        QStringLiteral("Scan files (*.json *.json.gz *.json.zst *.gz *.zst);;All files (*)"));
+    std::vector<std::string> files;
+    for (const QString& file : chosen) files.push_back(QFile::encodeName(file).toStdString());
+    return files;
 }

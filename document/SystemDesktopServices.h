@@ -1,6 +1,6 @@
 #pragma once
 // The desktop services of the machine itself: the mount table, sysfs and statvfs; the desktop's
-// file manager and the freedesktop.org trash.
+// file manager, the freedesktop.org trash and Qt's file dialogs.
 //
 // Threading: user-interface thread only.
 
@@ -14,4 +14,9 @@ public:
     std::optional<uint32_t> CurrentFolderClusterSize() override;
     std::string OpenFolder(const std::string& folder) override;
     TrashOutcome MoveToTrash(const ReachedEntry& entry, const std::string& path) override;
+    bool OpenDocument(const QUrl& url) override;
+    QString ManualFile() override;
+    std::optional<std::string> ChooseExportFile(QWidget* parent) override;
+    std::optional<std::string> ChooseFolder(QWidget* parent) override;
+    std::vector<std::string> ChooseScanFiles(QWidget* parent) override;
 };

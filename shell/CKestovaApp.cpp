@@ -11,11 +11,12 @@
 #include "shell/CSplashWindow.h"
 #include "shell/CommandLineInfo.h"
 #include "document/CDorvaneDoc.h"
+#include "document/SystemDesktopServices.h"
 #include "options/OptionsDialogs.h"
 #include "document/WindowDocumentHost.h"
 
 CKestovaApp::CKestovaApp(std::shared_ptr<DesktopServices> services)
-    : m_services(std::move(services))
+    : m_services(services ? std::move(services) : std::make_shared<SystemDesktopServices>())
 {
 }
 

@@ -39,6 +39,7 @@ class CKestovaApp : public QObject, public CommandTarget, public StartupOptions 
 
     CMainFrame* MainFrame() const;
     CDorvaneDoc* Document() const { return m_document.get(); }
+    DesktopServices& Services() const { return *m_services; }
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CommandUpdate& update) override;

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -27,6 +26,7 @@
 #include "shell/CSplashWindow.h"
 #include "shell/TickLog.h"
 #include "document/CDorvaneDoc.h"
+#include "document/DesktopServices.h"
 #include "tree/CDorvaneView.h"
 #include "options/UnreadableFoldersDialog.h"
 #include "engine/ValueFormat.h"
@@ -38,14 +38,6 @@ constexpr int kTreeWidth = 130;
 constexpr int kMinimumFileCountWidth = 20;
 // Where the window opens when no placement is stored.
 constexpr QSize kDefaultSize{800, 600};
-
-// The installed manual, else the one this build configured (a build run from its own tree).
-QString ManualFile()
-{
-    for (const char* path : {KESTOVA_MANUAL_FILE, KESTOVA_BUILD_MANUAL_FILE})
-        if (QFileInfo(QString::fromUtf8(path)).isFile()) return QString::fromUtf8(path);
-    return QStringLiteral(KESTOVA_MANUAL_FILE);
-}
 
 }  // namespace
 
@@ -66,8 +58,6 @@ CMainFrame::CMainFrame(CKestovaApp& app) : m_app(app)
     setWindowIcon(LoadProgramIcon(Res::IDI_PROGRAM));
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(kDefaultSize);
-    m_openDocument = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    m_helpFilePath = ManualFile;
     BuildMenu();
     BuildAccelerators();
 }
@@ -363,9 +353,9 @@ void CMainFrame::OnPrevPane()
 void CMainFrame::ShowHelp()
 {
     // The installed manual, else a plain word that there is none: never a silent failure.
-    const QFileInfo manual(m_helpFilePath ? m_helpFilePath() : QString());
-    if (manual.isFile() && m_openDocument &&
-        m_openDocument(QUrl::fromLocalFile(manual.absoluteFilePath())))
+    DesktopServices& desktop = m_app.Services();
+    const QFileInfo manual(desktop.ManualFile());
+    if (manual.isFile() && desktop.OpenDocument(QUrl::fromLocalFile(manual.absoluteFilePath())))
         return;
     ProgramMessageBox::Show(this, QStringLiteral("No help is installed for Kestova."));
 }

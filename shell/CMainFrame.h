@@ -128,13 +128,6 @@ class CMainFrame : public Frame {
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CommandUpdate& update) override;
 
-    // Seams: the folder browser (nothing when cancelled), the manual's location and the desktop's
-    // opener of documents.
-    std::function<std::optional<std::string>()> m_browseForFolder;
-    // Test seam for Import Scan's file dialog: the files chosen (none: cancelled).
-    std::function<std::vector<std::string>()> m_chooseScanFiles;
-    std::function<QString()> m_helpFilePath;
-    std::function<bool(const QUrl&)> m_openDocument;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,15 +1,14 @@
 // Root folders: "&Add Root Folder...", the list of recent additions and its File menu items.
 #include <QAction>
-#include <QFileDialog>
 #include <QMenu>
 #include <QSettings>
 #include <algorithm>
 
 #include "resources/CommandIds.h"
-#include "platform/ui/DialogStartFolder.h"
 #include "shell/CKestovaApp.h"
 #include "shell/CMainFrame.h"
 #include "document/CDorvaneDoc.h"
+#include "document/DesktopServices.h"
 #include "tree/CDorvaneView.h"
 
 namespace {
@@ -19,22 +18,12 @@ constexpr int kMaxLoaded = 10;
 // Additions keep one fewer than a load may bring.
 constexpr size_t kMaxAfterAddition = 9;
 
-std::optional<std::string> BrowseForFolder(QWidget* owner)
-{
-    const QString folder = QFileDialog::getExistingDirectory(
-        owner, QStringLiteral("Select a Folder to Add at the Root Level"),
-        DialogStartFolder(DialogKind::ChooseFolder), QFileDialog::ShowDirsOnly);
-    if (folder.isEmpty()) return std::nullopt;
-    RememberDialogChoice(DialogKind::ChooseFolder, folder);
-    return folder.toLocal8Bit().toStdString();
-}
-
 }  // namespace
 
 void CMainFrame::OnAddRootFolder()
 {
     const std::optional<std::string> folder =
-        m_browseForFolder ? m_browseForFolder() : BrowseForFolder(this);
+        m_app.Services().ChooseFolder(this);
     if (!folder || folder->empty()) return;
     CDorvaneDoc* doc = GetDoc();
     CDorvaneView* tree = CDorvaneView::Of(doc);

@@ -134,10 +134,8 @@ public:
     bool m_bIgnoreRemovable = true;
     // Whether the main window shows the file-count chart (the export's Files column).
     std::function<bool()> m_isFileCountShown;
-    // Seam of the file prompt; tests replace it. It returns the chosen file name, or nothing
-    // when the user cancels. (The file manager and the trash are the document's services; an
-    // item goes to the trash through the folder descriptor its check reached.)
-    std::function<std::optional<std::string>()> m_askExportFileName;
+    // (The export's file prompt, the file manager and the trash are the document's services;
+    // an item goes to the trash through the folder descriptor its check reached.)
     // Test seam: called with each Drive Usage dialog before its measurement starts.
     std::function<void(DriveUsageDialog& dialog)> m_driveUsageOpened;
     // Test seam handed to every probe worker: runs on the worker before each folder's probe.

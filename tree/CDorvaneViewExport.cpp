@@ -1,37 +1,15 @@
 // The folder tree: export of the listed rows as tab-delimited text.
-#include <QFileDialog>
+#include <QFile>
 #include <QSaveFile>
 
 #include "engine/ExportFormat.h"
-#include "platform/ui/DialogStartFolder.h"
 #include "platform/ui/ProgramMessageBox.h"
-#include "resources/StringTable.h"
 #include "document/CDorvaneDoc.h"
+#include "document/DesktopServices.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
 
 namespace {
-
-constexpr int kDocumentStrings = 128;  // its fourth field is the export's file type
-constexpr int kAllFilesFilter = 61442;
-
-std::optional<std::string> AskForExportFile(QWidget* parent)
-{
-    QFileDialog dialog(parent, StringTable::AppTitle());
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix("txt");
-    const QStringList fields = StringTable::Fields(kDocumentStrings);
-    const QString typeFilter = fields.size() > 3 ? fields[3] : "Tab-Delimitted Text File (*.txt)";
-    dialog.setNameFilters({typeFilter, StringTable::Load(kAllFilesFilter)});
-    if (const QString start = DialogStartFolder(DialogKind::WriteFile); !start.isEmpty())
-        dialog.setDirectory(start);
-    // Asking before an existing file is replaced is the dialog's own behaviour.
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    const QString chosen = dialog.selectedFiles().first();
-    RememberDialogChoice(DialogKind::WriteFile, chosen);
-    return QFile::encodeName(chosen).toStdString();
-}
 
 bool WriteLine(QIODevice& file, const std::string& line)
 {
@@ -43,9 +21,10 @@ bool WriteLine(QIODevice& file, const std::string& line)
 
 void CDorvaneView::OnExport()
 {
-    const std::optional<std::string> fileName =
-        m_askExportFileName ? m_askExportFileName() : AskForExportFile(this);
-    if (fileName) ExportToFile(*fileName);
+    CDorvaneDoc* doc = GetDoc();
+    if (!doc) return;
+    if (const std::optional<std::string> fileName = doc->Services().ChooseExportFile(this))
+        ExportToFile(*fileName);
 }
 
 void CDorvaneView::ExportToFile(const std::string& fileName)

@@ -333,7 +333,7 @@ TEST_F(FrameTest, TheOptionsSheetListsTheDrivesTheProgramWasGiven)
 
 TEST_F(FrameTest, HelpWithoutAManualSaysSo)
 {
-    frame()->m_helpFilePath = [this] { return QString::fromStdString(fixture / "no-manual.html"); };
+    services->manualFile = QString::fromStdString(fixture / "no-manual.html");
     for (int id : {Cmd::ID_HELP_FINDER, Cmd::ID_HELP, Cmd::ID_CONTEXT_HELP}) {
         messages.clear();
         EXPECT_TRUE(Enabled(id));
@@ -423,26 +423,22 @@ TEST_F(FrameTest, CtrlSAsksOnceAndWritesAnEmptyFile)
 TEST_F(FrameTest, HelpOpensTheInstalledManual)
 {
     fixture.DenseFile("index.html", 10);
-    frame()->m_helpFilePath = [this] { return QString::fromStdString(fixture / "index.html"); };
-    std::vector<QUrl> opened;
-    frame()->m_openDocument = [&](const QUrl& url) {
-        opened.push_back(url);
-        return true;
-    };
+    services->manualFile = QString::fromStdString(fixture / "index.html");
+    const std::vector<QUrl>& opened = services->openedDocuments;
     frame()->Router().Execute(Cmd::ID_HELP_FINDER);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].toLocalFile().toStdString(), fixture / "index.html");
     EXPECT_TRUE(messages.empty());
     // A desktop that cannot open it: the message after all.
-    frame()->m_openDocument = [](const QUrl&) { return false; };
+    services->documentsOpen = false;
     frame()->Router().Execute(Cmd::ID_HELP_FINDER);
     EXPECT_EQ(messages.size(), 1u);
 }
 
 TEST_F(FrameTest, HelpInABuildThatIsNotInstalledOpensTheBuildsManual)
 {
-    // The frame's own choice: the installed manual, or this build's resources/manual.html.
-    const QFileInfo manual(frame()->m_helpFilePath());
+    // The desktop's own choice: the installed manual, or this build's resources/manual.html.
+    const QFileInfo manual(SystemDesktopServices().ManualFile());
     EXPECT_TRUE(manual.isFile()) << manual.filePath().toStdString();
     const std::string text = ReadFile(manual.filePath().toStdString());
     EXPECT_NE(text.find(KESTOVA_VERSION), std::string::npos) << "configured, not the template";

@@ -20,7 +20,7 @@ class RecentFoldersTest : public ShellHarness {
     void StartWithBrowser()
     {
         Start(arguments);
-        frame()->m_browseForFolder = [this]() -> std::optional<std::string> {
+        services->chooseFolder = [this]() -> std::optional<std::string> {
             return browserAnswer;
         };
     }

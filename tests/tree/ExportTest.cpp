@@ -30,7 +30,7 @@ protected:
         ScanAndWait(fixture.Path());
         ExpandAndSettle(Root());
         ExpandAndSettle(Child(Root(), "Alpha"));
-        view->m_askExportFileName = [this] { return std::optional<std::string>(output); };
+        services->chooseExportFile = [this] { return std::optional<std::string>(output); };
     }
     std::string output = fixture / "export.txt";
 };
@@ -77,13 +77,13 @@ TEST_F(Export, AFileThatCannotBeWrittenIsReportedAndNothingIsLost)
 {
     std::ofstream(output, std::ios::binary) << "precious";
     const std::string unwritable = fixture / "no-such-folder/out.txt";
-    view->m_askExportFileName = [&] { return std::optional<std::string>(unwritable); };
+    services->chooseExportFile = [&] { return std::optional<std::string>(unwritable); };
     ASSERT_TRUE(frame.Router().Execute(Cmd::ID_EXPORT));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Error Exporting to " + unwritable);
     EXPECT_EQ(ReadFile(output), "precious");
     // Cancelling the prompt writes nothing.
-    view->m_askExportFileName = [] { return std::optional<std::string>(); };
+    services->chooseExportFile = [] { return std::optional<std::string>(); };
     ASSERT_TRUE(frame.Router().Execute(Cmd::ID_EXPORT));
     EXPECT_EQ(ReadFile(output), "precious");
     EXPECT_EQ(messages.size(), 1u);

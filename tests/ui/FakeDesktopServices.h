@@ -1,9 +1,10 @@
 #pragma once
 // The one stand-in for the machine and the desktop in the window's tests: the drives and their
 // cluster sizes are what the test puts here, never the machine's own; folders "opened in the
-// file manager" are only noted, and answered by `openFolder` when a test sets it. The trash is
-// the real one (a test points XDG_DATA_HOME at a temporary folder) unless `moveToTrash` answers
-// in its place.
+// file manager" or "in the viewer" are only noted, and a folder is answered by `openFolder` when
+// a test sets it. The trash and the file dialogs are the real ones (a test points XDG_DATA_HOME
+// at a temporary folder, FileDialogAnswer answers a dialog) unless the function of the same name
+// answers in their place.
 
 #include <functional>
 #include <map>
@@ -12,7 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "document/DesktopServices.h"
+#include <QString>
+#include <QUrl>
+
+#include "document/SystemDesktopServices.h"
 
 class FakeDesktopServices : public DesktopServices {
 public:
@@ -35,6 +39,24 @@ public:
     {
         return moveToTrash ? moveToTrash(path) : MoveReachedToTrash(entry, path);
     }
+    bool OpenDocument(const QUrl& url) override
+    {
+        openedDocuments.push_back(url);
+        return documentsOpen;
+    }
+    QString ManualFile() override { return manualFile; }
+    std::optional<std::string> ChooseExportFile(QWidget* parent) override
+    {
+        return chooseExportFile ? chooseExportFile() : m_system.ChooseExportFile(parent);
+    }
+    std::optional<std::string> ChooseFolder(QWidget* parent) override
+    {
+        return chooseFolder ? chooseFolder() : m_system.ChooseFolder(parent);
+    }
+    std::vector<std::string> ChooseScanFiles(QWidget* parent) override
+    {
+        return chooseScanFiles ? chooseScanFiles() : m_system.ChooseScanFiles(parent);
+    }
 
     std::vector<std::string> drives;
     std::set<std::string> removable;
@@ -44,4 +66,13 @@ public:
     std::vector<std::string> opened;
     std::function<std::string(const std::string& folder)> openFolder;  // the file manager's answer
     std::function<TrashOutcome(const std::string& path)> moveToTrash;
+    std::vector<QUrl> openedDocuments;
+    bool documentsOpen = true;  // whether the viewer opens what it is given
+    QString manualFile;         // no manual unless a test installs one
+    std::function<std::optional<std::string>()> chooseExportFile;
+    std::function<std::optional<std::string>()> chooseFolder;
+    std::function<std::vector<std::string>()> chooseScanFiles;
+
+private:
+    SystemDesktopServices m_system;
 };
