@@ -21,8 +21,8 @@
 
 #include "charts/CChartGrowth.h"
 #include "charts/CChartView.h"
-#include "history/ScanSnapshot.h"
 #include "document/CDorvaneDoc.h"
+#include "history/ScanSnapshot.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
 

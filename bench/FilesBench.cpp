@@ -4,21 +4,22 @@
 // temporary folder.
 //
 //   kestova-files-bench [files-in-folder] [rounds]
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSplitter>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "charts/CChartView.h"
-#include "platform/fs/SubfolderListing.h"
 #include "document/CDorvaneDoc.h"
+#include "platform/fs/SubfolderListing.h"
 #include "tree/CDorvaneView.h"
 #include "tree/LargestFilesModel.h"
 

@@ -39,9 +39,9 @@
 #include "charts/CChartFileCount.h"
 #include "charts/CChartLastDate.h"
 #include "charts/CChartView.h"
+#include "document/CDorvaneDoc.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "resources/CommandIds.h"
-#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 
 namespace {

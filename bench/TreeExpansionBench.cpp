@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "charts/CChartView.h"
 #include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
-#include "charts/CChartView.h"
 
 namespace {
 

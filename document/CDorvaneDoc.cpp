@@ -2,15 +2,15 @@
 
 #include <QObject>
 
-#include "history/SnapshotHistory.h"
-#include "resources/CommandIds.h"
 #include "document/ChartUnitTarget.h"
 #include "document/DocumentDialogs.h"
 #include "document/DocumentTree.h"
 #include "document/RowSource.h"
 #include "document/SystemDesktopServices.h"
-#include "platform/ui/View.h"
 #include "document/WindowDocumentHost.h"
+#include "history/SnapshotHistory.h"
+#include "platform/ui/View.h"
+#include "resources/CommandIds.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include "document/ChartDocument.h"
 #include "document/DisplayOptions.h"
+#include "document/HistoryOptions.h"
+#include "document/ImportedScans.h"
 #include "engine/StatisticsDocument.h"
 #include "history/Baseline.h"
 #include "platform/ui/Document.h"
-#include "document/HistoryOptions.h"
-#include "document/ImportedScans.h"
 
 class DesktopServices;
 class DocumentDialogs;

@@ -3,13 +3,13 @@
 #include <QCoreApplication>
 #include <QObject>
 
+#include "document/CDorvaneDoc.h"
+#include "document/DocumentDialogs.h"
+#include "document/DocumentTree.h"
+#include "document/WindowDocumentHost.h"
 #include "history/SnapshotHistory.h"
 #include "platform/fs/FolderOpening.h"
 #include "platform/ui/ProgramMessageBox.h"
-#include "document/DocumentDialogs.h"
-#include "document/DocumentTree.h"
-#include "document/CDorvaneDoc.h"
-#include "document/WindowDocumentHost.h"
 
 std::string CDorvaneDoc::SnapshotFilePath() const
 {
@@ -175,9 +175,8 @@ void CDorvaneDoc::OnCompareWith()
         if (m_chooseSnapshot)
             id = m_chooseSnapshot(listed);
         else if (m_dialogs)
-            id = m_dialogs->ChooseSnapshot(listed,
-                                           m_chosenBaseline ? m_chosenBaseline->Info().id : 0,
-                                           true, DialogParent());
+            id = m_dialogs->ChooseSnapshot(
+                listed, m_chosenBaseline ? m_chosenBaseline->Info().id : 0, true, DialogParent());
         if (id < 0) return;
         if (id == 0) {
             ChooseBaseline(nullptr);

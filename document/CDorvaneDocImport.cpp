@@ -3,12 +3,12 @@
 #include <QObject>
 #include <mutex>
 
+#include "document/CDorvaneDoc.h"
+#include "document/DocumentTree.h"
+#include "document/WindowDocumentHost.h"
 #include "history/SnapshotHistory.h"
 #include "platform/threads/WorkerHandle.h"
 #include "platform/ui/ProgramMessageBox.h"
-#include "document/DocumentTree.h"
-#include "document/CDorvaneDoc.h"
-#include "document/WindowDocumentHost.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 // What the window asks of the machine and the desktop it runs on: the drives, their cluster
 // sizes and whether they are removable; the file manager, the trash and the viewer of documents;
-// what the user chooses in the desktop's file dialogs. The application makes one (SystemDesktopServices) and
-// hands it to the document, from which the tree, the panes and the dialogs take it; tests hand
-// in one fake instead.
+// what the user chooses in the desktop's file dialogs. The application makes one
+// (SystemDesktopServices) and hands it to the document, from which the tree, the panes and the
+// dialogs take it; tests hand in one fake instead.
 //
 // Threading: user-interface thread only; an answer that may take long (a mount that does not
 // answer) is bounded by the implementation.

@@ -1,8 +1,9 @@
 #pragma once
 // What the window's document asks of its folder tree pane (the document's first view): the
 // selected folder, the rows of a rescanned folder, the files shown, the items of imports and
-// opened snapshots, and the Unreadable Folders dialog's Refresh. The tree view implements it; the document reaches the tree through this
-// interface only, as the charts reach the document through ChartDocument.
+// opened snapshots, and the Unreadable Folders dialog's Refresh. The tree view implements it; the
+// document reaches the tree through this interface only, as the charts reach the document through
+// ChartDocument.
 //
 // Ownership: the document's view list owns the view; a caller holds nothing beyond the call.
 // Threading: user-interface thread only.

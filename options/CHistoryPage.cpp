@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QSpinBox>
 
-#include "resources/ResourceIds.h"
 #include "document/HistoryOptions.h"
+#include "resources/ResourceIds.h"
 
 CHistoryPage::CHistoryPage() : PropertyPage(Res::IDD_HISTORY_PAGE)
 {

@@ -2,8 +2,8 @@
 
 #include <QCheckBox>
 
-#include "resources/ResourceIds.h"
 #include "document/StartupOptions.h"
+#include "resources/ResourceIds.h"
 
 CStartupPage::CStartupPage(StartupOptions& options)
     : PropertyPage(Res::IDD_STARTUP_PAGE),

@@ -8,6 +8,6 @@
 class OptionsDialogs : public DocumentDialogs {
 public:
     void ShowOptionsSheet(CDorvaneDoc& doc, QWidget* parent) override;
-    int64_t ChooseSnapshot(const std::vector<SnapshotInfo>& listed, int64_t current,
-                           bool automatic, QWidget* parent) override;
+    int64_t ChooseSnapshot(const std::vector<SnapshotInfo>& listed, int64_t current, bool automatic,
+                           QWidget* parent) override;
 };

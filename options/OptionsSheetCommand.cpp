@@ -2,20 +2,20 @@
 
 #include <tuple>
 
+#include "document/CDorvaneDoc.h"
+#include "document/DesktopServices.h"
+#include "document/StartupOptions.h"
 #include "engine/StatisticsDocument.h"
+#include "options/CClusterSizesPage.h"
+#include "options/CHistoryPage.h"
+#include "options/CScanningPage.h"
+#include "options/CSkippedFoldersPage.h"
+#include "options/CStartupPage.h"
 #include "platform/fs/Volumes.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "platform/ui/PropertySheet.h"
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
-#include "options/CClusterSizesPage.h"
-#include "document/CDorvaneDoc.h"
-#include "document/DesktopServices.h"
-#include "options/CHistoryPage.h"
-#include "options/CScanningPage.h"
-#include "options/CSkippedFoldersPage.h"
-#include "options/CStartupPage.h"
-#include "document/StartupOptions.h"
 
 namespace {
 
@@ -30,10 +30,7 @@ auto CountingOptions(const StatisticsDocument& doc)
 
 }  // namespace
 
-OptionsSheetCommand::OptionsSheetCommand(CDorvaneDoc& doc)
-    : m_doc(doc)
-{
-}
+OptionsSheetCommand::OptionsSheetCommand(CDorvaneDoc& doc) : m_doc(doc) {}
 
 void OptionsSheetCommand::Run(QWidget* parent)
 {

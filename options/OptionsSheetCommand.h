@@ -6,7 +6,8 @@
 //
 // A target cluster size never chosen (0xFFFFFFFF) becomes the cluster size of the current
 // working folder's file system as soon as the command runs, even when the sheet is then
-// cancelled. The drives and cluster sizes come from the document's desktop services. Threading: user-interface thread only.
+// cancelled. The drives and cluster sizes come from the document's desktop services. Threading:
+// user-interface thread only.
 
 class CClusterSizesPage;
 class CHistoryPage;

@@ -9,10 +9,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "engine/FolderNotes.h"
+#include "document/CDorvaneDoc.h"
 #include "document/DocumentTree.h"
 #include "document/FileManagerCall.h"
-#include "document/CDorvaneDoc.h"
+#include "engine/FolderNotes.h"
 
 namespace {
 

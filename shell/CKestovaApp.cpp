@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <ctime>
 
+#include "document/CDorvaneDoc.h"
+#include "document/SystemDesktopServices.h"
+#include "document/WindowDocumentHost.h"
+#include "options/OptionsDialogs.h"
 #include "resources/CommandIds.h"
 #include "shell/CAboutDialog.h"
 #include "shell/CMainFrame.h"
 #include "shell/CSplashWindow.h"
 #include "shell/CommandLineInfo.h"
-#include "document/CDorvaneDoc.h"
-#include "document/SystemDesktopServices.h"
-#include "options/OptionsDialogs.h"
-#include "document/WindowDocumentHost.h"
 
 CKestovaApp::CKestovaApp(std::shared_ptr<DesktopServices> services)
     : m_services(services ? std::move(services) : std::make_shared<SystemDesktopServices>())

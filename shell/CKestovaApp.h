@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "document/StartupOptions.h"
 #include "platform/ui/CommandTarget.h"
 #include "shell/CRegistryProfile.h"
-#include "document/StartupOptions.h"
 
 class CDorvaneDoc;
 class DesktopServices;
@@ -27,7 +27,7 @@ class WindowDocumentHost;
 
 class CKestovaApp : public QObject, public CommandTarget, public StartupOptions {
     Q_OBJECT
-  public:
+public:
     // The desktop services go to the document, and from there to its views and dialogs.
     explicit CKestovaApp(std::shared_ptr<DesktopServices> services);
     ~CKestovaApp() override;
@@ -49,10 +49,10 @@ class CKestovaApp : public QObject, public CommandTarget, public StartupOptions 
     // Seam: a hook on the tree view before its first listing.
     std::function<void(CMainFrame&)> m_beforeInitialUpdate;
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     bool ProcessShellCommand(const std::vector<std::string>& folders);
     bool CreateDocumentAndFrame();
     void OnAppAbout();

@@ -128,7 +128,6 @@ class CMainFrame : public Frame {
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CommandUpdate& update) override;
 
-
   protected:
     void closeEvent(QCloseEvent* event) override;
     // A theme switched to dark (or back) redraws the toolbar's images in its colours.

@@ -3,9 +3,9 @@
 #include <QSettings>
 #include <algorithm>
 
+#include "document/CDorvaneDoc.h"
 #include "shell/CKestovaApp.h"
 #include "shell/CMainFrame.h"
-#include "document/CDorvaneDoc.h"
 
 namespace {
 

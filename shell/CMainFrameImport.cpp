@@ -1,9 +1,9 @@
 // File > "&Import Scan...": scan files written elsewhere (kestova-scan --ncdu, ncdu -o, gdu -o),
 // each opened as a top-level item of its own.
-#include "shell/CMainFrame.h"
 #include "document/CDorvaneDoc.h"
 #include "document/DesktopServices.h"
 #include "shell/CKestovaApp.h"
+#include "shell/CMainFrame.h"
 
 void CMainFrame::OnImportScan()
 {

@@ -3,10 +3,10 @@
 #include <QDockWidget>
 #include <QSettings>
 
+#include "document/CDorvaneDoc.h"
 #include "platform/ui/CommandUpdate.h"
 #include "shell/CKestovaApp.h"
 #include "shell/CMainFrame.h"
-#include "document/CDorvaneDoc.h"
 #include "tree/LargestFilesPane.h"
 
 namespace {

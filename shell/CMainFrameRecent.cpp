@@ -4,11 +4,11 @@
 #include <QSettings>
 #include <algorithm>
 
+#include "document/CDorvaneDoc.h"
+#include "document/DesktopServices.h"
 #include "resources/CommandIds.h"
 #include "shell/CKestovaApp.h"
 #include "shell/CMainFrame.h"
-#include "document/CDorvaneDoc.h"
-#include "document/DesktopServices.h"
 #include "tree/CDorvaneView.h"
 
 namespace {
@@ -22,8 +22,7 @@ constexpr size_t kMaxAfterAddition = 9;
 
 void CMainFrame::OnAddRootFolder()
 {
-    const std::optional<std::string> folder =
-        m_app.Services().ChooseFolder(this);
+    const std::optional<std::string> folder = m_app.Services().ChooseFolder(this);
     if (!folder || folder->empty()) return;
     CDorvaneDoc* doc = GetDoc();
     CDorvaneView* tree = CDorvaneView::Of(doc);

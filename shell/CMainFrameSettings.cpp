@@ -2,18 +2,18 @@
 #include <sys/stat.h>
 
 #include <QSettings>
-#include "tree/FolderNode.h"
 
-#include "resources/CommandIds.h"
+#include "document/CDorvaneDoc.h"
 #include "platform/ui/ProgramMessageBox.h"
+#include "resources/CommandIds.h"
 #include "resources/ResourceIds.h"
 #include "shell/CKestovaApp.h"
 #include "shell/CMainFrame.h"
 #include "shell/CNewUserTipsDialog.h"
 #include "shell/TickLog.h"
-#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/FolderAttributes.h"
+#include "tree/FolderNode.h"
 
 namespace {
 

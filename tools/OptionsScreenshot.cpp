@@ -17,13 +17,13 @@
 #include "FixtureDrives.h"
 #include "FixtureFolder.h"
 #include "charts/CChartView.h"
+#include "document/CDorvaneDoc.h"
+#include "document/StartupOptions.h"
+#include "options/OptionsSheetCommand.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/PropertyPage.h"
 #include "platform/ui/PropertySheet.h"
-#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
-#include "options/OptionsSheetCommand.h"
-#include "document/StartupOptions.h"
 
 namespace {
 

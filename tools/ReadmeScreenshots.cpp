@@ -26,6 +26,7 @@
 #include "FixtureDrives.h"
 #include "FixtureFolder.h"
 #include "charts/CDorvaneSplitter.h"
+#include "document/CDorvaneDoc.h"
 #include "engine/FolderStats.h"
 #include "engine/ScanFlags.h"
 #include "history/SnapshotStore.h"
@@ -33,7 +34,6 @@
 #include "resources/CommandIds.h"
 #include "shell/CKestovaApp.h"
 #include "shell/CMainFrame.h"
-#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
 
@@ -153,8 +153,11 @@ bool WaitForSnapshot()
 class Pictures {
 public:
     Pictures(CKestovaApp& app, const std::string& root, const QString& out)
-        : m_app(app), m_frame(*app.MainFrame()), m_tree(*CDorvaneView::Of(app.Document())),
-          m_root(root), m_out(out)
+        : m_app(app),
+          m_frame(*app.MainFrame()),
+          m_tree(*CDorvaneView::Of(app.Document())),
+          m_root(root),
+          m_out(out)
     {
     }
 

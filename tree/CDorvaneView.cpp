@@ -4,20 +4,18 @@
 #include <QApplication>
 #include <QVBoxLayout>
 
+#include "document/CDorvaneDoc.h"
+#include "document/DesktopServices.h"
+#include "document/StartupOptions.h"
 #include "history/SnapshotStore.h"
 #include "platform/fs/Volumes.h"
 #include "platform/threads/WorkerHandle.h"
 #include "resources/FolderIcons.h"
-#include "document/CDorvaneDoc.h"
-#include "document/DesktopServices.h"
 #include "tree/FolderAttributes.h"
 #include "tree/ProbeResultSink.h"
-#include "document/StartupOptions.h"
 #include "tree/TreeItemData.h"
 
-CDorvaneView::CDorvaneView(QWidget* parent)
-    : View(parent),
-      m_tree(new TreeControl(this))
+CDorvaneView::CDorvaneView(QWidget* parent) : View(parent), m_tree(new TreeControl(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/FolderStats.h"
-#include "tree/TreeItemData.h"
-#include "platform/shell/DesktopActions.h"
-#include "platform/ui/CommandTarget.h"
 #include "document/DocumentTree.h"
 #include "document/RowSource.h"
+#include "engine/FolderStats.h"
+#include "platform/shell/DesktopActions.h"
+#include "platform/ui/CommandTarget.h"
 #include "platform/ui/View.h"
 #include "tree/TreeControl.h"
+#include "tree/TreeItemData.h"
 
 class DriveUsageDialog;
 class CDorvaneDoc;

@@ -1,16 +1,16 @@
 // The folder tree: the folder actions (file manager, trash).
 #include <QFile>
 
+#include "document/CDorvaneDoc.h"
+#include "document/DesktopServices.h"
+#include "document/FileManagerCall.h"
+#include "options/DriveUsageDialog.h"
 #include "platform/fs/Volumes.h"
 #include "platform/ui/NonInteractiveWait.h"
 #include "platform/ui/OverrideCursor.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "resources/StringTable.h"
-#include "document/CDorvaneDoc.h"
-#include "document/DesktopServices.h"
 #include "tree/CDorvaneView.h"
-#include "options/DriveUsageDialog.h"
-#include "document/FileManagerCall.h"
 #include "tree/FileTrash.h"
 #include "tree/TreeItemData.h"
 

@@ -1,11 +1,11 @@
 // The folder tree: scan and refresh, row lookup for the charts, scroll coupling, the commands.
 #include <optional>
 
+#include "document/CDorvaneDoc.h"
 #include "platform/ui/NonInteractiveWait.h"
 #include "platform/ui/OverrideCursor.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "resources/CommandIds.h"
-#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/FolderAttributes.h"
 #include "tree/TreeItemData.h"

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "document/CDorvaneDoc.h"
 #include "platform/ui/CommandMenu.h"
 #include "platform/ui/Frame.h"
 #include "resources/ResourceIds.h"
-#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 
 void CDorvaneView::InstallContextMenu()

@@ -1,13 +1,4 @@
 // The folder tree: first expansion, the listing of subfolders and the child probe.
-#include "engine/FolderOrder.h"
-#include "platform/fs/SubfolderListing.h"
-#include "platform/fs/SubtreeListing.h"
-#include "platform/threads/WorkerHandle.h"
-#include "document/CDorvaneDoc.h"
-#include "tree/CDorvaneView.h"
-#include "tree/ChildProbeWorker.h"
-#include "tree/TreeItemData.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -17,8 +8,16 @@
 #include <unordered_map>
 #include <utility>
 
+#include "document/CDorvaneDoc.h"
+#include "engine/FolderOrder.h"
+#include "platform/fs/SubfolderListing.h"
+#include "platform/fs/SubtreeListing.h"
 #include "platform/threads/SharedWork.h"
+#include "platform/threads/WorkerHandle.h"
 #include "platform/ui/OverrideCursor.h"
+#include "tree/CDorvaneView.h"
+#include "tree/ChildProbeWorker.h"
+#include "tree/TreeItemData.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include "engine/ExportFormat.h"
-#include "platform/ui/ProgramMessageBox.h"
 #include "document/CDorvaneDoc.h"
 #include "document/DesktopServices.h"
+#include "engine/ExportFormat.h"
+#include "platform/ui/ProgramMessageBox.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
 

@@ -3,14 +3,14 @@
 #include <QFile>
 #include <QStyle>
 
+#include "document/CDorvaneDoc.h"
+#include "document/DesktopServices.h"
 #include "engine/ClusterSize.h"
 #include "engine/FolderOrder.h"
 #include "engine/ScanRequest.h"
 #include "platform/fs/SubfolderListing.h"
 #include "platform/ui/OverrideCursor.h"
 #include "platform/ui/ProgramMessageBox.h"
-#include "document/CDorvaneDoc.h"
-#include "document/DesktopServices.h"
 #include "tree/CDorvaneView.h"
 #include "tree/FileTrash.h"
 

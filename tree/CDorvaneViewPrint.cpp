@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "document/CDorvaneDoc.h"
-#include "tree/CDorvaneView.h"
 #include "document/PrintableChart.h"
+#include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
 
 namespace {

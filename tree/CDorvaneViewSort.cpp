@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "document/CDorvaneDoc.h"
 #include "document/ViewHints.h"
 #include "engine/FolderOrder.h"
 #include "platform/ui/OverrideCursor.h"
-#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
 

@@ -16,11 +16,11 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "document/CDorvaneDoc.h"
+#include "document/DesktopServices.h"
 #include "engine/FileSummaryFormat.h"
 #include "platform/ui/OverrideCursor.h"
 #include "platform/ui/ProgramMessageBox.h"
-#include "document/CDorvaneDoc.h"
-#include "document/DesktopServices.h"
 #include "tree/CDorvaneView.h"
 #include "document/FileManagerCall.h"
 #include "tree/FileTrash.h"

@@ -16,9 +16,9 @@
 #include "charts/CChartFileCount.h"
 #include "charts/CChartLastDate.h"
 #include "charts/CChartView.h"
+#include "document/CDorvaneDoc.h"
 #include "tests/support/ScanFixtures.h"
 #include "tests/support/TempTree.h"
-#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
 

@@ -9,9 +9,9 @@
 #include "EventWait.h"
 #include "charts/CChartGrowth.h"
 #include "charts/CChartView.h"
+#include "document/CDorvaneDoc.h"
 #include "history/SnapshotStore.h"
 #include "tests/support/TempTree.h"
-#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
 

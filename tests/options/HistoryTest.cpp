@@ -9,10 +9,10 @@
 #include "OptionsHarness.h"
 #include "history/SnapshotHistory.h"
 #include "history/SnapshotStore.h"
+#include "options/CHistoryPage.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/WorkerGate.h"
-#include "options/CHistoryPage.h"
 
 namespace {
 

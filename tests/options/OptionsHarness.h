@@ -18,15 +18,15 @@
 #include <vector>
 
 #include "FakeDesktopServices.h"
+#include "document/CDorvaneDoc.h"
+#include "document/StartupOptions.h"
+#include "options/OptionsDialogs.h"
+#include "options/OptionsSheetCommand.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "platform/ui/PropertyPage.h"
 #include "platform/ui/PropertySheet.h"
 #include "platform/ui/View.h"
 #include "resources/ResourceIds.h"
-#include "document/CDorvaneDoc.h"
-#include "options/OptionsDialogs.h"
-#include "options/OptionsSheetCommand.h"
-#include "document/StartupOptions.h"
 
 // The desktop of the Options tests, which also notes the cursor while a drive is asked.
 class OptionsServices : public FakeDesktopServices {
@@ -39,8 +39,8 @@ public:
     }
     std::optional<uint32_t> DriveClusterSize(const std::string& root) override
     {
-        cursorDuringQuery =
-            QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+        cursorDuringQuery = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
+                                                           : Qt::ArrowCursor;
         return FakeDesktopServices::DriveClusterSize(root);
     }
     Qt::CursorShape cursorDuringQuery = Qt::ArrowCursor;

@@ -8,10 +8,10 @@
 
 #include "EventWait.h"
 #include "OptionsHarness.h"
+#include "options/CClusterSizesPage.h"
 #include "platform/fs/Volumes.h"
 #include "resources/CommandIds.h"
 #include "tests/support/TempTree.h"
-#include "options/CClusterSizesPage.h"
 
 namespace {
 

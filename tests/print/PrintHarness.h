@@ -24,11 +24,11 @@
 #include "PrinterDialogStub.h"
 #include "charts/CChartFileCount.h"
 #include "charts/CChartView.h"
+#include "document/CDorvaneDoc.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "tests/support/ScanFixtures.h"
 #include "tests/support/TempTree.h"
-#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
 

@@ -13,13 +13,13 @@
 #include "ShellHarness.h"
 #include "charts/CChartView.h"
 #include "charts/CDorvaneSplitter.h"
+#include "document/WindowDocumentHost.h"
 #include "engine/ScanFlags.h"
 #include "platform/ProgramVersion.h"
 #include "platform/ui/PropertyPage.h"
 #include "platform/ui/PropertySheet.h"
 #include "resources/CommandIds.h"
 #include "tests/support/ReadFile.h"
-#include "document/WindowDocumentHost.h"
 
 namespace {
 

@@ -20,9 +20,7 @@ class RecentFoldersTest : public ShellHarness {
     void StartWithBrowser()
     {
         Start(arguments);
-        services->chooseFolder = [this]() -> std::optional<std::string> {
-            return browserAnswer;
-        };
+        services->chooseFolder = [this]() -> std::optional<std::string> { return browserAnswer; };
     }
     void AddThroughBrowser(const std::optional<std::string>& folder)
     {

@@ -20,14 +20,13 @@
 #include "charts/CChartView.h"
 #include "engine/DriveUsageScan.h"
 #include "engine/ScanFlags.h"
-#include "tests/support/ReadFile.h"
-#include "resources/CommandIds.h"
-#include "tests/support/WorkerGate.h"
 #include "options/DriveUsageDialog.h"
+#include "options/UnreadableFoldersDialog.h"
+#include "resources/CommandIds.h"
+#include "tests/support/ReadFile.h"
+#include "tests/support/WorkerGate.h"
 #include "tree/FolderTreeModel.h"
 #include "tree/TreeControl.h"
-#include "options/UnreadableFoldersDialog.h"
-#include "tests/support/WorkerGate.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "EventWait.h"
 #include "FakeDesktopServices.h"
 #include "charts/CDorvaneSplitter.h"
+#include "document/CDorvaneDoc.h"
 #include "engine/FolderStats.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "platform/ui/TemplateDialog.h"
@@ -27,7 +28,6 @@
 #include "shell/CMainFrame.h"
 #include "shell/CSplashWindow.h"
 #include "tests/support/TempTree.h"
-#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
 

@@ -5,8 +5,8 @@
 
 #include "TreeHarness.h"
 #include "history/SnapshotStore.h"
-#include "resources/CommandIds.h"
 #include "options/SnapshotChoiceDialog.h"
+#include "resources/CommandIds.h"
 
 namespace {
 

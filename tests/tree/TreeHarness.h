@@ -19,10 +19,10 @@
 #include "FakeDesktopServices.h"
 #include "PrinterDialogStub.h"
 #include "charts/CChartView.h"
+#include "document/CDorvaneDoc.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "tests/support/TempTree.h"
-#include "document/CDorvaneDoc.h"
 #include "tree/CDorvaneView.h"
 #include "tree/TreeItemData.h"
 

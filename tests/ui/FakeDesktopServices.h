@@ -6,15 +6,14 @@
 // at a temporary folder, FileDialogAnswer answers a dialog) unless the function of the same name
 // answers in their place.
 
+#include <QString>
+#include <QUrl>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <QString>
-#include <QUrl>
 
 #include "document/SystemDesktopServices.h"
 
