@@ -15,6 +15,8 @@
 
 #include "platform/shell/DesktopActions.h"
 
+class QMenu;
+class QPoint;
 class QString;
 class QUrl;
 class QWidget;
@@ -53,4 +55,7 @@ public:
     virtual std::optional<std::string> ChooseFolder(QWidget* parent) = 0;
     // File > Import Scan...: the scan files, their bytes; none when the user cancels.
     virtual std::vector<std::string> ChooseScanFiles(QWidget* parent) = 0;
+    // Shows a context menu at a screen position and runs it to its end (a chosen item has
+    // triggered its action by then).
+    virtual void RunPopupMenu(QMenu& menu, const QPoint& globalPos) = 0;
 };

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 #include <QString>
 #include <QUrl>
 #include <chrono>
@@ -105,4 +106,9 @@ std::vector<std::string> SystemDesktopServices::ChooseScanFiles(QWidget* parent)
     std::vector<std::string> files;
     for (const QString& file : chosen) files.push_back(QFile::encodeName(file).toStdString());
     return files;
+}
+
+void SystemDesktopServices::RunPopupMenu(QMenu& menu, const QPoint& globalPos)
+{
+    menu.exec(globalPos);
 }

@@ -19,4 +19,5 @@ public:
     std::optional<std::string> ChooseExportFile(QWidget* parent) override;
     std::optional<std::string> ChooseFolder(QWidget* parent) override;
     std::vector<std::string> ChooseScanFiles(QWidget* parent) override;
+    void RunPopupMenu(QMenu& menu, const QPoint& globalPos) override;
 };

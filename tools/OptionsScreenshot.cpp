@@ -71,7 +71,8 @@ std::string MakeFixture()
 void ShootContextMenu(const QString& folder)
 {
     const std::string root = MakeFixture();
-    CDorvaneDoc doc;
+    auto desktop = std::make_shared<FixtureDrives>(std::vector<std::string>{});
+    CDorvaneDoc doc(nullptr, desktop);
     Frame frame;
     auto* splitter = new QSplitter(&frame);
     auto* view = new CDorvaneView(splitter);
@@ -93,7 +94,7 @@ void ShootContextMenu(const QString& folder)
     view->Tree().SetExpanded(top, true);
     QTest::qWait(200);
 
-    view->m_trackPopupMenu = [&](QMenu& menu, const QPoint& globalPos) {
+    desktop->popupMenu = [&](QMenu& menu, const QPoint& globalPos) {
         menu.popup(globalPos);
         (void)QTest::qWaitForWindowExposed(&menu);
         QPixmap picture = frame.grab();

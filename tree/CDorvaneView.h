@@ -140,8 +140,6 @@ public:
     std::function<void(DriveUsageDialog& dialog)> m_driveUsageOpened;
     // Test seam handed to every probe worker: runs on the worker before each folder's probe.
     std::function<void(const std::string& path)> m_beforeProbeItem;
-    // Shows the context menu at a screen position and runs it to its end; tests replace it.
-    std::function<void(QMenu& menu, const QPoint& globalPos)> m_trackPopupMenu;
 
     // The context menu: a right click selects the row under the pointer first; the menu key
     // and Shift+F10 open it at the selected row.

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "document/CDorvaneDoc.h"
+#include "document/DesktopServices.h"
 #include "platform/ui/CommandMenu.h"
 #include "platform/ui/Frame.h"
 #include "resources/ResourceIds.h"
@@ -14,7 +15,6 @@
 
 void CDorvaneView::InstallContextMenu()
 {
-    m_trackPopupMenu = [](QMenu& menu, const QPoint& globalPos) { menu.exec(globalPos); };
     // A right click reaches the viewport; the keyboard's requests reach the focused tree.
     m_tree->viewport()->installEventFilter(this);
     m_tree->installEventFilter(this);
@@ -90,5 +90,5 @@ void CDorvaneView::TrackContextMenu(const QPoint& globalPos)
         CommandMenu::CreatePopup(Res::IDR_TREE_CONTEXT_MENU, 0, router, this));
     if (!menu) return;
     CommandMenu::UpdateItems(*menu, router);
-    m_trackPopupMenu(*menu, globalPos);
+    if (CDorvaneDoc* doc = GetDoc()) doc->Services().RunPopupMenu(*menu, globalPos);
 }

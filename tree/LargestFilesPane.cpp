@@ -238,8 +238,8 @@ void LargestFilesPane::ShowContextMenu(const QPoint& pos)
     menu.addSeparator();
     menu.addAction(QStringLiteral("&Export..."), this, &LargestFilesPane::ExportList);
     const QPoint global = m_filesView->viewport()->mapToGlobal(pos);
-    if (m_trackPopupMenu)
-        m_trackPopupMenu(menu, global);
+    if (m_doc)
+        m_doc->Services().RunPopupMenu(menu, global);
     else
         menu.exec(global);
 }

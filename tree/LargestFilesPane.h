@@ -64,11 +64,10 @@ public:
     LargestFilesModel& Files() const { return *m_files; }
     FileTypesModel& Types() const { return *m_types; }
 
-    // Seams of the file prompt and the menu; tests replace them. (The file manager and the
+    // Seam of the file prompt; tests replace it. (The context menu, the file manager and the
     // trash are the document's services; a file goes to the trash through the folder
     // descriptor its check reached.)
     std::function<std::optional<std::string>()> m_askExportFileName;
-    std::function<void(QMenu& menu, const QPoint& globalPos)> m_trackPopupMenu;
 
 private:
     void BuildFilesTab();

@@ -47,7 +47,7 @@ protected:
         TreeHarness::SetUp();
         ShowWindow();
         ExpandAndSettle(Root());
-        view->m_trackPopupMenu = [this](QMenu& menu, const QPoint& globalPos) {
+        services->popupMenu = [this](QMenu& menu, const QPoint& globalPos) {
             ++shown;
             shownAt = globalPos;
             selectedWhenShown = tree().SelectedItem();

@@ -56,6 +56,11 @@ public:
     {
         return chooseScanFiles ? chooseScanFiles() : m_system.ChooseScanFiles(parent);
     }
+    // A context menu closes at once unless `popupMenu` plays the user.
+    void RunPopupMenu(QMenu& menu, const QPoint& globalPos) override
+    {
+        if (popupMenu) popupMenu(menu, globalPos);
+    }
 
     std::vector<std::string> drives;
     std::set<std::string> removable;
@@ -71,6 +76,7 @@ public:
     std::function<std::optional<std::string>()> chooseExportFile;
     std::function<std::optional<std::string>()> chooseFolder;
     std::function<std::vector<std::string>()> chooseScanFiles;
+    std::function<void(QMenu& menu, const QPoint& globalPos)> popupMenu;
 
 private:
     SystemDesktopServices m_system;
