@@ -109,6 +109,14 @@ TEST_F(ScanVisibilityTest, AFolderThatCouldNotBeReadIsMarkedCountedAndListed)
     dialog->OnCopy();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
               beta + "\tNo such file or directory\n");
+    // Explore asks the desktop's file manager and says why it could not.
+    services->openFolder = [](const std::string&) { return "No file manager is installed."; };
+    dialog->List()->topLevelItem(0)->setSelected(true);
+    dialog->OnExplore();
+    EXPECT_EQ(services->opened, std::vector<std::string>{beta});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].endsWith(" in a file manager. No file manager is installed."))
+        << messages[0].toStdString();
     // Back where it was and scanned again through Refresh: the list empties, the pane goes.
     std::rename((fixture / "Beta-gone").c_str(), (fixture / "Beta").c_str());
     doc()->m_beforeListing = nullptr;
