@@ -21,6 +21,7 @@ package=("${build[@]}" dpkg-dev file)
 test+=(dpkg-dev file lintian desktop-file-utils appstream man-db bash-completion)
 test+=(prometheus)  # promtool checks the metrics kestova-scan writes
 test+=(systemd)  # systemd-analyze verify checks the scheduled scans' units
+test+=(weston qt6-wayland)  # the window under a headless Wayland compositor
 
 wanted=()
 for group in "${@:-build}"; do

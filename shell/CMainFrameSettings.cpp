@@ -57,6 +57,8 @@ WindowPlacement CMainFrame::GetWindowPlacement() const
     WindowPlacement placement = m_placement;
     QRect normal = normalGeometry();
     if (normal.isEmpty()) normal = geometry();
+    // Where the compositor places the window, the position last known stays stored as it was.
+    if (!CanPlaceWindows()) normal.moveTopLeft(QPoint(m_placement.left, m_placement.top));
     placement.left = normal.left();
     placement.top = normal.top();
     placement.right = normal.left() + normal.width();
@@ -77,9 +79,13 @@ WindowPlacement CMainFrame::GetWindowPlacement() const
 void CMainFrame::SetWindowPlacement(const WindowPlacement& placement)
 {
     m_placement = placement;
-    if (placement.right > placement.left && placement.bottom > placement.top)
-        setGeometry(placement.left, placement.top, placement.right - placement.left,
-                    placement.bottom - placement.top);
+    if (placement.right > placement.left && placement.bottom > placement.top) {
+        const QSize size(placement.right - placement.left, placement.bottom - placement.top);
+        if (CanPlaceWindows())
+            setGeometry(QRect(QPoint(placement.left, placement.top), size));
+        else
+            resize(size);
+    }
     if (!isVisible()) return;  // ShowFrame gives the show state
     if (placement.IsMinimized())
         showMinimized();

@@ -114,7 +114,8 @@ bool CSplashWindow::Create(QWidget* owner)
 void CSplashWindow::CenterWindow()
 {
     // Over the main window when it shows and is not minimised, else over the screen; always
-    // inside the screen's work area.
+    // inside the screen's work area. Where the compositor places windows it places the splash too.
+    if (!CanPlaceWindows()) return;
     const bool overOwner = m_owner && m_owner->isVisible() && !m_owner->isMinimized();
     QScreen* screen = overOwner ? m_owner->screen() : QGuiApplication::primaryScreen();
     const QRect work = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size());

@@ -4,8 +4,16 @@
 // minimised and maximised positions. The last four only travel through the settings; the
 // desktop's window manager decides where minimised and maximised windows go.
 
+#include <QGuiApplication>
 #include <array>
 #include <cstdint>
+
+// False on Wayland, where a client neither learns nor chooses where its windows stand: the
+// compositor places them, and a position set or read there means nothing.
+inline bool CanPlaceWindows()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 struct WindowPlacement {
     static constexpr int32_t SW_SHOWNORMAL = 1;
