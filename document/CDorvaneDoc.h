@@ -98,8 +98,8 @@ public:
     void OnCompareWith();
     std::function<int64_t(const std::vector<SnapshotInfo>& listed)> m_chooseSnapshot;
     // File > Open Snapshot...: lists every snapshot and shows the one chosen as a top-level item
-    // named "<folder> (snapshot <time>)" whose statistics and subfolders come from it (as an
-    // imported scan's do); the status bar and the rows' tooltips say what it shows, and Start
+    // named "<folder> on <host> (snapshot, <time>)" whose statistics and subfolders come from it
+    // (as an imported scan's do); the status bar and the rows' tooltips say what it shows, and Start
     // Folder Scan or Refresh turn it into the folder on disk (CDorvaneView::LeaveOpenedSnapshot).
     // m_chooseSnapshot answers in tests.
     void OnOpenSnapshot();
@@ -110,8 +110,8 @@ public:
 
     // ---- Imported scans (CDorvaneDocImport.cpp) ----
     // Reads each ncdu JSON export on a worker of its own and, once read, shows it as a
-    // top-level item "<folder> (imported <date>)" (and keeps it as a snapshot while snapshots
-    // are saved); a file that cannot be read is said in a message box and adds nothing.
+    // top-level item "<folder> on <host> (<file>, <date>)" (and keeps it as a snapshot while
+    // snapshots are saved); a file that cannot be read is said in a message box and adds nothing.
     void ImportScanFiles(const std::vector<std::string>& files);
     const ImportedScans& Imported() const { return m_imported; }
     // The import or opened snapshot whose item is `key` goes with its records (its item is

@@ -206,9 +206,7 @@ void CDorvaneDoc::OnOpenSnapshot()
             if (!snapshot || !tree) return;
             const SnapshotInfo& info = snapshot->Info();
             const std::string time = FormatSnapshotTime(info.timeMs);
-            std::string folder = info.folder;
-            if (folder.size() > 1) folder.pop_back();
-            const std::string name = folder + " (snapshot " + time + ")/";
+            const std::string name = ImportedItemName(info, "snapshot");
             const std::string key = m_imported.Add(snapshot, Session()->m_folderStats, name,
                                                    ImportedScans::Kind::Snapshot);
             tree->AddImportedItem(key, m_imported.HasSubfolder(key));

@@ -70,7 +70,8 @@ void CDorvaneDoc::OnScanImported(const ImportedScanResult& result)
                                 QStringLiteral("Could not import the scan file:\n") +
                                     QString::fromStdString(result.message));
     } else if (tree) {
-        const std::string key = m_imported.Add(result.scan, Session()->m_folderStats);
+        const std::string key = m_imported.Add(result.scan, Session()->m_folderStats,
+                                               ImportedItemName(result.scan->Info(), result.file));
         tree->AddImportedItem(key, m_imported.HasSubfolder(key));
         MarkChartLayoutsStale();
         UpdateChartViews();

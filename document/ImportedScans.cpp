@@ -41,25 +41,35 @@ ImportedScanResult ReadImportedScan(const std::string& file, const NcduImportOpt
     return result;
 }
 
-std::string ImportedItemName(const SnapshotInfo& info)
+std::string ImportedItemName(const SnapshotInfo& info, std::string_view source)
 {
     std::string folder = info.folder;
     if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (!info.host.empty() && info.host != kImportedHost) folder += " on " + info.host;
+    const size_t slash = source.rfind('/');
+    if (slash != std::string_view::npos) source.remove_prefix(slash + 1);
     const time_t seconds = static_cast<time_t>(info.timeMs / 1000);
     tm local{};
     char date[32] = "?";
     if (localtime_r(&seconds, &local)) strftime(date, sizeof date, "%Y-%m-%d %H:%M", &local);
-    return folder + " (imported " + date + ")/";
+    return folder + " (" + std::string(source) + ", " + date + ")/";
+}
+
+std::string_view ImportedItemLabel(std::string_view name)
+{
+    // Every imported name ends with ")/"; a folder of the disk keeps its "/" wherever it ends.
+    if (name.ends_with(")/") && name.find(" (") != std::string_view::npos) name.remove_suffix(1);
+    return name;
 }
 
 std::string ImportedScans::Add(BaselineRef scan, FolderStatsTable& table, const std::string& name,
                                Kind kind)
 {
-    const std::string base = name.empty() ? ImportedItemName(scan->Info()) : name;
+    const std::string base = name.empty() ? ImportedItemName(scan->Info(), "imported") : name;
     std::string key = base;
-    // Two imports of one folder at one minute (two servers' /srv) are two items.
+    // The same file opened twice is two items: "(web1.json, 2026-12-22 10:44 #2)/".
     for (int n = 2; Holding(key) || table.Find(key); ++n)
-        key = base.substr(0, base.size() - 1) + " #" + std::to_string(n) + "/";
+        key = base.substr(0, base.size() - 2) + " #" + std::to_string(n) + ")/";
     const SnapshotTree& tree = scan->Tree();
     std::vector<FolderStatsRef> records;
     records.reserve(tree.folders.size());

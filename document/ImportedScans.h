@@ -1,7 +1,7 @@
 #pragma once
 // Scans imported into the window (File > Import Scan..., kestova --import): each one's folders
-// as a snapshot ready for lookups, shown under a top-level item of its own named
-// "<folder> (imported <date>)", whose statistics are placed in the document's table under that
+// as a snapshot ready for lookups, shown under a top-level item of its own named "<folder> on
+// <host> (<file>, <date>)", whose statistics are placed in the document's table under that
 // name so that the charts, sorting, export and printing read them as they read a scan's. The
 // folders below such an item are listed from the import, never from the disk.
 //
@@ -33,8 +33,13 @@ struct ImportedScanResult {
 ImportedScanResult ReadImportedScan(const std::string& file, const NcduImportOptions& options,
                                     const std::string& snapshotFile, unsigned keepSnapshots);
 
-// "/srv (imported 2026-12-22 10:44)/": the item and table key of an import.
-std::string ImportedItemName(const SnapshotInfo& info);
+// "/srv on web1 (web1.json.zst, 2026-12-22 10:44)/": the item and table key of a scan read from
+// `source` (the file's name, or "snapshot" for a stored snapshot); without " on HOST" when the
+// file names no host. The tree shows it without the final "/" (ImportedItemLabel).
+std::string ImportedItemName(const SnapshotInfo& info, std::string_view source);
+// What the tree shows for a top-level item named `name`: an imported scan's name without its
+// final "/" (it is no folder of this machine); any other name as it is.
+std::string_view ImportedItemLabel(std::string_view name);
 
 class ImportedScans {
 public:

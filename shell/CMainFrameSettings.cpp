@@ -224,11 +224,18 @@ void CMainFrame::AddCommandLineFolders(const std::vector<std::string>& folders)
             (lstat(folder.c_str(), &st) == 0 ? m_notFolders : m_missingFolders).push_back(folder);
             continue;
         }
+        // A folder that is already a top-level item (a drive, "/") is that item, not a second.
         std::string path = folder;
-        tree->AddRootItem(path);
+        if (!path.ends_with('/')) path += '/';
+        FolderNode* item = nullptr;
+        for (size_t i = 0; i < tree->Tree().TopLevelCount() && !item; ++i)
+            if (tree->Tree().TopLevelItem(i)->Name() == path) item = tree->Tree().TopLevelItem(i);
+        if (!item) {
+            tree->AddRootItem(path);
+            item = tree->Tree().TopLevelItem(tree->Tree().TopLevelCount() - 1);
+        }
         if (m_scanFirstCommandLineFolder) continue;
-        const int count = tree->Tree().TopLevelCount();
-        m_firstCommandLineItem = tree->Tree().IdOf(tree->Tree().TopLevelItem(count - 1));
+        m_firstCommandLineItem = tree->Tree().IdOf(item);
         m_scanFirstCommandLineFolder = true;
     }
 }

@@ -40,7 +40,7 @@ const char* CommandLineInfo::Usage()
            "                           Tips or the scan at start-up (also as /Embedding)\n"
            "  --import FILE...         open scan files (ncdu JSON exports: kestova-scan --ncdu,\n"
            "                           ncdu -o, gdu -o; gzip or zstd too), each as a top-level\n"
-           "                           item \"FOLDER (imported DATE)\"\n"
+           "                           item \"FOLDER on HOST (FILE, DATE)\"\n"
            "  --help, --version\n"
            "\n"
            "Qt's own options (-platform, -display, -style, ...) are accepted as well.\n";

@@ -10,6 +10,7 @@
 #include "engine/StatisticsDocument.h"
 #include "platform/threads/SharedWork.h"
 #include "resources/FolderIcons.h"
+#include "tree/ImportedScans.h"
 
 // ---- FolderNode ----
 
@@ -192,7 +193,7 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
     if (!node) return {};
     if (role == Qt::DisplayRole) {
         // Names are bytes; only the screen sees them decoded.
-        const std::string_view name = node->Name();
+        const std::string_view name = node->IsRoot() ? ImportedItemLabel(node->Name()) : node->Name();
         return QString::fromLocal8Bit(name.data(), static_cast<qsizetype>(name.size()));
     }
     if (role == Qt::DecorationRole) {

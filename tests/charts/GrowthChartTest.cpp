@@ -221,7 +221,7 @@ TEST_F(GrowthChartTest, AnOpenedSnapshotIsATopLevelItemWithItsStatistics)
     const RowSource& rows = doc.GetRowPane()->Rows();
     const size_t item = rows.ListedRowCount() - 1;
     const std::string name(rows.RowName(item));
-    EXPECT_NE(name.find(" (snapshot 20"), std::string::npos) << name;
+    EXPECT_NE(name.find(" (snapshot, 20"), std::string::npos) << name;
     const FolderStats* stats = rows.RowStats(item);
     ASSERT_NE(stats, nullptr);
     EXPECT_EQ(stats->total.Snapshot().bytes.Signed(), 10600);

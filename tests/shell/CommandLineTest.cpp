@@ -87,6 +87,19 @@ TEST_F(CommandLineTest, FoldersAreAddedAndTheFirstIsScannedInsteadOfTheSequence)
     EXPECT_EQ(doc()->FindFolderStats(fixture.Path()), nullptr) << "the drive is not scanned";
 }
 
+TEST_F(CommandLineTest, AFolderThatIsAlreadyATopLevelItemIsSelectedAndScannedNotAddedAgain)
+{
+    std::string drive = fixture.Path();
+    if (drive.ends_with('/')) drive.pop_back();
+    Start({QString::fromStdString(drive)});
+    TreeControl& control = tree()->Tree();
+    ASSERT_EQ(control.TopLevelCount(), 1) << "the drive's own item, no second one";
+    CloseSplashWithKey();
+    EXPECT_TRUE(dialogs.empty()) << "no New User Tips";
+    EXPECT_EQ(control.SelectedItem(), control.TopLevelItem(0));
+    EXPECT_TRUE(WaitForScanOf(drive + "/"));
+}
+
 TEST_F(CommandLineTest, MissingFoldersAreReportedAtOnceWithoutSplash)
 {
     Start({"-Embedding", QString::fromStdString(fixture / "Missing")});

@@ -33,6 +33,9 @@ protected:
         later.replace(later.find("1700000000"), 10, "1700086400");
         later.replace(later.find("\"asize\":300"), 11, "\"asize\":1000");
         std::ofstream(files / "web1-later.json") << later;
+        std::string named = kExport;
+        named.replace(named.find("\"timestamp\""), 0, "\"host\":\"web1\",");
+        std::ofstream(files / "named.json") << named;
     }
 
     // Imports the files and waits until each has come back.
@@ -45,6 +48,10 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return results.size() == before + names.size(); }));
     }
 
+    QString DisplayText(FolderNode* item)
+    {
+        return tree().Model().data(tree().Model().IndexOf(item), Qt::DisplayRole).toString();
+    }
     FolderNode* TopLevelNamed(const std::string& name)
     {
         for (size_t i = 0; i < tree().TopLevelCount(); ++i)
@@ -60,10 +67,13 @@ TEST_F(ImportScanTest, AnExportBecomesATopLevelItemListedAndChartedFromTheImport
 {
     Import({"web1.json"});
     ASSERT_TRUE(results[0].ok) << results[0].message;
-    const std::string key = ImportedItemName(results[0].scan->Info());
-    EXPECT_TRUE(key.starts_with("/srv/data (imported ")) << key;
+    const std::string key = ImportedItemName(results[0].scan->Info(), results[0].file);
+    // Named by the file (the export names no host), shown without a final "/".
+    EXPECT_TRUE(key.starts_with("/srv/data (web1.json, 2023-11-")) << key;
     FolderNode* item = TopLevelNamed(key);
     ASSERT_TRUE(item);
+    EXPECT_FALSE(DisplayText(item).endsWith(")/")) << DisplayText(item).toStdString();
+    EXPECT_EQ(DisplayText(item).toStdString() + "/", key);
     // The charts read the table by the item's path: the import's totals are there.
     const FolderTotals total = Totals(key);
     EXPECT_EQ(total.bytes.Signed(), 1320);
@@ -93,14 +103,25 @@ TEST_F(ImportScanTest, AnExportBecomesATopLevelItemListedAndChartedFromTheImport
     EXPECT_EQ(stored.info.folders, 5u);
 }
 
+TEST_F(ImportScanTest, AnExportThatNamesItsHostIsNamedByTheHostAndTheFile)
+{
+    Import({"named.json"});
+    ASSERT_TRUE(results[0].ok) << results[0].message;
+    const std::string key = ImportedItemName(results[0].scan->Info(), results[0].file);
+    EXPECT_TRUE(key.starts_with("/srv/data on web1 (named.json, 2023-11-")) << key;
+    FolderNode* item = TopLevelNamed(key);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(DisplayText(item).toStdString() + "/", key);
+}
+
 TEST_F(ImportScanTest, TheGrowthOfAnImportIsMeasuredAgainstAnEarlierImportOfItsFolder)
 {
     Import({"web1.json"});
     Import({"web1-later.json"});
     ASSERT_TRUE(results[0].ok && results[1].ok);
     ASSERT_GT(results[0].snapshotId, 0);
-    const std::string earlier = ImportedItemName(results[0].scan->Info());
-    const std::string later = ImportedItemName(results[1].scan->Info());
+    const std::string earlier = ImportedItemName(results[0].scan->Info(), results[0].file);
+    const std::string later = ImportedItemName(results[1].scan->Info(), results[1].file);
     ASSERT_NE(earlier, later);
     EXPECT_EQ(doc.BaselinePath(later + "logs/"), "/srv/data/logs/");
     CDorvaneDoc::BaselineState state;
@@ -128,7 +149,7 @@ TEST_F(ImportScanTest, TheGrowthOfAnImportIsMeasuredAgainstAnEarlierImportOfItsF
 TEST_F(ImportScanTest, ItsFoldersCannotBeScannedOpenedOrDeleted)
 {
     Import({"web1.json"});
-    FolderNode* item = TopLevelNamed(ImportedItemName(results[0].scan->Info()));
+    FolderNode* item = TopLevelNamed(ImportedItemName(results[0].scan->Info(), results[0].file));
     ASSERT_TRUE(item);
     tree().SelectItem(item);
     for (int id : {Cmd::ID_START_FOLDER_SCAN, Cmd::ID_REFRESH, Cmd::ID_EXPLORE_FOLDER,
@@ -146,6 +167,9 @@ TEST_F(ImportScanTest, SeveralFilesAreSeveralItemsAndABadOneAddsNothing)
     const size_t before = tree().TopLevelCount();
     Import({"web1.json", "web1.json", "cut.json", "missing.json"});
     EXPECT_EQ(tree().TopLevelCount(), before + 2);  // the same file twice: two items
+    const std::string first(tree().TopLevelItem(before)->Name());
+    EXPECT_EQ(std::string(tree().TopLevelItem(before + 1)->Name()),
+              first.substr(0, first.size() - 2) + " #2)/");
     ASSERT_EQ(messages.size(), 2u);
     for (const std::string& message : messages) EXPECT_NE(message.find("Could not import"), std::string::npos);
     const bool cutReported = messages[0].find("cut.json: byte ") != std::string::npos ||
@@ -164,7 +188,7 @@ TEST_F(ImportScanTest, AsteriskListsAnImportFromTheImportAndTheDiskBesideIt)
 {
     Import({"web1.json"});
     ASSERT_TRUE(results[0].ok) << results[0].message;
-    FolderNode* item = TopLevelNamed(ImportedItemName(results[0].scan->Info()));
+    FolderNode* item = TopLevelNamed(ImportedItemName(results[0].scan->Info(), results[0].file));
     ASSERT_TRUE(item);
     const int probesBefore = probed;
     tree().SelectItem(item);

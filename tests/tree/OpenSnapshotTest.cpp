@@ -57,7 +57,10 @@ TEST_F(OpenSnapshotTest, RefreshTurnsTheItemIntoItsFolderScannedAfresh)
     FolderNode* item = Open("Alpha/");
     ASSERT_TRUE(item);
     const std::string key(item->Name());
-    ASSERT_NE(key.find(" (snapshot "), std::string::npos) << key;
+    ASSERT_NE(key.find(" (snapshot, "), std::string::npos) << key;
+    const SnapshotInfo& info = doc.Imported().Holding(key)->scan->Info();
+    EXPECT_TRUE(key.starts_with(info.folder.substr(0, info.folder.size() - 1) + " on " + info.host + " ("))
+        << key;
     EXPECT_EQ(Totals(key).bytes.Signed(), 1200);
     const std::string time = FormatSnapshotTime(doc.Imported().Holding(key)->scan->Info().timeMs);
     EXPECT_TRUE(ToolTip(item).starts_with("Snapshot of " + time)) << ToolTip(item);
