@@ -68,7 +68,8 @@ void CDorvaneDoc::OnScanImported(const ImportedScanResult& result)
     if (!result.ok) {
         ProgramMessageBox::Show(DialogParent(),
                                 QStringLiteral("Could not import the scan file:\n") +
-                                    QString::fromStdString(result.message));
+                                    QString::fromStdString(result.message),
+                                QMessageBox::Ok, QString(), QMessageBox::Warning);
     } else if (tree) {
         const std::string key = m_imported.Add(result.scan, Session()->m_folderStats,
                                                ImportedItemName(result.scan->Info(), result.file));

@@ -31,11 +31,10 @@ SnapshotChoiceDialog::SnapshotChoiceDialog(const std::vector<SnapshotInfo>& snap
     auto* layout = new QVBoxLayout(this);
     const QString lead = automatic ? QStringLiteral("The growth chart compares with:")
                                    : QStringLiteral("The snapshot to open:");
-    layout->addWidget(new QLabel(
-        snapshots.empty()
-            ? QStringLiteral("There is no snapshot of this folder or of a folder above it.")
-            : lead,
-        this));
+    const QString none =
+        automatic ? QStringLiteral("There is no snapshot of this folder or of a folder above it.")
+                  : QStringLiteral("No snapshot has been saved yet.");
+    layout->addWidget(new QLabel(snapshots.empty() ? none : lead, this));
     m_list->setRootIsDecorated(false);
     m_list->setHeaderLabels({QStringLiteral("Time"), QStringLiteral("Folder"),
                              QStringLiteral("Total Size"), QStringLiteral("Folders")});

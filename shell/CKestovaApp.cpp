@@ -42,7 +42,10 @@ bool CKestovaApp::InitInstance(const QStringList& arguments)
     m_profile.SetAppName(QStringLiteral("Kestova"));
     m_profile.SetCompanyKey(QString());
     if (!ProcessShellCommand(info.m_folders)) return false;
-    if (!info.m_importFiles.empty()) m_document->ImportScanFiles(info.m_importFiles);
+    if (!info.m_importFiles.empty()) {
+        m_frame->OpenCommandLineImports();
+        m_document->ImportScanFiles(info.m_importFiles);
+    }
     return true;
 }
 

@@ -80,6 +80,9 @@ class CMainFrame : public Frame {
     // the start-up sequence. Those that do not exist or are not folders are reported once.
     void AddCommandLineFolders(const std::vector<std::string>& folders);
     void ReportMissingFolders();
+    // Scan files opened from the command line (--import): they are what the user asked to see,
+    // so neither New User Tips nor the automatic scan follows the splash.
+    void OpenCommandLineImports() { m_commandLineImports = true; }
 
     // Progress.
     void OnTimer();
@@ -192,6 +195,7 @@ class CMainFrame : public Frame {
     bool m_settingsSaved = false;
     bool m_scanFirstCommandLineFolder = false;
     uint64_t m_firstCommandLineItem = 0;
+    bool m_commandLineImports = false;
     std::vector<std::string> m_missingFolders;
     std::vector<std::string> m_notFolders;  // exist, but as files (or links to files)
     std::unique_ptr<TickLog> m_tickLog;

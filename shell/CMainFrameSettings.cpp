@@ -197,6 +197,7 @@ void CMainFrame::RunStartupSequence()
         if (m_tickLog) ExpandLevels(item, m_tickLog->ExpandLevels());
         return;
     }
+    if (m_commandLineImports) return;
     if (m_app.m_bNewUserTips) {
         CNewUserTipsDialog dialog(this);
         dialog.m_bShowOnStartup = 1;

@@ -1,6 +1,8 @@
 // The command line: the switches that start without a splash, and folders to add and scan.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "ShellHarness.h"
 #include "shell/CommandLineInfo.h"
 
@@ -98,6 +100,19 @@ TEST_F(CommandLineTest, AFolderThatIsAlreadyATopLevelItemIsSelectedAndScannedNot
     EXPECT_TRUE(dialogs.empty()) << "no New User Tips";
     EXPECT_EQ(control.SelectedItem(), control.TopLevelItem(0));
     EXPECT_TRUE(WaitForScanOf(drive + "/"));
+}
+
+TEST_F(CommandLineTest, ImportedFilesAreWhatOpensWithoutNewUserTipsOrTheAutomaticScan)
+{
+    Store("Startup Options", "New User Tips", 1);
+    Store("Startup Options", "AutoStart", 1);
+    const std::string file = fixture / "scan.json";
+    std::ofstream(file) << R"([1,2,{"progname":"ncdu","progver":"1.18"},[{"name":"/srv"}]])";
+    Start({"--import", QString::fromStdString(file)});
+    CloseSplashWithKey();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(dialogs.empty()) << "no New User Tips";
+    EXPECT_EQ(doc()->FindFolderStats(fixture.Path()), nullptr) << "the drive is not scanned";
 }
 
 TEST_F(CommandLineTest, MissingFoldersAreReportedAtOnceWithoutSplash)

@@ -1,6 +1,8 @@
 // Imported scans in the window: an ncdu JSON export becomes a top-level item of its own, listed
 // and charted from the import, kept as a snapshot, never scanned or changed on the disk.
 
+#include <QMessageBox>
+#include <QTimer>
 #include <fstream>
 
 #include "TreeHarness.h"
@@ -178,6 +180,28 @@ TEST_F(ImportScanTest, SeveralFilesAreSeveralItemsAndABadOneAddsNothing)
     // A new session forgets them with the tree's items.
     doc.OnNewDocument();
     EXPECT_EQ(doc.Imported().Count(), 0u);
+}
+
+TEST_F(ImportScanTest, AFileThatCannotBeReadIsSaidInAWarningBox)
+{
+    // The real box, read and closed as soon as it shows.
+    ProgramMessageBox::SetInterceptor(nullptr);
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text;
+    std::function<void()> answer = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        icon = box->icon();
+        text = box->text();
+        box->accept();
+    };
+    QTimer::singleShot(0, answer);
+    Import({"cut.json"});
+    EXPECT_TRUE(text.startsWith("Could not import")) << text.toStdString();
+    EXPECT_EQ(icon, QMessageBox::Warning);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // File > Open Snapshot... in the tree: the item shows the stored folders with no disk access,
 // says which time it shows, and Start Folder Scan or Refresh turn it into the folder on disk.
 
+#include <QLabel>
 #include <QTreeWidget>
 
 #include "TreeHarness.h"
@@ -172,6 +173,32 @@ TEST_F(OpenSnapshotTest, TheSnapshotListsTotalSizeIsTheAllocatedSize)
         const QTreeWidgetItem* row = list->topLevelItem(list->topLevelItemCount() - 1);
         EXPECT_EQ(row->text(2), "8,192") << automatic;
         EXPECT_EQ(dialog.ChosenId(), 7);
+    }
+}
+
+// Open Snapshot's list says what it is for, with or without snapshots; the Compare With texts
+// are about the growth chart and the selected folder.
+TEST_F(OpenSnapshotTest, OpenSnapshotsTextIsItsOwnNotCompareWiths)
+{
+    SnapshotInfo info;
+    info.id = 7;
+    info.folder = fixture.Path();
+    struct Case {
+        bool automatic;
+        std::vector<SnapshotInfo> listed;
+        const char* text;
+    };
+    const Case cases[] = {
+        {true, {info}, "The growth chart compares with:"},
+        {true, {}, "There is no snapshot of this folder or of a folder above it."},
+        {false, {info}, "The snapshot to open:"},
+        {false, {}, "No snapshot has been saved yet."},
+    };
+    for (const Case& c : cases) {
+        SnapshotChoiceDialog dialog(c.listed, 7, nullptr, c.automatic);
+        const QLabel* label = dialog.findChild<QLabel*>();
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text().toStdString(), c.text);
     }
 }
 
