@@ -28,6 +28,30 @@ auto CountingOptions(const StatisticsDocument& doc)
                            doc.m_crossMounts, doc.SkipPatternText());
 }
 
+// The question for what changed between `old` and `now` (CountingOptions): the program's own
+// words when only the sizes' rounding changed, else the changes named. Empty: nothing changed.
+using CountingTuple = decltype(CountingOptions(std::declval<const StatisticsDocument&>()));
+QString RecalculationQuestion(const CountingTuple& old, const CountingTuple& now)
+{
+    const bool rounding = std::get<0>(old) != std::get<0>(now) ||
+                          std::get<1>(old) != std::get<1>(now) ||
+                          std::get<2>(old) != std::get<2>(now);
+    const bool counting = std::get<3>(old) != std::get<3>(now) ||
+                          std::get<4>(old) != std::get<4>(now) ||
+                          std::get<5>(old) != std::get<5>(now);
+    const bool skipped = std::get<6>(old) != std::get<6>(now);
+    if (!counting && !skipped)
+        return rounding ? StringTable::Load(Res::IDS_RECALC_QUESTION) : QString();
+    QStringList changes;
+    if (rounding) changes << QStringLiteral("cluster size");
+    if (counting) changes << QStringLiteral("counting options");
+    if (skipped) changes << QStringLiteral("skipped folders");
+    QString list = changes.takeLast();
+    if (!changes.isEmpty())
+        list = changes.join(QStringLiteral(", ")) + QStringLiteral(" and ") + list;
+    return QStringLiteral("Recalculate all sizes with the new %1?").arg(list);
+}
+
 }  // namespace
 
 OptionsSheetCommand::OptionsSheetCommand(CDorvaneDoc& doc) : m_doc(doc) {}
@@ -59,15 +83,16 @@ void OptionsSheetCommand::Run(QWidget* parent)
     QObject::connect(&sheet, &PropertySheet::Applied, &sheet, [&] {
         TakeHistoryOptions(*history);
         const unsigned threads = m_doc.m_scanThreads;
-        const bool counting = TakeOptions(*cluster, *scanning, *skipped);
-        if (!counting && threads == m_doc.m_scanThreads) return;
-        if (counting) OfferRecalculation(&sheet);
+        const QString question = TakeOptions(*cluster, *scanning, *skipped);
+        if (question.isEmpty() && threads == m_doc.m_scanThreads) return;
+        if (!question.isEmpty()) OfferRecalculation(&sheet, question);
         m_doc.UpdateChartViews();
     });
 
     if (sheet.DoModal() != Res::IDOK) return;
     TakeHistoryOptions(*history);
-    if (TakeOptions(*cluster, *scanning, *skipped)) OfferRecalculation(parent);
+    const QString question = TakeOptions(*cluster, *scanning, *skipped);
+    if (!question.isEmpty()) OfferRecalculation(parent, question);
     m_doc.UpdateChartViews();
 }
 
@@ -95,7 +120,7 @@ void OptionsSheetCommand::LoadScanningPage(CScanningPage& page) const
     page.SetScanThreads(m_doc.m_scanThreads, UsableProcessors());
 }
 
-bool OptionsSheetCommand::TakeOptions(const CClusterSizesPage& cluster,
+QString OptionsSheetCommand::TakeOptions(const CClusterSizesPage& cluster,
                                       const CScanningPage& scanning,
                                       const CSkippedFoldersPage& skipped)
 {
@@ -115,7 +140,7 @@ bool OptionsSheetCommand::TakeOptions(const CClusterSizesPage& cluster,
     m_doc.m_crossMounts = scanning.m_crossMounts ? 1 : 0;
     // The page lets only valid patterns through.
     m_doc.SetSkipPatternText(skipped.m_patterns);
-    return CountingOptions(m_doc) != old;
+    return RecalculationQuestion(old, CountingOptions(m_doc));
 }
 
 void OptionsSheetCommand::TakeHistoryOptions(const CHistoryPage& history)
@@ -124,10 +149,10 @@ void OptionsSheetCommand::TakeHistoryOptions(const CHistoryPage& history)
     m_doc.m_historyOptions.m_keepSnapshots = history.m_keepSnapshots;
 }
 
-void OptionsSheetCommand::OfferRecalculation(QWidget* parent)
+void OptionsSheetCommand::OfferRecalculation(QWidget* parent, const QString& question)
 {
     const auto answer =
-        ProgramMessageBox::Show(parent, StringTable::Load(Res::IDS_RECALC_QUESTION),
+        ProgramMessageBox::Show(parent, question,
                                 QMessageBox::Yes | QMessageBox::No, QString(),
                                 QMessageBox::Question);
     if (answer == QMessageBox::Yes) m_doc.RecalcAll();

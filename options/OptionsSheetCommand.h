@@ -9,6 +9,8 @@
 // cancelled. The drives and cluster sizes come from the document's desktop services. Threading:
 // user-interface thread only.
 
+#include <QString>
+
 class CClusterSizesPage;
 class CHistoryPage;
 class CDorvaneDoc;
@@ -26,11 +28,11 @@ private:
     void ReplaceUnchosenTargetSize();
     void LoadClusterPage(CClusterSizesPage& page) const;
     void LoadScanningPage(CScanningPage& page) const;
-    // True when the new options change what a scan counts.
-    bool TakeOptions(const CClusterSizesPage& cluster, const CScanningPage& scanning,
+    // The question to ask when the new options change what a scan counts, else empty.
+    QString TakeOptions(const CClusterSizesPage& cluster, const CScanningPage& scanning,
                      const CSkippedFoldersPage& skipped);
     void TakeHistoryOptions(const CHistoryPage& history);
-    void OfferRecalculation(QWidget* parent);
+    void OfferRecalculation(QWidget* parent, const QString& question);
 
     CDorvaneDoc& m_doc;
 };

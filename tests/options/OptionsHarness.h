@@ -137,5 +137,7 @@ public:
 };
 
 inline const std::string kRecalcQuestion = "Recalculate all sizes based on new cluster size?";
+inline const std::string kRecalcCountingQuestion =
+    "Recalculate all sizes with the new counting options?";
 inline const std::string kPositiveInteger = "Please enter a positive integer.";
 inline const std::string kRangeMessage = "Please enter an integer between 0 and 32768.";

@@ -125,7 +125,10 @@ TEST_P(OptionChanges, AskTheQuestionOnlyWhenTheTotalsOfAScanWouldChange)
               Res::IDOK);
     if (GetParam().asks) {
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text, kRecalcQuestion);
+        // The cluster-size words only when the rounding changed; counting changes say so.
+        const std::string name = GetParam().name;
+        const bool counting = name == "HardLinksCountedOnce" || name == "DotFoldersCounted";
+        EXPECT_EQ(messages[0].text, counting ? kRecalcCountingQuestion : kRecalcQuestion);
         EXPECT_EQ(messages[0].buttons, QMessageBox::Yes | QMessageBox::No);
     } else {
         EXPECT_TRUE(messages.empty());
@@ -533,7 +536,7 @@ struct ApplyCase {
     int page;
     std::function<void(OptionsHarness&)> change;
     std::function<bool(const CDorvaneDoc&)> applied;
-    bool asks;  // the change alters what a scan counts
+    const std::string* question;  // asked when the change alters what a scan counts
 };
 
 TEST_F(OptionsHarness, AChangeOnTheClusterOrScanningPageEnablesApplyWhichTakesItAtOnce)
@@ -544,31 +547,31 @@ TEST_F(OptionsHarness, AChangeOnTheClusterOrScanningPageEnablesApplyWhichTakesIt
     const ApplyCase cases[] = {
         {"target size chosen", kPageClusterSizes,
          [](OptionsHarness& h) { h.Click(kPageClusterSizes, Res::IDC_USE_TARGET_CLUSTER_SIZE); },
-         [](const CDorvaneDoc& d) { return d.m_useDriveClusterSize == 0; }, true},
+         [](const CDorvaneDoc& d) { return d.m_useDriveClusterSize == 0; }, &kRecalcQuestion},
         {"size typed", kPageClusterSizes, [](OptionsHarness& h) { h.TypeSize("8192"); },
-         [](const CDorvaneDoc& d) { return d.m_targetClusterSize == 8192; }, true},
+         [](const CDorvaneDoc& d) { return d.m_targetClusterSize == 8192; }, &kRecalcQuestion},
         {"a drive picked", kPageClusterSizes,
          [](OptionsHarness& h) {
              h.Click(kPageClusterSizes, Res::IDC_USE_TARGET_CLUSTER_SIZE);
              h.DriveList()->activated(1);  // "/data/", 65536-byte clusters
              h.TypeSize("16384");
          },
-         [](const CDorvaneDoc& d) { return d.m_targetClusterSize == 16384; }, true},
+         [](const CDorvaneDoc& d) { return d.m_targetClusterSize == 16384; }, &kRecalcQuestion},
         {"actual allocation", kPageClusterSizes,
          [](OptionsHarness& h) { h.Click(kPageClusterSizes, Res::IDC_USE_ACTUAL_ALLOCATION); },
-         [](const CDorvaneDoc& d) { return d.m_actualAllocation == 1; }, true},
+         [](const CDorvaneDoc& d) { return d.m_actualAllocation == 1; }, &kRecalcQuestion},
         {"links once", kPageClusterSizes,
          [](OptionsHarness& h) { h.Click(kPageClusterSizes, Res::IDC_COUNT_LINKS_ONCE); },
-         [](const CDorvaneDoc& d) { return d.m_countLinksOnce == 1; }, true},
+         [](const CDorvaneDoc& d) { return d.m_countLinksOnce == 1; }, &kRecalcCountingQuestion},
         {"dot folders", kPageScanning,
          [](OptionsHarness& h) { h.Click(kPageScanning, Res::IDC_INCLUDE_DOT_FOLDERS); },
-         [](const CDorvaneDoc& d) { return d.m_includeDotFolders == 1; }, true},
+         [](const CDorvaneDoc& d) { return d.m_includeDotFolders == 1; }, &kRecalcCountingQuestion},
         {"fixed threads", kPageScanning,
          [&](OptionsHarness& h) {
              h.Click(kPageScanning, Res::IDC_FIXED_SCAN_THREADS);
              spin(h)->setValue(7);
          },
-         [](const CDorvaneDoc& d) { return d.m_scanThreads == 7; }, false},
+         [](const CDorvaneDoc& d) { return d.m_scanThreads == 7; }, nullptr},
     };
     for (const ApplyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -588,13 +591,13 @@ TEST_F(OptionsHarness, AChangeOnTheClusterOrScanningPageEnablesApplyWhichTakesIt
             EXPECT_EQ(sheet.EndCode(), PropertySheet::kNotShown);
             EXPECT_FALSE(sheet.ApplyButton()->isEnabled());
             EXPECT_TRUE(c.applied(doc));
-            EXPECT_EQ(Texts(), c.asks ? std::vector<std::string>{kRecalcQuestion}
-                                      : std::vector<std::string>{});
+            EXPECT_EQ(Texts(), c.question ? std::vector<std::string>{*c.question}
+                                          : std::vector<std::string>{});
             EXPECT_EQ(charts.updates, 1);
             sheet.PressCancel();
         });
         EXPECT_TRUE(c.applied(doc)) << "applied before the cancel, so it stays";
-        EXPECT_EQ(messages.size(), c.asks ? 1u : 0u) << "asked once, at Apply";
+        EXPECT_EQ(messages.size(), c.question ? 1u : 0u) << "asked once, at Apply";
     }
 }
 

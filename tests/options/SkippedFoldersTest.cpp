@@ -33,6 +33,22 @@ TEST_F(OptionsHarness, AnInvalidPatternKeepsTheUserOnThePageUntilItIsPutRight)
     EXPECT_EQ(doc.m_skipPatterns->Patterns().size(), 2u);
 }
 
+TEST_F(OptionsHarness, TheQuestionNamesEveryKindOfChangeTogether)
+{
+    answers = {QMessageBox::No};
+    RunSheet([&](PropertySheet& sheet) {
+        ASSERT_TRUE(sheet.SetActivePage(kPageClusterSizes));
+        Click(kPageClusterSizes, Res::IDC_USE_ACTUAL_ALLOCATION);
+        ASSERT_TRUE(sheet.SetActivePage(kPageScanning));
+        Click(kPageScanning, Res::IDC_INCLUDE_DOT_FOLDERS);
+        ASSERT_TRUE(sheet.SetActivePage(kPageSkippedFolders));
+        On<QPlainTextEdit>(kPageSkippedFolders, Res::IDC_SKIP_PATTERNS)->setPlainText("*.o");
+        sheet.PressOk();
+    });
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Recalculate all sizes with the new cluster size, "
+                                                "counting options and skipped folders?"});
+}
+
 TEST_F(OptionsHarness, CrossingFileSystemsAndPatternsAreCountingOptions)
 {
     answers = {QMessageBox::No, QMessageBox::No};
@@ -50,7 +66,8 @@ TEST_F(OptionsHarness, CrossingFileSystemsAndPatternsAreCountingOptions)
         sheet.PressOk();
     });
     // Each change of what scans count offers the recalculation.
-    EXPECT_EQ(Texts(), (std::vector<std::string>{kRecalcQuestion, kRecalcQuestion}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{kRecalcCountingQuestion,
+                                                 "Recalculate all sizes with the new skipped folders?"}));
     EXPECT_EQ(doc.SkipPatternText(), "*.o");
 }
 
