@@ -10,7 +10,7 @@
 #include "engine/StatisticsDocument.h"
 #include "platform/threads/SharedWork.h"
 #include "resources/FolderIcons.h"
-#include "tree/ImportedScans.h"
+#include "document/ImportedScans.h"
 
 // ---- FolderNode ----
 
