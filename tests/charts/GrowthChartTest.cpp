@@ -155,7 +155,9 @@ TEST_F(GrowthChartTest, ACompareWithChoiceHoldsUntilAnotherIsMade)
     const int64_t first = savedIds.back();
     ChangeAndRescan();
     ChangeAndRescan();  // the same change again: against the second scan, Big grew by nothing
-    ASSERT_TRUE(WaitFor([&] { return BaselineReady(); }));
+    // The baseline of the earlier scan may still be the ready one until the new scan's own has
+    // been chosen and loaded on the history's worker.
+    WaitFor([&] { return BaselineReady() && Label("Big") == "0"; });
     EXPECT_EQ(Label("Big"), "0");
 
     std::vector<int64_t> offered;
@@ -166,7 +168,7 @@ TEST_F(GrowthChartTest, ACompareWithChoiceHoldsUntilAnotherIsMade)
     view->Tree().SelectItem(view->Tree().FirstRootItem());
     doc.OnCompareWith();
     ASSERT_TRUE(WaitFor([&] { return doc.ChosenBaseline() != nullptr; }));
-    ASSERT_TRUE(WaitFor([&] { return BaselineReady(); }));  // the chosen one loads on a worker
+    WaitFor([&] { return BaselineReady() && Label("Big") == "+5,000"; });  // loads on a worker
     EXPECT_EQ(offered.size(), 3u);
     EXPECT_EQ(offered.back(), first);  // newest first
     EXPECT_EQ(Label("Big"), "+5,000");
@@ -174,7 +176,7 @@ TEST_F(GrowthChartTest, ACompareWithChoiceHoldsUntilAnotherIsMade)
     doc.m_chooseSnapshot = [](const std::vector<SnapshotInfo>&) { return int64_t{0}; };
     doc.OnCompareWith();
     ASSERT_TRUE(WaitFor([&] { return doc.ChosenBaseline() == nullptr; }));
-    ASSERT_TRUE(WaitFor([&] { return BaselineReady(); }));
+    WaitFor([&] { return BaselineReady() && Label("Big") == "0"; });
     EXPECT_EQ(Label("Big"), "0");
 }
 
