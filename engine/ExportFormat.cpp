@@ -6,7 +6,9 @@ size_t NextPathComponent(std::string_view path, std::string& component, size_t p
 {
     size_t next;
     if (position == 0 && !path.empty() && path[0] == '/') {
-        component = "/";
+        // One character rather than the literal "/": GCC 12 at -O3 takes the copy of a
+        // literal into a string for an overlapping memcpy (-Wrestrict, a false alarm).
+        component.assign(1, '/');
         next = 1;
     } else {
         const size_t end = std::min(path.find('/', position), path.size());
