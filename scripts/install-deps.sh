@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kestova needs to build, test and benchmark, when missing.
-# Usage: scripts/install-deps.sh [build|test|bench|package]...   (default: build)
+# Usage: scripts/install-deps.sh [build|test|bench|package|chroot]...   (default: build)
 # Runs apt-get as root, or through sudo otherwise.
 set -euo pipefail
 
@@ -16,9 +16,13 @@ build+=(zlib1g-dev libzstd-dev)
 test+=(zlib1g-dev libzstd-dev ncdu gdu zstd)
 test+=(clang libclang-rt-14-dev)  # libFuzzer over the ncdu reader (scripts/fuzz.sh)
 bench+=(zlib1g-dev libzstd-dev zstd)
-# The Debian package (scripts/package.sh) and the test script's checks of it.
-package=("${build[@]}" dpkg-dev file)
-test+=(dpkg-dev file lintian desktop-file-utils appstream man-db bash-completion)
+# The Debian packages (scripts/package.sh: debian/control's Build-Depends, the tests included)
+# and the test script's checks of them.
+package=("${build[@]}" debhelper dpkg-dev file)
+package+=(qt6-base-private-dev poppler-utils sqlite3 ncdu gdu zstd bash-completion)
+test+=(debhelper dpkg-dev fakeroot file lintian desktop-file-utils appstream man-db bash-completion)
+# Installing the packages into a clean Debian 12 (scripts/check-package-chroot.sh).
+chroot=(mmdebstrap)
 test+=(prometheus)  # promtool checks the metrics kestova-scan writes
 test+=(systemd)  # systemd-analyze verify checks the scheduled scans' units
 test+=(weston qt6-wayland)  # the window under a headless Wayland compositor
@@ -30,7 +34,8 @@ for group in "${@:-build}"; do
     test) wanted+=("${test[@]}") ;;
     bench) wanted+=("${bench[@]}") ;;
     package) wanted+=("${package[@]}") ;;
-    *) echo "install-deps: unknown group '$group' (build, test, bench, package)" >&2; exit 2 ;;
+    chroot) wanted+=("${chroot[@]}") ;;
+    *) echo "install-deps: unknown group '$group' (build, test, bench, package, chroot)" >&2; exit 2 ;;
   esac
 done
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Completes kestova-scan command lines with its bash completion, as bash would on Tab.
-# Usage: completion-test.sh COMPLETION_FILE KESTOVA_SCAN   (exit 77: bash-completion missing)
+# Completes kestova-scan and kestova command lines with their bash completion, as bash would on
+# Tab. The completion file is the one both packages install, under each program's name.
+# Usage: completion-test.sh COMPLETION_FILE KESTOVA_SCAN KESTOVA   (exit 77: bash-completion missing)
 set -uo pipefail
-completion=$(realpath "$1") scan=$(realpath "$2")
+completion=$(realpath "$1") scan=$(realpath "$2") window=$(realpath "$3")
 bash_completion=/usr/share/bash-completion/bash_completion
 [[ -r $bash_completion ]] || { echo "skipped: $bash_completion is not installed"; exit 77; }
 # shellcheck disable=SC1090
@@ -19,11 +20,16 @@ expect() {
   local line=$1 want=$2
   read -r -a COMP_WORDS <<<"$line"
   [[ $line == *' ' ]] && COMP_WORDS+=("")
-  COMP_WORDS[0]=$scan
+  local program=$scan
+  [[ ${COMP_WORDS[0]} == kestova ]] && program=$window
+  COMP_WORDS[0]=$program
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-  COMP_LINE="$scan ${line#* }" COMP_POINT=${#COMP_LINE}
+  COMP_LINE="$program ${line#* }" COMP_POINT=${#COMP_LINE}
   COMPREPLY=()
-  _kestova_scan "$scan" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  # The function the file registers for the program's name.
+  local function
+  function=$(complete -p "${program##*/}" | sed -n 's/.*-F \([^ ]*\) .*/\1/p')
+  "$function" "$program" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
   local got
   got=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
   if [[ "$got" != "$want" ]]; then
@@ -51,6 +57,13 @@ expect "kestova-scan --jobs=" ""
 expect "kestova-scan -o data/l" "data/lib data/list.txt data/logs"
 expect "kestova-scan --depth 1 data/l" "data/lib data/logs"
 expect "kestova-scan --help " ""
+# The window: its own options, files after --import until the next option, folders otherwise.
+expect "kestova --" "--help --import --version"
+expect "kestova -E" "-Embedding"
+expect "kestova --import data/l" "data/lib data/list.txt data/logs"
+expect "kestova --import data/list.txt data/l" "data/lib data/list.txt data/logs"
+expect "kestova data/l" "data/lib data/logs"
+expect "kestova --import data/list.txt -Embedding data/l" "data/lib data/logs"
 
 if ((failures)); then exit 1; fi
 echo "completion: all cases passed"
