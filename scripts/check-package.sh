@@ -1,31 +1,61 @@
 #!/usr/bin/env bash
-# Builds the Debian package and checks it as a user's system would see it: lintian finds no
-# errors; unpacked into a throwaway root, both programs answer --version with the package's
-# version, the window opens and finds its manual, and kestova-scan scans; the manual pages render
-# without warnings; the desktop entry and the AppStream metadata validate; the bash completion
-# completes; the pictures the metadata shows are in the repository.
+# Builds the Debian packages and checks them as a user's system would see them: every source file
+# states its licence; the versions agree; lintian --pedantic finds no errors or warnings;
+# kestova-scan depends on no Qt package; unpacked into a throwaway root, both programs answer
+# --version with the package's version, the window opens and finds its manual, and kestova-scan
+# scans; the manual pages render without warnings; the desktop entry and the AppStream metadata
+# validate; the bash completion completes both programs; the pictures the metadata shows are in
+# the repository; a second build in another folder gives the same .deb files byte for byte.
 # Usage: scripts/check-package.sh   (KESTOVA_PACKAGE_JOBS: build jobs, default all processors)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh" test package
 out="$top/build/test-package"
 rm -rf "$out" && mkdir -p "$out"
-deb=$("$top/scripts/package.sh" "$out" | tail -n 1)
 fail() { echo "check-package: $*" >&2; exit 1; }
 
-echo "== lintian $(basename "$deb")" >&2
-# Errors fail; warnings and notes are shown. (As root lintian says it would rather not be.)
+# Every source file starts with its SPDX licence line. Switched on by scripts/add-spdx.sh once it
+# has added the lines to the files that were written before it.
+spdx_required=no
+if [[ $spdx_required == yes ]]; then
+  echo "== licence lines" >&2
+  "$top/scripts/add-spdx.sh" --check || fail "source files without their SPDX line (scripts/add-spdx.sh adds it)"
+fi
+
+echo "== versions" >&2
+version=$(sed -n 's/^project(Kestova VERSION \([^ ]*\) .*/\1/p' "$top/CMakeLists.txt")
+[[ "$(dpkg-parsechangelog -l "$top/debian/changelog" -S Version)" == "$version" ]] ||
+  fail "debian/changelog's version is not the project's $version"
+changed=$(date -u -d "$(dpkg-parsechangelog -l "$top/debian/changelog" -S Date)" +%F)
+grep -q "set(KESTOVA_RELEASE_DATE \"$changed\")" "$top/packaging/CMakeLists.txt" ||
+  fail "packaging/CMakeLists.txt's KESTOVA_RELEASE_DATE is not debian/changelog's $changed"
+
+echo "== dpkg-buildpackage" >&2
+changes=$(KESTOVA_PACKAGE_STAGE="$out/stage-1" "$top/scripts/package.sh" "$out" | tail -n 1)
+deb() { echo "$out/$1_${version}_$(dpkg --print-architecture).deb"; }
+for package in kestova kestova-scan kestova-dbgsym kestova-scan-dbgsym; do
+  [[ -f "$(deb $package)" ]] || fail "dpkg-buildpackage made no $(basename "$(deb $package)")"
+done
+
+echo "== lintian --pedantic $(basename "$changes")" >&2
+# Errors and warnings fail; everything else is shown. (As root lintian says it would rather not be.)
 status=0
-report=$(lintian --fail-on error --display-info "$deb" 2>&1) || status=$?
+report=$(lintian --pedantic --fail-on error,warning --display-info "$changes" 2>&1) || status=$?
 grep -v 'running with root privileges' <<<"$report" >&2 || true
-((status == 0)) || fail "lintian reports errors"
+((status == 0)) || fail "lintian reports errors or warnings"
+
+echo "== what a server installs" >&2
+depends=$(dpkg-deb -f "$(deb kestova-scan)" Depends Recommends)
+[[ "$depends" != *qt* && "$depends" != *fonts* ]] || fail "kestova-scan depends on the desktop: $depends"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
-dpkg -x "$deb" "$root"
-version=$(dpkg-deb -f "$deb" Version)
-[[ "$version" == "$(sed -n 's/^project(Kestova VERSION \([^ ]*\) .*/\1/p' "$top/CMakeLists.txt")" ]] ||
-  fail "package version $version is not the project's"
+for package in kestova kestova-scan; do
+  dpkg -x "$(deb $package)" "$root"
+  [[ "$(dpkg-deb -f "$(deb $package)" Version)" == "$version" ]] || fail "$package's version is not $version"
+  # The README the manual pages point to, in each package's documentation.
+  [[ -f "$root/usr/share/doc/$package/README.md.gz" ]] || fail "$package has no README"
+done
 
 echo "== the unpacked programs" >&2
 [[ "$("$root/usr/bin/kestova-scan" --version)" == "kestova-scan $version" ]] ||
@@ -59,8 +89,10 @@ desktop-file-validate "$root"/usr/share/applications/*.desktop
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
 # The metadata and the desktop entry together, as a software centre reads them.
 appstreamcli validate-tree --no-net "$root"
-grep -q "<release version=\"$version\"" "$root"/usr/share/metainfo/*.metainfo.xml ||
-  fail "the metadata's release is not $version"
+grep -q "<release version=\"$version\" date=\"$changed\"" "$root"/usr/share/metainfo/*.metainfo.xml ||
+  fail "the metadata's release is not $version of $changed"
+grep -q "<project_license>GPL-3.0-or-later</project_license>" "$root"/usr/share/metainfo/*.metainfo.xml ||
+  fail "the metadata names no project licence"
 
 # Every picture the metadata shows is in the repository, under 200 KB, and in the README.
 for url in $(sed -n 's|.*<image>\(.*\)</image>.*|\1|p' "$root"/usr/share/metainfo/*.metainfo.xml); do
@@ -71,6 +103,22 @@ for url in $(sed -n 's|.*<image>\(.*\)</image>.*|\1|p' "$root"/usr/share/metainf
 done
 
 echo "== bash completion" >&2
-bash "$top/tests/packaging/completion-test.sh" \
-  "$root/usr/share/bash-completion/completions/kestova-scan" "$root/usr/bin/kestova-scan"
+completions="$root/usr/share/bash-completion/completions"
+cmp -s "$completions/kestova" "$completions/kestova-scan" || fail "the two completion files differ"
+QT_QPA_PLATFORM=offscreen bash "$top/tests/packaging/completion-test.sh" \
+  "$completions/kestova-scan" "$root/usr/bin/kestova-scan" "$root/usr/bin/kestova"
+
+echo "== a second build in another folder" >&2
+# The same sources built elsewhere (without the tests, which ship nothing) make the same bytes.
+again="$out/again"
+KESTOVA_PACKAGE_STAGE="$out/stage-2-elsewhere" DEB_BUILD_OPTIONS=nocheck \
+  "$top/scripts/package.sh" "$again" >/dev/null
+for package in kestova kestova-scan kestova-dbgsym kestova-scan-dbgsym; do
+  first=$(deb $package)
+  second="$again/$(basename "$first")"
+  cmp -s "$first" "$second" || {
+    command -v diffoscope >/dev/null && diffoscope --text - "$first" "$second" | head -n 60 >&2
+    fail "$(basename "$first") differs between two builds in two folders"
+  }
+done
 echo "== package checks passed" >&2

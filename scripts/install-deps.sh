@@ -20,7 +20,8 @@ bench+=(zlib1g-dev libzstd-dev zstd)
 # and the test script's checks of them.
 package=("${build[@]}" debhelper dpkg-dev file)
 package+=(qt6-base-private-dev poppler-utils sqlite3 ncdu gdu zstd bash-completion)
-test+=(debhelper dpkg-dev fakeroot file lintian desktop-file-utils appstream man-db bash-completion)
+test+=(debhelper dpkg-dev file lintian desktop-file-utils appstream man-db bash-completion)
+test+=(diffoscope-minimal)  # names the bytes that differ when two package builds do
 # Installing the packages into a clean Debian 12 (scripts/check-package-chroot.sh).
 chroot=(mmdebstrap)
 test+=(prometheus)  # promtool checks the metrics kestova-scan writes
