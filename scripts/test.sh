@@ -3,7 +3,7 @@
 # runs every test: the whole program once, then the engine and kestova-scan again under
 # ThreadSanitizer and under AddressSanitizer with UndefinedBehaviorSanitizer, then the ncdu
 # reader under libFuzzer for a bounded time (scripts/fuzz.sh; KESTOVA_FUZZ_SECONDS, default 45),
-# then the Debian package (scripts/check-package.sh).
+# then the Debian packages (scripts/check-package.sh).
 # Usage: scripts/test.sh [plain|thread|address|fuzz|package]...   (default: all five)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
