@@ -66,7 +66,7 @@ QString SystemDesktopServices::ManualFile()
 {
     // The installed manual, else the one this build configured (a build run from its own tree).
     for (const char* path : {KESTOVA_MANUAL_FILE, KESTOVA_BUILD_MANUAL_FILE})
-        if (QFileInfo(QString::fromUtf8(path)).isFile()) return QString::fromUtf8(path);
+        if (path[0] && QFileInfo(QString::fromUtf8(path)).isFile()) return QString::fromUtf8(path);
     return QStringLiteral(KESTOVA_MANUAL_FILE);
 }
 

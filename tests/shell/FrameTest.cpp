@@ -437,6 +437,9 @@ TEST_F(FrameTest, HelpOpensTheInstalledManual)
 
 TEST_F(FrameTest, HelpInABuildThatIsNotInstalledOpensTheBuildsManual)
 {
+#ifndef KESTOVA_BUILD_TREE_MANUAL
+    GTEST_SKIP() << "this build looks for the manual only where it is installed";
+#endif
     // The desktop's own choice: the installed manual, or this build's resources/manual.html.
     const QFileInfo manual(SystemDesktopServices().ManualFile());
     EXPECT_TRUE(manual.isFile()) << manual.filePath().toStdString();
