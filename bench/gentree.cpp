@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchRandom.h"
+
 namespace {
 
 struct Options {
@@ -28,19 +30,6 @@ struct Options {
     uint64_t seed = 1;
     uint64_t hardlinks = 0;
     std::string dir;
-};
-
-// xorshift64*: small, fast and the same everywhere.
-struct Random {
-    uint64_t state;
-    uint64_t Next()
-    {
-        state ^= state >> 12;
-        state ^= state << 25;
-        state ^= state >> 27;
-        return state * 2685821657736338717ULL;
-    }
-    uint64_t Below(uint64_t n) { return Next() % n; }
 };
 
 [[noreturn]] void Fail(const std::string& what)

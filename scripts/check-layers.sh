@@ -3,11 +3,12 @@
 # include its own folder and the layers below it, never one above or beside it, and the Qt-free
 # layers include no Qt header. Prints each upward include and fails when there is one.
 #
-#   shell/                                          11
-#   tree/  charts/  (never each other)              10
-#   options/                                         9
-#   document/  cli/ (never each other)               8
-#   history/                                         7
+#   shell/                                          12
+#   tree/  charts/  (never each other)              11
+#   options/                                        10
+#   document/  cli/ (never each other)               9
+#   history/                                         8
+#   treemap/                                         7
 #   interchange/                                     6
 #   engine/                                          5
 #   platform/ui/  platform/shell/ (never each other) 4
@@ -28,13 +29,14 @@ cd "$top" || exit 2
 layer_of() {
   case "$1" in
     platform/ProgramVersion.h) echo "0 version" ;;
-    shell/*) echo "11 shell" ;;
-    tree/*) echo "10 tree" ;;
-    charts/*) echo "10 charts" ;;
-    options/*) echo "9 options" ;;
-    document/*) echo "8 document" ;;
-    cli/*) echo "8 cli" ;;
-    history/*) echo "7 history" ;;
+    shell/*) echo "12 shell" ;;
+    tree/*) echo "11 tree" ;;
+    charts/*) echo "11 charts" ;;
+    options/*) echo "10 options" ;;
+    document/*) echo "9 document" ;;
+    cli/*) echo "9 cli" ;;
+    history/*) echo "8 history" ;;
+    treemap/*) echo "7 treemap" ;;
     interchange/*) echo "6 interchange" ;;
     engine/*) echo "5 engine" ;;
     platform/ui/*) echo "4 platform-ui" ;;
@@ -48,7 +50,7 @@ layer_of() {
 
 qt_free() {
   case "$1" in
-    engine/* | history/* | interchange/* | platform/fs/* | platform/threads/*) return 0 ;;
+    engine/* | history/* | treemap/* | interchange/* | platform/fs/* | platform/threads/*) return 0 ;;
   esac
   return 1
 }

@@ -1,0 +1,90 @@
+// kestova-treemap-bench: the treemap's layout on generated trees, one core.
+//
+//   kestova-treemap-bench [--nodes N] [--rounds R]
+//
+// Lays out the benchmark's tree shape (a random recursive tree of N folders) and one folder of
+// N subfolders in a full-HD map, R rounds each, and prints the best round, the tiles and the
+// bytes a tile costs.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tests/support/TreemapTrees.h"
+#include "treemap/TreemapLayout.h"
+
+namespace {
+
+struct Options {
+    uint32_t nodes = 1000000;
+    unsigned rounds = 5;
+};
+
+bool Parse(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "--nodes" || arg == "--rounds") && i + 1 < argc) {
+            const unsigned long value = std::strtoul(argv[++i], nullptr, 10);
+            if (value == 0) return false;
+            if (arg == "--nodes") options.nodes = static_cast<uint32_t>(std::min(value, 0xFFFFFFF0UL));
+            else options.rounds = static_cast<unsigned>(value);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+double Milliseconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double MeanAspect(const TreemapTiles& tiles)
+{
+    double sum = 0;
+    for (size_t t = 1; t < tiles.Count(); ++t)
+        sum += std::max(tiles.w[t], tiles.h[t]) / std::min(tiles.w[t], tiles.h[t]);
+    return tiles.Count() > 1 ? sum / static_cast<double>(tiles.Count() - 1) : 0;
+}
+
+// The best of `rounds` layouts: the index built from the copy, then the tiles.
+TreemapTiles Measure(const char* what, const TreemapInput& input, TreemapOrder order, unsigned rounds)
+{
+    TreemapOptions options{1920, 1080, order, 14, 1, 3};
+    double best = 1e300;
+    TreemapTiles tiles;
+    for (unsigned r = 0; r < rounds; ++r) {
+        TreemapInput copy = input;
+        const auto start = std::chrono::steady_clock::now();
+        const TreemapTree tree(std::move(copy));
+        tiles = LayOutTreemap(tree, options);
+        best = std::min(best, Milliseconds(std::chrono::steady_clock::now() - start));
+    }
+    std::printf("%s, %s: layout %u nodes: %.1f ms (%zu tiles, %.1f bytes per tile, mean aspect %.2f)\n",
+                what, order == TreemapOrder::Squarified ? "squarified" : "ordered", input.Count(), best,
+                tiles.Count(), tiles.BytesPerTile(), MeanAspect(tiles));
+    return tiles;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!Parse(argc, argv, options)) {
+        std::fprintf(stderr, "usage: kestova-treemap-bench [--nodes N] [--rounds R]\n");
+        return 2;
+    }
+    const TreemapInput random = treemap_trees::RandomTree(options.nodes);
+    const TreemapInput flat = treemap_trees::FlatTree(options.nodes - 1);
+    for (const TreemapOrder order : {TreemapOrder::Squarified, TreemapOrder::Ordered}) {
+        Measure("benchmark tree", random, order, options.rounds);
+        Measure("one folder", flat, order, options.rounds);
+    }
+    return 0;
+}
