@@ -12,11 +12,7 @@ uint32_t CChartLastDate::GetSeriesColor(int) const
 
 CInt64 CChartLastDate::DaysOld(const FolderTotals& totals, FileTime now)
 {
-    if (totals.files == 0 || now.Ticks() < totals.newest.Ticks()) return CInt64();
-    constexpr uint64_t kTicksPerSecond = 10000000;
-    constexpr uint64_t kSecondsPerDay = 86400;
-    return CInt64::FromBits((now.Ticks() - totals.newest.Ticks()) / kTicksPerSecond /
-                            kSecondsPerDay);
+    return CInt64::FromBits(WholeDaysOld(totals, now));
 }
 
 CInt64 CChartLastDate::GetSeriesValue(const FolderTotals& totals, int series) const

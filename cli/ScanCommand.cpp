@@ -24,6 +24,7 @@
 #include "cli/ScanCommandLine.h"
 #include "cli/SnapshotCommands.h"
 #include "cli/TreeRows.h"
+#include "cli/TreemapCommand.h"
 #include "engine/DriveUsage.h"
 #include "engine/DriveUsageScan.h"
 #include "engine/FileSummaryFormat.h"
@@ -231,6 +232,8 @@ int WriteRows(const StatisticsDocument& document, const std::string& key,
               const TreeRowsExtra* extra = nullptr)
 {
     NoteSaturatedTotals(document, key, streams.err);
+    if (!line.treemapFile.empty())
+        return WriteTreemapFile(document, key, line, CurrentTimeMs(), streams.err);
     if (line.outputFile.empty()) {
         errno = 0;
         WriteOutput(document, key, line, streams.out, extra);
@@ -290,6 +293,8 @@ int WriteStoredRows(const ScanCommandLine& line, const std::string& folder, Scan
                     << ") does not hold " << key << '\n';
         return 1;
     }
+    // Growth since the snapshot before this one, not since itself.
+    if (!line.treemapFile.empty()) return WriteTreemapFile(document, key, line, tree.info.timeMs, streams.err);
     return WriteRows(document, key, line, streams, comparison ? &comparison->Extra() : nullptr);
 }
 

@@ -73,6 +73,15 @@ const char* const kScanUsage =
     "                      without FOLDER) and exit without scanning\n"
     "  --from-snapshot ID  write the rows of snapshot ID instead of scanning; FOLDER, when\n"
     "                      given, is the row to start from\n"
+    "  --treemap FILE      write the map of FOLDER (or of --import's or --from-snapshot's\n"
+    "                      tree) to FILE as SVG instead of rows: each folder a rectangle of\n"
+    "                      its size, what it holds inside, each tile's path and size as its\n"
+    "                      tooltip\n"
+    "  --size WxH          the map's width and height in pixels (16x16 to 16384x16384,\n"
+    "                      default 1280x800)\n"
+    "  --color-by KEY      the tiles' colour: type (the main file type, default), age (of the\n"
+    "                      newest file) or growth (since the snapshot --compare names, else\n"
+    "                      the latest before)\n"
     "  --help, --version\n";
 
 namespace {
@@ -101,6 +110,19 @@ std::optional<RowSort> ParseSort(const std::string& key)
 ParseResult Fail(std::string message)
 {
     return ParseResult{std::nullopt, std::move(message)};
+}
+
+// --size WxH, each side from 16 to 16384 pixels.
+std::string ApplyTreemapSize(ScanCommandLine& line, const std::string& value)
+{
+    const size_t x = value.find('x');
+    const auto width = ParseNumber(value.substr(0, x));
+    const auto height = x == std::string::npos ? std::nullopt : ParseNumber(value.substr(x + 1));
+    if (!width || !height || *width < 16 || *height < 16 || *width > 16384 || *height > 16384)
+        return "--size needs WIDTHxHEIGHT, each from 16 to 16384, not '" + value + "'";
+    line.treemapWidth = static_cast<unsigned>(*width);
+    line.treemapHeight = static_cast<unsigned>(*height);
+    return {};
 }
 
 // Applies an option that takes a value; an error message, or empty.
@@ -153,6 +175,21 @@ std::string ApplyValue(ScanCommandLine& line, const std::string& name, const std
         if (!id || *id < 1 || *id > 0x7FFFFFFFFFFFFFFFULL)
             return "--from-snapshot needs a snapshot id (a whole number from 1)";
         line.fromSnapshot = static_cast<int64_t>(*id);
+        return {};
+    }
+    if (name == "--treemap") {
+        if (value.empty()) return "--treemap needs a file name";
+        line.treemapFile = value;
+        return {};
+    }
+    if (name == "--size" || name == "--color-by") line.treemapStyled = true;
+    if (name == "--size") return ApplyTreemapSize(line, value);
+    if (name == "--color-by") {
+        static const std::map<std::string, TreemapColourBy> kKeys = {
+            {"type", TreemapColourBy::Type}, {"age", TreemapColourBy::Age}, {"growth", TreemapColourBy::Growth}};
+        auto it = kKeys.find(value);
+        if (it == kKeys.end()) return "unknown --color-by key '" + value + "' (type, age, growth)";
+        line.treemapColour = it->second;
         return {};
     }
     if (name == "--sort") {
@@ -235,6 +272,22 @@ std::string CheckSnapshotOptions(const ScanCommandLine& line)
     return {};
 }
 
+// --treemap replaces the rows: nothing else that replaces them goes with it (the metrics of
+// --prometheus neither), and --size and --color-by go only with it. `styleFlag` is --raw or
+// --json when given: they shape rows, and the map writes none.
+std::string CheckTreemapOptions(const ScanCommandLine& line, const std::string& styleFlag)
+{
+    if (line.treemapFile.empty()) {
+        return line.treemapStyled ? "--size and --color-by go with --treemap" : "";
+    }
+    if (line.ncdu || line.largest || line.types || line.driveUsage || line.listSnapshots ||
+        line.prometheus)
+        return "--treemap writes a map instead of rows: no --ncdu, --largest, --types, "
+               "--drive-usage, --snapshots or --prometheus";
+    if (!styleFlag.empty()) return styleFlag + " writes rows: --treemap writes an SVG map";
+    return {};
+}
+
 }  // namespace
 
 ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
@@ -255,7 +308,8 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
     static const char* const kValued[] = {
         "--depth",        "--sort",    "--cluster-size",  "--jobs",    "-o",
         "--db",           "--compare", "--from-snapshot", "--largest", "--exclude",
-        "--exclude-from", "--import",  "--host"};
+        "--exclude-from", "--import",  "--host",          "--treemap", "--size",
+        "--color-by"};
 
     ScanCommandLine line;
     AccountingSeen accounting;
@@ -312,6 +366,7 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
         return Fail(
             "--prometheus writes the metrics of a scan: no --import, --ncdu, --largest, "
             "--types, --snapshots, --from-snapshot, --drive-usage or --compare");
+    if (std::string error = CheckTreemapOptions(line, styleFlag); !error.empty()) return Fail(error);
     if (!line.importFile.empty()) {
         if (line.ncdu) return Fail("--ncdu writes a scan: it cannot be used with --import");
         if (line.largest || line.types)

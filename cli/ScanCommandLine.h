@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/TableOutput.h"
+#include "treemap/TreemapColours.h"
 
 enum class RowSort { Name, Size, Total, Files, Age };
 
@@ -46,6 +47,12 @@ struct ScanCommandLine {
     std::string compare;       // empty: no comparison
     bool listSnapshots = false;
     std::optional<int64_t> fromSnapshot;
+    // --treemap: the map as SVG instead of rows, WxH pixels, coloured by type, age or growth.
+    std::string treemapFile;
+    unsigned treemapWidth = 1280;
+    unsigned treemapHeight = 800;
+    TreemapColourBy treemapColour = TreemapColourBy::Type;
+    bool treemapStyled = false;  // --size or --color-by given
     bool help = false;
     bool version = false;
 };

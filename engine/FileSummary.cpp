@@ -69,6 +69,32 @@ int64_t TypeBreakdown::FindFolder(uint64_t hash) const
     return -1;
 }
 
+std::vector<int32_t> TypeBreakdown::MainTypes() const
+{
+    const size_t n = folderParents.size();
+    std::vector<int32_t> type(n, -1);
+    std::vector<uint64_t> size(n, 0);
+    for (const std::deque<Entry>& part : entries)
+        for (const Entry& e : part) {
+            const uint64_t rank = std::max(e.bytes, e.allocated);
+            if (e.folder < n && rank > size[e.folder]) {
+                size[e.folder] = rank;
+                type[e.folder] = static_cast<int32_t>(e.type);
+            }
+        }
+    // Children after their parents: from the last up, each folder's main type meets its parent's.
+    for (size_t i = n; i-- > 1;) {
+        const uint32_t parent = folderParents[i];
+        if (parent >= i || type[i] < 0) continue;
+        if (type[parent] == type[i]) size[parent] += size[i];
+        else if (size[i] > size[parent]) {
+            type[parent] = type[i];
+            size[parent] = size[i];
+        }
+    }
+    return type;
+}
+
 std::vector<TypeTotals> TypeBreakdown::Below(const std::vector<uint32_t>& folders) const
 {
     std::vector<TypeTotals> sums;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/CInt64.h"
@@ -107,6 +108,18 @@ struct TypeBreakdown {
     int64_t FindFolder(uint64_t hash) const;
     // The sums per type of the files of `folders` (indices) and of every folder below them.
     std::vector<TypeTotals> Below(const std::vector<uint32_t>& folders) const;
+    // Each folder's main type over its whole subtree (an index into typeNames, or -1 for a
+    // folder without files), by size on the disk. An estimate in one pass: a folder keeps its
+    // own largest type or a child's main type, whichever is larger, summing the two when they
+    // are the same type; exact for a folder whose files are all one type.
+    std::vector<int32_t> MainTypes() const;
+};
+
+// The main type of each folder that ended scans counted (see TypeBreakdown::MainTypes), by
+// FolderStatsTable::HashPath of its key: what a treemap coloured by type shows.
+struct MainTypeMap {
+    std::vector<std::string> names;
+    std::unordered_map<uint64_t, uint32_t> byFolder;  // into names
 };
 
 struct FileSummary {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_map>
 
 namespace {
 
@@ -154,6 +155,30 @@ FolderTypes FileSummaryStore::TypesOf(std::string_view folder) const
     }
     if (!holder) return {};
     return {std::string(holder->root), CurrentTypes(sources, holder->root)};
+}
+
+MainTypeMap FileSummaryStore::MainTypesBelow(std::string_view folder) const
+{
+    std::lock_guard guard(m_lock);
+    MainTypeMap map;
+    std::unordered_map<std::string, uint32_t> names;
+    // Shallower scans first, so that a deeper one's answer for a folder replaces theirs.
+    std::vector<std::pair<std::string_view, const TypeBreakdown*>> scans;
+    for (const auto& [root, summary] : m_ended)
+        if (summary.breakdown && (IsAtOrBelow(root, folder) || IsAtOrBelow(folder, root)))
+            scans.emplace_back(root, summary.breakdown.get());
+    std::sort(scans.begin(), scans.end(), [](const auto& a, const auto& b) { return a.first.size() < b.first.size(); });
+    for (const auto& [root, breakdown] : scans) {
+        const std::vector<int32_t> types = breakdown->MainTypes();
+        for (size_t i = 0; i < types.size() && i < breakdown->folderHashes.size(); ++i) {
+            if (types[i] < 0 || static_cast<size_t>(types[i]) >= breakdown->typeNames.size()) continue;
+            const std::string& name = breakdown->typeNames[static_cast<size_t>(types[i])];
+            auto [at, added] = names.emplace(name, static_cast<uint32_t>(map.names.size()));
+            if (added) map.names.push_back(name);
+            map.byFolder[breakdown->folderHashes[i]] = at->second;
+        }
+    }
+    return map;
 }
 
 bool FileSummaryStore::ScanRunning() const

@@ -44,6 +44,9 @@ public:
     // The largest kept files below `folder` (a table key), in rank order, at most `limit`.
     std::vector<KeptFile> LargestBelow(std::string_view folder, size_t limit) const;
     FolderTypes TypesOf(std::string_view folder) const;
+    // The main types of the folders at and below `folder` that ended scans counted, each from
+    // the deepest scan that counted it.
+    MainTypeMap MainTypesBelow(std::string_view folder) const;
     // True while a scan of this session runs.
     bool ScanRunning() const;
     // Changes whenever what the store holds changes (not while a scan only grows).

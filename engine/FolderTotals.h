@@ -70,3 +70,13 @@ inline void FoldNewest(FileTime& newest, FileTime t)
 {
     if (t.Ticks() > newest.Ticks()) newest = t;
 }
+
+// Whole days from the newest file's write to `now` (file-time ticks): what the days-old chart
+// and a treemap coloured by age show. 0 for no files, or a newest file in the future.
+inline uint64_t WholeDaysOld(const FolderTotals& t, FileTime now)
+{
+    if (t.files == 0 || now.Ticks() < t.newest.Ticks()) return 0;
+    constexpr uint64_t kTicksPerSecond = 10000000;
+    constexpr uint64_t kSecondsPerDay = 86400;
+    return (now.Ticks() - t.newest.Ticks()) / kTicksPerSecond / kSecondsPerDay;
+}

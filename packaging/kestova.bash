@@ -2,7 +2,7 @@
 # The options and the kind of value each takes come from the program's `--help` (its option
 # column: "--depth N", "-o FILE", "--import FILE...", "--help, --version"), so that every option
 # the installed program has is offered. FILE values complete as files, FOLDER values and the
-# folders scanned as folders, sort keys as the keys; numbers are left to the user. A value
+# folders scanned as folders, sort keys and --color-by keys as the keys; numbers are left to the user. A value
 # written "FILE..." takes every word after the option until the next option.
 # The same file is installed as the completion of both commands.
 
@@ -46,6 +46,10 @@ _kestova()
         --help | --version) return ;;
         --sort)
             COMPREPLY=($(compgen -W 'name size total files age' -- "$cur"))
+            return
+            ;;
+        --color-by)
+            COMPREPLY=($(compgen -W 'type age growth' -- "$cur"))
             return
             ;;
     esac

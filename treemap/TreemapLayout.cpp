@@ -115,10 +115,10 @@ private:
         else more.bytes += own;
         more.shown = static_cast<double>(more.bytes) >= threshold;
         if (more.bytes > 0) Place(more);
-        // A folder whose content would be one tile of its own files shows as itself.
-        size_t folders = 0;
-        for (const Item& item : m_items) folders += item.kind == TileKind::Folder;
-        return folders > 0 || m_items.size() > 1;
+        // A folder whose content would be one tile of its own files shows as itself; one whose
+        // folders are all too small holds the tile that says so.
+        return !m_items.empty() && !(m_items.size() == 1 && m_items[0].kind == TileKind::Files) &&
+               !(m_items.size() == 1 && !m_items[0].shown);
     }
 
     // Squarified: in size order; ordered: after the folders, files first.

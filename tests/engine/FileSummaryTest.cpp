@@ -300,3 +300,31 @@ TEST(FileSummaryScanTest, ResetClearsTheSummariesWithTheStatistics)
 }
 
 }  // namespace
+
+// A treemap coloured by type asks each folder's main type over its subtree, by size on the disk.
+TEST(FileSummaryStoreTest, MainTypesAreEachFoldersLargestTypeBelowIt)
+{
+    auto breakdown = std::make_shared<TypeBreakdown>();
+    const char* const keys[] = {"/r/", "/r/a/", "/r/a/b/", "/r/c/", "/r/empty/"};
+    for (const char* key : keys) breakdown->folderHashes.push_back(FolderStatsTable::HashPath(key));
+    breakdown->folderParents = {0, 0, 1, 0, 0};
+    breakdown->typeNames = {"txt", "jpg", "mp4"};
+    breakdown->entries.resize(2);
+    breakdown->entries[0] = {{0, 0, 1, 100, 100}, {1, 1, 1, 60, 60}, {1, 2, 1, 5, 5}};
+    breakdown->entries[1] = {{2, 1, 1, 50, 50}, {3, 2, 1, 10, 90}};  // allocation counts
+    FileSummaryStore store;
+    FileSummary summary;
+    summary.breakdown = breakdown;
+    store.StoreSummary("/r/", std::move(summary));
+    const MainTypeMap map = store.MainTypesBelow("/r/");
+    auto typeOf = [&](const char* key) -> std::string {
+        auto found = map.byFolder.find(FolderStatsTable::HashPath(key));
+        return found == map.byFolder.end() ? "-" : map.names[found->second];
+    };
+    EXPECT_EQ(typeOf("/r/a/b/"), "jpg");
+    EXPECT_EQ(typeOf("/r/a/"), "jpg");    // 60 + 50 of jpg over 5 of mp4
+    EXPECT_EQ(typeOf("/r/c/"), "mp4");
+    EXPECT_EQ(typeOf("/r/"), "jpg");      // 110 of jpg below it over its own 100 of txt
+    EXPECT_EQ(typeOf("/r/empty/"), "-");  // no files: no type
+    EXPECT_TRUE(store.MainTypesBelow("/elsewhere/").byFolder.empty());
+}

@@ -52,6 +52,7 @@ expect "kestova-scan --vers" "--version"
 # Values: sort keys, nothing for numbers, files for FILE, folders for the folder scanned.
 expect "kestova-scan --sort " "age files name size total"
 expect "kestova-scan --sort=t" "total"
+expect "kestova-scan --treemap map.svg --color-by " "age growth type"
 expect "kestova-scan --depth " ""
 expect "kestova-scan --jobs=" ""
 expect "kestova-scan -o data/l" "data/lib data/list.txt data/logs"

@@ -1,0 +1,95 @@
+#include "treemap/TreemapFolders.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/FolderOrder.h"
+
+namespace {
+
+using Children = std::unordered_map<const FolderStats*, std::vector<FolderStatsRef>>;
+
+Children GroupByParent(const FolderStatsTable& table)
+{
+    Children children;
+    table.VisitRecords([&](const FolderStatsRef& record) {
+        if (record->Parent()) children[record->Parent().get()].push_back(record);
+    });
+    return children;
+}
+
+bool NameBefore(const FolderStatsRef& a, const FolderStatsRef& b)
+{
+    const int c = CompareNamesNoCase(a->Name(), b->Name());
+    return c != 0 ? c < 0 : a->Name() < b->Name();
+}
+
+}  // namespace
+
+TreemapFolders CopyTreemapFolders(const FolderStatsTable& table, const std::string& rootKey)
+{
+    TreemapFolders folders;
+    folders.rootKey = rootKey;
+    FolderStatsRef root = table.Find(rootKey);
+    if (!root) return folders;
+    Children children = GroupByParent(table);
+    struct Pending {
+        FolderStatsRef record;
+        uint32_t parent;
+    };
+    // Depth first with a stack of its own: a node's index is given when it is taken, so parents
+    // come before children and siblings in their order.
+    std::vector<Pending> stack{{std::move(root), TreemapInput::kNoParent}};
+    while (!stack.empty()) {
+        Pending next = std::move(stack.back());
+        stack.pop_back();
+        const FolderTotals total = next.record->total.Snapshot();
+        const uint32_t node = folders.input.Add(next.parent, SizeWithOverhead(total).Bits());
+        folders.total.push_back(total);
+        folders.own.push_back(next.record->own.Snapshot());
+        auto found = children.find(next.record.get());
+        folders.records.push_back(std::move(next.record));
+        if (found == children.end()) continue;
+        std::vector<FolderStatsRef>& list = found->second;
+        std::sort(list.begin(), list.end(), NameBefore);
+        for (auto it = list.rbegin(); it != list.rend(); ++it) stack.push_back({std::move(*it), node});
+    }
+    return folders;
+}
+
+std::string TreemapFolders::Path(uint32_t node) const
+{
+    std::vector<uint32_t> chain;
+    for (uint32_t n = node; n != TreemapInput::kNoParent && n < records.size(); n = input.parent[n]) chain.push_back(n);
+    if (chain.empty()) return {};
+    std::string path = rootKey;
+    for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) path += records[*it]->Name() + '/';
+    return path;
+}
+
+uint32_t TreemapFolders::NodeOfPath(const std::string& key) const
+{
+    if (records.empty()) return TreemapInput::kNoParent;
+    const std::string& root = rootKey;
+    if (key.compare(0, root.size(), root) != 0) return TreemapInput::kNoParent;
+    // Down from the root one name at a time; a node's children follow it in name order.
+    uint32_t node = 0;
+    size_t at = root.size();
+    while (at < key.size()) {
+        const size_t slash = key.find('/', at);
+        const std::string_view name(key.data() + at, (slash == std::string::npos ? key.size() : slash) - at);
+        uint32_t found = TreemapInput::kNoParent;
+        for (uint32_t n = node + 1; n < records.size(); ++n) {
+            if (input.parent[n] == node && records[n]->Name() == name) {
+                found = n;
+                break;
+            }
+            // Past the node's subtree: a later node whose parent lies before it.
+            if (input.parent[n] < node) break;
+        }
+        if (found == TreemapInput::kNoParent) return found;
+        node = found;
+        at = slash == std::string::npos ? key.size() : slash + 1;
+    }
+    return node;
+}
