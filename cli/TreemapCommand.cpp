@@ -8,6 +8,7 @@
 #include "cli/SnapshotCommands.h"
 #include "engine/FileSummaryStore.h"
 #include "history/Baseline.h"
+#include "treemap/TreemapColouring.h"
 #include "treemap/TreemapFolders.h"
 #include "treemap/TreemapSvg.h"
 
@@ -15,39 +16,22 @@ namespace {
 
 class FolderLabels : public TreemapLabels {
 public:
-    FolderLabels(const TreemapFolders& folders, TreemapColourBy by) : m_folders(folders), m_by(by) {}
-
-    void UseTypes(MainTypeMap types) { m_types = std::move(types); }
-    void UseBaseline(std::unique_ptr<Baseline> baseline) { m_baseline = std::move(baseline); }
+    FolderLabels(const TreemapFolders& folders, const TreemapColouring& colouring)
+        : m_folders(folders), m_colouring(colouring)
+    {
+    }
 
     std::string Path(uint32_t node) const override { return m_folders.Path(node); }
     std::string Name(uint32_t node) const override
     {
         return node == 0 ? m_folders.rootKey : m_folders.records[node]->Name();
     }
-    uint64_t OwnFiles(uint32_t node) const override { return m_folders.own[node].files; }
-    uint32_t Colour(uint32_t node) const override
-    {
-        switch (m_by) {
-        case TreemapColourBy::Type: {
-            auto found = m_types.byFolder.find(FolderStatsTable::HashPath(Path(node)));
-            return found == m_types.byFolder.end() ? kUnknownTypeColour : TypeColour(m_types.names[found->second]);
-        }
-        case TreemapColourBy::Age:
-            return AgeColour(static_cast<int64_t>(WholeDaysOld(m_folders.total[node], m_now)));
-        case TreemapColourBy::Growth: break;
-        }
-        const FolderTotals* before = m_baseline ? m_baseline->Find(Path(node), false) : nullptr;
-        const uint64_t now = m_folders.input.size[node];
-        return GrowthColour(before ? std::optional<uint64_t>(SizeWithOverhead(*before).Bits()) : std::nullopt, now);
-    }
+    uint64_t OwnFiles(uint32_t node) const override { return m_folders.records[node]->own.Snapshot().files; }
+    uint32_t Colour(uint32_t node) const override { return m_colouring.Colour(m_folders, node); }
 
 private:
     const TreemapFolders& m_folders;
-    TreemapColourBy m_by;
-    FileTime m_now = CurrentFileTime();
-    MainTypeMap m_types;
-    std::unique_ptr<Baseline> m_baseline;
+    const TreemapColouring& m_colouring;
 };
 
 // The legend: the map root's largest types, or the scale of age or growth.
@@ -69,15 +53,18 @@ int WriteTreemapFile(const StatisticsDocument& document, const std::string& key,
                      int64_t beforeMs, std::ostream& err)
 {
     TreemapFolders folders = CopyTreemapFolders(document.Session()->m_folderStats, key);
-    FolderLabels labels(folders, line.treemapColour);
+    TreemapColouring colouring(line.treemapColour, CurrentFileTime());
     if (line.treemapColour == TreemapColourBy::Type)
-        labels.UseTypes(document.Session()->m_fileSummaries.MainTypesBelow(key));
+        colouring.UseTypes(document.Session()->m_fileSummaries.MainTypesBelow(key));
+    std::shared_ptr<const Baseline> baseline;
     if (line.treemapColour == TreemapColourBy::Growth) {
-        SnapshotTree baseline;
-        if (!LoadBaseline(line, line.compare.empty() ? "latest" : line.compare, key, beforeMs, baseline, err))
+        SnapshotTree tree;
+        if (!LoadBaseline(line, line.compare.empty() ? "latest" : line.compare, key, beforeMs, tree, err))
             return 1;
-        labels.UseBaseline(std::make_unique<Baseline>(std::move(baseline)));
+        baseline = std::make_shared<const Baseline>(std::move(tree));
+        colouring.UseBaseline([baseline](const std::string& path) { return baseline->TakenBy(path); });
     }
+    const FolderLabels labels(folders, colouring);
     TreemapOptions options;
     options.width = static_cast<float>(line.treemapWidth);
     options.height = static_cast<float>(line.treemapHeight);

@@ -76,6 +76,13 @@ public:
     // Expands a collapsed row or collapses an expanded one, selects it and updates the charts;
     // false when there is no row at y.
     virtual bool ToggleRowAtY(int y) = 0;
+    // Selects the folder `path` (a table key) as a click on its row would, expanding its
+    // ancestors (listing them as a first expansion does) and scrolling it into view; when a
+    // folder on the way is not listed, the deepest one that is. False when no top-level row
+    // holds the path.
+    virtual bool SelectFolder(const std::string& path) = 0;
+    // The selected row's path (a folder's ends with "/"), empty when nothing is selected.
+    virtual std::string SelectedPath() const = 0;
 
 protected:
     ~TreeRowPane() = default;

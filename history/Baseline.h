@@ -5,6 +5,7 @@
 // read one at once (the window loads it on a worker and reads it on the user-interface thread).
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,14 @@ public:
     // snapshot does not have the folder.
     const FolderTotals* Find(std::string_view path, bool ownFiles) const;
     const FolderTotals& Own(uint32_t index) const { return m_own[index]; }
+    // What the folder and everything below it took on the disk (SizeWithOverhead of its
+    // total), or none when the snapshot does not have it.
+    std::optional<uint64_t> TakenBy(std::string_view path) const
+    {
+        const FolderTotals* total = Find(path, false);
+        if (!total) return std::nullopt;
+        return SizeWithOverhead(*total).Bits();
+    }
 
 private:
     SnapshotTree m_tree;

@@ -127,6 +127,8 @@ public:
     QWidget* Viewport() const override;
     QFont RowFont() const override;
     bool ToggleRowAtY(int y) override { return ToggleItemAtRow(y); }
+    bool SelectFolder(const std::string& path) override;
+    std::string SelectedPath() const override;
     CDorvaneDoc* GetDoc() const;
 
     // Start-up options of the drive list, used while the document has no StartupOptions.

@@ -151,6 +151,26 @@ FolderNode* CDorvaneView::RevealFolder(FolderNode* item, const std::string& path
     return item;
 }
 
+bool CDorvaneView::SelectFolder(const std::string& path)
+{
+    for (size_t i = 0; i < m_tree->TopLevelCount(); ++i) {
+        FolderNode* top = m_tree->TopLevelItem(i);
+        if (!path.starts_with(top->Path())) continue;
+        FolderNode* item = RevealFolder(top, path);
+        m_tree->SelectItem(item);
+        m_tree->scrollTo(m_tree->Model().IndexOf(item));
+        return true;
+    }
+    return false;
+}
+
+std::string CDorvaneView::SelectedPath() const
+{
+    std::string path;
+    GetSelectedPath(path);
+    return path;
+}
+
 void CDorvaneView::RefreshSelectedFolder()
 {
     OverrideCursor waitCursor(Qt::WaitCursor);

@@ -43,10 +43,7 @@ TreemapFolders CopyTreemapFolders(const FolderStatsTable& table, const std::stri
     while (!stack.empty()) {
         Pending next = std::move(stack.back());
         stack.pop_back();
-        const FolderTotals total = next.record->total.Snapshot();
-        const uint32_t node = folders.input.Add(next.parent, SizeWithOverhead(total).Bits());
-        folders.total.push_back(total);
-        folders.own.push_back(next.record->own.Snapshot());
+        const uint32_t node = folders.input.Add(next.parent, SizeWithOverhead(next.record->total.Snapshot()).Bits());
         auto found = children.find(next.record.get());
         folders.records.push_back(std::move(next.record));
         if (found == children.end()) continue;

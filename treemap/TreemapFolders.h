@@ -19,11 +19,9 @@
 struct TreemapFolders {
     std::string rootKey;
     TreemapInput input;
-    // By node: its record (kept alive for names, totals and whether its scan is done).
+    // By node: its record, kept alive for its name, its totals (read again when asked, so a
+    // tooltip says what the scan has found by then) and whether its scan is done.
     std::vector<FolderStatsRef> records;
-    // By node: its own files' totals and its whole total, as copied.
-    std::vector<FolderTotals> own;
-    std::vector<FolderTotals> total;
 
     // The node's whole path, made from the root's key and its ancestors' names.
     std::string Path(uint32_t node) const;

@@ -1,0 +1,38 @@
+#pragma once
+// The colour of each folder of a map, by one of the three keys: its main file type (from the
+// ended scans' type breakdowns), the age of its newest file, or its growth since a snapshot
+// (the caller says what a path held then: the history layer sits above this one).
+//
+// Threading: made on one thread, then read-only; Colour may be called from any one thread at
+// a time together with the folders it is given.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/FileSummary.h"
+#include "engine/FileTime.h"
+#include "treemap/TreemapColours.h"
+#include "treemap/TreemapFolders.h"
+
+class TreemapColouring {
+public:
+    // What a folder (its whole path) took in the snapshot, or none when it was not there.
+    using Before = std::function<std::optional<uint64_t>(const std::string& path)>;
+
+    TreemapColouring(TreemapColourBy by, FileTime now) : m_by(by), m_now(now) {}
+    void UseTypes(MainTypeMap types) { m_types = std::move(types); }
+    void UseBaseline(Before before) { m_before = std::move(before); }
+
+    TreemapColourBy By() const { return m_by; }
+    uint32_t Colour(const TreemapFolders& folders, uint32_t node) const;
+    // The type whose colour the folder has, empty when none is known.
+    std::string TypeOf(const TreemapFolders& folders, uint32_t node) const;
+
+private:
+    TreemapColourBy m_by;
+    FileTime m_now;
+    MainTypeMap m_types;
+    Before m_before;
+};
