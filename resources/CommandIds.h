@@ -37,6 +37,15 @@ inline constexpr int ID_OPEN_SNAPSHOT = 32842;
 inline constexpr int ID_VIEW_LARGEST_FILES = 32850;
 inline constexpr int ID_SHOW_FILES = 32851;
 inline constexpr int ID_IMPORT_SCAN = 32861;
+inline constexpr int ID_VIEW_TREEMAP = 32870;
+inline constexpr int ID_EXPORT_TREEMAP = 32871;
+// The treemap pane's own menu.
+inline constexpr int ID_TREEMAP_ZOOM_OUT = 32872;
+inline constexpr int ID_TREEMAP_BY_TYPE = 32873;
+inline constexpr int ID_TREEMAP_BY_AGE = 32874;
+inline constexpr int ID_TREEMAP_BY_GROWTH = 32875;
+inline constexpr int ID_TREEMAP_CUSHION = 32876;
+inline constexpr int ID_TREEMAP_ORDERED = 32877;
 
 inline constexpr int ID_RECENT_FOLDER_FIRST = 5000;
 inline constexpr int ID_RECENT_FOLDER_LAST = 5010;

@@ -20,6 +20,7 @@ constexpr E kMainMenu[] = {
         Item(Cmd::ID_OPEN_SNAPSHOT, "Open &Snapshot..."),
         Sep(),
         Item(Cmd::ID_EXPORT, "&Export..."),
+        Item(Cmd::ID_EXPORT_TREEMAP, "Export &Treemap..."),
         Sep(),
         Item(Cmd::ID_FILE_PRINT, "&Print...\tCtrl+P"),
         Item(Cmd::ID_FILE_PRINT_PREVIEW, "Print Pre&view"),
@@ -40,6 +41,7 @@ constexpr E kMainMenu[] = {
         Item(Cmd::ID_SHOW_LATEST_FILE_DATE, "Show &Latest File Date"),
         Item(Cmd::ID_SHOW_GROWTH, "Show &Growth"),
         Item(Cmd::ID_COMPARE_WITH, "Com&pare With..."),
+        Item(Cmd::ID_VIEW_TREEMAP, "Show Tree&map"),
         Sep(),
         Popup("&Sort"),
             Item(Cmd::ID_SORT_NAME, "&Name"),
@@ -83,11 +85,26 @@ constexpr E kTreeContextMenu[] = {
     End(),
 };
 
+// The treemap pane's own commands, after the tree's on the tile's folder.
+constexpr E kTreemapMenu[] = {
+    Popup("Treemap"),
+        Item(Cmd::ID_TREEMAP_ZOOM_OUT, "Zoom &Out\tBackspace"),
+        Sep(),
+        Item(Cmd::ID_TREEMAP_BY_TYPE, "Color by File &Type"),
+        Item(Cmd::ID_TREEMAP_BY_AGE, "Color by &Age"),
+        Item(Cmd::ID_TREEMAP_BY_GROWTH, "Color by &Growth"),
+        Sep(),
+        Item(Cmd::ID_TREEMAP_CUSHION, "&Cushion Shading"),
+        Item(Cmd::ID_TREEMAP_ORDERED, "Keep the Tree's &Order"),
+    End(),
+};
+
 }  // namespace
 
 std::span<const MenuEntry> MenuResource::Load(int id)
 {
     if (id == Res::IDR_MAINFRAME) return kMainMenu;
     if (id == Res::IDR_TREE_CONTEXT_MENU) return kTreeContextMenu;
+    if (id == Res::IDR_TREEMAP_MENU) return kTreemapMenu;
     return {};
 }

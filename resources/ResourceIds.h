@@ -18,6 +18,7 @@ inline constexpr int IDD_SKIPPED_FOLDERS_PAGE = 141;
 inline constexpr int IDD_HISTORY_PAGE = 145;
 
 inline constexpr int IDR_TREE_CONTEXT_MENU = 135;
+inline constexpr int IDR_TREEMAP_MENU = 136;
 
 inline constexpr int IDB_SPLASH = 102;
 inline constexpr int IDB_TIPS_TOOLBAR = 158;

@@ -16,6 +16,7 @@
 #include "charts/CChartLastDate.h"
 #include "charts/CChartView.h"
 #include "charts/CDorvaneSplitter.h"
+#include "charts/TreemapPane.h"
 #include "document/CDorvaneDoc.h"
 #include "document/DesktopServices.h"
 #include "engine/ScanFlags.h"
@@ -77,6 +78,7 @@ bool CMainFrame::Create(CDorvaneDoc& doc)
     RebuildRecentFolderMenu();
     if (!OnCreateClient(doc, ViewClass::Of<CDorvaneView>())) return false;
     if (!CreateToolBar() || !CreateStatusBar()) return false;
+    CreateTreemapPane(doc);  // before the dock layout is restored with the Largest Files pane
     CreateLargestFilesPane(doc);
     connect(&m_timer, &QTimer::timeout, this, &CMainFrame::OnTimer);
     // Precise: the tick keeps to the second instead of drifting by the coarse timer's 5 per cent.
@@ -129,6 +131,7 @@ void CMainFrame::OnTimer()
     // Taken and cleared in one step: a change a worker makes meanwhile is seen at the next tick.
     if (g_statsChanged.exchange(0, std::memory_order_relaxed)) {
         if (doc) doc->UpdateChartViews();
+        if (m_treemap) m_treemap->StatisticsChanged();
         // The tree's marks and tips follow the records too.
         if (CDorvaneView* tree = CDorvaneView::Of(doc)) tree->Viewport()->update();
         ShowScanProgress();
@@ -294,6 +297,10 @@ const CommandTable<CMainFrame>& CMainFrame::Commands()
         T::On(Cmd::ID_APP_EXIT, &CMainFrame::OnAppExit),
         T::On(Cmd::ID_VIEW_LARGEST_FILES, &CMainFrame::OnViewLargestFiles),
         T::OnUpdate(Cmd::ID_VIEW_LARGEST_FILES, &CMainFrame::OnUpdateViewLargestFiles),
+        T::On(Cmd::ID_VIEW_TREEMAP, &CMainFrame::OnViewTreemap),
+        T::OnUpdate(Cmd::ID_VIEW_TREEMAP, &CMainFrame::OnUpdateViewTreemap),
+        T::On(Cmd::ID_EXPORT_TREEMAP, &CMainFrame::OnExportTreemap),
+        T::OnUpdate(Cmd::ID_EXPORT_TREEMAP, &CMainFrame::OnUpdateExportTreemap),
         T::On(Cmd::ID_NEXT_PANE, &CMainFrame::OnNextPane),
         T::On(Cmd::ID_PREV_PANE, &CMainFrame::OnPrevPane),
     };

@@ -26,6 +26,7 @@
 class CDorvaneDoc;
 class CDorvaneSplitter;
 class LargestFilesPane;
+class TreemapPane;
 class QDockWidget;
 class CKestovaApp;
 class QLabel;
@@ -125,6 +126,16 @@ class CMainFrame : public Frame {
     void LoadLargestFilesState();
     void SaveLargestFilesState(QSettings& key);
 
+    // The treemap pane, docked below the tree and charts and hidden until asked for.
+    TreemapPane* Treemap() const { return m_treemap; }
+    QDockWidget* TreemapDock() const { return m_treemapDock; }
+    void OnViewTreemap();
+    void OnExportTreemap();
+    void LoadTreemapState();
+    void SaveTreemapState(QSettings& key);
+    // Test seam for Export Treemap's file dialog: the file chosen (none: cancelled).
+    std::function<std::optional<QString>()> m_askTreemapFileName;
+
     // Runs the command of an accelerator key when the command is enabled; false otherwise.
     bool RunAccelerator(QKeyCombination key);
 
@@ -165,6 +176,9 @@ class CMainFrame : public Frame {
     void OnUpdateViewStatusBar(CommandUpdate& update);
     void CreateLargestFilesPane(CDorvaneDoc& doc);
     void OnUpdateViewLargestFiles(CommandUpdate& update);
+    void CreateTreemapPane(CDorvaneDoc& doc);
+    void OnUpdateViewTreemap(CommandUpdate& update);
+    void OnUpdateExportTreemap(CommandUpdate& update);
     void OnAppExit();
     void OnNextPane();
     void OnPrevPane();
@@ -179,6 +193,8 @@ class CMainFrame : public Frame {
     QToolBar* m_toolBar = nullptr;
     QDockWidget* m_largestFilesDock = nullptr;
     LargestFilesPane* m_largestFiles = nullptr;
+    QDockWidget* m_treemapDock = nullptr;
+    TreemapPane* m_treemap = nullptr;
 
     std::vector<QMenu*> m_popups;  // the menu bar's popups, in order (File first)
     QLabel* m_messagePane = nullptr;

@@ -46,6 +46,7 @@ void CMainFrame::SaveSettings()
     SaveStartupOptions(*key);
     SaveScanOptions(*key);
     SaveLargestFilesState(*key);
+    SaveTreemapState(*key);
     SaveHistoryOptions(*key);
     key->sync();
 }

@@ -1,0 +1,311 @@
+// The treemap pane: what it maps, the worker that lays the map out, and showing the result.
+#include "charts/TreemapPane.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QResizeEvent>
+#include <chrono>
+
+#include "charts/TreemapPainter.h"
+#include "document/ChartDocument.h"
+#include "document/RowSource.h"
+#include "engine/StatisticsDocument.h"
+#include "treemap/TreemapColouring.h"
+
+namespace {
+
+constexpr int kPollPeriod = 150;  // ms between looks at the tree's selection
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+QString Shown(const std::string& bytes)
+{
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+}  // namespace
+
+// Everything a layout needs, copied on the user-interface thread.
+struct TreemapPane::Request {
+    uint64_t generation;
+    ScanSessionRef session;
+    std::string key;
+    TreemapOptions options;
+    TreemapColourBy colourBy;
+    BaselineRef baseline;
+    TreemapStyle style;
+    std::function<void()> beforeLayout;
+};
+
+TreemapPane::TreemapPane(ChartDocument* doc, QWidget* parent) : QWidget(parent), m_doc(doc)
+{
+    setObjectName(QStringLiteral("treemapPane"));
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(false);
+    setMinimumSize(64, 48);
+    connect(&m_poll, &QTimer::timeout, this, [this] { FollowSelection(); });
+    m_poll.start(kPollPeriod);
+}
+
+TreemapPane::~TreemapPane()
+{
+    if (m_worker.joinable()) m_worker.join();
+}
+
+void TreemapPane::StatisticsChanged()
+{
+    Relayout();
+}
+
+void TreemapPane::Relayout()
+{
+    if (!isVisible()) return;
+    if (m_busy) {
+        m_pending = true;
+        return;
+    }
+    Start();
+}
+
+void TreemapPane::SetColourBy(TreemapColourBy by)
+{
+    m_colourBy = by;
+    Relayout();
+}
+
+void TreemapPane::SetCushion(bool cushion)
+{
+    m_cushion = cushion;
+    Relayout();
+}
+
+void TreemapPane::SetOrder(TreemapOrder order)
+{
+    m_order = order;
+    Relayout();
+}
+
+QByteArray TreemapPane::SaveState() const
+{
+    QByteArray state(3, 0);
+    state[0] = static_cast<char>(m_colourBy);
+    state[1] = static_cast<char>(m_cushion ? 1 : 0);
+    state[2] = static_cast<char>(m_order);
+    return state;
+}
+
+void TreemapPane::RestoreState(const QByteArray& state)
+{
+    if (state.size() < 3) return;
+    if (state[0] >= 0 && state[0] <= static_cast<char>(TreemapColourBy::Growth))
+        m_colourBy = static_cast<TreemapColourBy>(state[0]);
+    m_cushion = state[1] != 0;
+    if (state[2] >= 0 && state[2] <= static_cast<char>(TreemapOrder::Ordered)) m_order = static_cast<TreemapOrder>(state[2]);
+    Relayout();
+}
+
+// The key of the scan that holds `path`: up the records to the one stored under a whole path.
+std::string TreemapPane::ScanRootOf(const std::string& path) const
+{
+    if (!m_doc || path.empty()) return {};
+    const StatisticsDocument& stats = m_doc->Statistics();
+    std::string at = path;
+    if (at.back() != '/') at.resize(at.rfind('/') + 1);  // a file's row: its folder
+    FolderStatsRef record = stats.FindFolderStats(at);
+    while (!record && at.size() > 1) {
+        at.pop_back();
+        at.resize(at.rfind('/') + 1);
+        record = stats.FindFolderStats(at);
+    }
+    if (!record) return {};
+    const FolderStats* top = record.get();
+    while (top->Parent()) top = top->Parent().get();
+    return top->Name();
+}
+
+std::string TreemapPane::MapKey() const
+{
+    if (!m_zoomKey.empty() && !m_rootKey.empty() && m_zoomKey.starts_with(m_rootKey)) return m_zoomKey;
+    return m_rootKey;
+}
+
+bool TreemapPane::ZoomInto(const std::string& key)
+{
+    if (m_rootKey.empty() || !key.starts_with(m_rootKey) || key == MapKey()) return false;
+    m_zoomKey = key;
+    Relayout();
+    return true;
+}
+
+bool TreemapPane::ZoomOut()
+{
+    const std::string key = MapKey();
+    if (key.empty() || key == m_rootKey) return false;
+    std::string up = key.substr(0, key.size() - 1);
+    up.resize(up.rfind('/') + 1);
+    m_zoomKey = up.size() < m_rootKey.size() ? std::string() : up;
+    Relayout();
+    return true;
+}
+
+void TreemapPane::Start()
+{
+    if (!m_doc) return;
+    if (m_rootKey.empty()) FollowSelection();
+    const std::string key = MapKey();
+    if (key.empty() || width() < 16 || height() < 16) return;
+    Request request;
+    request.generation = ++m_generation;
+    request.session = m_doc->Statistics().Session();
+    request.key = key;
+    request.options.width = static_cast<float>(width());
+    request.options.order = m_order;
+    request.options.padding = 1;
+    request.options.header = static_cast<float>(fontMetrics().height() + 2);
+    request.colourBy = m_colourBy;
+    if (m_colourBy == TreemapColourBy::Growth) request.baseline = m_doc->BaselineForRow(key);
+    request.style.cushion = m_cushion;
+    request.style.font = font();
+    request.style.palette = palette();
+    request.style.devicePixelRatio = devicePixelRatioF();
+    request.beforeLayout = m_beforeLayout;
+    const float legend = 20;  // the painter's legend strip
+    request.options.height = static_cast<float>(height()) - legend;
+    if (m_worker.joinable()) m_worker.join();
+    m_busy = true;
+    m_worker = std::thread([this, request = std::move(request)] {
+        std::shared_ptr<TreemapPicture> picture = Make(request);
+        QMetaObject::invokeMethod(this, [this, picture] { Finished(picture); }, Qt::QueuedConnection);
+    });
+}
+
+std::shared_ptr<TreemapPicture> TreemapPane::Make(const Request& request)
+{
+    if (request.beforeLayout) request.beforeLayout();
+    auto picture = std::make_shared<TreemapPicture>();
+    const auto start = std::chrono::steady_clock::now();
+    picture->generation = request.generation;
+    picture->rootKey = request.key;
+    picture->options = request.options;
+    picture->colourBy = request.colourBy;
+    picture->baseline = request.baseline;
+    auto folders = std::make_shared<TreemapFolders>(CopyTreemapFolders(request.session->m_folderStats, request.key));
+    auto tree = std::make_shared<TreemapTree>(folders->input);
+    picture->tiles = LayOutTreemap(*tree, request.options);
+    TreemapColouring colouring(request.colourBy, CurrentFileTime());
+    if (request.colourBy == TreemapColourBy::Type)
+        colouring.UseTypes(request.session->m_fileSummaries.MainTypesBelow(request.key));
+    if (request.baseline)
+        colouring.UseBaseline([baseline = request.baseline](const std::string& path) { return baseline->TakenBy(path); });
+    picture->colours.reserve(picture->tiles.Count());
+    for (size_t t = 0; t < picture->tiles.Count(); ++t)
+        picture->colours.push_back(colouring.Colour(*folders, picture->tiles.node[t]));
+    if (request.colourBy == TreemapColourBy::Type) {
+        for (const TypeTotals& type : request.session->m_fileSummaries.TypesOf(request.key).types) {
+            if (picture->legend.size() == 8) break;
+            picture->legend.push_back({type.type, TypeColour(type.type)});
+        }
+    } else {
+        picture->legend = request.colourBy == TreemapColourBy::Age ? AgeLegend() : GrowthLegend();
+    }
+    picture->layoutMs = MillisecondsSince(start);
+    const auto paintStart = std::chrono::steady_clock::now();
+    const TreemapFolders& f = *folders;
+    TreemapPaintSource source;
+    source.name = [&f](uint32_t node) { return Shown(node == 0 ? f.rootKey : f.records[node]->Name()); };
+    source.scanning = [&f](uint32_t node) { return !f.records[node]->IsDone(); };
+    picture->image = PaintTreemap(*picture, request.style, source);
+    picture->paintMs = MillisecondsSince(paintStart);
+    picture->folders = std::move(folders);
+    picture->tree = std::move(tree);
+    return picture;
+}
+
+void TreemapPane::Finished(std::shared_ptr<TreemapPicture> picture)
+{
+    if (m_worker.joinable()) m_worker.join();
+    m_busy = false;
+    m_picture = std::move(picture);
+    m_highlight = TreemapTiles::kNoTile;
+    HighlightPath(m_selectedPath);
+    update();
+    emit PictureShown(m_picture->generation);
+    if (m_pending) {
+        m_pending = false;
+        Relayout();
+    }
+}
+
+// The tree's selection, as last seen: a new scan root is mapped, a folder inside the map is
+// highlighted.
+void TreemapPane::FollowSelection()
+{
+    if (!m_doc || !m_doc->GetRowPane()) return;
+    const TreeRowPane& rows = *m_doc->GetRowPane();
+    std::string selected = rows.SelectedPath();
+    if (selected.empty() && rows.Rows().ListedRowCount() > 0) selected = rows.Rows().RowPath(0);
+    if (selected == m_selectedPath && !m_rootKey.empty()) return;
+    m_selectedPath = selected;
+    const std::string root = ScanRootOf(selected);
+    if (root != m_rootKey) {
+        m_rootKey = root;
+        m_zoomKey.clear();
+        Relayout();
+        return;
+    }
+    HighlightPath(selected);
+}
+
+void TreemapPane::HighlightPath(const std::string& path)
+{
+    const uint32_t before = m_highlight;
+    m_highlight = TreemapTiles::kNoTile;
+    if (m_picture && m_picture->folders && !path.empty()) {
+        std::string at = path.back() == '/' ? path : path.substr(0, path.rfind('/') + 1);
+        // The folder's tile, or the nearest folder above it that the map shows.
+        while (at.size() >= m_picture->rootKey.size() && m_highlight == TreemapTiles::kNoTile) {
+            const uint32_t node = m_picture->folders->NodeOfPath(at);
+            if (node != TreemapInput::kNoParent) m_highlight = m_picture->tiles.TileOfNode(node);
+            if (at.size() <= 1) break;
+            at.pop_back();
+            at.resize(at.rfind('/') + 1);
+        }
+    }
+    if (m_highlight != before) update();
+}
+
+void TreemapPane::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (!m_picture) {
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect(), Qt::AlignCenter, m_rootKey.empty() ? tr("Select a scanned folder") : tr("Mapping..."));
+        return;
+    }
+    painter.drawImage(QPointF(0, 0), m_picture->image);
+    if (m_highlight < m_picture->tiles.Count()) {
+        const TreemapRect r = m_picture->tiles.Rect(m_highlight);
+        const QRectF tile(r.x, r.y, r.w, r.h);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 3));
+        painter.drawRect(tile.adjusted(1.5, 1.5, -1.5, -1.5));
+        painter.setPen(QPen(palette().color(QPalette::HighlightedText), 1));
+        painter.drawRect(tile.adjusted(3.5, 3.5, -3.5, -3.5));
+    }
+}
+
+void TreemapPane::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Relayout();
+}
+
+void TreemapPane::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    Relayout();
+}
