@@ -16,6 +16,13 @@
 #include "tests/support/TreemapTrees.h"
 #include "treemap/TreemapLayout.h"
 
+#ifdef KESTOVA_TREEMAP_PAINT
+#include <QGuiApplication>
+#include <QPainter>
+
+#include "charts/TreemapPainter.h"
+#endif
+
 namespace {
 
 struct Options {
@@ -52,6 +59,44 @@ double MeanAspect(const TreemapTiles& tiles)
     return tiles.Count() > 1 ? sum / static_cast<double>(tiles.Count() - 1) : 0;
 }
 
+#ifdef KESTOVA_TREEMAP_PAINT
+// The best of `rounds` paintings of the map into a full-HD image, cushioned and flat.
+void MeasurePaint(const TreemapTiles& tiles, unsigned rounds)
+{
+    TreemapPicture picture;
+    picture.options = TreemapOptions{1920, 1080, TreemapOrder::Squarified, 14, 1, 3};
+    picture.tiles = tiles;
+    for (size_t t = 0; t < tiles.Count(); ++t) picture.colours.push_back(TypeColour(std::to_string(t % 7)));
+    picture.legend = AgeLegend();
+    TreemapPaintSource source;
+    source.name = [](uint32_t node) { return QString::number(node); };
+    for (const bool cushion : {true, false}) {
+        TreemapStyle style;
+        style.cushion = cushion;
+        double best = 1e300, repaint = 1e300;
+        QImage image;
+        for (unsigned r = 0; r < rounds; ++r) {
+            const auto start = std::chrono::steady_clock::now();
+            image = PaintTreemap(picture, style, source);
+            best = std::min(best, Milliseconds(std::chrono::steady_clock::now() - start));
+        }
+        // What the pane's paint event does with it on the user-interface thread.
+        QImage screen(image.size(), QImage::Format_RGB32);
+        for (unsigned r = 0; r < rounds; ++r) {
+            const auto start = std::chrono::steady_clock::now();
+            QPainter painter(&screen);
+            painter.drawImage(QPointF(0, 0), image);
+            painter.setPen(QPen(Qt::blue, 3));
+            painter.drawRect(QRectF(100.5, 100.5, 400, 300));
+            painter.end();
+            repaint = std::min(repaint, Milliseconds(std::chrono::steady_clock::now() - start));
+        }
+        std::printf("paint: %.1f ms on the worker, %.1f ms to repaint the pane (1920x1080, %s, %zu tiles)\n", best,
+                    repaint, cushion ? "cushions" : "flat", tiles.Count());
+    }
+}
+#endif
+
 // The best of `rounds` layouts: the index built from the copy, then the tiles.
 TreemapTiles Measure(const char* what, const TreemapInput& input, TreemapOrder order, unsigned rounds)
 {
@@ -75,6 +120,9 @@ TreemapTiles Measure(const char* what, const TreemapInput& input, TreemapOrder o
 
 int main(int argc, char** argv)
 {
+#ifdef KESTOVA_TREEMAP_PAINT
+    QGuiApplication app(argc, argv);  // fonts for the names
+#endif
     Options options;
     if (!Parse(argc, argv, options)) {
         std::fprintf(stderr, "usage: kestova-treemap-bench [--nodes N] [--rounds R]\n");
@@ -83,8 +131,13 @@ int main(int argc, char** argv)
     const TreemapInput random = treemap_trees::RandomTree(options.nodes);
     const TreemapInput flat = treemap_trees::FlatTree(options.nodes - 1);
     for (const TreemapOrder order : {TreemapOrder::Squarified, TreemapOrder::Ordered}) {
-        Measure("benchmark tree", random, order, options.rounds);
+        const TreemapTiles tiles = Measure("benchmark tree", random, order, options.rounds);
         Measure("one folder", flat, order, options.rounds);
+#ifdef KESTOVA_TREEMAP_PAINT
+        if (order == TreemapOrder::Squarified) MeasurePaint(tiles, options.rounds);
+#else
+        (void)tiles;
+#endif
     }
     return 0;
 }

@@ -64,7 +64,10 @@ public:
         for (size_t t = 0; t < m_p.tiles.Count(); ++t) ShadeTile(static_cast<uint32_t>(t));
         QPainter painter(&m_image);
         painter.scale(m_scale, m_scale);
-        for (size_t t = 0; t < m_p.tiles.Count(); ++t) Outline(painter, static_cast<uint32_t>(t));
+        for (size_t t = 0; t < m_p.tiles.Count(); ++t) {
+            Outline(painter, static_cast<uint32_t>(t));
+            Label(painter, static_cast<uint32_t>(t));
+        }
         Legend(painter, o.height);
         m_image.setDevicePixelRatio(m_scale);
         return std::move(m_image);
@@ -76,7 +79,7 @@ private:
         const TreemapTiles& tiles = m_p.tiles;
         const TreemapRect r = tiles.Rect(t);
         Surface s = t == 0 ? Surface{} : m_surfaces[tiles.parent[t]];
-        const float h = 0.5f * std::pow(0.75f, static_cast<float>(tiles.depth[t]));
+        const float h = 0.3f * std::pow(0.75f, static_cast<float>(tiles.depth[t]));
         AddRidge(s, r.x, r.x + r.w, h, true);
         AddRidge(s, r.y, r.y + r.h, h, false);
         m_surfaces[t] = s;
@@ -109,7 +112,7 @@ private:
     // Lambert shading of the surface's normal, light from the upper left and the viewer.
     void Cushion(const PixelRect& r, const Surface& s, uint32_t colour)
     {
-        constexpr float kAmbient = 0.35f, kDiffuse = 0.75f;
+        constexpr float kAmbient = 0.55f, kDiffuse = 0.55f;
         const float lx = 0.09759f, ly = 0.19518f, lz = 0.9759f;  // normalised (1, 2, 10)
         const float red = static_cast<float>((colour >> 16) & 0xFF), green = static_cast<float>((colour >> 8) & 0xFF),
                     blue = static_cast<float>(colour & 0xFF);
@@ -154,6 +157,21 @@ private:
                                                                    static_cast<int>(strip.width()));
             painter.drawText(strip, Qt::AlignLeft | Qt::AlignVCenter, name);
         }
+    }
+
+    // A tile that holds nothing says what it is where the words fit: a folder its name, the
+    // others their caption.
+    void Label(QPainter& painter, uint32_t t)
+    {
+        const TreemapTiles& tiles = m_p.tiles;
+        const TreemapRect r = tiles.Rect(t);
+        const QFontMetrics metrics(m_style.font);
+        if (m_holds[t] || r.w < 24 || r.h < metrics.height() + 2 || !m_source.caption) return;
+        const QString text = metrics.elidedText(m_source.caption(t), Qt::ElideMiddle, static_cast<int>(r.w) - 6);
+        if (text.isEmpty() || text == QStringLiteral("\u2026")) return;
+        painter.setFont(m_style.font);
+        painter.setPen(Rgb(TextColourOn(m_p.colours[t])));
+        painter.drawText(QRectF(r.x + 3, r.y + 1, r.w - 6, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
     }
 
     void Legend(QPainter& painter, float top)

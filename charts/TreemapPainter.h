@@ -23,9 +23,11 @@ struct TreemapStyle {
     qreal devicePixelRatio = 1;
 };
 
-// A folder's name as its strip shows it, and whether its scan still runs.
+// A folder's name as its strip shows it, what a tile that holds nothing says, and whether a
+// folder's scan still runs.
 struct TreemapPaintSource {
     std::function<QString(uint32_t node)> name;
+    std::function<QString(uint32_t tile)> caption;
     std::function<bool(uint32_t node)> scanning;
 };
 

@@ -10,7 +10,9 @@
 #include "document/ChartDocument.h"
 #include "document/RowSource.h"
 #include "engine/StatisticsDocument.h"
+#include "engine/ValueFormat.h"
 #include "treemap/TreemapColouring.h"
+#include "treemap/TreemapText.h"
 
 namespace {
 
@@ -202,7 +204,8 @@ std::shared_ptr<TreemapPicture> TreemapPane::Make(const Request& request)
         colouring.UseBaseline([baseline = request.baseline](const std::string& path) { return baseline->TakenBy(path); });
     picture->colours.reserve(picture->tiles.Count());
     for (size_t t = 0; t < picture->tiles.Count(); ++t)
-        picture->colours.push_back(colouring.Colour(*folders, picture->tiles.node[t]));
+        picture->colours.push_back(
+            colouring.Colour(*folders, picture->tiles.node[t], picture->tiles.kind[t] == TileKind::Files));
     if (request.colourBy == TreemapColourBy::Type) {
         for (const TypeTotals& type : request.session->m_fileSummaries.TypesOf(request.key).types) {
             if (picture->legend.size() == 8) break;
@@ -217,6 +220,20 @@ std::shared_ptr<TreemapPicture> TreemapPane::Make(const Request& request)
     TreemapPaintSource source;
     source.name = [&f](uint32_t node) { return Shown(node == 0 ? f.rootKey : f.records[node]->Name()); };
     source.scanning = [&f](uint32_t node) { return !f.records[node]->IsDone(); };
+    const TreemapTiles& tiles = picture->tiles;
+    source.caption = [&f, &tiles, &source](uint32_t tile) {
+        const uint32_t node = tiles.node[tile];
+        switch (tiles.kind[tile]) {
+        case TileKind::Folder: return source.name(node);
+        case TileKind::Files:
+        {
+            const uint32_t files = f.records[node]->own.Snapshot().files;
+            return Shown(GroupDigits(files) + (files == 1 ? " file" : " files"));
+        }
+        case TileKind::More: break;
+        }
+        return Shown(MoreCaption(tiles.count[tile], tiles.bytes[tile]));
+    };
     picture->image = PaintTreemap(*picture, request.style, source);
     picture->paintMs = MillisecondsSince(paintStart);
     picture->folders = std::move(folders);

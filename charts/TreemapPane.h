@@ -68,6 +68,8 @@ public:
     // could not be written, else empty.
     std::string Export(const QString& file) const;
 
+    // True from a layout's start until its picture is shown.
+    bool LayoutRunning() const { return m_busy; }
     // Tests: runs on the worker before it copies the folders (hold it with a WorkerGate).
     std::function<void()> m_beforeLayout;
 

@@ -38,7 +38,9 @@ class PictureLabels : public TreemapLabels {
 public:
     explicit PictureLabels(const TreemapPicture& picture) : m_p(picture)
     {
-        for (size_t t = 0; t < picture.tiles.Count(); ++t) m_colours.emplace(picture.tiles.node[t], picture.colours[t]);
+        for (size_t t = 0; t < picture.tiles.Count(); ++t)
+            (picture.tiles.kind[t] == TileKind::Files ? m_ownColours : m_colours)
+                .emplace(picture.tiles.node[t], picture.colours[t]);
     }
     std::string Path(uint32_t node) const override { return m_p.folders->Path(node); }
     std::string Name(uint32_t node) const override
@@ -46,15 +48,16 @@ public:
         return node == 0 ? m_p.folders->rootKey : m_p.folders->records[node]->Name();
     }
     uint64_t OwnFiles(uint32_t node) const override { return m_p.folders->records[node]->own.Snapshot().files; }
-    uint32_t Colour(uint32_t node) const override
+    uint32_t Colour(uint32_t node, bool ownFiles) const override
     {
-        auto found = m_colours.find(node);
-        return found == m_colours.end() ? kUnknownTypeColour : found->second;
+        const auto& colours = ownFiles ? m_ownColours : m_colours;
+        auto found = colours.find(node);
+        return found == colours.end() ? kUnknownTypeColour : found->second;
     }
 
 private:
     const TreemapPicture& m_p;
-    std::unordered_map<uint32_t, uint32_t> m_colours;
+    std::unordered_map<uint32_t, uint32_t> m_colours, m_ownColours;
 };
 
 }  // namespace

@@ -27,7 +27,10 @@ public:
         return node == 0 ? m_folders.rootKey : m_folders.records[node]->Name();
     }
     uint64_t OwnFiles(uint32_t node) const override { return m_folders.records[node]->own.Snapshot().files; }
-    uint32_t Colour(uint32_t node) const override { return m_colouring.Colour(m_folders, node); }
+    uint32_t Colour(uint32_t node, bool ownFiles) const override
+    {
+        return m_colouring.Colour(m_folders, node, ownFiles);
+    }
 
 private:
     const TreemapFolders& m_folders;

@@ -69,7 +69,7 @@ int64_t TypeBreakdown::FindFolder(uint64_t hash) const
     return -1;
 }
 
-std::vector<int32_t> TypeBreakdown::MainTypes() const
+std::vector<int32_t> TypeBreakdown::MainTypes(std::vector<int32_t>* own) const
 {
     const size_t n = folderParents.size();
     std::vector<int32_t> type(n, -1);
@@ -82,6 +82,7 @@ std::vector<int32_t> TypeBreakdown::MainTypes() const
                 type[e.folder] = static_cast<int32_t>(e.type);
             }
         }
+    if (own) *own = type;
     // Children after their parents: from the last up, each folder's main type meets its parent's.
     for (size_t i = n; i-- > 1;) {
         const uint32_t parent = folderParents[i];

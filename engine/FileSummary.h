@@ -111,8 +111,9 @@ struct TypeBreakdown {
     // Each folder's main type over its whole subtree (an index into typeNames, or -1 for a
     // folder without files), by size on the disk. An estimate in one pass: a folder keeps its
     // own largest type or a child's main type, whichever is larger, summing the two when they
-    // are the same type; exact for a folder whose files are all one type.
-    std::vector<int32_t> MainTypes() const;
+    // are the same type; exact for a folder whose files are all one type. `own`, when given,
+    // gets each folder's largest type among its own files alone.
+    std::vector<int32_t> MainTypes(std::vector<int32_t>* own = nullptr) const;
 };
 
 // The main type of each folder that ended scans counted (see TypeBreakdown::MainTypes), by
@@ -120,6 +121,7 @@ struct TypeBreakdown {
 struct MainTypeMap {
     std::vector<std::string> names;
     std::unordered_map<uint64_t, uint32_t> byFolder;  // into names
+    std::unordered_map<uint64_t, uint32_t> ownByFolder;  // the same for its own files alone
 };
 
 struct FileSummary {

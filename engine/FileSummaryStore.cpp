@@ -169,13 +169,20 @@ MainTypeMap FileSummaryStore::MainTypesBelow(std::string_view folder) const
             scans.emplace_back(root, summary.breakdown.get());
     std::sort(scans.begin(), scans.end(), [](const auto& a, const auto& b) { return a.first.size() < b.first.size(); });
     for (const auto& [root, breakdown] : scans) {
-        const std::vector<int32_t> types = breakdown->MainTypes();
+        std::vector<int32_t> own;
+        const std::vector<int32_t> types = breakdown->MainTypes(&own);
+        auto name = [&](int32_t type) {
+            const std::string& text = breakdown->typeNames[static_cast<size_t>(type)];
+            auto [at, added] = names.emplace(text, static_cast<uint32_t>(map.names.size()));
+            if (added) map.names.push_back(text);
+            return at->second;
+        };
+        const auto known = [&](int32_t type) {
+            return type >= 0 && static_cast<size_t>(type) < breakdown->typeNames.size();
+        };
         for (size_t i = 0; i < types.size() && i < breakdown->folderHashes.size(); ++i) {
-            if (types[i] < 0 || static_cast<size_t>(types[i]) >= breakdown->typeNames.size()) continue;
-            const std::string& name = breakdown->typeNames[static_cast<size_t>(types[i])];
-            auto [at, added] = names.emplace(name, static_cast<uint32_t>(map.names.size()));
-            if (added) map.names.push_back(name);
-            map.byFolder[breakdown->folderHashes[i]] = at->second;
+            if (known(types[i])) map.byFolder[breakdown->folderHashes[i]] = name(types[i]);
+            if (known(own[i])) map.ownByFolder[breakdown->folderHashes[i]] = name(own[i]);
         }
     }
     return map;

@@ -1,16 +1,17 @@
 #include "treemap/TreemapColouring.h"
 
-std::string TreemapColouring::TypeOf(const TreemapFolders& folders, uint32_t node) const
+std::string TreemapColouring::TypeOf(const TreemapFolders& folders, uint32_t node, bool ownFiles) const
 {
-    auto found = m_types.byFolder.find(FolderStatsTable::HashPath(folders.Path(node)));
-    return found == m_types.byFolder.end() ? std::string() : m_types.names[found->second];
+    const auto& map = ownFiles ? m_types.ownByFolder : m_types.byFolder;
+    auto found = map.find(FolderStatsTable::HashPath(folders.Path(node)));
+    return found == map.end() ? std::string() : m_types.names[found->second];
 }
 
-uint32_t TreemapColouring::Colour(const TreemapFolders& folders, uint32_t node) const
+uint32_t TreemapColouring::Colour(const TreemapFolders& folders, uint32_t node, bool ownFiles) const
 {
     switch (m_by) {
     case TreemapColourBy::Type: {
-        const std::string type = TypeOf(folders, node);
+        const std::string type = TypeOf(folders, node, ownFiles);
         return type.empty() ? kUnknownTypeColour : TypeColour(type);
     }
     case TreemapColourBy::Age:

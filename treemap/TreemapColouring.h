@@ -26,9 +26,10 @@ public:
     void UseBaseline(Before before) { m_before = std::move(before); }
 
     TreemapColourBy By() const { return m_by; }
-    uint32_t Colour(const TreemapFolders& folders, uint32_t node) const;
-    // The type whose colour the folder has, empty when none is known.
-    std::string TypeOf(const TreemapFolders& folders, uint32_t node) const;
+    // The folder's colour; `ownFiles`: of its own files' tile (by type: their own main type).
+    uint32_t Colour(const TreemapFolders& folders, uint32_t node, bool ownFiles = false) const;
+    // The type whose colour the folder (or its own files) has, empty when none is known.
+    std::string TypeOf(const TreemapFolders& folders, uint32_t node, bool ownFiles = false) const;
 
 private:
     TreemapColourBy m_by;

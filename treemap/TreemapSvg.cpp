@@ -93,7 +93,7 @@ private:
         const size_t room = static_cast<size_t>((r.w - 6) / (size * 0.6f));
         const std::string name = Fitted(ShownText(m_labels.Name(m_tiles.node[tile])), room);
         if (name.empty()) return;
-        const uint32_t colour = Darker(m_labels.Colour(m_tiles.node[tile]), 25);
+        const uint32_t colour = Darker(m_labels.Colour(m_tiles.node[tile], false), 25);
         m_out << "<text x=\"" << Number(r.x + m_options.padding + 2) << "\" y=\""
               << Number(r.y + m_options.padding + m_options.header * 0.8f) << "\" font-size=\""
               << Number(size) << "\" fill=\"" << Hex(TextColourOn(colour)) << "\">" << XmlText(name)
@@ -105,7 +105,7 @@ private:
         const TreemapRect r = m_tiles.Rect(tile);
         const uint32_t node = m_tiles.node[tile];
         const TileKind kind = m_tiles.kind[tile];
-        uint32_t colour = m_labels.Colour(node);
+        uint32_t colour = m_labels.Colour(node, kind == TileKind::Files);
         // A folder's own background is its strip's shade; what it holds is drawn over it.
         const bool holds = m_first[tile + 1] > m_first[tile];
         if (kind == TileKind::Folder && holds) colour = Darker(colour, 25);

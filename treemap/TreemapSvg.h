@@ -25,7 +25,8 @@ public:
     virtual std::string Name(uint32_t node) const = 0;
     // How many files lie directly in it.
     virtual uint64_t OwnFiles(uint32_t node) const = 0;
-    virtual uint32_t Colour(uint32_t node) const = 0;
+    // Its colour; `ownFiles`: of the tile of its own files.
+    virtual uint32_t Colour(uint32_t node, bool ownFiles) const = 0;
 
 protected:
     ~TreemapLabels() = default;

@@ -99,10 +99,12 @@ TEST_F(TreemapPaneTest, MapsTheScanAndAClickSelectsTheFolderInTheTree)
 TEST_F(TreemapPaneTest, TheLayoutRunsOnTheWorkerAndReplacesTheMapWhenReady)
 {
     ShowPicture();
+    ASSERT_TRUE(WaitFor([&] { return !pane->LayoutRunning(); }));  // nothing asked for meanwhile
     const uint64_t first = pane->Picture()->generation;
     WorkerGate gate;
     pane->m_beforeLayout = [&gate] { gate.Pass(); };
     pane->SetCushion(false);
+    ASSERT_TRUE(pane->LayoutRunning());
     gate.WaitUntilHeld();
     // The worker is held inside its layout: the event loop goes on, the old map stays shown.
     QCoreApplication::processEvents();

@@ -326,5 +326,8 @@ TEST(FileSummaryStoreTest, MainTypesAreEachFoldersLargestTypeBelowIt)
     EXPECT_EQ(typeOf("/r/c/"), "mp4");
     EXPECT_EQ(typeOf("/r/"), "jpg");      // 110 of jpg below it over its own 100 of txt
     EXPECT_EQ(typeOf("/r/empty/"), "-");  // no files: no type
+    auto found = map.ownByFolder.find(FolderStatsTable::HashPath("/r/"));
+    ASSERT_NE(found, map.ownByFolder.end());
+    EXPECT_EQ(map.names[found->second], "txt") << "its own files alone";
     EXPECT_TRUE(store.MainTypesBelow("/elsewhere/").byFolder.empty());
 }
