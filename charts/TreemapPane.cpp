@@ -199,21 +199,14 @@ std::shared_ptr<TreemapPicture> TreemapPane::Make(const Request& request)
     picture->tiles = LayOutTreemap(*tree, request.options);
     TreemapColouring colouring(request.colourBy, CurrentFileTime());
     if (request.colourBy == TreemapColourBy::Type)
-        colouring.UseTypes(request.session->m_fileSummaries.MainTypesBelow(request.key));
+        colouring.UseTypesOf(request.session->m_fileSummaries, request.key);
     if (request.baseline)
         colouring.UseBaseline([baseline = request.baseline](const std::string& path) { return baseline->TakenBy(path); });
     picture->colours.reserve(picture->tiles.Count());
     for (size_t t = 0; t < picture->tiles.Count(); ++t)
         picture->colours.push_back(
             colouring.Colour(*folders, picture->tiles.node[t], picture->tiles.kind[t] == TileKind::Files));
-    if (request.colourBy == TreemapColourBy::Type) {
-        for (const TypeTotals& type : request.session->m_fileSummaries.TypesOf(request.key).types) {
-            if (picture->legend.size() == 8) break;
-            picture->legend.push_back({type.type, TypeColour(type.type)});
-        }
-    } else {
-        picture->legend = request.colourBy == TreemapColourBy::Age ? AgeLegend() : GrowthLegend();
-    }
+    picture->legend = colouring.Legend();
     picture->layoutMs = MillisecondsSince(start);
     const auto paintStart = std::chrono::steady_clock::now();
     const TreemapFolders& f = *folders;

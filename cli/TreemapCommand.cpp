@@ -37,19 +37,6 @@ private:
     const TreemapColouring& m_colouring;
 };
 
-// The legend: the map root's largest types, or the scale of age or growth.
-std::vector<TreemapLegendEntry> Legend(const StatisticsDocument& document, const std::string& key, TreemapColourBy by)
-{
-    if (by == TreemapColourBy::Age) return AgeLegend();
-    if (by == TreemapColourBy::Growth) return GrowthLegend();
-    std::vector<TreemapLegendEntry> legend;
-    for (const TypeTotals& type : document.Session()->m_fileSummaries.TypesOf(key).types) {
-        if (legend.size() == 8) break;
-        legend.push_back({type.type, TypeColour(type.type)});
-    }
-    return legend;
-}
-
 }  // namespace
 
 int WriteTreemapFile(const StatisticsDocument& document, const std::string& key, const ScanCommandLine& line,
@@ -58,7 +45,7 @@ int WriteTreemapFile(const StatisticsDocument& document, const std::string& key,
     TreemapFolders folders = CopyTreemapFolders(document.Session()->m_folderStats, key);
     TreemapColouring colouring(line.treemapColour, CurrentFileTime());
     if (line.treemapColour == TreemapColourBy::Type)
-        colouring.UseTypes(document.Session()->m_fileSummaries.MainTypesBelow(key));
+        colouring.UseTypesOf(document.Session()->m_fileSummaries, key);
     std::shared_ptr<const Baseline> baseline;
     if (line.treemapColour == TreemapColourBy::Growth) {
         SnapshotTree tree;
@@ -80,7 +67,7 @@ int WriteTreemapFile(const StatisticsDocument& document, const std::string& key,
         err << "kestova-scan: cannot write " << line.treemapFile << ": " << std::strerror(errno) << '\n';
         return 1;
     }
-    if (WriteTreemapSvg(tiles, options, labels, Legend(document, key, line.treemapColour), file)) {
+    if (WriteTreemapSvg(tiles, options, labels, colouring.Legend(), file)) {
         file.close();
         if (file) return 0;
     }

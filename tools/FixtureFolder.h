@@ -42,13 +42,23 @@ inline void SetAge(const std::string& path, int daysOld)
 }
 
 // Writes every file of the table under `root` (a path ending with "/"), making folders as needed.
+// The name of copy `i` of a fixture file: the number goes before a suffix ("photo.jpg" gives
+// photo0.jpg), so that the copies keep their file type.
+inline std::string FixtureFileName(const std::string& path, int i)
+{
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + std::to_string(i);
+    return path.substr(0, dot) + std::to_string(i) + path.substr(dot);
+}
+
 inline void WriteFixture(const std::string& root, std::span<const FixtureFile> files)
 {
     for (const FixtureFile& file : files) {
         const std::filesystem::path path = root + file.path;
         std::filesystem::create_directories(path.parent_path());
         for (int i = 0; i < file.count; ++i) {
-            const std::string name = path.string() + std::to_string(i);
+            const std::string name = FixtureFileName(path.string(), i);
             std::ofstream(name, std::ios::binary) << std::string(file.bytes, 'x');
             SetAge(name, file.daysOld);
         }

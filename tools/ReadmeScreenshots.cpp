@@ -2,13 +2,14 @@
 // the AppStream metadata show: the window with every chart while a second scan is still going
 // (held at two folders, so that the folders above them are drawn hatched; the growth chart
 // compares with the snapshot of the first scan), the finished scan sorted by size, the Options
-// sheet, and the print preview. Run under a real X server (Xvfb), as
+// sheet, the print preview, and the treemap coloured by type and by growth. Run under a real X server (Xvfb), as
 // tools/readme-screenshots.sh does. The home folder is made at the same place every time
 // (kestova-pictures/alex/ in the temporary folder), so that the pictures show the same path.
 //
 //   kestova-readme-screenshots OUTPUT-FOLDER
-//     writes scanning.png, sorted-by-size.png, options.png, print-preview.png and
-//     dark-theme.png; with "scaled" after the folder (run under QT_SCALE_FACTOR=2), scale-2.png
+//     writes scanning.png, sorted-by-size.png, options.png, print-preview.png,
+//     treemap-by-type.png, treemap-by-growth.png and dark-theme.png; with "scaled" after the
+//     folder (run under QT_SCALE_FACTOR=2), scale-2.png
 #include <QApplication>
 #include <QDir>
 #include <QImageWriter>
@@ -26,6 +27,7 @@
 #include "FixtureDrives.h"
 #include "FixtureFolder.h"
 #include "charts/CDorvaneSplitter.h"
+#include "charts/TreemapPane.h"
 #include "document/CDorvaneDoc.h"
 #include "engine/FolderStats.h"
 #include "engine/ScanFlags.h"
@@ -43,26 +45,26 @@ namespace {
 // Between the two scans some folders grow and some shrink (kChanges).
 const FixtureFile kFiles[] = {
     {".cache/thumbnails/thumb", 9000, 40, 3},
-    {"Documents/Letters/letter", 3000, 30, 400},
-    {"Documents/Taxes 2023/return", 90000, 6, 300},
-    {"Documents/Recipes/recipe", 1800, 45, 900},
-    {"Documents/notes", 700, 25, 2},
-    {"Downloads/installer", 2600000, 2, 30},
-    {"Downloads/paper", 480000, 7, 12},
-    {"Music/Jazz/track", 5200000, 9, 800},
-    {"Music/Rock/track", 4100000, 12, 1200},
-    {"Music/Podcasts/episode", 3000000, 4, 20},
-    {"Pictures/Holidays 2024/Beach/photo", 3400000, 9, 120},
-    {"Pictures/Holidays 2024/Mountains/photo", 3100000, 6, 118},
-    {"Pictures/Family/photo", 2900000, 10, 600},
-    {"Pictures/Screenshots/shot", 250000, 30, 6},
-    {"Projects/kestova/src/file", 6500, 90, 0},
-    {"Projects/kestova/build/object", 120000, 40, 0},
-    {"Projects/website/page", 9000, 24, 60},
-    {"Projects/website/images/image", 70000, 18, 200},
-    {"Videos/Holidays/clip", 14000000, 2, 1500},
-    {"Videos/Holidays/Camera/clip", 6000000, 2, 1490},
-    {"Videos/Talks/talk", 9000000, 1, 700},
+    {"Documents/Letters/letter.odt", 3000, 30, 400},
+    {"Documents/Taxes 2023/return.pdf", 90000, 6, 300},
+    {"Documents/Recipes/recipe.txt", 1800, 45, 900},
+    {"Documents/notes.txt", 700, 25, 2},
+    {"Downloads/installer.deb", 2600000, 2, 30},
+    {"Downloads/paper.pdf", 480000, 7, 12},
+    {"Music/Jazz/track.flac", 5200000, 9, 800},
+    {"Music/Rock/track.mp3", 4100000, 12, 1200},
+    {"Music/Podcasts/episode.mp3", 3000000, 4, 20},
+    {"Pictures/Holidays 2024/Beach/photo.jpg", 3400000, 9, 120},
+    {"Pictures/Holidays 2024/Mountains/photo.jpg", 3100000, 6, 118},
+    {"Pictures/Family/photo.jpg", 2900000, 10, 600},
+    {"Pictures/Screenshots/shot.png", 250000, 30, 6},
+    {"Projects/kestova/src/file.cpp", 6500, 90, 0},
+    {"Projects/kestova/build/object.o", 120000, 40, 0},
+    {"Projects/website/page.html", 9000, 24, 60},
+    {"Projects/website/images/image.png", 70000, 18, 200},
+    {"Videos/Holidays/clip.mp4", 14000000, 2, 1500},
+    {"Videos/Holidays/Camera/clip.mov", 6000000, 2, 1490},
+    {"Videos/Talks/talk.webm", 9000000, 1, 700},
 };
 
 // The folders whose listing waits until the pictures of the running scan are taken.
@@ -122,16 +124,16 @@ void Save(const QPixmap& picture, const QString& file)
 // What changes between the first scan and the second: new files here, files removed there.
 const FixtureFile kNewFiles[] = {
     {"Downloads/debian-12.iso", 9500000, 1, 0},
-    {"Projects/kestova/build/object-new", 150000, 30, 0},
-    {"Music/Podcasts/episode-new", 3000000, 2, 0},
+    {"Projects/kestova/build/object-new.o", 150000, 30, 0},
+    {"Music/Podcasts/episode-new.mp3", 3000000, 2, 0},
 };
-const char* const kRemovedFiles[] = {"Pictures/Screenshots/shot", "Documents/Taxes 2023/return"};
+const char* const kRemovedFiles[] = {"Pictures/Screenshots/shot.png", "Documents/Taxes 2023/return.pdf"};
 
 void ChangeFixture(const std::string& root)
 {
     WriteFixture(root, kNewFiles);
     for (const char* prefix : kRemovedFiles)
-        for (int i = 0; i < 20; ++i) std::filesystem::remove(root + prefix + std::to_string(i));
+        for (int i = 0; i < 20; ++i) std::filesystem::remove(FixtureFileName(root + prefix, i));
     AgeSubfolders(root, 2000);
 }
 
@@ -245,6 +247,26 @@ public:
         m_tree.OnFilePrintPreview();
     }
 
+    // The treemap pane under the tree and charts, coloured by file type and then by growth
+    // since the first scan's snapshot, with Pictures selected (its tile outlined).
+    void Treemap()
+    {
+        Collapse(m_root);
+        Select(m_root + "Pictures/");
+        m_frame.Router().Execute(Cmd::ID_VIEW_TREEMAP);
+        m_frame.resizeDocks({m_frame.TreemapDock()}, {380}, Qt::Vertical);
+        TreemapPane& pane = *m_frame.Treemap();
+        for (const TreemapColourBy by : {TreemapColourBy::Type, TreemapColourBy::Growth}) {
+            const uint64_t before = pane.Picture() ? pane.Picture()->generation : 0;
+            pane.SetColourBy(by);
+            for (int round = 0; round < 500 && !(pane.Picture() && pane.Picture()->generation > before && !pane.LayoutRunning());
+                 ++round)
+                Settle(1);
+            Settle();
+            Save(m_frame.grab(), m_out + (by == TreemapColourBy::Type ? "/treemap-by-type.png" : "/treemap-by-growth.png"));
+        }
+    }
+
 private:
     FolderNode* Find(const std::string& path) const
     {
@@ -343,6 +365,8 @@ int main(int argc, char** argv)
     pictures.SortedBySize();
     pictures.Options();
     pictures.PrintPreview();
+    pictures.Treemap();
+    frame.Router().Execute(Cmd::ID_VIEW_TREEMAP);  // the dark window as before, without the map
     pictures.DarkTheme();
 
     frame.close();

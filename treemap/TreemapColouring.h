@@ -10,8 +10,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/FileSummary.h"
+#include "engine/FileSummaryStore.h"
 #include "engine/FileTime.h"
 #include "treemap/TreemapColours.h"
 #include "treemap/TreemapFolders.h"
@@ -22,7 +25,14 @@ public:
     using Before = std::function<std::optional<uint64_t>(const std::string& path)>;
 
     TreemapColouring(TreemapColourBy by, FileTime now) : m_by(by), m_now(now) {}
-    void UseTypes(MainTypeMap types) { m_types = std::move(types); }
+    // The folders' main types, and the map's types largest first (which take the hues in order).
+    void UseTypes(MainTypeMap types, const std::vector<std::string>& ranked);
+    // The same from the types the store's ended scans counted at and below `key`.
+    void UseTypesOf(const FileSummaryStore& store, const std::string& key);
+    // What the colours mean: the map's largest types (at most eight), or the scale.
+    std::vector<TreemapLegendEntry> Legend() const;
+    // A type's colour on this map.
+    uint32_t ColourOfType(const std::string& type) const;
     void UseBaseline(Before before) { m_before = std::move(before); }
 
     TreemapColourBy By() const { return m_by; }
@@ -35,5 +45,7 @@ private:
     TreemapColourBy m_by;
     FileTime m_now;
     MainTypeMap m_types;
+    std::unordered_map<std::string, size_t> m_ranks;
+    std::vector<std::string> m_ranked;
     Before m_before;
 };

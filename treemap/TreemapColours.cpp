@@ -40,6 +40,11 @@ uint32_t TypeColour(std::string_view type)
     return kTypeHues[hash % kTypeHues.size()];
 }
 
+uint32_t RankedTypeColour(size_t rank, std::string_view type)
+{
+    return rank < kTypeHues.size() ? kTypeHues[rank] : TypeColour(type);
+}
+
 uint32_t AgeColour(int64_t days)
 {
     for (const Step& step : kAgeSteps)

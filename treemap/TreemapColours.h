@@ -19,6 +19,9 @@ struct TreemapLegendEntry {
 // A file type (as the Largest Files pane names types: "jpg", "(none)" ...) to one of a dozen
 // hues; the same type is the same colour on every map.
 uint32_t TypeColour(std::string_view type);
+// The hue of rank `rank` (0 the largest type of a map), so that a map's largest types never
+// share a colour; beyond the hues, TypeColour.
+uint32_t RankedTypeColour(size_t rank, std::string_view type);
 // The folder's colour when no type is known.
 constexpr uint32_t kUnknownTypeColour = 0x8CA0B4;
 

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <fstream>
+#include <set>
 
 #include "ChartHarness.h"
 #include "charts/TreemapPane.h"
@@ -167,8 +168,34 @@ TEST_F(TreemapPaneTest, ColoursFollowTheChosenKeyWithALegend)
     EXPECT_EQ(byAge.colours[big], AgeColour(0)) << "written today";
     pane->SetColourBy(TreemapColourBy::Type);
     const TreemapPicture& byType = ShowPicture();
-    EXPECT_EQ(byType.colours[TileOf(byType, "Big/")], TypeColour("mp4"));
-    EXPECT_EQ(byType.colours[TileOf(byType, "Half/")], TypeColour("jpg"));
-    ASSERT_FALSE(byType.legend.empty());
+    // The map's types take the hues in their order, largest first: no two share one.
+    ASSERT_GE(byType.legend.size(), 3u);
     EXPECT_EQ(byType.legend[0].label, "mp4") << "the largest type first";
+    EXPECT_EQ(byType.legend[1].label, "jpg");
+    EXPECT_EQ(byType.colours[TileOf(byType, "Big/")], byType.legend[0].colour);
+    EXPECT_EQ(byType.colours[TileOf(byType, "Half/")], byType.legend[1].colour);
+    std::set<uint32_t> hues;
+    for (const TreemapLegendEntry& entry : byType.legend) hues.insert(entry.colour);
+    EXPECT_EQ(hues.size(), byType.legend.size());
+}
+
+TEST_F(TreemapPaneTest, TheLegendTakesThePalettesColoursSoThatItReadsWhenDark)
+{
+    QPalette dark = pane->palette();
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x24));
+    dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+    pane->setPalette(dark);
+    const TreemapPicture& picture = ShowPicture();
+    const QImage shown = pane->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (const char* keep = std::getenv("KESTOVA_TREEMAP_DARK_SHOT")) shown.save(QString::fromUtf8(keep));
+    const int top = static_cast<int>(picture.options.height);
+    int text = 0, background = 0;
+    for (int y = top; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb p = shown.pixel(x, y) & 0xFFFFFF;
+            text += p == 0xEEEEEE;
+            background += p == 0x202024;
+        }
+    EXPECT_GT(text, 20) << "labels in the palette's text colour";
+    EXPECT_GT(background, shown.width() * 5) << "on the palette's window colour";
 }
