@@ -50,6 +50,11 @@ TreemapPane::TreemapPane(ChartDocument* doc, QWidget* parent) : QWidget(parent),
     setMinimumSize(64, 48);
     connect(&m_poll, &QTimer::timeout, this, [this] { FollowSelection(); });
     m_poll.start(kPollPeriod);
+    m_zoom.setDuration(180);
+    m_zoom.setStartValue(0.0);
+    m_zoom.setEndValue(1.0);
+    m_zoom.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_zoom, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
 TreemapPane::~TreemapPane()
@@ -138,6 +143,17 @@ bool TreemapPane::ZoomInto(const std::string& key)
 {
     if (m_rootKey.empty() || !key.starts_with(m_rootKey) || key == MapKey()) return false;
     m_zoomKey = key;
+    if (m_picture && m_picture->folders) {
+        const uint32_t node = m_picture->folders->NodeOfPath(key);
+        const uint32_t tile = node == TreemapInput::kNoParent ? TreemapTiles::kNoTile : m_picture->tiles.TileOfNode(node);
+        if (tile != TreemapTiles::kNoTile) {
+            const TreemapRect r = m_picture->tiles.Rect(tile);
+            m_zoomFrom = QRectF(r.x, r.y, r.w, r.h);
+            m_zoom.stop();
+            m_zoom.start();
+            m_zoomShown = true;
+        }
+    }
     Relayout();
     return true;
 }
@@ -238,6 +254,8 @@ void TreemapPane::Finished(std::shared_ptr<TreemapPicture> picture)
 {
     if (m_worker.joinable()) m_worker.join();
     m_busy = false;
+    m_zoom.stop();
+    m_zoomShown = false;
     m_picture = std::move(picture);
     m_highlight = TreemapTiles::kNoTile;
     HighlightPath(m_selectedPath);
@@ -294,6 +312,17 @@ void TreemapPane::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), palette().color(QPalette::Window));
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(rect(), Qt::AlignCenter, m_rootKey.empty() ? tr("Select a scanned folder") : tr("Mapping..."));
+        return;
+    }
+    if (m_zoomShown) {
+        const qreal t = m_zoom.state() == QAbstractAnimation::Running ? m_zoom.currentValue().toReal() : 1.0;
+        const QRectF map(0, 0, m_picture->options.width, m_picture->options.height);
+        const QRectF at(m_zoomFrom.x() * (1 - t), m_zoomFrom.y() * (1 - t),
+                        m_zoomFrom.width() + (map.width() - m_zoomFrom.width()) * t,
+                        m_zoomFrom.height() + (map.height() - m_zoomFrom.height()) * t);
+        const qreal scale = m_picture->image.devicePixelRatio();
+        painter.drawImage(at, m_picture->image,
+                          QRectF(m_zoomFrom.topLeft() * scale, m_zoomFrom.size() * scale));
         return;
     }
     painter.drawImage(QPointF(0, 0), m_picture->image);

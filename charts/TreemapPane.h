@@ -14,6 +14,7 @@
 // nothing of the pane's until the queued call. The destructor waits for the worker.
 
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWidget>
 #include <atomic>
 #include <functional>
@@ -113,4 +114,9 @@ private:
     bool m_pending = false;
     uint64_t m_generation = 0;
     QTimer m_poll;
+    // Zooming in: the zoomed folder's part of the shown image grows to the whole map until the
+    // new picture is ready.
+    QVariantAnimation m_zoom;
+    QRectF m_zoomFrom;
+    bool m_zoomShown = false;  // from the zoom's start until its picture is shown
 };

@@ -199,3 +199,23 @@ TEST_F(TreemapPaneTest, TheLegendTakesThePalettesColoursSoThatItReadsWhenDark)
     EXPECT_GT(text, 20) << "labels in the palette's text colour";
     EXPECT_GT(background, shown.width() * 5) << "on the palette's window colour";
 }
+
+// While the zoomed map is laid out, the folder's part of the shown map grows to the whole pane.
+TEST_F(TreemapPaneTest, ZoomingInGrowsTheFoldersTileUntilItsMapIsReady)
+{
+    const TreemapPicture& picture = ShowPicture();
+    ASSERT_TRUE(WaitFor([&] { return !pane->LayoutRunning(); }));
+    const uint32_t big = TileOf(picture, "Big/");
+    ASSERT_NE(big, TreemapTiles::kNoTile);
+    const QRgb bigCentre = picture.image.pixel(Centre(picture, big));
+    WorkerGate gate;
+    pane->m_beforeLayout = [&gate] { gate.Pass(); };
+    ASSERT_TRUE(pane->ZoomInto(fixture / "Big/"));
+    gate.WaitUntilHeld();
+    QTest::qWait(400);  // the animation's end: the old picture is still shown, zoomed
+    const QImage shown = pane->grab().toImage();
+    const QPoint middle(static_cast<int>(picture.options.width / 2), static_cast<int>(picture.options.height / 2));
+    EXPECT_EQ(shown.pixel(middle) & 0xFFFFFF, bigCentre & 0xFFFFFF) << "Big's centre fills the pane's";
+    gate.Open();
+    ASSERT_TRUE(WaitFor([&] { return pane->Picture()->rootKey == fixture / "Big/"; }));
+}
