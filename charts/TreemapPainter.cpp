@@ -51,13 +51,20 @@ public:
     {
     }
 
-    QImage Run()
+    // Into a new image, or over `base` (its own legend and background kept).
+    QImage Run(QImage base = QImage())
     {
         const TreemapOptions& o = m_p.options;
         const float height = o.height + LegendHeight(m_p.legend);
-        m_image = QImage(static_cast<int>(std::ceil(o.width * m_scale)), static_cast<int>(std::ceil(height * m_scale)),
-                         QImage::Format_RGB32);
-        m_image.fill(m_style.palette.color(QPalette::Window));
+        const bool over = !base.isNull();
+        if (over) {
+            m_image = std::move(base);
+            m_image.setDevicePixelRatio(1);
+        } else {
+            m_image = QImage(static_cast<int>(std::ceil(o.width * m_scale)), static_cast<int>(std::ceil(height * m_scale)),
+                             QImage::Format_RGB32);
+            m_image.fill(m_style.palette.color(QPalette::Window));
+        }
         m_surfaces.assign(m_p.tiles.Count(), Surface{});
         m_holds.assign(m_p.tiles.Count(), false);
         for (size_t t = 1; t < m_p.tiles.Count(); ++t) m_holds[m_p.tiles.parent[t]] = true;
@@ -68,7 +75,8 @@ public:
             Outline(painter, static_cast<uint32_t>(t));
             Label(painter, static_cast<uint32_t>(t));
         }
-        Legend(painter, o.height);
+        if (!over) Legend(painter, o.height);
+        painter.end();
         m_image.setDevicePixelRatio(m_scale);
         return std::move(m_image);
     }
@@ -206,4 +214,10 @@ private:
 QImage PaintTreemap(const TreemapPicture& picture, const TreemapStyle& style, const TreemapPaintSource& source)
 {
     return Painter(picture, style, source).Run();
+}
+
+QImage PaintTreemapOver(QImage image, const TreemapPicture& tiles, const TreemapStyle& style,
+                        const TreemapPaintSource& source)
+{
+    return Painter(tiles, style, source).Run(std::move(image));
 }

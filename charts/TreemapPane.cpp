@@ -28,11 +28,20 @@ QString Shown(const std::string& bytes)
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+constexpr size_t kMostListedFiles = 5000;  // more files than this stay one tile
+
+// Allocation as the scan counts it by default (st_blocks), the size for a file that has none.
+uint64_t ListedBytes(const ListedFile& file)
+{
+    return file.blocks > 0 ? file.blocks * 512 : file.size;
+}
+
 }  // namespace
 
 // Everything a layout needs, copied on the user-interface thread.
 struct TreemapPane::Request {
     uint64_t generation;
+    bool zoomed;  // into a folder below the scan's root: its own files are listed
     ScanSessionRef session;
     std::string key;
     TreemapOptions options;
@@ -41,6 +50,67 @@ struct TreemapPane::Request {
     TreemapStyle style;
     std::function<void()> beforeLayout;
 };
+
+// A zoomed folder's own files, from the disk, laid out inside its files' tile (none when it has
+// too many, or its files' tile is too small to hold them).
+void TreemapPane::LayOutListedFiles(TreemapPicture& picture, const Request& request, const TreemapColouring& colouring)
+{
+    const TreemapTiles& tiles = picture.tiles;
+    uint32_t filesTile = TreemapTiles::kNoTile;
+    for (uint32_t t = 0; t < tiles.Count() && filesTile == TreemapTiles::kNoTile; ++t)
+        if (tiles.node[t] == 0 && tiles.kind[t] == TileKind::Files) filesTile = t;
+    if (filesTile == TreemapTiles::kNoTile) return;
+    std::vector<ListedFile> files = ListFolderEntries(request.key, true).files;
+    if (files.empty() || files.size() > kMostListedFiles) return;
+    std::sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) { return a.name < b.name; });
+    TreemapInput input;
+    input.Add(TreemapInput::kNoParent, 0);
+    for (const ListedFile& file : files) input.size[0] += ListedBytes(file), input.Add(0, ListedBytes(file));
+    const TreemapRect at = tiles.Rect(filesTile);
+    TreemapOptions options = request.options;
+    options.width = at.w;
+    options.height = at.h;
+    options.header = 0;
+    options.padding = 0;
+    picture.fileTiles = LayOutTreemap(TreemapTree(std::move(input)), options);
+    const FileTime now = CurrentFileTime();
+    for (size_t t = 0; t < picture.fileTiles.Count(); ++t) {
+        picture.fileTiles.x[t] += at.x;
+        picture.fileTiles.y[t] += at.y;
+        const uint32_t node = picture.fileTiles.node[t];
+        uint32_t colour = picture.colours[filesTile];
+        if (node > 0 && picture.fileTiles.kind[t] == TileKind::Folder) {
+            const ListedFile& file = files[node - 1];
+            if (colouring.By() == TreemapColourBy::Type) colour = colouring.ColourOfType(FileTypeOf(file.name));
+            if (colouring.By() == TreemapColourBy::Age) {
+                FolderTotals totals;
+                totals.files = 1;
+                totals.newest = FileTime::FromTicks(TicksFromTimespec(file.mtimeSec, file.mtimeNsec));
+                colour = AgeColour(static_cast<int64_t>(WholeDaysOld(totals, now)));
+            }
+        }
+        picture.fileColours.push_back(colour);
+    }
+    picture.files = std::move(files);
+}
+
+void TreemapPane::PaintListedFiles(TreemapPicture& picture, const TreemapStyle& style)
+{
+    if (picture.fileTiles.Count() < 2) return;
+    TreemapPicture over;
+    over.options = picture.options;
+    over.tiles = picture.fileTiles;
+    over.colours = picture.fileColours;
+    TreemapPaintSource source;
+    const TreemapPicture& p = picture;
+    source.caption = [&p](uint32_t tile) {
+        const uint32_t node = p.fileTiles.node[tile];
+        if (p.fileTiles.kind[tile] == TileKind::More) return Shown(MoreCaption(p.fileTiles.count[tile], p.fileTiles.bytes[tile]));
+        return node == 0 ? QString() : Shown(p.files[node - 1].name);
+    };
+    picture.image = PaintTreemapOver(std::move(picture.image), over, style, source);
+}
+
 
 TreemapPane::TreemapPane(ChartDocument* doc, QWidget* parent) : QWidget(parent), m_doc(doc)
 {
@@ -179,6 +249,7 @@ void TreemapPane::Start()
     request.generation = ++m_generation;
     request.session = m_doc->Statistics().Session();
     request.key = key;
+    request.zoomed = key != m_rootKey;
     request.options.width = static_cast<float>(width());
     request.options.order = m_order;
     request.options.padding = 1;
@@ -223,6 +294,7 @@ std::shared_ptr<TreemapPicture> TreemapPane::Make(const Request& request)
         picture->colours.push_back(
             colouring.Colour(*folders, picture->tiles.node[t], picture->tiles.kind[t] == TileKind::Files));
     picture->legend = colouring.Legend();
+    if (request.zoomed) LayOutListedFiles(*picture, request, colouring);
     picture->layoutMs = MillisecondsSince(start);
     const auto paintStart = std::chrono::steady_clock::now();
     const TreemapFolders& f = *folders;
@@ -244,6 +316,7 @@ std::shared_ptr<TreemapPicture> TreemapPane::Make(const Request& request)
         return Shown(MoreCaption(tiles.count[tile], tiles.bytes[tile]));
     };
     picture->image = PaintTreemap(*picture, request.style, source);
+    PaintListedFiles(*picture, request.style);
     picture->paintMs = MillisecondsSince(paintStart);
     picture->folders = std::move(folders);
     picture->tree = std::move(tree);

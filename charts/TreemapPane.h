@@ -28,6 +28,8 @@
 #include "treemap/TreemapLayout.h"
 
 class ChartDocument;
+class TreemapColouring;
+struct TreemapStyle;
 
 class TreemapPane : public QWidget {
     Q_OBJECT
@@ -65,6 +67,10 @@ public:
     // The tooltip of a tile: path, size, share of its folder and of the map, files, age and
     // growth.
     QString TileToolTip(uint32_t tile) const;
+    // Zoomed into a folder: the tile of one of its own files at a point (an index into the
+    // picture's fileTiles), or kNoTile; and that tile's tooltip.
+    uint32_t FileTileAt(QPoint point) const;
+    QString FileToolTip(uint32_t fileTile) const;
     // Writes the map as shown: SVG for a name ending in ".svg", else PNG. The reason when it
     // could not be written, else empty.
     std::string Export(const QString& file) const;
@@ -93,6 +99,8 @@ private:
     void Start();
     void Finished(std::shared_ptr<TreemapPicture> picture);
     static std::shared_ptr<TreemapPicture> Make(const Request& request);
+    static void LayOutListedFiles(TreemapPicture& picture, const Request& request, const TreemapColouring& colouring);
+    static void PaintListedFiles(TreemapPicture& picture, const TreemapStyle& style);
     std::string ScanRootOf(const std::string& path) const;
     void FollowSelection();
     void HighlightPath(const std::string& path);

@@ -68,6 +68,37 @@ uint32_t TreemapPane::TileAt(QPoint point) const
     return m_picture->tiles.TileAt(static_cast<float>(point.x()) + 0.5f, static_cast<float>(point.y()) + 0.5f);
 }
 
+uint32_t TreemapPane::FileTileAt(QPoint point) const
+{
+    if (!m_picture || m_picture->fileTiles.Count() < 2) return TreemapTiles::kNoTile;
+    const uint32_t tile =
+        m_picture->fileTiles.TileAt(static_cast<float>(point.x()) + 0.5f, static_cast<float>(point.y()) + 0.5f);
+    return tile == 0 ? TreemapTiles::kNoTile : tile;
+}
+
+QString TreemapPane::FileToolTip(uint32_t fileTile) const
+{
+    if (!m_picture || fileTile == 0 || fileTile >= m_picture->fileTiles.Count()) return {};
+    const TreemapTiles& tiles = m_picture->fileTiles;
+    const uint64_t bytes = tiles.bytes[fileTile];
+    const std::string folder = m_picture->folders->Path(0);
+    QStringList lines;
+    if (tiles.kind[fileTile] == TileKind::More) {
+        lines << Shown(folder) << Shown(MoreCaption(tiles.count[fileTile], bytes));
+    } else {
+        const ListedFile& file = m_picture->files[tiles.node[fileTile] - 1];
+        lines << Shown(folder + file.name);
+        FolderTotals totals;
+        totals.files = 1;
+        totals.newest = FileTime::FromTicks(TicksFromTimespec(file.mtimeSec, file.mtimeNsec));
+        lines << tr("Size: %1 (%2 bytes)").arg(Shown(ShortSize(bytes)), Shown(GroupDigits(bytes)));
+        lines << tr("%1 of its folder's files, %2 of the map")
+                     .arg(Percent(bytes, tiles.bytes[0]), Percent(bytes, m_picture->tiles.bytes[0]));
+        lines << tr("Modified: %1 days ago").arg(Shown(GroupDigits(WholeDaysOld(totals, CurrentFileTime()))));
+    }
+    return lines.join('\n');
+}
+
 QString TreemapPane::TileToolTip(uint32_t tile) const
 {
     if (!m_picture || tile >= m_picture->tiles.Count()) return {};
@@ -176,6 +207,12 @@ bool TreemapPane::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
+        if (const uint32_t file = FileTileAt(help->pos()); file != TreemapTiles::kNoTile) {
+            const TreemapRect r = m_picture->fileTiles.Rect(file);
+            QToolTip::showText(help->globalPos(), FileToolTip(file), this,
+                               QRect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.w), static_cast<int>(r.h)));
+            return true;
+        }
         const uint32_t tile = TileAt(help->pos());
         if (tile == TreemapTiles::kNoTile) {
             QToolTip::hideText();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "history/Baseline.h"
+#include "platform/fs/SubfolderListing.h"
 #include "treemap/TreemapColours.h"
 #include "treemap/TreemapFolders.h"
 #include "treemap/TreemapLayout.h"
@@ -29,6 +30,11 @@ struct TreemapPicture {
     TreemapColourBy colourBy = TreemapColourBy::Type;
     std::vector<TreemapLegendEntry> legend;
     BaselineRef baseline;              // coloured by growth: what the map compares with
+    // Zoomed into a folder with few enough files: each of them, laid out in its files' tile
+    // (node i + 1 is files[i]; node 0 the tile itself), with their colours.
+    std::vector<ListedFile> files;
+    TreemapTiles fileTiles;
+    std::vector<uint32_t> fileColours;
     QImage image;                      // the map and its legend, at the pane's size
     double layoutMs = 0;               // how long the copy and the layout took
     double paintMs = 0;

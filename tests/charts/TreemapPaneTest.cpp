@@ -219,3 +219,27 @@ TEST_F(TreemapPaneTest, ZoomingInGrowsTheFoldersTileUntilItsMapIsReady)
     gate.Open();
     ASSERT_TRUE(WaitFor([&] { return pane->Picture()->rootKey == fixture / "Big/"; }));
 }
+
+// Zoomed into a folder, its own files come from the disk into its files' tile, one tile each.
+TEST_F(TreemapPaneTest, AFolderZoomedIntoShowsItsOwnFiles)
+{
+    fixture.DenseFile("Nest/second.txt", 40000);
+    ASSERT_TRUE(doc.StartScan(fixture.Path()).IsValid());
+    WaitForScans();
+    ShowPicture();
+    EXPECT_TRUE(ShowPicture().files.empty()) << "the scan's root: its files stay one tile";
+    ASSERT_TRUE(pane->ZoomInto(fixture / "Nest/"));
+    ASSERT_TRUE(WaitFor([&] { return pane->Picture()->rootKey == fixture / "Nest/" && !pane->LayoutRunning(); }));
+    const TreemapPicture& zoomed = *pane->Picture();
+    ASSERT_EQ(zoomed.files.size(), 2u);
+    EXPECT_EQ(zoomed.files[0].name, "own.txt");
+    ASSERT_EQ(zoomed.fileTiles.Count(), 3u) << "the files' tile and one for each file";
+    const TreemapRect own = zoomed.fileTiles.Rect(1);
+    const QPoint at(static_cast<int>(own.x + own.w / 2), static_cast<int>(own.y + own.h / 2));
+    const uint32_t tile = pane->FileTileAt(at);
+    ASSERT_NE(tile, TreemapTiles::kNoTile);
+    const QString tip = pane->FileToolTip(tile);
+    EXPECT_TRUE(tip.startsWith(QString::fromStdString(fixture / "Nest/"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("Modified: 0 days ago"))) << tip.toStdString();
+    if (const char* keep = std::getenv("KESTOVA_TREEMAP_ZOOM_SHOT")) pane->grab().save(QString::fromUtf8(keep));
+}
