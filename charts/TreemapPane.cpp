@@ -242,7 +242,7 @@ bool TreemapPane::ZoomOut()
 void TreemapPane::Start()
 {
     if (!m_doc) return;
-    if (m_rootKey.empty()) FollowSelection();
+    if (m_rootKey.empty()) FollowRoot();  // never a layout from inside this one
     const std::string key = MapKey();
     if (key.empty() || width() < 16 || height() < 16) return;
     Request request;
@@ -344,20 +344,24 @@ void TreemapPane::Finished(std::shared_ptr<TreemapPicture> picture)
 // highlighted.
 void TreemapPane::FollowSelection()
 {
-    if (!m_doc || !m_doc->GetRowPane()) return;
+    if (FollowRoot()) Relayout();
+    else HighlightPath(m_selectedPath);
+}
+
+// Takes the tree's selection; true when it lies in another scan than the one mapped.
+bool TreemapPane::FollowRoot()
+{
+    if (!m_doc || !m_doc->GetRowPane()) return false;
     const TreeRowPane& rows = *m_doc->GetRowPane();
     std::string selected = rows.SelectedPath();
     if (selected.empty() && rows.Rows().ListedRowCount() > 0) selected = rows.Rows().RowPath(0);
-    if (selected == m_selectedPath && !m_rootKey.empty()) return;
+    if (selected == m_selectedPath && !m_rootKey.empty()) return false;
     m_selectedPath = selected;
     const std::string root = ScanRootOf(selected);
-    if (root != m_rootKey) {
-        m_rootKey = root;
-        m_zoomKey.clear();
-        Relayout();
-        return;
-    }
-    HighlightPath(selected);
+    if (root == m_rootKey) return false;
+    m_rootKey = root;
+    m_zoomKey.clear();
+    return true;
 }
 
 void TreemapPane::HighlightPath(const std::string& path)

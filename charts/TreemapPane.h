@@ -103,6 +103,7 @@ private:
     static void PaintListedFiles(TreemapPicture& picture, const TreemapStyle& style);
     std::string ScanRootOf(const std::string& path) const;
     void FollowSelection();
+    bool FollowRoot();
     void HighlightPath(const std::string& path);
     void SelectTile(uint32_t tile);
     uint32_t MovedTile(uint32_t from, int key) const;

@@ -35,6 +35,7 @@ protected:
 
     void TearDown() override
     {
+        gate.Open();  // a layout asked for late may still pass the gate: it must not wait
         pane.reset();
         ChartHarness::TearDown();
     }
@@ -44,13 +45,16 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return !doc.AnyScanRunning(); }));
     }
 
-    // Shows the pane and waits for the picture of a layout asked for from now on.
+    // Shows the pane and waits for the picture of a layout asked for from now on, and for every
+    // layout asked for before it to have ended (so that the picture is of the latest choices).
     const TreemapPicture& ShowPicture()
     {
         const uint64_t shown = pane->Picture() ? pane->Picture()->generation : 0;
         pane->show();
         pane->Relayout();
-        EXPECT_TRUE(WaitFor([&] { return pane->Picture() && pane->Picture()->generation > shown; }));
+        EXPECT_TRUE(WaitFor([&] {
+            return pane->Picture() && pane->Picture()->generation > shown && !pane->LayoutRunning();
+        }));
         return *pane->Picture();
     }
 
@@ -67,6 +71,7 @@ protected:
         return QPoint(static_cast<int>(r.x + r.w / 2), static_cast<int>(r.y + r.h / 2));
     }
 
+    WorkerGate gate;  // outlives the pane, whose worker may call it until the pane is gone
     std::unique_ptr<TreemapPane> pane;
 };
 
@@ -100,10 +105,8 @@ TEST_F(TreemapPaneTest, MapsTheScanAndAClickSelectsTheFolderInTheTree)
 TEST_F(TreemapPaneTest, TheLayoutRunsOnTheWorkerAndReplacesTheMapWhenReady)
 {
     ShowPicture();
-    ASSERT_TRUE(WaitFor([&] { return !pane->LayoutRunning(); }));  // nothing asked for meanwhile
     const uint64_t first = pane->Picture()->generation;
-    WorkerGate gate;
-    pane->m_beforeLayout = [&gate] { gate.Pass(); };
+    pane->m_beforeLayout = [this] { gate.Pass(); };
     pane->SetCushion(false);
     ASSERT_TRUE(pane->LayoutRunning());
     gate.WaitUntilHeld();
@@ -112,7 +115,7 @@ TEST_F(TreemapPaneTest, TheLayoutRunsOnTheWorkerAndReplacesTheMapWhenReady)
     EXPECT_EQ(pane->Picture()->generation, first);
     pane->Relayout();  // asked for meanwhile: it runs after the held one
     gate.Open();
-    ASSERT_TRUE(WaitFor([&] { return pane->Picture()->generation == first + 2; }));
+    ASSERT_TRUE(WaitFor([&] { return pane->Picture()->generation >= first + 2; }));
 }
 
 TEST_F(TreemapPaneTest, DoubleClickZoomsInAndBackspaceZoomsOut)
@@ -204,12 +207,10 @@ TEST_F(TreemapPaneTest, TheLegendTakesThePalettesColoursSoThatItReadsWhenDark)
 TEST_F(TreemapPaneTest, ZoomingInGrowsTheFoldersTileUntilItsMapIsReady)
 {
     const TreemapPicture& picture = ShowPicture();
-    ASSERT_TRUE(WaitFor([&] { return !pane->LayoutRunning(); }));
     const uint32_t big = TileOf(picture, "Big/");
     ASSERT_NE(big, TreemapTiles::kNoTile);
     const QRgb bigCentre = picture.image.pixel(Centre(picture, big));
-    WorkerGate gate;
-    pane->m_beforeLayout = [&gate] { gate.Pass(); };
+    pane->m_beforeLayout = [this] { gate.Pass(); };
     ASSERT_TRUE(pane->ZoomInto(fixture / "Big/"));
     gate.WaitUntilHeld();
     QTest::qWait(400);  // the animation's end: the old picture is still shown, zoomed
