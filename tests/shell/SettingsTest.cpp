@@ -6,6 +6,8 @@
 #include <QTabWidget>
 
 #include "ShellHarness.h"
+#include "charts/TreemapPane.h"
+#include "engine/ScanFlags.h"
 #include "resources/CommandIds.h"
 #include "tree/LargestFilesPane.h"
 
@@ -174,4 +176,36 @@ TEST_F(SettingsTest, TheLargestFilesPaneIsToggledByItsCommandAndKeepsItsStateAcr
     ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_VIEW_LARGEST_FILES));
     Restart(arguments);
     EXPECT_FALSE(frame()->LargestFilesDock()->isVisibleTo(frame()));
+}
+
+// View > Show Treemap toggles the dock; it comes back shown with the pane's choices, and while
+// shown the frame's tick asks it for a new map when a scan changed the statistics.
+TEST_F(SettingsTest, TheTreemapIsToggledByItsCommandKeepsItsChoicesAndFollowsTheTick)
+{
+    Start(arguments);
+    ASSERT_NE(frame()->TreemapDock(), nullptr);
+    EXPECT_FALSE(frame()->TreemapDock()->isVisibleTo(frame()));
+    EXPECT_FALSE(frame()->Router().QueryState(Cmd::ID_EXPORT_TREEMAP).IsEnabled()) << "nothing to export while hidden";
+    ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_VIEW_TREEMAP));
+    EXPECT_TRUE(Checked(Cmd::ID_VIEW_TREEMAP));
+    frame()->show();
+    ASSERT_TRUE(doc()->StartScan(fixture.Path()).IsValid());
+    ASSERT_TRUE(WaitForScanOf(fixture.Path()));
+    TreemapPane& pane = *frame()->Treemap();
+    pane.SetColourBy(TreemapColourBy::Growth);
+    pane.SetCushion(false);
+    ASSERT_TRUE(WaitFor([&] { return !pane.LayoutRunning(); }));
+    const uint64_t before = pane.Picture() ? pane.Picture()->generation : 0;
+    g_statsChanged.store(1);
+    frame()->OnTimer();
+    ASSERT_TRUE(WaitFor([&] { return pane.Picture() && pane.Picture()->generation > before; }))
+        << "the tick asked for a new map";
+    Restart(arguments);
+    EXPECT_EQ(Stored("Treemap", "Shown"), 1);
+    EXPECT_TRUE(frame()->TreemapDock()->isVisibleTo(frame()));
+    EXPECT_EQ(frame()->Treemap()->ColourBy(), TreemapColourBy::Growth);
+    EXPECT_FALSE(frame()->Treemap()->Cushion());
+    ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_VIEW_TREEMAP));
+    Restart(arguments);
+    EXPECT_FALSE(frame()->TreemapDock()->isVisibleTo(frame()));
 }
