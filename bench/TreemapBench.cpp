@@ -13,7 +13,9 @@
 #include <cstring>
 #include <string>
 
+#include "engine/FolderStatsTable.h"
 #include "tests/support/TreemapTrees.h"
+#include "treemap/TreemapFolders.h"
 #include "treemap/TreemapLayout.h"
 
 #ifdef KESTOVA_TREEMAP_PAINT
@@ -116,6 +118,32 @@ TreemapTiles Measure(const char* what, const TreemapInput& input, TreemapOrder o
     return tiles;
 }
 
+// The pane's worker copies the folders from the statistics table before it lays them out: the
+// best of `rounds` copies of a table holding the input's tree.
+void MeasureCopy(const TreemapInput& input, unsigned rounds)
+{
+    FolderStatsTable table;
+    std::vector<FolderStatsRef> records(input.Count());
+    for (uint32_t i = 0; i < input.Count(); ++i) {
+        records[i] = std::make_shared<FolderStats>();
+        FolderTotals totals;
+        totals.allocated = CInt64::FromBits(input.size[i]);
+        totals.bytes = totals.allocated;
+        records[i]->total.Add(totals);
+        if (i == 0) table.Set("/bench/", records[0]);
+        else table.SetChild(records[input.parent[i]], "f" + std::to_string(i), records[i]);
+    }
+    double best = 1e300;
+    size_t copied = 0;
+    for (unsigned r = 0; r < rounds; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        const TreemapFolders folders = CopyTreemapFolders(table, "/bench/");
+        best = std::min(best, Milliseconds(std::chrono::steady_clock::now() - start));
+        copied = folders.records.size();
+    }
+    std::printf("copy %zu folders from the statistics table (the pane's worker): %.1f ms\n", copied, best);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -130,6 +158,7 @@ int main(int argc, char** argv)
     }
     const TreemapInput random = treemap_trees::RandomTree(options.nodes);
     const TreemapInput flat = treemap_trees::FlatTree(options.nodes - 1);
+    MeasureCopy(random, std::min(options.rounds, 3u));
     for (const TreemapOrder order : {TreemapOrder::Squarified, TreemapOrder::Ordered}) {
         const TreemapTiles tiles = Measure("benchmark tree", random, order, options.rounds);
         Measure("one folder", flat, order, options.rounds);

@@ -1,27 +1,43 @@
 #include "treemap/TreemapFolders.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <functional>
 
 #include "engine/FolderOrder.h"
 
 namespace {
 
-using Children = std::unordered_map<const FolderStats*, std::vector<FolderStatsRef>>;
-
-Children GroupByParent(const FolderStatsTable& table)
-{
-    Children children;
-    table.VisitRecords([&](const FolderStatsRef& record) {
-        if (record->Parent()) children[record->Parent().get()].push_back(record);
-    });
-    return children;
-}
+struct Link {
+    const FolderStats* parent;
+    FolderStatsRef record;
+};
 
 bool NameBefore(const FolderStatsRef& a, const FolderStatsRef& b)
 {
     const int c = CompareNamesNoCase(a->Name(), b->Name());
     return c != 0 ? c < 0 : a->Name() < b->Name();
+}
+
+// Every record that has a parent, grouped by its parent (by address) and each group in name
+// order: a flat array sorted once, not a hash map of lists.
+std::vector<Link> GroupByParent(const FolderStatsTable& table)
+{
+    std::vector<Link> links;
+    table.VisitRecords([&](const FolderStatsRef& record) {
+        if (record->Parent()) links.push_back({record->Parent().get(), record});
+    });
+    std::sort(links.begin(), links.end(), [](const Link& a, const Link& b) {
+        return std::less<const FolderStats*>()(a.parent, b.parent);
+    });
+    for (size_t i = 0; i < links.size();) {
+        size_t j = i + 1;
+        while (j < links.size() && links[j].parent == links[i].parent) ++j;
+        if (j - i > 1)
+            std::sort(links.begin() + static_cast<ptrdiff_t>(i), links.begin() + static_cast<ptrdiff_t>(j),
+                      [](const Link& a, const Link& b) { return NameBefore(a.record, b.record); });
+        i = j;
+    }
+    return links;
 }
 
 }  // namespace
@@ -32,7 +48,7 @@ TreemapFolders CopyTreemapFolders(const FolderStatsTable& table, const std::stri
     folders.rootKey = rootKey;
     FolderStatsRef root = table.Find(rootKey);
     if (!root) return folders;
-    Children children = GroupByParent(table);
+    std::vector<Link> links = GroupByParent(table);
     struct Pending {
         FolderStatsRef record;
         uint32_t parent;
@@ -44,12 +60,17 @@ TreemapFolders CopyTreemapFolders(const FolderStatsTable& table, const std::stri
         Pending next = std::move(stack.back());
         stack.pop_back();
         const uint32_t node = folders.input.Add(next.parent, SizeWithOverhead(next.record->total.Snapshot()).Bits());
-        auto found = children.find(next.record.get());
+        const FolderStats* self = next.record.get();
         folders.records.push_back(std::move(next.record));
-        if (found == children.end()) continue;
-        std::vector<FolderStatsRef>& list = found->second;
-        std::sort(list.begin(), list.end(), NameBefore);
-        for (auto it = list.rbegin(); it != list.rend(); ++it) stack.push_back({std::move(*it), node});
+        auto first = std::lower_bound(links.begin(), links.end(), self, [](const Link& link, const FolderStats* p) {
+            return std::less<const FolderStats*>()(link.parent, p);
+        });
+        auto last = first;
+        while (last != links.end() && last->parent == self) ++last;
+        for (auto it = last; it != first;) {
+            --it;
+            stack.push_back({std::move(it->record), node});
+        }
     }
     return folders;
 }
