@@ -10,7 +10,7 @@
 #include "platform/ui/ProgramMessageBox.h"
 #include "shell/CKestovaApp.h"
 #include "shell/CMainFrame.h"
-#include "tree/CDorvaneDoc.h"
+#include "document/CDorvaneDoc.h"
 
 namespace {
 

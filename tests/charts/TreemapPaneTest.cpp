@@ -156,7 +156,7 @@ TEST_F(TreemapPaneTest, ExportWritesThePngAndTheSvgOfWhatIsShown)
     QImage image(QString::fromStdString(png));
     EXPECT_EQ(image.size(), pane->Picture()->image.size());
     EXPECT_EQ(pane->Export(QString::fromStdString(svg)), "");
-    const ShellRun check = RunShell("python3 '" KESTOVA_TREEMAP_CHECK "' '" + svg + "' 2>&1");
+    const ShellRun check = Shell("{ python3 " + Quote(KESTOVA_TREEMAP_CHECK) + " " + Quote(svg) + " 2>&1; }");
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_NE(check.out.find("path: " + fixture / "Big/" + "\n"), std::string::npos) << check.out;
     EXPECT_FALSE(pane->Export(QString::fromStdString(fixture / "no such folder/map.svg")).empty());
