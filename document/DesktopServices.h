@@ -51,6 +51,9 @@ public:
     // ---- File dialogs, over `parent` ----
     // File > Export...: the file to write, its bytes; nothing when the user cancels.
     virtual std::optional<std::string> ChooseExportFile(QWidget* parent) = 0;
+    // File > Export Treemap...: the PNG or SVG file to write, its bytes; nothing when the user
+    // cancels.
+    virtual std::optional<std::string> ChooseTreemapFile(QWidget* parent) = 0;
     // File > Add Root Folder...: the folder, its bytes; nothing when the user cancels.
     virtual std::optional<std::string> ChooseFolder(QWidget* parent) = 0;
     // File > Import Scan...: the scan files, their bytes; none when the user cancels.

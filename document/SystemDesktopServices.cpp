@@ -88,6 +88,15 @@ std::optional<std::string> SystemDesktopServices::ChooseExportFile(QWidget* pare
     return QFile::encodeName(chosen).toStdString();
 }
 
+std::optional<std::string> SystemDesktopServices::ChooseTreemapFile(QWidget* parent)
+{
+    const QString name = QFileDialog::getSaveFileName(
+        parent, QStringLiteral("Export Treemap"), QString(),
+        QStringLiteral("PNG Image (*.png);;SVG Drawing (*.svg)"));
+    if (name.isEmpty()) return std::nullopt;
+    return QFile::encodeName(name).toStdString();
+}
+
 std::optional<std::string> SystemDesktopServices::ChooseFolder(QWidget* parent)
 {
     const QString folder = QFileDialog::getExistingDirectory(

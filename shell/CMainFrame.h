@@ -133,8 +133,6 @@ class CMainFrame : public Frame {
     void OnExportTreemap();
     void LoadTreemapState();
     void SaveTreemapState(QSettings& key);
-    // Test seam for Export Treemap's file dialog: the file chosen (none: cancelled).
-    std::function<std::optional<QString>()> m_askTreemapFileName;
 
     // Runs the command of an accelerator key when the command is enabled; false otherwise.
     bool RunAccelerator(QKeyCombination key);

@@ -2,15 +2,16 @@
 // Show Treemap, its place kept with the window's dock layout and its choices with the
 // settings; File > Export Treemap writes it as shown.
 #include <QDockWidget>
-#include <QFileDialog>
+#include <QFile>
 #include <QSettings>
 
 #include "charts/TreemapPane.h"
+#include "document/CDorvaneDoc.h"
+#include "document/DesktopServices.h"
 #include "platform/ui/CommandUpdate.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "shell/CKestovaApp.h"
 #include "shell/CMainFrame.h"
-#include "document/CDorvaneDoc.h"
 
 namespace {
 
@@ -29,12 +30,6 @@ void CMainFrame::CreateTreemapPane(CDorvaneDoc& doc)
     m_treemapDock->setWidget(m_treemap);
     addDockWidget(Qt::BottomDockWidgetArea, m_treemapDock);
     m_treemapDock->hide();
-    m_askTreemapFileName = [this]() -> std::optional<QString> {
-        const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Export Treemap"), QString(),
-                                                          QStringLiteral("PNG Image (*.png);;SVG Drawing (*.svg)"));
-        if (name.isEmpty()) return std::nullopt;
-        return name;
-    };
     LoadTreemapState();
 }
 
@@ -52,11 +47,12 @@ void CMainFrame::OnUpdateViewTreemap(CommandUpdate& update)
 
 void CMainFrame::OnExportTreemap()
 {
-    if (!m_treemap || !m_treemap->Picture() || !m_askTreemapFileName) return;
-    const std::optional<QString> name = m_askTreemapFileName();
-    if (!name) return;
-    if (const std::string error = m_treemap->Export(*name); !error.empty())
-        ProgramMessageBox::Show(this, "Error Exporting to " + *name + ": " + QString::fromStdString(error));
+    if (!m_treemap || !m_treemap->Picture()) return;
+    const std::optional<std::string> file = m_app.Services().ChooseTreemapFile(this);
+    if (!file) return;
+    const QString name = QFile::decodeName(QByteArray::fromStdString(*file));
+    if (const std::string error = m_treemap->Export(name); !error.empty())
+        ProgramMessageBox::Show(this, "Error Exporting to " + name + ": " + QString::fromStdString(error));
 }
 
 void CMainFrame::OnUpdateExportTreemap(CommandUpdate& update)

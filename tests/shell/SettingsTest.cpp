@@ -2,7 +2,10 @@
 // start-up options.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QDockWidget>
+#include <QImage>
 #include <QTabWidget>
 
 #include "ShellHarness.h"
@@ -200,6 +203,11 @@ TEST_F(SettingsTest, TheTreemapIsToggledByItsCommandKeepsItsChoicesAndFollowsThe
     frame()->OnTimer();
     ASSERT_TRUE(WaitFor([&] { return pane.Picture() && pane.Picture()->generation > before; }))
         << "the tick asked for a new map";
+    // File > Export Treemap writes the file the desktop's dialog chose.
+    const std::string png = (std::filesystem::path(fixture.Path()) / "map.png").string();
+    services->chooseTreemapFile = [&] { return std::optional<std::string>(png); };
+    ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_EXPORT_TREEMAP));
+    EXPECT_EQ(QImage(QString::fromStdString(png)).size(), pane.Picture()->image.size());
     Restart(arguments);
     EXPECT_EQ(Stored("Treemap", "Shown"), 1);
     EXPECT_TRUE(frame()->TreemapDock()->isVisibleTo(frame()));

@@ -48,6 +48,10 @@ public:
     {
         return chooseExportFile ? chooseExportFile() : m_system.ChooseExportFile(parent);
     }
+    std::optional<std::string> ChooseTreemapFile(QWidget* parent) override
+    {
+        return chooseTreemapFile ? chooseTreemapFile() : m_system.ChooseTreemapFile(parent);
+    }
     std::optional<std::string> ChooseFolder(QWidget* parent) override
     {
         return chooseFolder ? chooseFolder() : m_system.ChooseFolder(parent);
@@ -74,6 +78,7 @@ public:
     bool documentsOpen = true;  // whether the viewer opens what it is given
     QString manualFile;         // no manual unless a test installs one
     std::function<std::optional<std::string>()> chooseExportFile;
+    std::function<std::optional<std::string>()> chooseTreemapFile;
     std::function<std::optional<std::string>()> chooseFolder;
     std::function<std::vector<std::string>()> chooseScanFiles;
     std::function<void(QMenu& menu, const QPoint& globalPos)> popupMenu;
