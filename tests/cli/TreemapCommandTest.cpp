@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/cli/InProcessScan.h"
 #include "tests/support/Shell.h"
 #include "tests/support/TempTree.h"
@@ -109,4 +111,25 @@ TEST_F(TreemapCommandTest, ASizeOutsideItsRangeIsAUsageError)
     EXPECT_EQ(Scan({"--size", "100x100", m_tree / "scan"}).status, 2);
     EXPECT_EQ(Scan({"--treemap", Svg(), "--color-by", "colour", m_tree / "scan"}).status, 2);
     EXPECT_EQ(Scan({"--treemap", Svg(), "--ncdu", m_tree / "scan"}).status, 2);
+}
+
+// The map replaces the rows: what shapes rows (--raw, --json) or replaces them too
+// (--prometheus) is refused with it, before anything is scanned or written.
+TEST_F(TreemapCommandTest, OptionsForRowsOrMetricsAreAUsageErrorWithIt)
+{
+    const struct {
+        const char* option;
+        const char* says;
+    } cases[] = {
+        {"--raw", "--raw writes rows: --treemap writes an SVG map"},
+        {"--json", "--json writes rows: --treemap writes an SVG map"},
+        {"--prometheus", "no --ncdu, --largest, --types, --drive-usage, --snapshots or --prometheus"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const ScanRun run = Scan({"--treemap", Svg(), c.option, m_tree / "scan"});
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(Svg()));
+    }
 }
