@@ -76,7 +76,7 @@ const char* const kScanUsage =
     "  --treemap FILE      write the map of FOLDER (or of --import's or --from-snapshot's\n"
     "                      tree) to FILE as SVG instead of rows: each folder a rectangle of\n"
     "                      its size, what it holds inside, each tile's path and size as its\n"
-    "                      tooltip\n"
+    "                      tooltip (no --raw, --json or --prometheus with it)\n"
     "  --size WxH          the map's width and height in pixels (16x16 to 16384x16384,\n"
     "                      default 1280x800)\n"
     "  --color-by KEY      the tiles' colour: type (the main file type, default), age (of the\n"
