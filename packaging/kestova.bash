@@ -2,8 +2,8 @@
 # The options and the kind of value each takes come from the program's `--help` (its option
 # column: "--depth N", "-o FILE", "--import FILE...", "--help, --version"), so that every option
 # the installed program has is offered. FILE values complete as files, FOLDER values and the
-# folders scanned as folders, sort keys and --color-by keys as the keys; numbers are left to the user. A value
-# written "FILE..." takes every word after the option until the next option.
+# folders scanned as folders, sort keys and --color-by keys as the keys; numbers are left to the
+# user. A value written "FILE..." takes every word after the option until the next option.
 # The same file is installed as the completion of both commands.
 
 # The option column of each line of the help that starts with an option.
