@@ -39,8 +39,10 @@ bool Parse(int argc, char** argv, Options& options)
         if ((arg == "--nodes" || arg == "--rounds") && i + 1 < argc) {
             const unsigned long value = std::strtoul(argv[++i], nullptr, 10);
             if (value == 0) return false;
-            if (arg == "--nodes") options.nodes = static_cast<uint32_t>(std::min(value, 0xFFFFFFF0UL));
-            else options.rounds = static_cast<unsigned>(value);
+            if (arg == "--nodes")
+                options.nodes = static_cast<uint32_t>(std::min(value, 0xFFFFFFF0UL));
+            else
+                options.rounds = static_cast<unsigned>(value);
         } else {
             return false;
         }
@@ -68,7 +70,8 @@ void MeasurePaint(const TreemapTiles& tiles, unsigned rounds)
     TreemapPicture picture;
     picture.options = TreemapOptions{1920, 1080, TreemapOrder::Squarified, 14, 1, 3};
     picture.tiles = tiles;
-    for (size_t t = 0; t < tiles.Count(); ++t) picture.colours.push_back(TypeColour(std::to_string(t % 7)));
+    for (size_t t = 0; t < tiles.Count(); ++t)
+        picture.colours.push_back(TypeColour(std::to_string(t % 7)));
     picture.legend = AgeLegend();
     TreemapPaintSource source;
     source.name = [](uint32_t node) { return QString::number(node); };
@@ -93,14 +96,17 @@ void MeasurePaint(const TreemapTiles& tiles, unsigned rounds)
             painter.end();
             repaint = std::min(repaint, Milliseconds(std::chrono::steady_clock::now() - start));
         }
-        std::printf("paint: %.1f ms on the worker, %.1f ms to repaint the pane (1920x1080, %s, %zu tiles)\n", best,
-                    repaint, cushion ? "cushions" : "flat", tiles.Count());
+        std::printf(
+            "paint: %.1f ms on the worker, %.1f ms to repaint the pane (1920x1080, %s, %zu "
+            "tiles)\n",
+            best, repaint, cushion ? "cushions" : "flat", tiles.Count());
     }
 }
 #endif
 
 // The best of `rounds` layouts: the index built from the copy, then the tiles.
-TreemapTiles Measure(const char* what, const TreemapInput& input, TreemapOrder order, unsigned rounds)
+TreemapTiles Measure(const char* what, const TreemapInput& input, TreemapOrder order,
+                     unsigned rounds)
 {
     TreemapOptions options{1920, 1080, order, 14, 1, 3};
     double best = 1e300;
@@ -112,9 +118,10 @@ TreemapTiles Measure(const char* what, const TreemapInput& input, TreemapOrder o
         tiles = LayOutTreemap(tree, options);
         best = std::min(best, Milliseconds(std::chrono::steady_clock::now() - start));
     }
-    std::printf("%s, %s: layout %u nodes: %.1f ms (%zu tiles, %.1f bytes per tile, mean aspect %.2f)\n",
-                what, order == TreemapOrder::Squarified ? "squarified" : "ordered", input.Count(), best,
-                tiles.Count(), tiles.BytesPerTile(), MeanAspect(tiles));
+    std::printf(
+        "%s, %s: layout %u nodes: %.1f ms (%zu tiles, %.1f bytes per tile, mean aspect %.2f)\n",
+        what, order == TreemapOrder::Squarified ? "squarified" : "ordered", input.Count(), best,
+        tiles.Count(), tiles.BytesPerTile(), MeanAspect(tiles));
     return tiles;
 }
 
@@ -130,8 +137,10 @@ void MeasureCopy(const TreemapInput& input, unsigned rounds)
         totals.allocated = CInt64::FromBits(input.size[i]);
         totals.bytes = totals.allocated;
         records[i]->total.Add(totals);
-        if (i == 0) table.Set("/bench/", records[0]);
-        else table.SetChild(records[input.parent[i]], "f" + std::to_string(i), records[i]);
+        if (i == 0)
+            table.Set("/bench/", records[0]);
+        else
+            table.SetChild(records[input.parent[i]], "f" + std::to_string(i), records[i]);
     }
     double best = 1e300;
     size_t copied = 0;
@@ -141,7 +150,8 @@ void MeasureCopy(const TreemapInput& input, unsigned rounds)
         best = std::min(best, Milliseconds(std::chrono::steady_clock::now() - start));
         copied = folders.records.size();
     }
-    std::printf("copy %zu folders from the statistics table (the pane's worker): %.1f ms\n", copied, best);
+    std::printf("copy %zu folders from the statistics table (the pane's worker): %.1f ms\n", copied,
+                best);
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ int CChartView::OnToolHitTest(QPoint point, QString& text, QRect& rect) const
         const RowStats row = GetRowStats(pane->Rows(), index);
         std::string label;
         FormatValue(row.Sum(), label, m_unit, row.complete);
-        text += QLatin1Char('\n') + QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size()));
+        text += QLatin1Char('\n') +
+                QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size()));
     }
     if (const FolderStats* stats = pane->Rows().RowStats(index)) {
         const std::string note = DescribeFolderMarks(*stats, doc ? doc->Statistics().Session().get() : nullptr);

@@ -22,7 +22,8 @@ struct PixelRect {
 PixelRect Pixels(const TreemapRect& r, qreal scale)
 {
     return {static_cast<int>(std::lround(r.x * scale)), static_cast<int>(std::lround(r.y * scale)),
-            static_cast<int>(std::lround((r.x + r.w) * scale)), static_cast<int>(std::lround((r.y + r.h) * scale))};
+            static_cast<int>(std::lround((r.x + r.w) * scale)),
+            static_cast<int>(std::lround((r.y + r.h) * scale))};
 }
 
 // The cushion surface z = a*x^2 + b*x + c*y^2 + d*y over a tile: its parent's plus a ridge of
@@ -46,7 +47,8 @@ void AddRidge(Surface& s, float from, float to, float height, bool horizontal)
 
 class Painter {
 public:
-    Painter(const TreemapPicture& picture, const TreemapStyle& style, const TreemapPaintSource& source)
+    Painter(const TreemapPicture& picture, const TreemapStyle& style,
+            const TreemapPaintSource& source)
         : m_p(picture), m_style(style), m_source(source), m_scale(style.devicePixelRatio)
     {
     }
@@ -61,8 +63,8 @@ public:
             m_image = std::move(base);
             m_image.setDevicePixelRatio(1);
         } else {
-            m_image = QImage(static_cast<int>(std::ceil(o.width * m_scale)), static_cast<int>(std::ceil(height * m_scale)),
-                             QImage::Format_RGB32);
+            m_image = QImage(static_cast<int>(std::ceil(o.width * m_scale)),
+                             static_cast<int>(std::ceil(height * m_scale)), QImage::Format_RGB32);
             m_image.fill(m_style.palette.color(QPalette::Window));
         }
         m_surfaces.assign(m_p.tiles.Count(), Surface{});
@@ -114,7 +116,8 @@ private:
 
     PixelRect Clip(const PixelRect& r) const
     {
-        return {std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, m_image.width()), std::min(r.y1, m_image.height())};
+        return {std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, m_image.width()),
+                std::min(r.y1, m_image.height())};
     }
 
     // Lambert shading of the surface's normal, light from the upper left and the viewer.
@@ -122,7 +125,8 @@ private:
     {
         constexpr float kAmbient = 0.55f, kDiffuse = 0.55f;
         const float lx = 0.09759f, ly = 0.19518f, lz = 0.9759f;  // normalised (1, 2, 10)
-        const float red = static_cast<float>((colour >> 16) & 0xFF), green = static_cast<float>((colour >> 8) & 0xFF),
+        const float red = static_cast<float>((colour >> 16) & 0xFF),
+                    green = static_cast<float>((colour >> 8) & 0xFF),
                     blue = static_cast<float>(colour & 0xFF);
         const PixelRect c = Clip(r);
         const float inv = static_cast<float>(1 / m_scale);
@@ -156,13 +160,14 @@ private:
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
         }
-        if (m_holds[t] && tiles.kind[t] == TileKind::Folder && HasHeader(r, m_p.options) && m_source.name) {
+        if (m_holds[t] && tiles.kind[t] == TileKind::Folder && HasHeader(r, m_p.options) &&
+            m_source.name) {
             painter.setFont(m_style.font);
             painter.setPen(Rgb(TextColourOn(Darker(colour, 25))));
-            const QRectF strip(r.x + m_p.options.padding + 3, r.y + m_p.options.padding, r.w - 2 * m_p.options.padding - 6,
-                               m_p.options.header);
-            const QString name = painter.fontMetrics().elidedText(m_source.name(tiles.node[t]), Qt::ElideMiddle,
-                                                                   static_cast<int>(strip.width()));
+            const QRectF strip(r.x + m_p.options.padding + 3, r.y + m_p.options.padding,
+                               r.w - 2 * m_p.options.padding - 6, m_p.options.header);
+            const QString name = painter.fontMetrics().elidedText(
+                m_source.name(tiles.node[t]), Qt::ElideMiddle, static_cast<int>(strip.width()));
             painter.drawText(strip, Qt::AlignLeft | Qt::AlignVCenter, name);
         }
     }
@@ -175,11 +180,13 @@ private:
         const TreemapRect r = tiles.Rect(t);
         const QFontMetrics metrics(m_style.font);
         if (m_holds[t] || r.w < 24 || r.h < metrics.height() + 2 || !m_source.caption) return;
-        const QString text = metrics.elidedText(m_source.caption(t), Qt::ElideMiddle, static_cast<int>(r.w) - 6);
+        const QString text =
+            metrics.elidedText(m_source.caption(t), Qt::ElideMiddle, static_cast<int>(r.w) - 6);
         if (text.isEmpty() || text == QStringLiteral("\u2026")) return;
         painter.setFont(m_style.font);
         painter.setPen(Rgb(TextColourOn(m_p.colours[t])));
-        painter.drawText(QRectF(r.x + 3, r.y + 1, r.w - 6, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter.drawText(QRectF(r.x + 3, r.y + 1, r.w - 6, metrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, text);
     }
 
     void Legend(QPainter& painter, float top)
@@ -211,7 +218,8 @@ private:
 
 }  // namespace
 
-QImage PaintTreemap(const TreemapPicture& picture, const TreemapStyle& style, const TreemapPaintSource& source)
+QImage PaintTreemap(const TreemapPicture& picture, const TreemapStyle& style,
+                    const TreemapPaintSource& source)
 {
     return Painter(picture, style, source).Run();
 }

@@ -32,7 +32,8 @@ struct TreemapPaintSource {
 };
 
 // The picture's image: options.width x (options.height + legend) logical pixels.
-QImage PaintTreemap(const TreemapPicture& picture, const TreemapStyle& style, const TreemapPaintSource& source);
+QImage PaintTreemap(const TreemapPicture& picture, const TreemapStyle& style,
+                    const TreemapPaintSource& source);
 // More tiles over an image PaintTreemap made (a zoomed folder's files over its files' tile):
 // `tiles` holds only tiles and their colours, in the same coordinates.
 QImage PaintTreemapOver(QImage image, const TreemapPicture& tiles, const TreemapStyle& style,

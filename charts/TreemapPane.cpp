@@ -20,7 +20,8 @@ constexpr int kPollPeriod = 150;  // ms between looks at the tree's selection
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start)
 {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 QString Shown(const std::string& bytes)
@@ -53,7 +54,8 @@ struct TreemapPane::Request {
 
 // A zoomed folder's own files, from the disk, laid out inside its files' tile (none when it has
 // too many, or its files' tile is too small to hold them).
-void TreemapPane::LayOutListedFiles(TreemapPicture& picture, const Request& request, const TreemapColouring& colouring)
+void TreemapPane::LayOutListedFiles(TreemapPicture& picture, const Request& request,
+                                    const TreemapColouring& colouring)
 {
     const TreemapTiles& tiles = picture.tiles;
     uint32_t filesTile = TreemapTiles::kNoTile;
@@ -62,10 +64,12 @@ void TreemapPane::LayOutListedFiles(TreemapPicture& picture, const Request& requ
     if (filesTile == TreemapTiles::kNoTile) return;
     std::vector<ListedFile> files = ListFolderEntries(request.key, true).files;
     if (files.empty() || files.size() > kMostListedFiles) return;
-    std::sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) { return a.name < b.name; });
+    std::sort(files.begin(), files.end(),
+              [](const ListedFile& a, const ListedFile& b) { return a.name < b.name; });
     TreemapInput input;
     input.Add(TreemapInput::kNoParent, 0);
-    for (const ListedFile& file : files) input.size[0] += ListedBytes(file), input.Add(0, ListedBytes(file));
+    for (const ListedFile& file : files)
+        input.size[0] += ListedBytes(file), input.Add(0, ListedBytes(file));
     const TreemapRect at = tiles.Rect(filesTile);
     TreemapOptions options = request.options;
     options.width = at.w;
@@ -81,11 +85,13 @@ void TreemapPane::LayOutListedFiles(TreemapPicture& picture, const Request& requ
         uint32_t colour = picture.colours[filesTile];
         if (node > 0 && picture.fileTiles.kind[t] == TileKind::Folder) {
             const ListedFile& file = files[node - 1];
-            if (colouring.By() == TreemapColourBy::Type) colour = colouring.ColourOfType(FileTypeOf(file.name));
+            if (colouring.By() == TreemapColourBy::Type)
+                colour = colouring.ColourOfType(FileTypeOf(file.name));
             if (colouring.By() == TreemapColourBy::Age) {
                 FolderTotals totals;
                 totals.files = 1;
-                totals.newest = FileTime::FromTicks(TicksFromTimespec(file.mtimeSec, file.mtimeNsec));
+                totals.newest =
+                    FileTime::FromTicks(TicksFromTimespec(file.mtimeSec, file.mtimeNsec));
                 colour = AgeColour(static_cast<int64_t>(WholeDaysOld(totals, now)));
             }
         }
@@ -105,12 +111,12 @@ void TreemapPane::PaintListedFiles(TreemapPicture& picture, const TreemapStyle& 
     const TreemapPicture& p = picture;
     source.caption = [&p](uint32_t tile) {
         const uint32_t node = p.fileTiles.node[tile];
-        if (p.fileTiles.kind[tile] == TileKind::More) return Shown(MoreCaption(p.fileTiles.count[tile], p.fileTiles.bytes[tile]));
+        if (p.fileTiles.kind[tile] == TileKind::More)
+            return Shown(MoreCaption(p.fileTiles.count[tile], p.fileTiles.bytes[tile]));
         return node == 0 ? QString() : Shown(p.files[node - 1].name);
     };
     picture.image = PaintTreemapOver(std::move(picture.image), over, style, source);
 }
-
 
 TreemapPane::TreemapPane(ChartDocument* doc, QWidget* parent) : QWidget(parent), m_doc(doc)
 {
@@ -180,7 +186,8 @@ void TreemapPane::RestoreState(const QByteArray& state)
     if (state[0] >= 0 && state[0] <= static_cast<char>(TreemapColourBy::Growth))
         m_colourBy = static_cast<TreemapColourBy>(state[0]);
     m_cushion = state[1] != 0;
-    if (state[2] >= 0 && state[2] <= static_cast<char>(TreemapOrder::Ordered)) m_order = static_cast<TreemapOrder>(state[2]);
+    if (state[2] >= 0 && state[2] <= static_cast<char>(TreemapOrder::Ordered))
+        m_order = static_cast<TreemapOrder>(state[2]);
     Relayout();
 }
 
@@ -205,7 +212,8 @@ std::string TreemapPane::ScanRootOf(const std::string& path) const
 
 std::string TreemapPane::MapKey() const
 {
-    if (!m_zoomKey.empty() && !m_rootKey.empty() && m_zoomKey.starts_with(m_rootKey)) return m_zoomKey;
+    if (!m_zoomKey.empty() && !m_rootKey.empty() && m_zoomKey.starts_with(m_rootKey))
+        return m_zoomKey;
     return m_rootKey;
 }
 
@@ -215,7 +223,8 @@ bool TreemapPane::ZoomInto(const std::string& key)
     m_zoomKey = key;
     if (m_picture && m_picture->folders) {
         const uint32_t node = m_picture->folders->NodeOfPath(key);
-        const uint32_t tile = node == TreemapInput::kNoParent ? TreemapTiles::kNoTile : m_picture->tiles.TileOfNode(node);
+        const uint32_t tile = node == TreemapInput::kNoParent ? TreemapTiles::kNoTile
+                                                              : m_picture->tiles.TileOfNode(node);
         if (tile != TreemapTiles::kNoTile) {
             const TreemapRect r = m_picture->tiles.Rect(tile);
             m_zoomFrom = QRectF(r.x, r.y, r.w, r.h);
@@ -267,7 +276,8 @@ void TreemapPane::Start()
     m_busy = true;
     m_worker = std::thread([this, request = std::move(request)] {
         std::shared_ptr<TreemapPicture> picture = Make(request);
-        QMetaObject::invokeMethod(this, [this, picture] { Finished(picture); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, picture] { Finished(picture); }, Qt::QueuedConnection);
     });
 }
 
@@ -281,33 +291,37 @@ std::shared_ptr<TreemapPicture> TreemapPane::Make(const Request& request)
     picture->options = request.options;
     picture->colourBy = request.colourBy;
     picture->baseline = request.baseline;
-    auto folders = std::make_shared<TreemapFolders>(CopyTreemapFolders(request.session->m_folderStats, request.key));
+    auto folders = std::make_shared<TreemapFolders>(
+        CopyTreemapFolders(request.session->m_folderStats, request.key));
     auto tree = std::make_shared<TreemapTree>(folders->input);
     picture->tiles = LayOutTreemap(*tree, request.options);
     TreemapColouring colouring(request.colourBy, CurrentFileTime());
     if (request.colourBy == TreemapColourBy::Type)
         colouring.UseTypesOf(request.session->m_fileSummaries, request.key);
     if (request.baseline)
-        colouring.UseBaseline([baseline = request.baseline](const std::string& path) { return baseline->TakenBy(path); });
+        colouring.UseBaseline([baseline = request.baseline](const std::string& path) {
+            return baseline->TakenBy(path);
+        });
     picture->colours.reserve(picture->tiles.Count());
     for (size_t t = 0; t < picture->tiles.Count(); ++t)
-        picture->colours.push_back(
-            colouring.Colour(*folders, picture->tiles.node[t], picture->tiles.kind[t] == TileKind::Files));
+        picture->colours.push_back(colouring.Colour(*folders, picture->tiles.node[t],
+                                                    picture->tiles.kind[t] == TileKind::Files));
     picture->legend = colouring.Legend();
     if (request.zoomed) LayOutListedFiles(*picture, request, colouring);
     picture->layoutMs = MillisecondsSince(start);
     const auto paintStart = std::chrono::steady_clock::now();
     const TreemapFolders& f = *folders;
     TreemapPaintSource source;
-    source.name = [&f](uint32_t node) { return Shown(node == 0 ? f.rootKey : f.records[node]->Name()); };
+    source.name = [&f](uint32_t node) {
+        return Shown(node == 0 ? f.rootKey : f.records[node]->Name());
+    };
     source.scanning = [&f](uint32_t node) { return !f.records[node]->IsDone(); };
     const TreemapTiles& tiles = picture->tiles;
     source.caption = [&f, &tiles, &source](uint32_t tile) {
         const uint32_t node = tiles.node[tile];
         switch (tiles.kind[tile]) {
         case TileKind::Folder: return source.name(node);
-        case TileKind::Files:
-        {
+        case TileKind::Files: {
             const uint32_t files = f.records[node]->own.Snapshot().files;
             return Shown(GroupDigits(files) + (files == 1 ? " file" : " files"));
         }
@@ -344,8 +358,10 @@ void TreemapPane::Finished(std::shared_ptr<TreemapPicture> picture)
 // highlighted.
 void TreemapPane::FollowSelection()
 {
-    if (FollowRoot()) Relayout();
-    else HighlightPath(m_selectedPath);
+    if (FollowRoot())
+        Relayout();
+    else
+        HighlightPath(m_selectedPath);
 }
 
 // Takes the tree's selection; true when it lies in another scan than the one mapped.
@@ -388,11 +404,13 @@ void TreemapPane::paintEvent(QPaintEvent*)
     if (!m_picture) {
         painter.fillRect(rect(), palette().color(QPalette::Window));
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(rect(), Qt::AlignCenter, m_rootKey.empty() ? tr("Select a scanned folder") : tr("Mapping..."));
+        painter.drawText(rect(), Qt::AlignCenter,
+                         m_rootKey.empty() ? tr("Select a scanned folder") : tr("Mapping..."));
         return;
     }
     if (m_zoomShown) {
-        const qreal t = m_zoom.state() == QAbstractAnimation::Running ? m_zoom.currentValue().toReal() : 1.0;
+        const qreal t =
+            m_zoom.state() == QAbstractAnimation::Running ? m_zoom.currentValue().toReal() : 1.0;
         const QRectF map(0, 0, m_picture->options.width, m_picture->options.height);
         const QRectF at(m_zoomFrom.x() * (1 - t), m_zoomFrom.y() * (1 - t),
                         m_zoomFrom.width() + (map.width() - m_zoomFrom.width()) * t,

@@ -99,7 +99,8 @@ private:
     void Start();
     void Finished(std::shared_ptr<TreemapPicture> picture);
     static std::shared_ptr<TreemapPicture> Make(const Request& request);
-    static void LayOutListedFiles(TreemapPicture& picture, const Request& request, const TreemapColouring& colouring);
+    static void LayOutListedFiles(TreemapPicture& picture, const Request& request,
+                                  const TreemapColouring& colouring);
     static void PaintListedFiles(TreemapPicture& picture, const TreemapStyle& style);
     std::string ScanRootOf(const std::string& path) const;
     void FollowSelection();
@@ -113,9 +114,9 @@ private:
     TreemapColourBy m_colourBy = TreemapColourBy::Type;
     bool m_cushion = true;
     TreemapOrder m_order = TreemapOrder::Squarified;
-    std::string m_zoomKey;         // empty: the scan's root
-    std::string m_rootKey;         // the scan root the zoom lies in
-    std::string m_selectedPath;    // the tree's selection as last seen
+    std::string m_zoomKey;       // empty: the scan's root
+    std::string m_rootKey;       // the scan root the zoom lies in
+    std::string m_selectedPath;  // the tree's selection as last seen
     uint32_t m_highlight = TreemapTiles::kNoTile;
     std::shared_ptr<const TreemapPicture> m_picture;
     std::thread m_worker;

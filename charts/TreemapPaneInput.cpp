@@ -30,7 +30,11 @@ QString Shown(const std::string& bytes)
 
 QString Percent(uint64_t part, uint64_t whole)
 {
-    return whole == 0 ? QStringLiteral("0%") : QString::number(100.0 * static_cast<double>(part) / static_cast<double>(whole), 'f', 1) + '%';
+    return whole == 0
+               ? QStringLiteral("0%")
+               : QString::number(100.0 * static_cast<double>(part) / static_cast<double>(whole),
+                                 'f', 1) +
+                     '%';
 }
 
 // The names, files and colours of a shown picture, for its SVG.
@@ -47,7 +51,10 @@ public:
     {
         return node == 0 ? m_p.folders->rootKey : m_p.folders->records[node]->Name();
     }
-    uint64_t OwnFiles(uint32_t node) const override { return m_p.folders->records[node]->own.Snapshot().files; }
+    uint64_t OwnFiles(uint32_t node) const override
+    {
+        return m_p.folders->records[node]->own.Snapshot().files;
+    }
     uint32_t Colour(uint32_t node, bool ownFiles) const override
     {
         const auto& colours = ownFiles ? m_ownColours : m_colours;
@@ -65,14 +72,15 @@ private:
 uint32_t TreemapPane::TileAt(QPoint point) const
 {
     if (!m_picture) return TreemapTiles::kNoTile;
-    return m_picture->tiles.TileAt(static_cast<float>(point.x()) + 0.5f, static_cast<float>(point.y()) + 0.5f);
+    return m_picture->tiles.TileAt(static_cast<float>(point.x()) + 0.5f,
+                                   static_cast<float>(point.y()) + 0.5f);
 }
 
 uint32_t TreemapPane::FileTileAt(QPoint point) const
 {
     if (!m_picture || m_picture->fileTiles.Count() < 2) return TreemapTiles::kNoTile;
-    const uint32_t tile =
-        m_picture->fileTiles.TileAt(static_cast<float>(point.x()) + 0.5f, static_cast<float>(point.y()) + 0.5f);
+    const uint32_t tile = m_picture->fileTiles.TileAt(static_cast<float>(point.x()) + 0.5f,
+                                                      static_cast<float>(point.y()) + 0.5f);
     return tile == 0 ? TreemapTiles::kNoTile : tile;
 }
 
@@ -93,8 +101,10 @@ QString TreemapPane::FileToolTip(uint32_t fileTile) const
         totals.newest = FileTime::FromTicks(TicksFromTimespec(file.mtimeSec, file.mtimeNsec));
         lines << tr("Size: %1 (%2 bytes)").arg(Shown(ShortSize(bytes)), Shown(GroupDigits(bytes)));
         lines << tr("%1 of its folder's files, %2 of the map")
-                     .arg(Percent(bytes, tiles.bytes[0]), Percent(bytes, m_picture->tiles.bytes[0]));
-        lines << tr("Modified: %1 days ago").arg(Shown(GroupDigits(WholeDaysOld(totals, CurrentFileTime()))));
+                     .arg(Percent(bytes, tiles.bytes[0]),
+                          Percent(bytes, m_picture->tiles.bytes[0]));
+        lines << tr("Modified: %1 days ago")
+                     .arg(Shown(GroupDigits(WholeDaysOld(totals, CurrentFileTime()))));
     }
     return lines.join('\n');
 }
@@ -110,25 +120,32 @@ QString TreemapPane::TileToolTip(uint32_t tile) const
     QStringList lines;
     lines << Shown(folders.Path(node));
     if (tiles.kind[tile] == TileKind::Files)
-        lines << Shown(FilesCaption(record.own.Snapshot().files, node == 0 ? folders.rootKey : record.Name()));
+        lines << Shown(
+            FilesCaption(record.own.Snapshot().files, node == 0 ? folders.rootKey : record.Name()));
     if (tiles.kind[tile] == TileKind::More) lines << Shown(MoreCaption(tiles.count[tile], bytes));
     lines << tr("Size: %1 (%2 bytes)").arg(Shown(ShortSize(bytes)), Shown(GroupDigits(bytes)));
     const uint32_t parent = tiles.parent[tile];
     const uint64_t mapBytes = tiles.bytes[0];
     if (parent != TreemapTiles::kNoTile)
-        lines << tr("%1 of its folder, %2 of the map").arg(Percent(bytes, tiles.bytes[parent]), Percent(bytes, mapBytes));
-    const FolderTotals totals = tiles.kind[tile] == TileKind::Files ? record.own.Snapshot() : record.total.Snapshot();
+        lines << tr("%1 of its folder, %2 of the map")
+                     .arg(Percent(bytes, tiles.bytes[parent]), Percent(bytes, mapBytes));
+    const FolderTotals totals =
+        tiles.kind[tile] == TileKind::Files ? record.own.Snapshot() : record.total.Snapshot();
     if (tiles.kind[tile] != TileKind::More) {
         lines << tr("Files: %1").arg(Shown(GroupDigits(totals.files)));
         if (totals.files > 0)
-            lines << tr("Newest file: %1 days old").arg(Shown(GroupDigits(WholeDaysOld(totals, CurrentFileTime()))));
+            lines << tr("Newest file: %1 days old")
+                         .arg(Shown(GroupDigits(WholeDaysOld(totals, CurrentFileTime()))));
     }
     if (m_picture->baseline && tiles.kind[tile] == TileKind::Folder) {
         const std::optional<uint64_t> before = m_picture->baseline->TakenBy(folders.Path(node));
         const uint64_t now = folders.input.size[node];
-        if (!before) lines << tr("Growth: new since the snapshot");
-        else if (now >= *before) lines << tr("Growth: +%1 since the snapshot").arg(Shown(ShortSize(now - *before)));
-        else lines << tr("Growth: -%1 since the snapshot").arg(Shown(ShortSize(*before - now)));
+        if (!before)
+            lines << tr("Growth: new since the snapshot");
+        else if (now >= *before)
+            lines << tr("Growth: +%1 since the snapshot").arg(Shown(ShortSize(now - *before)));
+        else
+            lines << tr("Growth: -%1 since the snapshot").arg(Shown(ShortSize(*before - now)));
     }
     if (!record.IsDone()) lines << tr("Still being scanned");
     return lines.join('\n');
@@ -148,7 +165,8 @@ void TreemapPane::SelectTile(uint32_t tile)
 void TreemapPane::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
-    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) SelectTile(TileAt(event->pos()));
+    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
+        SelectTile(TileAt(event->pos()));
 }
 
 void TreemapPane::mouseDoubleClickEvent(QMouseEvent* event)
@@ -189,17 +207,15 @@ void TreemapPane::keyPressEvent(QKeyEvent* event)
         if (m_picture && m_highlight < m_picture->tiles.Count())
             ZoomInto(m_picture->folders->Path(m_picture->tiles.node[m_highlight]));
         return;
-    case Qt::Key_Backspace:
-        ZoomOut();
-        return;
+    case Qt::Key_Backspace: ZoomOut(); return;
     case Qt::Key_Left:
     case Qt::Key_Right:
     case Qt::Key_Up:
     case Qt::Key_Down:
-        if (m_picture && m_highlight < m_picture->tiles.Count()) SelectTile(MovedTile(m_highlight, event->key()));
+        if (m_picture && m_highlight < m_picture->tiles.Count())
+            SelectTile(MovedTile(m_highlight, event->key()));
         return;
-    default:
-        QWidget::keyPressEvent(event);
+    default: QWidget::keyPressEvent(event);
     }
 }
 
@@ -210,7 +226,8 @@ bool TreemapPane::event(QEvent* event)
         if (const uint32_t file = FileTileAt(help->pos()); file != TreemapTiles::kNoTile) {
             const TreemapRect r = m_picture->fileTiles.Rect(file);
             QToolTip::showText(help->globalPos(), FileToolTip(file), this,
-                               QRect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.w), static_cast<int>(r.h)));
+                               QRect(static_cast<int>(r.x), static_cast<int>(r.y),
+                                     static_cast<int>(r.w), static_cast<int>(r.h)));
             return true;
         }
         const uint32_t tile = TileAt(help->pos());
@@ -220,7 +237,8 @@ bool TreemapPane::event(QEvent* event)
         } else {
             const TreemapRect r = m_picture->tiles.Rect(tile);
             QToolTip::showText(help->globalPos(), TileToolTip(tile), this,
-                               QRect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.w), static_cast<int>(r.h)));
+                               QRect(static_cast<int>(r.x), static_cast<int>(r.y),
+                                     static_cast<int>(r.w), static_cast<int>(r.h)));
         }
         return true;
     }
@@ -240,7 +258,8 @@ void TreemapPane::contextMenuEvent(QContextMenuEvent* event)
     std::unique_ptr<QMenu> treeMenu;
     if (frame && treeView && TileAt(event->pos()) != TreemapTiles::kNoTile) {
         frame->SetActiveView(treeView);
-        treeMenu.reset(CommandMenu::CreatePopup(Res::IDR_TREE_CONTEXT_MENU, 0, frame->Router(), this));
+        treeMenu.reset(
+            CommandMenu::CreatePopup(Res::IDR_TREE_CONTEXT_MENU, 0, frame->Router(), this));
         if (treeMenu) {
             CommandMenu::UpdateItems(*treeMenu, frame->Router());
             menu.addActions(treeMenu->actions());
@@ -252,11 +271,12 @@ void TreemapPane::contextMenuEvent(QContextMenuEvent* event)
         if (entry.kind != MenuEntry::Item) continue;
         QAction* action = menu.addAction(QString::fromUtf8(entry.text));
         const int id = entry.id;
-        const bool checked = (id == Cmd::ID_TREEMAP_BY_TYPE && m_colourBy == TreemapColourBy::Type) ||
-                             (id == Cmd::ID_TREEMAP_BY_AGE && m_colourBy == TreemapColourBy::Age) ||
-                             (id == Cmd::ID_TREEMAP_BY_GROWTH && m_colourBy == TreemapColourBy::Growth) ||
-                             (id == Cmd::ID_TREEMAP_CUSHION && m_cushion) ||
-                             (id == Cmd::ID_TREEMAP_ORDERED && m_order == TreemapOrder::Ordered);
+        const bool checked =
+            (id == Cmd::ID_TREEMAP_BY_TYPE && m_colourBy == TreemapColourBy::Type) ||
+            (id == Cmd::ID_TREEMAP_BY_AGE && m_colourBy == TreemapColourBy::Age) ||
+            (id == Cmd::ID_TREEMAP_BY_GROWTH && m_colourBy == TreemapColourBy::Growth) ||
+            (id == Cmd::ID_TREEMAP_CUSHION && m_cushion) ||
+            (id == Cmd::ID_TREEMAP_ORDERED && m_order == TreemapOrder::Ordered);
         action->setCheckable(id != Cmd::ID_TREEMAP_ZOOM_OUT);
         action->setChecked(checked);
         if (id == Cmd::ID_TREEMAP_ZOOM_OUT) action->setEnabled(MapKey() != m_rootKey);
@@ -274,7 +294,8 @@ void TreemapPane::RunMenuCommand(int id)
     case Cmd::ID_TREEMAP_BY_GROWTH: SetColourBy(TreemapColourBy::Growth); break;
     case Cmd::ID_TREEMAP_CUSHION: SetCushion(!m_cushion); break;
     case Cmd::ID_TREEMAP_ORDERED:
-        SetOrder(m_order == TreemapOrder::Ordered ? TreemapOrder::Squarified : TreemapOrder::Ordered);
+        SetOrder(m_order == TreemapOrder::Ordered ? TreemapOrder::Squarified
+                                                  : TreemapOrder::Ordered);
         break;
     default: break;
     }
@@ -288,7 +309,8 @@ std::string TreemapPane::Export(const QString& file) const
         std::ofstream out(name, std::ios::binary | std::ios::trunc);
         if (!out) return std::strerror(errno);
         const PictureLabels labels(*m_picture);
-        if (!WriteTreemapSvg(m_picture->tiles, m_picture->options, labels, m_picture->legend, out)) {
+        if (!WriteTreemapSvg(m_picture->tiles, m_picture->options, labels, m_picture->legend,
+                             out)) {
             const int error = errno;
             std::remove(name.c_str());
             return std::strerror(error);

@@ -19,23 +19,23 @@
 #include "treemap/TreemapLayout.h"
 
 struct TreemapPicture {
-    uint64_t generation = 0;           // the request it answers
-    std::string rootKey;               // the folder mapped (the pane's root or zoom)
+    uint64_t generation = 0;  // the request it answers
+    std::string rootKey;      // the folder mapped (the pane's root or zoom)
     std::shared_ptr<const TreemapFolders> folders;
     std::shared_ptr<const TreemapTree> tree;
     TreemapOptions options;
     TreemapTiles tiles;
-    std::vector<uint32_t> colours;     // per tile, 0xRRGGBB
-    std::vector<std::string> types;    // per tile, coloured by type: its type (empty: unknown)
+    std::vector<uint32_t> colours;   // per tile, 0xRRGGBB
+    std::vector<std::string> types;  // per tile, coloured by type: its type (empty: unknown)
     TreemapColourBy colourBy = TreemapColourBy::Type;
     std::vector<TreemapLegendEntry> legend;
-    BaselineRef baseline;              // coloured by growth: what the map compares with
+    BaselineRef baseline;  // coloured by growth: what the map compares with
     // Zoomed into a folder with few enough files: each of them, laid out in its files' tile
     // (node i + 1 is files[i]; node 0 the tile itself), with their colours.
     std::vector<ListedFile> files;
     TreemapTiles fileTiles;
     std::vector<uint32_t> fileColours;
-    QImage image;                      // the map and its legend, at the pane's size
-    double layoutMs = 0;               // how long the copy and the layout took
+    QImage image;         // the map and its legend, at the pane's size
+    double layoutMs = 0;  // how long the copy and the layout took
     double paintMs = 0;
 };

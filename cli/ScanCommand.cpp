@@ -194,8 +194,8 @@ void WriteOutput(const StatisticsDocument& document, const std::string& key,
         WriteFileSummary(document, key, line, out);
         return;
     }
-    TreeRowsFormat format{line.depth, line.filesColumn, line.longFormat, line.sort, line.style,
-                          line.includeDotFolders};
+    TreeRowsFormat format{line.depth, line.filesColumn, line.longFormat,
+                          line.sort,  line.style,       line.includeDotFolders};
     format.extra = extra;
     WriteTreeRows(document, key, format, out);
 }
@@ -294,7 +294,8 @@ int WriteStoredRows(const ScanCommandLine& line, const std::string& folder, Scan
         return 1;
     }
     // Growth since the snapshot before this one, not since itself.
-    if (!line.treemapFile.empty()) return WriteTreemapFile(document, key, line, tree.info.timeMs, streams.err);
+    if (!line.treemapFile.empty())
+        return WriteTreemapFile(document, key, line, tree.info.timeMs, streams.err);
     return WriteRows(document, key, line, streams, comparison ? &comparison->Extra() : nullptr);
 }
 
@@ -411,7 +412,8 @@ int WriteDriveUsageLines(const StatisticsDocument& document, const std::string& 
     std::ostream& out = line.outputFile.empty() ? streams.out : file;
     if (out && line.style == OutputStyle::Json) {
         TableOutput table(line.style, out, {"Label", "Bytes"});
-        for (const DriveUsageLine& figure : DriveUsageLines(usage)) table.Row({figure.label, figure.value});
+        for (const DriveUsageLine& figure : DriveUsageLines(usage))
+            table.Row({figure.label, figure.value});
         table.Finish();
     } else if (out) {
         WriteDriveUsage(usage, out);  // its lines are plain already, --raw or not
@@ -440,8 +442,8 @@ void ReportUnreadable(const StatisticsDocument& document, bool list, std::ostrea
 // Scans `scanKey` and writes what the command line asks for. Throws std::bad_alloc when the
 // program runs out of memory outside the scan's own threads (with no file left half-written).
 int ScanAndWrite(const std::string& key, const std::string& scanKey, const ScanCommandLine& line,
-                 const std::shared_ptr<SkipPatterns>& patterns,
-                 ComparisonColumns* comparison, ScanStreams& streams)
+                 const std::shared_ptr<SkipPatterns>& patterns, ComparisonColumns* comparison,
+                 ScanStreams& streams)
 {
     auto document = std::make_unique<StatisticsDocument>(std::make_shared<StderrHost>(streams.err));
     document->OnNewDocument();  // as the window's start does: a fresh session, stop flag clear

@@ -1,11 +1,10 @@
 #include "cli/ScanCommandLine.h"
 
-#include "cli/SnapshotCommands.h"
-
 #include <charconv>
 #include <iterator>
 #include <map>
 
+#include "cli/SnapshotCommands.h"
 #include "engine/SkipPatterns.h"
 
 const char* const kScanUsage =
@@ -186,7 +185,9 @@ std::string ApplyValue(ScanCommandLine& line, const std::string& name, const std
     if (name == "--size") return ApplyTreemapSize(line, value);
     if (name == "--color-by") {
         static const std::map<std::string, TreemapColourBy> kKeys = {
-            {"type", TreemapColourBy::Type}, {"age", TreemapColourBy::Age}, {"growth", TreemapColourBy::Growth}};
+            {"type", TreemapColourBy::Type},
+            {"age", TreemapColourBy::Age},
+            {"growth", TreemapColourBy::Growth}};
         auto it = kKeys.find(value);
         if (it == kKeys.end()) return "unknown --color-by key '" + value + "' (type, age, growth)";
         line.treemapColour = it->second;
@@ -306,10 +307,10 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
         {"--save", &ScanCommandLine::save},
         {"--snapshots", &ScanCommandLine::listSnapshots}};
     static const char* const kValued[] = {
-        "--depth",        "--sort",    "--cluster-size",  "--jobs",    "-o",
-        "--db",           "--compare", "--from-snapshot", "--largest", "--exclude",
-        "--exclude-from", "--import",  "--host",          "--treemap", "--size",
-        "--color-by"};
+        "--depth",   "--sort",    "--cluster-size", "--jobs",
+        "-o",        "--db",      "--compare",      "--from-snapshot",
+        "--largest", "--exclude", "--exclude-from", "--import",
+        "--host",    "--treemap", "--size",         "--color-by"};
 
     ScanCommandLine line;
     AccountingSeen accounting;
@@ -366,7 +367,8 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
         return Fail(
             "--prometheus writes the metrics of a scan: no --import, --ncdu, --largest, "
             "--types, --snapshots, --from-snapshot, --drive-usage or --compare");
-    if (std::string error = CheckTreemapOptions(line, styleFlag); !error.empty()) return Fail(error);
+    if (std::string error = CheckTreemapOptions(line, styleFlag); !error.empty())
+        return Fail(error);
     if (!line.importFile.empty()) {
         if (line.ncdu) return Fail("--ncdu writes a scan: it cannot be used with --import");
         if (line.largest || line.types)

@@ -340,7 +340,8 @@ std::string CountingText(const ScanSettings& settings)
 void ComparisonColumns::CheckCounting(const ScanSettings& rows, std::ostream& err)
 {
     const ScanSettings before = SettingsOfSnapshot(m_baseline.Tree().info);
-    m_countedAnotherWay = rows.dotFolders != before.dotFolders || rows.linksOnce != before.linksOnce;
+    m_countedAnotherWay =
+        rows.dotFolders != before.dotFolders || rows.linksOnce != before.linksOnce;
     if (!m_countedAnotherWay) return;
     err << "kestova-scan: snapshot " << m_baseline.Tree().info.id << " was counted another way ("
         << CountingText(before) << ") than these rows (" << CountingText(rows)

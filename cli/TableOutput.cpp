@@ -11,10 +11,11 @@ size_t Utf8SequenceLength(std::string_view text)
 {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(0);
-    size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2
-                                   : lead >= 0xE0 && lead <= 0xEF  ? 3
-                                   : lead >= 0xF0 && lead <= 0xF4  ? 4
-                                                                   : 0;
+    size_t length = lead < 0x80                    ? 1
+                    : lead >= 0xC2 && lead <= 0xDF ? 2
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                   : 0;
     if (length == 0 || length > text.size()) return 0;
     for (size_t i = 1; i < length; ++i)
         if ((byte(i) & 0xC0) != 0x80) return 0;
@@ -59,7 +60,8 @@ void AppendJsonString(std::string& out, std::string_view bytes)
     out += '"';
 }
 
-TableOutput::TableOutput(OutputStyle style, std::ostream& out, std::vector<std::string_view> columns)
+TableOutput::TableOutput(OutputStyle style, std::ostream& out,
+                         std::vector<std::string_view> columns)
     : m_style(style), m_out(out)
 {
     std::string heading;
@@ -85,8 +87,10 @@ void TableOutput::Row(const std::vector<Cell>& cells)
         if (json && i < m_keys.size()) line += m_keys[i] + ':';
         const Cell& cell = cells[i];
         if (const auto* text = std::get_if<std::string>(&cell)) {
-            if (json) AppendJsonString(line, *text);
-            else line += ExportText(*text);
+            if (json)
+                AppendJsonString(line, *text);
+            else
+                line += ExportText(*text);
         } else if (const auto* number = std::get_if<uint64_t>(&cell)) {
             line += std::to_string(*number);
         } else if (const auto* signedNumber = std::get_if<int64_t>(&cell)) {

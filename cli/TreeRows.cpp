@@ -88,7 +88,8 @@ public:
         const std::string rootField = ExportNameField(rootKey);
         m_rootDots = rootField.size() - LastComponentLength(rootKey);
         // --raw and --json take the name's own bytes (the table writes them as its style does).
-        WriteRow(m_table ? std::string(m_rootDots, '.') + std::string(LastComponent(rootKey)) : rootField,
+        WriteRow(m_table ? std::string(m_rootDots, '.') + std::string(LastComponent(rootKey))
+                         : rootField,
                  root, 0);
         if (m_format.depth == 0 || !m_out) return;
         const ChildMap children = GroupChildren(table);

@@ -45,8 +45,8 @@ struct TreeRowsFormat {
     const TreeRowsExtra* extra = nullptr;  // none: no more columns
 };
 
-// Writes the heading, the underline (not in --raw and --json) and one line per row of `rootKey` (a table key) and the
-// folders below it. Only the heading when `rootKey` has no record.
+// Writes the heading, the underline (not in --raw and --json) and one line per row of `rootKey` (a
+// table key) and the folders below it. Only the heading when `rootKey` has no record.
 void WriteTreeRows(const FolderStatsTable& table, const std::string& rootKey,
                    const TreeRowsFormat& format, std::ostream& out);
 // The same over the document's current table.

@@ -26,7 +26,10 @@ public:
     {
         return node == 0 ? m_folders.rootKey : m_folders.records[node]->Name();
     }
-    uint64_t OwnFiles(uint32_t node) const override { return m_folders.records[node]->own.Snapshot().files; }
+    uint64_t OwnFiles(uint32_t node) const override
+    {
+        return m_folders.records[node]->own.Snapshot().files;
+    }
     uint32_t Colour(uint32_t node, bool ownFiles) const override
     {
         return m_colouring.Colour(m_folders, node, ownFiles);
@@ -39,8 +42,8 @@ private:
 
 }  // namespace
 
-int WriteTreemapFile(const StatisticsDocument& document, const std::string& key, const ScanCommandLine& line,
-                     int64_t beforeMs, std::ostream& err)
+int WriteTreemapFile(const StatisticsDocument& document, const std::string& key,
+                     const ScanCommandLine& line, int64_t beforeMs, std::ostream& err)
 {
     TreemapFolders folders = CopyTreemapFolders(document.Session()->m_folderStats, key);
     TreemapColouring colouring(line.treemapColour, CurrentFileTime());
@@ -49,10 +52,12 @@ int WriteTreemapFile(const StatisticsDocument& document, const std::string& key,
     std::shared_ptr<const Baseline> baseline;
     if (line.treemapColour == TreemapColourBy::Growth) {
         SnapshotTree tree;
-        if (!LoadBaseline(line, line.compare.empty() ? "latest" : line.compare, key, beforeMs, tree, err))
+        if (!LoadBaseline(line, line.compare.empty() ? "latest" : line.compare, key, beforeMs, tree,
+                          err))
             return 1;
         baseline = std::make_shared<const Baseline>(std::move(tree));
-        colouring.UseBaseline([baseline](const std::string& path) { return baseline->TakenBy(path); });
+        colouring.UseBaseline(
+            [baseline](const std::string& path) { return baseline->TakenBy(path); });
     }
     const FolderLabels labels(folders, colouring);
     TreemapOptions options;
@@ -64,7 +69,8 @@ int WriteTreemapFile(const StatisticsDocument& document, const std::string& key,
     const TreemapTiles tiles = LayOutTreemap(tree, options);
     std::ofstream file(line.treemapFile, std::ios::binary | std::ios::trunc);
     if (!file) {
-        err << "kestova-scan: cannot write " << line.treemapFile << ": " << std::strerror(errno) << '\n';
+        err << "kestova-scan: cannot write " << line.treemapFile << ": " << std::strerror(errno)
+            << '\n';
         return 1;
     }
     if (WriteTreemapSvg(tiles, options, labels, colouring.Legend(), file)) {
@@ -73,6 +79,7 @@ int WriteTreemapFile(const StatisticsDocument& document, const std::string& key,
     }
     const int error = errno;
     std::remove(line.treemapFile.c_str());
-    err << "kestova-scan: cannot write " << line.treemapFile << ": " << std::strerror(error) << '\n';
+    err << "kestova-scan: cannot write " << line.treemapFile << ": " << std::strerror(error)
+        << '\n';
     return 1;
 }

@@ -13,5 +13,5 @@
 // snapshot --compare names, else the newest of `key` taken before `beforeMs`. The exit status:
 // 0, or 1 (with the reason on `err`) when the file cannot be written or there is no snapshot
 // to compare with; no half-written file is left behind.
-int WriteTreemapFile(const StatisticsDocument& document, const std::string& key, const ScanCommandLine& line,
-                     int64_t beforeMs, std::ostream& err);
+int WriteTreemapFile(const StatisticsDocument& document, const std::string& key,
+                     const ScanCommandLine& line, int64_t beforeMs, std::ostream& err);

@@ -99,9 +99,9 @@ public:
     std::function<int64_t(const std::vector<SnapshotInfo>& listed)> m_chooseSnapshot;
     // File > Open Snapshot...: lists every snapshot and shows the one chosen as a top-level item
     // named "<folder> on <host> (snapshot, <time>)" whose statistics and subfolders come from it
-    // (as an imported scan's do); the status bar and the rows' tooltips say what it shows, and Start
-    // Folder Scan or Refresh turn it into the folder on disk (CDorvaneView::LeaveOpenedSnapshot).
-    // m_chooseSnapshot answers in tests.
+    // (as an imported scan's do); the status bar and the rows' tooltips say what it shows, and
+    // Start Folder Scan or Refresh turn it into the folder on disk
+    // (CDorvaneView::LeaveOpenedSnapshot). m_chooseSnapshot answers in tests.
     void OnOpenSnapshot();
     // Moves on whenever the answer of BaselineForRow may have changed for some row.
     uint64_t BaselineEpoch() const override { return m_baselineEpoch; }

@@ -89,8 +89,7 @@ void CDorvaneDoc::ReportSnapshotResult(const StoreResult& result)
     case StoreStatus::Busy:
         if (host)
             host->ShowStatusMessage(
-                QStringLiteral("Not saved: the snapshot file is in use by another program."),
-                text);
+                QStringLiteral("Not saved: the snapshot file is in use by another program."), text);
         return;
     case StoreStatus::Full:
         if (host)

@@ -10,6 +10,6 @@ void ShowInFileManager(QWidget* parent, const std::string& folder, const QString
     std::string reason = FileManagerRefusal(folder);
     if (reason.empty()) reason = services.OpenFolder(folder);
     if (reason.empty()) return;
-    ProgramMessageBox::Show(parent, "Cannot show " + what + " in a file manager. " +
-                                        QString::fromStdString(reason));
+    ProgramMessageBox::Show(
+        parent, "Cannot show " + what + " in a file manager. " + QString::fromStdString(reason));
 }

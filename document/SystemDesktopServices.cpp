@@ -90,9 +90,9 @@ std::optional<std::string> SystemDesktopServices::ChooseExportFile(QWidget* pare
 
 std::optional<std::string> SystemDesktopServices::ChooseTreemapFile(QWidget* parent)
 {
-    const QString name = QFileDialog::getSaveFileName(
-        parent, QStringLiteral("Export Treemap"), QString(),
-        QStringLiteral("PNG Image (*.png);;SVG Drawing (*.svg)"));
+    const QString name =
+        QFileDialog::getSaveFileName(parent, QStringLiteral("Export Treemap"), QString(),
+                                     QStringLiteral("PNG Image (*.png);;SVG Drawing (*.svg)"));
     if (name.isEmpty()) return std::nullopt;
     return QFile::encodeName(name).toStdString();
 }

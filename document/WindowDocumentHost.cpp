@@ -49,8 +49,8 @@ void WindowDocumentHost::SetScanReceiver(std::function<void(const ScanOutcome&)>
 
 void WindowDocumentHost::ShowMessage(std::string_view text)
 {
-    ProgramMessageBox::Show(m_window.data(),
-                            QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+    ProgramMessageBox::Show(
+        m_window.data(), QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void WindowDocumentHost::ShowStatusMessage(const QString& text, const QString& whole)

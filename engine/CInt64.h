@@ -32,7 +32,10 @@ constexpr T SaturatingAdd(T a, T b, T limit = std::numeric_limits<T>::max())
 }
 
 // A size sum (unsigned bytes) that saturates at kLargestSize.
-constexpr uint64_t AddSizes(uint64_t a, uint64_t b) { return SaturatingAdd(a, b, kLargestSize); }
+constexpr uint64_t AddSizes(uint64_t a, uint64_t b)
+{
+    return SaturatingAdd(a, b, kLargestSize);
+}
 
 // `value` less `amount`, never below zero; a saturated value stays saturated.
 constexpr uint64_t TakeSize(uint64_t value, uint64_t amount, uint64_t limit = kLargestSize)
@@ -55,7 +58,8 @@ void SaturatingFetchAdd(std::atomic<T>& sum, T amount, std::memory_order order)
     if (!overflowed && before != limit && amount != limit) return;
     const T held = SaturatingAdd(before, amount);
     T current = sum.load(std::memory_order_relaxed);
-    while (current != limit && current != held && !sum.compare_exchange_weak(current, held, order)) {
+    while (current != limit && current != held &&
+           !sum.compare_exchange_weak(current, held, order)) {
     }
 }
 

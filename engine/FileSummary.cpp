@@ -87,7 +87,8 @@ std::vector<int32_t> TypeBreakdown::MainTypes(std::vector<int32_t>* own) const
     for (size_t i = n; i-- > 1;) {
         const uint32_t parent = folderParents[i];
         if (parent >= i || type[i] < 0) continue;
-        if (type[parent] == type[i]) size[parent] += size[i];
+        if (type[parent] == type[i])
+            size[parent] += size[i];
         else if (size[i] > size[parent]) {
             type[parent] = type[i];
             size[parent] = size[i];

@@ -120,7 +120,7 @@ struct TypeBreakdown {
 // FolderStatsTable::HashPath of its key: what a treemap coloured by type shows.
 struct MainTypeMap {
     std::vector<std::string> names;
-    std::unordered_map<uint64_t, uint32_t> byFolder;  // into names
+    std::unordered_map<uint64_t, uint32_t> byFolder;     // into names
     std::unordered_map<uint64_t, uint32_t> ownByFolder;  // the same for its own files alone
 };
 

@@ -167,7 +167,8 @@ MainTypeMap FileSummaryStore::MainTypesBelow(std::string_view folder) const
     for (const auto& [root, summary] : m_ended)
         if (summary.breakdown && (IsAtOrBelow(root, folder) || IsAtOrBelow(folder, root)))
             scans.emplace_back(root, summary.breakdown.get());
-    std::sort(scans.begin(), scans.end(), [](const auto& a, const auto& b) { return a.first.size() < b.first.size(); });
+    std::sort(scans.begin(), scans.end(),
+              [](const auto& a, const auto& b) { return a.first.size() < b.first.size(); });
     for (const auto& [root, breakdown] : scans) {
         std::vector<int32_t> own;
         const std::vector<int32_t> types = breakdown->MainTypes(&own);

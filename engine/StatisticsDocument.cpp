@@ -140,8 +140,8 @@ WorkerHandle StatisticsDocument::StartScan(std::string_view path)
 {
     BeforeTableChanges();
     auto request = MakeScanRequest(path);
-    WorkerHandle handle = StartWorker(
-        [request = std::shared_ptr<ScanRequest>(std::move(request))]() mutable {
+    WorkerHandle handle =
+        StartWorker([request = std::shared_ptr<ScanRequest>(std::move(request))]() mutable {
             RunScanRequest(*request);
         });
     if (!handle.IsValid()) return handle;

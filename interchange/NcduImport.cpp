@@ -94,9 +94,10 @@ public:
         }
         if (info.readError || !CountsLink(folder, info)) return {};
         folder.bytes = AddSizes(folder.bytes, info.asize);
-        folder.allocated = AddSizes(folder.allocated, m_options.clusterSize
-                                                          ? RoundUpToClusters(info.asize, *m_options.clusterSize)
-                                                          : info.dsize);
+        folder.allocated =
+            AddSizes(folder.allocated, m_options.clusterSize
+                                           ? RoundUpToClusters(info.asize, *m_options.clusterSize)
+                                           : info.dsize);
         folder.files = SaturatingAdd(folder.files, 1u, kLargestFileCount);
         const uint64_t time = Ticks(info);
         if (time > folder.newest) folder.newest = time;

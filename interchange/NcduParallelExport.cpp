@@ -24,15 +24,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -275,10 +275,9 @@ private:
         }
         const bool borrowed = base->parent != nullptr || TryBorrow(base);
         const int top = borrowed ? base->fd : OpenRetrying(AT_FDCWD, m_rootKey.c_str());
-        const int fd =
-            OpenDownThrough(m_fds, top, !borrowed, names, [this](int dirFd, const char* name) {
-                return OpenRetrying(dirFd, name);
-            });
+        const int fd = OpenDownThrough(
+            m_fds, top, !borrowed, names,
+            [this](int dirFd, const char* name) { return OpenRetrying(dirFd, name); });
         const int error = errno;
         if (borrowed) Release(base);
         errno = error;

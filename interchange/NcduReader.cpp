@@ -52,14 +52,22 @@ bool IsUtf8(std::string_view text)
         if (c < 0x80) continue;
         size_t more = 0;
         unsigned low = 0x80, high = 0xbf;  // the range of the second byte
-        if (c >= 0xc2 && c <= 0xdf) more = 1;
-        else if (c == 0xe0) more = 2, low = 0xa0;
-        else if (c == 0xed) more = 2, high = 0x9f;
-        else if (c >= 0xe1 && c <= 0xef) more = 2;
-        else if (c == 0xf0) more = 3, low = 0x90;
-        else if (c >= 0xf1 && c <= 0xf3) more = 3;
-        else if (c == 0xf4) more = 3, high = 0x8f;
-        else return false;
+        if (c >= 0xc2 && c <= 0xdf)
+            more = 1;
+        else if (c == 0xe0)
+            more = 2, low = 0xa0;
+        else if (c == 0xed)
+            more = 2, high = 0x9f;
+        else if (c >= 0xe1 && c <= 0xef)
+            more = 2;
+        else if (c == 0xf0)
+            more = 3, low = 0x90;
+        else if (c >= 0xf1 && c <= 0xf3)
+            more = 3;
+        else if (c == 0xf4)
+            more = 3, high = 0x8f;
+        else
+            return false;
         if (static_cast<size_t>(end - p) < more || *p < low || *p > high) return false;
         for (size_t i = 1; i < more; ++i)
             if (p[i] < 0x80 || p[i] > 0xbf) return false;
@@ -83,7 +91,10 @@ enum class Key { Other, Name, Asize, Dsize, Dev, Ino, Nlink, Items, Hlnkc, ReadE
 
 // The keys the reader takes a value from: one of them twice in an entry is refused, as the
 // two values would disagree on what the entry counts.
-constexpr bool IsCounted(Key key) { return key != Key::Other && key != Key::Ignored; }
+constexpr bool IsCounted(Key key)
+{
+    return key != Key::Other && key != Key::Ignored;
+}
 
 class Parser {
 public:
@@ -619,8 +630,8 @@ private:
                 if (IsCounted(key)) {
                     const uint32_t bit = 1u << static_cast<unsigned>(key);
                     if (seen & bit)
-                        return FailAt(keyAt, "\"" + std::string(m_keyView) +
-                                                 "\" twice in one entry");
+                        return FailAt(keyAt,
+                                      "\"" + std::string(m_keyView) + "\" twice in one entry");
                     seen |= bit;
                 }
                 if (!Expect(':', "':'")) return false;

@@ -28,8 +28,8 @@ QString Bytes(int64_t bytes)
     const QString exact = (bytes < 0 ? QStringLiteral("-") : QString()) + Grouped(magnitude) +
                           QStringLiteral(" bytes");
     if (bytes < 1024 && bytes > -1024) return exact;
-    const QString readable = c.formattedDataSize(bytes < 0 ? -bytes : bytes, 1,
-                                                 QLocale::DataSizeTraditionalFormat);
+    const QString readable =
+        c.formattedDataSize(bytes < 0 ? -bytes : bytes, 1, QLocale::DataSizeTraditionalFormat);
     return (bytes < 0 ? QStringLiteral("-") : QString()) + readable + QStringLiteral(" (") + exact +
            QLatin1Char(')');
 }
@@ -209,14 +209,14 @@ void DriveUsageDialog::ShowFigures(const DriveUsage& usage)
     row(QStringLiteral("Found by the scan"), Bytes(static_cast<int64_t>(usage.found)));
     row(QStringLiteral("Unreadable folders"), Grouped(usage.unreadableFolders));
     if (usage.deleted.procReadable)
-        row(QStringLiteral("Deleted but still open"), Bytes(static_cast<int64_t>(usage.deleted.bytes)));
+        row(QStringLiteral("Deleted but still open"),
+            Bytes(static_cast<int64_t>(usage.deleted.bytes)));
     for (size_t i = 0; i < usage.deleted.holders.size() && i < 10; ++i) {
         const DeletedFileHolder& h = usage.deleted.holders[i];
         row(QStringLiteral("    held by %1 (%2)").arg(FromBytes(h.name)).arg(h.pid),
             Bytes(static_cast<int64_t>(h.bytes)));
     }
-    if (usage.space)
-        row(QStringLiteral("Not accounted for"), Bytes(usage.NotAccountedFor()));
+    if (usage.space) row(QStringLiteral("Not accounted for"), Bytes(usage.NotAccountedFor()));
     QStringList notes;
     notes << QStringLiteral("Not accounted for: %1.").arg(QLatin1String(kNotAccountedForMeaning));
     for (const std::string& note : DriveUsageNotes(usage)) {

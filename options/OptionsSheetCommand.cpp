@@ -121,8 +121,8 @@ void OptionsSheetCommand::LoadScanningPage(CScanningPage& page) const
 }
 
 QString OptionsSheetCommand::TakeOptions(const CClusterSizesPage& cluster,
-                                      const CScanningPage& scanning,
-                                      const CSkippedFoldersPage& skipped)
+                                         const CScanningPage& scanning,
+                                         const CSkippedFoldersPage& skipped)
 {
     const auto old = CountingOptions(m_doc);
     m_doc.m_targetClusterSize = cluster.m_size;
@@ -151,9 +151,7 @@ void OptionsSheetCommand::TakeHistoryOptions(const CHistoryPage& history)
 
 void OptionsSheetCommand::OfferRecalculation(QWidget* parent, const QString& question)
 {
-    const auto answer =
-        ProgramMessageBox::Show(parent, question,
-                                QMessageBox::Yes | QMessageBox::No, QString(),
-                                QMessageBox::Question);
+    const auto answer = ProgramMessageBox::Show(
+        parent, question, QMessageBox::Yes | QMessageBox::No, QString(), QMessageBox::Question);
     if (answer == QMessageBox::Yes) m_doc.RecalcAll();
 }

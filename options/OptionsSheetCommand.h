@@ -30,7 +30,7 @@ private:
     void LoadScanningPage(CScanningPage& page) const;
     // The question to ask when the new options change what a scan counts, else empty.
     QString TakeOptions(const CClusterSizesPage& cluster, const CScanningPage& scanning,
-                     const CSkippedFoldersPage& skipped);
+                        const CSkippedFoldersPage& skipped);
     void TakeHistoryOptions(const CHistoryPage& history);
     void OfferRecalculation(QWidget* parent, const QString& question);
 

@@ -30,12 +30,14 @@ constexpr C kClusterSizesControls[] = {
     // The size box, the drive list and its label sit further right than the templates' 8-point
     // dialog font would need, so that the radio buttons' texts fit the desktop's wider fonts;
     // the drive list is wider for mount points longer than a drive letter.
-    {C::AutoRadioButton, IDC_USE_DRIVE_CLUSTER_SIZE, "&Use drive's own cluster size", 0, 6, 9, 124, 10},
-    {C::AutoRadioButton, IDC_USE_TARGET_CLUSTER_SIZE, "&Specify target cluster size:", 0, 6, 21, 124, 10},
+    {C::AutoRadioButton, IDC_USE_DRIVE_CLUSTER_SIZE, "&Use drive's own cluster size", 0, 6, 9, 124,
+     10},
+    {C::AutoRadioButton, IDC_USE_TARGET_CLUSTER_SIZE, "&Specify target cluster size:", 0, 6, 21,
+     124, 10},
     {C::Edit, IDC_TARGET_CLUSTER_SIZE, "", 0, 132, 19, 52, 14},
     {C::DropDownCombo, IDC_DRIVE_LIST, "", 0, 132, 37, 74, 55},
-    {C::Static, IDC_STATIC,
-     "Note: Changes in cluster sizes will only be effective on new scans.", 0, 6, 58, 180, 19},
+    {C::Static, IDC_STATIC, "Note: Changes in cluster sizes will only be effective on new scans.",
+     0, 6, 58, 180, 19},
     {C::Static, IDC_CURRENT_DRIVES, "&Current Drives:", 0, 66, 39, 64, 8},
     // Below the note, so that the controls above keep their places.
     {C::AutoRadioButton, IDC_USE_ACTUAL_ALLOCATION,

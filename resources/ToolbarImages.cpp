@@ -2,9 +2,9 @@
 
 #include <QFont>
 #include <QGuiApplication>
-#include <QPalette>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 
 #include "resources/CommandIds.h"
 #include "resources/Palette.h"
@@ -180,9 +180,18 @@ void DrawExcludeFromChart(QPainter& p)
     p.drawLine(QPointF(7.5, 5.0), QPointF(15.5, 5.0));
 }
 
-void DrawUseBytes(QPainter& p) { Letters(p, QRectF(0, 0, 16, 15), QStringLiteral("B"), 13, Ink()); }
-void DrawUseKBytes(QPainter& p) { Letters(p, QRectF(0, 0, 16, 15), QStringLiteral("K"), 13, Ink()); }
-void DrawUseMBytes(QPainter& p) { Letters(p, QRectF(0, 0, 16, 15), QStringLiteral("M"), 13, Ink()); }
+void DrawUseBytes(QPainter& p)
+{
+    Letters(p, QRectF(0, 0, 16, 15), QStringLiteral("B"), 13, Ink());
+}
+void DrawUseKBytes(QPainter& p)
+{
+    Letters(p, QRectF(0, 0, 16, 15), QStringLiteral("K"), 13, Ink());
+}
+void DrawUseMBytes(QPainter& p)
+{
+    Letters(p, QRectF(0, 0, 16, 15), QStringLiteral("M"), 13, Ink());
+}
 
 void DrawSortName(QPainter& p)
 {

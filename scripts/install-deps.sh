@@ -15,6 +15,7 @@ bench=("${build[@]}" libbenchmark-dev ncdu gdu time)
 build+=(zlib1g-dev libzstd-dev)
 test+=(zlib1g-dev libzstd-dev ncdu gdu zstd)
 test+=(clang libclang-rt-14-dev)  # libFuzzer over the ncdu reader (scripts/fuzz.sh)
+test+=(clang-format)  # the layout of changed lines (scripts/check-format.sh)
 bench+=(zlib1g-dev libzstd-dev zstd)
 # The Debian packages (scripts/package.sh: debian/control's Build-Depends, the tests included)
 # and the test script's checks of them.

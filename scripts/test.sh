@@ -9,8 +9,10 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh" test
 jobs=$(nproc)
-# Every #include against the layer table, before anything is built.
+# Every #include against the layer table, and the layout of the lines changed since the layout
+# was first checked, before anything is built.
 "$top/scripts/check-layers.sh"
+"$top/scripts/check-format.sh"
 
 # `launch` (optional) prefixes the commands that run test programs: the build runs them too,
 # to list their tests.

@@ -145,7 +145,7 @@ class CMainFrame : public Frame {
     // A theme switched to dark (or back) redraws the toolbar's images in its colours.
     void changeEvent(QEvent* event) override;
 
-  private:
+private:
     bool OnCreateClient(CDorvaneDoc& doc, const ViewClass& treeClass);
     void BuildMenu();
     QMenu* AddPopup(QMenu* parent, const QString& text);

@@ -2,8 +2,8 @@
 #include <QAction>
 #include <QEvent>
 #include <QLabel>
-#include <QProgressBar>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>

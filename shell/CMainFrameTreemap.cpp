@@ -52,7 +52,8 @@ void CMainFrame::OnExportTreemap()
     if (!file) return;
     const QString name = QFile::decodeName(QByteArray::fromStdString(*file));
     if (const std::string error = m_treemap->Export(name); !error.empty())
-        ProgramMessageBox::Show(this, "Error Exporting to " + name + ": " + QString::fromStdString(error));
+        ProgramMessageBox::Show(
+            this, "Error Exporting to " + name + ": " + QString::fromStdString(error));
 }
 
 void CMainFrame::OnUpdateExportTreemap(CommandUpdate& update)
@@ -64,7 +65,8 @@ void CMainFrame::LoadTreemapState()
 {
     const CRegistryProfile& profile = m_app.m_profile;
     const std::string pane = profile.ReadString(kTreemap, kPane, {});
-    if (!pane.empty()) m_treemap->RestoreState(QByteArray::fromBase64(QByteArray::fromStdString(pane)));
+    if (!pane.empty())
+        m_treemap->RestoreState(QByteArray::fromBase64(QByteArray::fromStdString(pane)));
     m_treemapDock->setVisible(profile.ReadInt(kTreemap, kShown, 0) != 0);
 }
 

@@ -51,9 +51,10 @@ int main(int argc, char** argv)
 {
     if (PrintAndQuit(argc, argv)) return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     if (!HasDisplay(argc, argv)) {
-        std::fputs("kestova: cannot open a display (DISPLAY and WAYLAND_DISPLAY are unset); use "
-                   "kestova-scan for a terminal\n",
-                   stderr);
+        std::fputs(
+            "kestova: cannot open a display (DISPLAY and WAYLAND_DISPLAY are unset); use "
+            "kestova-scan for a terminal\n",
+            stderr);
         return 1;
     }
     RaiseOpenFileLimit();  // scans keep more folders open (always within the limit)

@@ -48,7 +48,8 @@ inline std::string FixtureFileName(const std::string& path, int i)
 {
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + std::to_string(i);
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path + std::to_string(i);
     return path.substr(0, dot) + std::to_string(i) + path.substr(dot);
 }
 

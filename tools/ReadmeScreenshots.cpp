@@ -2,9 +2,10 @@
 // the AppStream metadata show: the window with every chart while a second scan is still going
 // (held at two folders, so that the folders above them are drawn hatched; the growth chart
 // compares with the snapshot of the first scan), the finished scan sorted by size, the Options
-// sheet, the print preview, and the treemap coloured by type and by growth. Run under a real X server (Xvfb), as
-// tools/readme-screenshots.sh does. The home folder is made at the same place every time
-// (kestova-pictures/alex/ in the temporary folder), so that the pictures show the same path.
+// sheet, the print preview, and the treemap coloured by type and by growth. Run under a real X
+// server (Xvfb), as tools/readme-screenshots.sh does. The home folder is made at the same place
+// every time (kestova-pictures/alex/ in the temporary folder), so that the pictures show the same
+// path.
 //
 //   kestova-readme-screenshots OUTPUT-FOLDER
 //     writes scanning.png, sorted-by-size.png, options.png, print-preview.png,
@@ -127,7 +128,8 @@ const FixtureFile kNewFiles[] = {
     {"Projects/kestova/build/object-new.o", 150000, 30, 0},
     {"Music/Podcasts/episode-new.mp3", 3000000, 2, 0},
 };
-const char* const kRemovedFiles[] = {"Pictures/Screenshots/shot.png", "Documents/Taxes 2023/return.pdf"};
+const char* const kRemovedFiles[] = {"Pictures/Screenshots/shot.png",
+                                     "Documents/Taxes 2023/return.pdf"};
 
 void ChangeFixture(const std::string& root)
 {
@@ -259,11 +261,14 @@ public:
         for (const TreemapColourBy by : {TreemapColourBy::Type, TreemapColourBy::Growth}) {
             const uint64_t before = pane.Picture() ? pane.Picture()->generation : 0;
             pane.SetColourBy(by);
-            for (int round = 0; round < 500 && !(pane.Picture() && pane.Picture()->generation > before && !pane.LayoutRunning());
+            for (int round = 0;
+                 round < 500 &&
+                 !(pane.Picture() && pane.Picture()->generation > before && !pane.LayoutRunning());
                  ++round)
                 Settle(1);
             Settle();
-            Save(m_frame.grab(), m_out + (by == TreemapColourBy::Type ? "/treemap-by-type.png" : "/treemap-by-growth.png"));
+            Save(m_frame.grab(), m_out + (by == TreemapColourBy::Type ? "/treemap-by-type.png"
+                                                                      : "/treemap-by-growth.png"));
         }
     }
 

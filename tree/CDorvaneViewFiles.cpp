@@ -34,8 +34,8 @@ FolderTotals FileTotals(const ListedFile& file, uint32_t clusterSize, bool actua
 {
     FolderTotals totals;
     totals.bytes = CInt64::FromBits(file.size);
-    totals.allocated = CInt64::FromBits(actualAllocation ? BlocksToBytes(file.blocks)
-                                                         : RoundUpToClusters(file.size, clusterSize));
+    totals.allocated = CInt64::FromBits(
+        actualAllocation ? BlocksToBytes(file.blocks) : RoundUpToClusters(file.size, clusterSize));
     totals.files = 1;
     totals.newest = FileTime::FromTicks(TicksFromTimespec(file.mtimeSec, file.mtimeNsec));
     return totals;

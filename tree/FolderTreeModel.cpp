@@ -1,16 +1,15 @@
 #include "tree/FolderTreeModel.h"
 
 #include <QLocale>
-
 #include <algorithm>
 #include <thread>
 #include <utility>
 
+#include "document/ImportedScans.h"
 #include "engine/FolderNotes.h"
 #include "engine/StatisticsDocument.h"
 #include "platform/threads/SharedWork.h"
 #include "resources/FolderIcons.h"
-#include "document/ImportedScans.h"
 
 // ---- FolderNode ----
 
@@ -193,7 +192,8 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
     if (!node) return {};
     if (role == Qt::DisplayRole) {
         // Names are bytes; only the screen sees them decoded.
-        const std::string_view name = node->IsRoot() ? ImportedItemLabel(node->Name()) : node->Name();
+        const std::string_view name =
+            node->IsRoot() ? ImportedItemLabel(node->Name()) : node->Name();
         return QString::fromLocal8Bit(name.data(), static_cast<qsizetype>(name.size()));
     }
     if (role == Qt::DecorationRole) {

@@ -18,11 +18,11 @@
 
 #include "document/CDorvaneDoc.h"
 #include "document/DesktopServices.h"
+#include "document/FileManagerCall.h"
 #include "engine/FileSummaryFormat.h"
 #include "platform/ui/OverrideCursor.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "tree/CDorvaneView.h"
-#include "document/FileManagerCall.h"
 #include "tree/FileTrash.h"
 #include "tree/LargestFilesModel.h"
 

@@ -144,7 +144,8 @@ QString TreeControl::CutName(const QModelIndex& index) const
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.rect = visualRect(index);
-    if (itemDelegateForIndex(index)->sizeHint(option, index).width() <= option.rect.width()) return {};
+    if (itemDelegateForIndex(index)->sizeHint(option, index).width() <= option.rect.width())
+        return {};
     return index.data(Qt::DisplayRole).toString();
 }
 

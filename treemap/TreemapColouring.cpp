@@ -19,7 +19,8 @@ std::vector<TreemapLegendEntry> TreemapColouring::Legend() const
     if (m_by == TreemapColourBy::Age) return AgeLegend();
     if (m_by == TreemapColourBy::Growth) return GrowthLegend();
     std::vector<TreemapLegendEntry> legend;
-    for (size_t i = 0; i < m_ranked.size() && i < 8; ++i) legend.push_back({m_ranked[i], ColourOfType(m_ranked[i])});
+    for (size_t i = 0; i < m_ranked.size() && i < 8; ++i)
+        legend.push_back({m_ranked[i], ColourOfType(m_ranked[i])});
     return legend;
 }
 
@@ -29,7 +30,8 @@ uint32_t TreemapColouring::ColourOfType(const std::string& type) const
     return found == m_ranks.end() ? TypeColour(type) : RankedTypeColour(found->second, type);
 }
 
-std::string TreemapColouring::TypeOf(const TreemapFolders& folders, uint32_t node, bool ownFiles) const
+std::string TreemapColouring::TypeOf(const TreemapFolders& folders, uint32_t node,
+                                     bool ownFiles) const
 {
     const auto& map = ownFiles ? m_types.ownByFolder : m_types.byFolder;
     auto found = map.find(FolderStatsTable::HashPath(folders.Path(node)));
@@ -44,7 +46,8 @@ uint32_t TreemapColouring::Colour(const TreemapFolders& folders, uint32_t node, 
         return type.empty() ? kUnknownTypeColour : ColourOfType(type);
     }
     case TreemapColourBy::Age:
-        return AgeColour(static_cast<int64_t>(WholeDaysOld(folders.records[node]->total.Snapshot(), m_now)));
+        return AgeColour(
+            static_cast<int64_t>(WholeDaysOld(folders.records[node]->total.Snapshot(), m_now)));
     case TreemapColourBy::Growth: break;
     }
     const std::optional<uint64_t> before = m_before ? m_before(folders.Path(node)) : std::nullopt;

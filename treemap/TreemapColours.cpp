@@ -72,8 +72,12 @@ uint32_t GrowthColour(std::optional<uint64_t> before, uint64_t now)
 
 std::vector<TreemapLegendEntry> GrowthLegend()
 {
-    return {{"shrunk by a quarter or more", kShrunkMuch}, {"shrunk", kShrunk}, {"unchanged", kUnchanged},
-            {"grown", kGrown}, {"grown by a quarter or more", kGrownMuch}, {"new", kNew}};
+    return {{"shrunk by a quarter or more", kShrunkMuch},
+            {"shrunk", kShrunk},
+            {"unchanged", kUnchanged},
+            {"grown", kGrown},
+            {"grown by a quarter or more", kGrownMuch},
+            {"new", kNew}};
 }
 
 uint32_t Darker(uint32_t colour, int percent)

@@ -33,7 +33,8 @@ std::vector<Link> GroupByParent(const FolderStatsTable& table)
         size_t j = i + 1;
         while (j < links.size() && links[j].parent == links[i].parent) ++j;
         if (j - i > 1)
-            std::sort(links.begin() + static_cast<ptrdiff_t>(i), links.begin() + static_cast<ptrdiff_t>(j),
+            std::sort(links.begin() + static_cast<ptrdiff_t>(i),
+                      links.begin() + static_cast<ptrdiff_t>(j),
                       [](const Link& a, const Link& b) { return NameBefore(a.record, b.record); });
         i = j;
     }
@@ -59,12 +60,14 @@ TreemapFolders CopyTreemapFolders(const FolderStatsTable& table, const std::stri
     while (!stack.empty()) {
         Pending next = std::move(stack.back());
         stack.pop_back();
-        const uint32_t node = folders.input.Add(next.parent, SizeWithOverhead(next.record->total.Snapshot()).Bits());
+        const uint32_t node =
+            folders.input.Add(next.parent, SizeWithOverhead(next.record->total.Snapshot()).Bits());
         const FolderStats* self = next.record.get();
         folders.records.push_back(std::move(next.record));
-        auto first = std::lower_bound(links.begin(), links.end(), self, [](const Link& link, const FolderStats* p) {
-            return std::less<const FolderStats*>()(link.parent, p);
-        });
+        auto first = std::lower_bound(links.begin(), links.end(), self,
+                                      [](const Link& link, const FolderStats* p) {
+                                          return std::less<const FolderStats*>()(link.parent, p);
+                                      });
         auto last = first;
         while (last != links.end() && last->parent == self) ++last;
         for (auto it = last; it != first;) {
@@ -78,7 +81,8 @@ TreemapFolders CopyTreemapFolders(const FolderStatsTable& table, const std::stri
 std::string TreemapFolders::Path(uint32_t node) const
 {
     std::vector<uint32_t> chain;
-    for (uint32_t n = node; n != TreemapInput::kNoParent && n < records.size(); n = input.parent[n]) chain.push_back(n);
+    for (uint32_t n = node; n != TreemapInput::kNoParent && n < records.size(); n = input.parent[n])
+        chain.push_back(n);
     if (chain.empty()) return {};
     std::string path = rootKey;
     for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) path += records[*it]->Name() + '/';
@@ -95,7 +99,8 @@ uint32_t TreemapFolders::NodeOfPath(const std::string& key) const
     size_t at = root.size();
     while (at < key.size()) {
         const size_t slash = key.find('/', at);
-        const std::string_view name(key.data() + at, (slash == std::string::npos ? key.size() : slash) - at);
+        const std::string_view name(key.data() + at,
+                                    (slash == std::string::npos ? key.size() : slash) - at);
         uint32_t found = TreemapInput::kNoParent;
         for (uint32_t n = node + 1; n < records.size(); ++n) {
             if (input.parent[n] == node && records[n]->Name() == name) {

@@ -33,7 +33,8 @@ double Worst(double sum, double smallest, double largest, double side)
 
 class Builder {
 public:
-    Builder(const TreemapTree& tree, const TreemapOptions& options) : m_tree(tree), m_options(options)
+    Builder(const TreemapTree& tree, const TreemapOptions& options)
+        : m_tree(tree), m_options(options)
     {
         m_minArea = static_cast<double>(options.minSide) * options.minSide;
     }
@@ -41,8 +42,8 @@ public:
     TreemapTiles Run(uint32_t root)
     {
         if (root >= m_tree.Count()) return std::move(m_tiles);
-        Emit({0, 0, m_options.width, m_options.height}, {m_tree.Size(root), root, 0, TileKind::Folder},
-             TreemapTiles::kNoTile, 0);
+        Emit({0, 0, m_options.width, m_options.height},
+             {m_tree.Size(root), root, 0, TileKind::Folder}, TreemapTiles::kNoTile, 0);
         // Breadth first over the tiles themselves: each folder tile's children are appended.
         for (size_t t = 0; t < m_tiles.Count(); ++t)
             if (m_tiles.kind[t] == TileKind::Folder) Subdivide(static_cast<uint32_t>(t));
@@ -111,8 +112,10 @@ private:
         if (m_options.order == TreemapOrder::Squarified)
             std::sort(m_items.begin(), m_items.end(), LargerFirst);
         const uint64_t own = total - sum;
-        if (static_cast<double>(own) >= threshold) Place({own, node, 0, TileKind::Files});
-        else more.bytes += own;
+        if (static_cast<double>(own) >= threshold)
+            Place({own, node, 0, TileKind::Files});
+        else
+            more.bytes += own;
         more.shown = static_cast<double>(more.bytes) >= threshold;
         if (more.bytes > 0) Place(more);
         // A folder whose content would be one tile of its own files shows as itself; one whose
@@ -145,7 +148,8 @@ private:
             size_t j = i + 1;
             for (; j < n; ++j) {
                 const double a = Area(j);
-                const double next = Worst(sum + a, std::min(smallest, a), std::max(largest, a), side);
+                const double next =
+                    Worst(sum + a, std::min(smallest, a), std::max(largest, a), side);
                 if (next > worst) break;
                 sum += a;
                 smallest = std::min(smallest, a);
@@ -205,7 +209,8 @@ TreemapRect ContentRect(const TreemapRect& folder, const TreemapOptions& options
 {
     const float pad = options.padding;
     const float top = HasHeader(folder, options) ? options.header : 0;
-    TreemapRect r{folder.x + pad, folder.y + pad + top, folder.w - 2 * pad, folder.h - 2 * pad - top};
+    TreemapRect r{folder.x + pad, folder.y + pad + top, folder.w - 2 * pad,
+                  folder.h - 2 * pad - top};
     if (r.w < options.minSide || r.h < options.minSide) return {folder.x, folder.y, 0, 0};
     return r;
 }
@@ -227,8 +232,9 @@ uint32_t TreemapTiles::TileOfNode(uint32_t wanted) const
 double TreemapTiles::BytesPerTile() const
 {
     if (Count() == 0) return 0;
-    const size_t held = (x.capacity() + y.capacity() + w.capacity() + h.capacity()) * sizeof(float) +
-                         (node.capacity() + parent.capacity() + count.capacity()) * sizeof(uint32_t) +
-                         this->bytes.capacity() * sizeof(uint64_t) + kind.capacity() + depth.capacity();
+    const size_t held =
+        (x.capacity() + y.capacity() + w.capacity() + h.capacity()) * sizeof(float) +
+        (node.capacity() + parent.capacity() + count.capacity()) * sizeof(uint32_t) +
+        this->bytes.capacity() * sizeof(uint64_t) + kind.capacity() + depth.capacity();
     return static_cast<double>(held) / static_cast<double>(Count());
 }

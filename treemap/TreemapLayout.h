@@ -8,9 +8,9 @@
 // Nothing grey: a folder's children whose tiles would be smaller than minSide x minSide are
 // gathered into one tile ("1,204 more: 3.1 MB"), and its own files are one tile of their own.
 // Gathered children too small even together keep their area as the folder's background, not
-// a sliver of a tile. A folder tile smaller than that is not subdivided. So a map of a million folders on a
-// full-HD pane holds at most a few hundred thousand tiles, and laying it out costs mostly a
-// partition of each folder's children, not a sort of them all.
+// a sliver of a tile. A folder tile smaller than that is not subdivided. So a map of a million
+// folders on a full-HD pane holds at most a few hundred thousand tiles, and laying it out costs
+// mostly a partition of each folder's children, not a sort of them all.
 //
 // Tiles come in flat arrays (38 bytes a tile), parents before children, each level after the
 // one above it: painting in index order draws a folder before what is inside it, and the last
@@ -47,7 +47,10 @@ enum class TileKind : uint8_t {
 
 struct TreemapRect {
     float x = 0, y = 0, w = 0, h = 0;
-    bool Contains(float px, float py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+    bool Contains(float px, float py) const
+    {
+        return px >= x && py >= y && px < x + w && py < y + h;
+    }
 };
 
 struct TreemapTiles {
@@ -59,7 +62,7 @@ struct TreemapTiles {
     std::vector<uint64_t> bytes;   // what the tile's area stands for
     std::vector<uint32_t> count;   // More: how many folders it gathers; otherwise 0
     std::vector<TileKind> kind;
-    std::vector<uint8_t> depth;    // levels below the map's root, at most 255
+    std::vector<uint8_t> depth;  // levels below the map's root, at most 255
 
     size_t Count() const { return x.size(); }
     TreemapRect Rect(size_t tile) const { return {x[tile], y[tile], w[tile], h[tile]}; }
@@ -72,7 +75,8 @@ struct TreemapTiles {
 };
 
 // Lays out the map of `root` (a node of `tree`) in options.width x options.height.
-TreemapTiles LayOutTreemap(const TreemapTree& tree, const TreemapOptions& options, uint32_t root = 0);
+TreemapTiles LayOutTreemap(const TreemapTree& tree, const TreemapOptions& options,
+                           uint32_t root = 0);
 
 // Where a folder tile's children go: inside its outline, below its name strip. Empty (w or h
 // zero) when the tile is too small to hold children.

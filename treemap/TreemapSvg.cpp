@@ -50,7 +50,8 @@ public:
         for (size_t t = 0; t < tiles.Count(); ++t) m_first[t + 1] += m_first[t];
         m_children.resize(tiles.Count());
         std::vector<uint32_t> next(m_first.begin(), m_first.end() - 1);
-        for (size_t t = 1; t < tiles.Count(); ++t) m_children[next[tiles.parent[t]]++] = static_cast<uint32_t>(t);
+        for (size_t t = 1; t < tiles.Count(); ++t)
+            m_children[next[tiles.parent[t]]++] = static_cast<uint32_t>(t);
     }
 
     // Depth first with a stack of its own: a group opens at a folder and closes after all
@@ -109,10 +110,13 @@ private:
         // A folder's own background is its strip's shade; what it holds is drawn over it.
         const bool holds = m_first[tile + 1] > m_first[tile];
         if (kind == TileKind::Folder && holds) colour = Darker(colour, 25);
-        m_out << "<rect class=\"" << (kind == TileKind::Folder ? "folder" : kind == TileKind::Files ? "files" : "more")
-              << "\" x=\"" << Number(r.x) << "\" y=\"" << Number(r.y) << "\" width=\"" << Number(r.w)
-              << "\" height=\"" << Number(r.h) << "\" fill=\"" << Hex(colour) << "\" stroke=\""
-              << Hex(Darker(colour, 45)) << "\" stroke-width=\"0.5\"><title>"
+        m_out << "<rect class=\""
+              << (kind == TileKind::Folder  ? "folder"
+                  : kind == TileKind::Files ? "files"
+                                            : "more")
+              << "\" x=\"" << Number(r.x) << "\" y=\"" << Number(r.y) << "\" width=\""
+              << Number(r.w) << "\" height=\"" << Number(r.h) << "\" fill=\"" << Hex(colour)
+              << "\" stroke=\"" << Hex(Darker(colour, 45)) << "\" stroke-width=\"0.5\"><title>"
               << XmlText(TileTitle(m_tiles, tile, m_labels)) << "</title></rect>\n";
     }
 
@@ -123,7 +127,8 @@ private:
     std::vector<uint32_t> m_first, m_children;
 };
 
-void WriteLegend(const std::vector<TreemapLegendEntry>& legend, float top, float width, std::ostream& out)
+void WriteLegend(const std::vector<TreemapLegendEntry>& legend, float top, float width,
+                 std::ostream& out)
 {
     if (legend.empty()) return;
     out << "<g class=\"legend\" font-size=\"11\">\n";
@@ -131,9 +136,10 @@ void WriteLegend(const std::vector<TreemapLegendEntry>& legend, float top, float
     for (const TreemapLegendEntry& entry : legend) {
         const float textWidth = 6.5f * static_cast<float>(entry.label.size());
         if (x + 18 + textWidth > width) break;
-        out << "<rect x=\"" << Number(x) << "\" y=\"" << Number(top + 5) << "\" width=\"10\" height=\"10\" fill=\""
-            << Hex(entry.colour) << "\"/><text x=\"" << Number(x + 14) << "\" y=\"" << Number(top + 14)
-            << "\">" << XmlText(entry.label) << "</text>\n";
+        out << "<rect x=\"" << Number(x) << "\" y=\"" << Number(top + 5)
+            << "\" width=\"10\" height=\"10\" fill=\"" << Hex(entry.colour) << "\"/><text x=\""
+            << Number(x + 14) << "\" y=\"" << Number(top + 14) << "\">" << XmlText(entry.label)
+            << "</text>\n";
         x += 18 + textWidth + 10;
     }
     out << "</g>\n";
@@ -149,10 +155,10 @@ std::string TileTitle(const TreemapTiles& tiles, uint32_t tile, const TreemapLab
     const std::string size = ShortSize(bytes) + " (" + GroupDigits(bytes) + " bytes)";
     switch (tiles.kind[tile]) {
     case TileKind::Folder: text += size; break;
-    case TileKind::Files: text += FilesCaption(labels.OwnFiles(node), labels.Name(node)) + ": " + size; break;
-    case TileKind::More:
-        text += GroupDigits(tiles.count[tile]) + " more: " + size;
+    case TileKind::Files:
+        text += FilesCaption(labels.OwnFiles(node), labels.Name(node)) + ": " + size;
         break;
+    case TileKind::More: text += GroupDigits(tiles.count[tile]) + " more: " + size; break;
     }
     return text;
 }
@@ -162,14 +168,15 @@ float LegendHeight(const std::vector<TreemapLegendEntry>& legend)
     return legend.empty() ? 0 : kLegendRow;
 }
 
-bool WriteTreemapSvg(const TreemapTiles& tiles, const TreemapOptions& options, const TreemapLabels& labels,
-                     const std::vector<TreemapLegendEntry>& legend, std::ostream& out)
+bool WriteTreemapSvg(const TreemapTiles& tiles, const TreemapOptions& options,
+                     const TreemapLabels& labels, const std::vector<TreemapLegendEntry>& legend,
+                     std::ostream& out)
 {
     const float height = options.height + LegendHeight(legend);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Number(options.width) << "\" height=\""
-        << Number(height) << "\" viewBox=\"0 0 " << Number(options.width) << ' ' << Number(height)
-        << "\" font-family=\"sans-serif\">\n";
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Number(options.width)
+        << "\" height=\"" << Number(height) << "\" viewBox=\"0 0 " << Number(options.width) << ' '
+        << Number(height) << "\" font-family=\"sans-serif\">\n";
     SvgWriter(tiles, options, labels, out).WriteTiles();
     WriteLegend(legend, options.height, options.width, out);
     out << "</svg>\n";

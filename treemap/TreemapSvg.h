@@ -39,5 +39,6 @@ std::string TileTitle(const TreemapTiles& tiles, uint32_t tile, const TreemapLab
 float LegendHeight(const std::vector<TreemapLegendEntry>& legend);
 
 // Writes the whole document. False when the stream failed.
-bool WriteTreemapSvg(const TreemapTiles& tiles, const TreemapOptions& options, const TreemapLabels& labels,
-                     const std::vector<TreemapLegendEntry>& legend, std::ostream& out);
+bool WriteTreemapSvg(const TreemapTiles& tiles, const TreemapOptions& options,
+                     const TreemapLabels& labels, const std::vector<TreemapLegendEntry>& legend,
+                     std::ostream& out);

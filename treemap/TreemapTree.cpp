@@ -3,8 +3,10 @@
 TreemapTree::TreemapTree(TreemapInput input) : m_input(std::move(input))
 {
     const uint32_t n = m_input.Count();
-    if (m_input.size.size() != n) m_error = "the arrays differ in length";
-    else if (n > 0 && m_input.parent[0] != TreemapInput::kNoParent) m_error = "node 0 has a parent";
+    if (m_input.size.size() != n)
+        m_error = "the arrays differ in length";
+    else if (n > 0 && m_input.parent[0] != TreemapInput::kNoParent)
+        m_error = "node 0 has a parent";
     for (uint32_t i = 1; i < n && m_error.empty(); ++i)
         if (m_input.parent[i] >= i) m_error = "a node's parent comes after it";
     if (!m_error.empty()) m_input = {};
@@ -30,6 +32,7 @@ unsigned TreemapTree::Depth(uint32_t node) const
 
 size_t TreemapTree::MemoryBytes() const
 {
-    return m_input.parent.capacity() * sizeof(uint32_t) + m_input.size.capacity() * sizeof(uint64_t) +
+    return m_input.parent.capacity() * sizeof(uint32_t) +
+           m_input.size.capacity() * sizeof(uint64_t) +
            (m_first.capacity() + m_children.capacity()) * sizeof(uint32_t);
 }

@@ -19,7 +19,10 @@
 
 #include "platform/fs/DirectoryReader.h"
 
-inline bool IsShortOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
+inline bool IsShortOfDescriptors(int error)
+{
+    return error == EMFILE || error == ENFILE;
+}
 
 // The folders one walk holds open, counted so that an open that runs out of descriptors can
 // tell a wait (another part of the walk will close one) from never: when the walk holds nothing

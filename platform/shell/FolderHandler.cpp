@@ -55,7 +55,8 @@ FolderHandlers ParseGioMime(std::string_view text)
             if (colon != std::string_view::npos)
                 handlers.defaultId = std::string(Trimmed(line.substr(colon + 2)));
         } else if (raw.front() == '\t' || raw.front() == ' ') {
-            if (std::find(handlers.other.begin(), handlers.other.end(), line) == handlers.other.end())
+            if (std::find(handlers.other.begin(), handlers.other.end(), line) ==
+                handlers.other.end())
                 handlers.other.emplace_back(line);
         }
     }
@@ -78,7 +79,8 @@ FolderHandlers QueryFolderHandlers()
 
 bool DefaultHandlerIsOurs(const FolderHandlers& handlers)
 {
-    return handlers.known && (handlers.defaultId.empty() || handlers.defaultId == kOwnDesktopFileId);
+    return handlers.known &&
+           (handlers.defaultId.empty() || handlers.defaultId == kOwnDesktopFileId);
 }
 
 std::string OtherFolderHandler(const FolderHandlers& handlers)

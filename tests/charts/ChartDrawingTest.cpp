@@ -1,16 +1,15 @@
 // What the charts put on screen, read back pixel by pixel: bars, their colours and outlines,
 // hatching, labels, the excluded mark, and rows that stay beside their tree rows.
-#include <QPainter>
 #include <sys/stat.h>
 
-#include <filesystem>
-#include <fstream>
+#include <QApplication>
+#include <QPainter>
+#include <QPalette>
 #include <QScreen>
 #include <QScrollBar>
-
-#include <QApplication>
-#include <QPalette>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "ChartHarness.h"
 #include "engine/ValueFormat.h"
@@ -271,7 +270,8 @@ TEST_F(ChartDrawing, ALabelOfAFolderStillScanningFitsTheColumn)
                   tree().fontMetrics().horizontalAdvance(QString::fromStdString(label)) + 2)
             << label;
         const QRect box = ChartRow(sizeChart, Folder(name));
-        EXPECT_EQ(FirstInkX(image, QRect(0, box.top(), 1, box.height())), -1) << name << ": not cut";
+        EXPECT_EQ(FirstInkX(image, QRect(0, box.top(), 1, box.height())), -1)
+            << name << ": not cut";
         EXPECT_EQ(FirstInkX(image, QRect(sizeChart->m_labelWidth, box.top(), 5, box.height())), -1);
     }
     EXPECT_FALSE(sizeChart->m_labelCapped);
@@ -290,7 +290,8 @@ TEST_F(ChartDrawing, LabelsWiderThanTheMaximumLoseTheirLeftPartAndTheTooltipHasT
     EXPECT_EQ(FirstInkX(image, QRect(sizeChart->m_labelWidth, big.top(), 5, big.height())), -1);
     QString tip;
     QRect rect;
-    ASSERT_EQ(sizeChart->OnToolHitTest({Axis(sizeChart) + 2, MidY(sizeChart, "Big")}, tip, rect), 1);
+    ASSERT_EQ(sizeChart->OnToolHitTest({Axis(sizeChart) + 2, MidY(sizeChart, "Big")}, tip, rect),
+              1);
     EXPECT_TRUE(tip.endsWith("\n2,305,843,009,213,693,952...")) << tip.toStdString();
 }
 

@@ -62,7 +62,8 @@ protected:
     uint32_t TileOf(const TreemapPicture& picture, const std::string& relative)
     {
         const uint32_t node = picture.folders->NodeOfPath(fixture / relative);
-        return node == TreemapInput::kNoParent ? TreemapTiles::kNoTile : picture.tiles.TileOfNode(node);
+        return node == TreemapInput::kNoParent ? TreemapTiles::kNoTile
+                                               : picture.tiles.TileOfNode(node);
     }
 
     QPoint Centre(const TreemapPicture& picture, uint32_t tile)
@@ -82,7 +83,8 @@ TEST_F(TreemapPaneTest, MapsTheScanAndAClickSelectsTheFolderInTheTree)
     const TreemapPicture& picture = ShowPicture();
     EXPECT_EQ(picture.rootKey, fixture.Path());
     pane->grab().save(QString::fromStdString(fixture / "pane.png"));
-    if (const char* keep = std::getenv("KESTOVA_TREEMAP_SHOT")) pane->grab().save(QString::fromUtf8(keep));
+    if (const char* keep = std::getenv("KESTOVA_TREEMAP_SHOT"))
+        pane->grab().save(QString::fromUtf8(keep));
     const uint32_t big = TileOf(picture, "Big/"), inner = TileOf(picture, "Nest/Inner/");
     ASSERT_NE(big, TreemapTiles::kNoTile);
     ASSERT_NE(inner, TreemapTiles::kNoTile) << "a folder inside a folder is nested in its tile";
@@ -93,13 +95,15 @@ TEST_F(TreemapPaneTest, MapsTheScanAndAClickSelectsTheFolderInTheTree)
     EXPECT_EQ(pane->HighlightedTile(), inner);
     // A row selected in the tree highlights its tile.
     tree().SelectItem(Folder("Half"));
-    ASSERT_TRUE(WaitFor([&] { return pane->HighlightedTile() == TileOf(*pane->Picture(), "Half/"); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return pane->HighlightedTile() == TileOf(*pane->Picture(), "Half/"); }));
     // Arrows move to a sibling tile, which the tree selects too.
     QTest::keyClick(pane.get(), Qt::Key_Left);
     QTest::keyClick(pane.get(), Qt::Key_Up);
     const uint32_t moved = pane->HighlightedTile();
     ASSERT_NE(moved, TreemapTiles::kNoTile);
-    EXPECT_EQ(view->SelectedPath(), pane->Picture()->folders->Path(pane->Picture()->tiles.node[moved]));
+    EXPECT_EQ(view->SelectedPath(),
+              pane->Picture()->folders->Path(pane->Picture()->tiles.node[moved]));
 }
 
 TEST_F(TreemapPaneTest, TheLayoutRunsOnTheWorkerAndReplacesTheMapWhenReady)
@@ -124,7 +128,8 @@ TEST_F(TreemapPaneTest, DoubleClickZoomsInAndBackspaceZoomsOut)
     const uint32_t nest = TileOf(picture, "Nest/");
     ASSERT_NE(nest, TreemapTiles::kNoTile);
     // On its name strip: the tiles inside it lie below.
-    const QPoint strip(static_cast<int>(picture.tiles.x[nest]) + 4, static_cast<int>(picture.tiles.y[nest]) + 4);
+    const QPoint strip(static_cast<int>(picture.tiles.x[nest]) + 4,
+                       static_cast<int>(picture.tiles.y[nest]) + 4);
     ASSERT_EQ(pane->TileAt(strip), nest);
     QTest::mouseDClick(pane.get(), Qt::LeftButton, {}, strip);
     EXPECT_EQ(pane->MapKey(), fixture / "Nest/");
@@ -140,7 +145,8 @@ TEST_F(TreemapPaneTest, TheTooltipSaysPathSizeShareFilesAndAge)
     const uint32_t big = TileOf(picture, "Big/");
     ASSERT_NE(big, TreemapTiles::kNoTile);
     const QString tip = pane->TileToolTip(big);
-    EXPECT_TRUE(tip.startsWith(QString::fromStdString(fixture / "Big/") + '\n')) << tip.toStdString();
+    EXPECT_TRUE(tip.startsWith(QString::fromStdString(fixture / "Big/") + '\n'))
+        << tip.toStdString();
     EXPECT_TRUE(tip.contains(QStringLiteral("Size: "))) << tip.toStdString();
     EXPECT_TRUE(tip.contains(QStringLiteral("of its folder,"))) << tip.toStdString();
     EXPECT_TRUE(tip.contains(QStringLiteral("of the map"))) << tip.toStdString();
@@ -156,7 +162,8 @@ TEST_F(TreemapPaneTest, ExportWritesThePngAndTheSvgOfWhatIsShown)
     QImage image(QString::fromStdString(png));
     EXPECT_EQ(image.size(), pane->Picture()->image.size());
     EXPECT_EQ(pane->Export(QString::fromStdString(svg)), "");
-    const ShellRun check = Shell("{ python3 " + Quote(KESTOVA_TREEMAP_CHECK) + " " + Quote(svg) + " 2>&1; }");
+    const ShellRun check =
+        Shell("{ python3 " + Quote(KESTOVA_TREEMAP_CHECK) + " " + Quote(svg) + " 2>&1; }");
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_NE(check.out.find("path: " + fixture / "Big/" + "\n"), std::string::npos) << check.out;
     EXPECT_FALSE(pane->Export(QString::fromStdString(fixture / "no such folder/map.svg")).empty());
@@ -190,7 +197,8 @@ TEST_F(TreemapPaneTest, TheLegendTakesThePalettesColoursSoThatItReadsWhenDark)
     pane->setPalette(dark);
     const TreemapPicture& picture = ShowPicture();
     const QImage shown = pane->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    if (const char* keep = std::getenv("KESTOVA_TREEMAP_DARK_SHOT")) shown.save(QString::fromUtf8(keep));
+    if (const char* keep = std::getenv("KESTOVA_TREEMAP_DARK_SHOT"))
+        shown.save(QString::fromUtf8(keep));
     const int top = static_cast<int>(picture.options.height);
     int text = 0, background = 0;
     for (int y = top; y < shown.height(); ++y)
@@ -215,8 +223,10 @@ TEST_F(TreemapPaneTest, ZoomingInGrowsTheFoldersTileUntilItsMapIsReady)
     gate.WaitUntilHeld();
     QTest::qWait(400);  // the animation's end: the old picture is still shown, zoomed
     const QImage shown = pane->grab().toImage();
-    const QPoint middle(static_cast<int>(picture.options.width / 2), static_cast<int>(picture.options.height / 2));
-    EXPECT_EQ(shown.pixel(middle) & 0xFFFFFF, bigCentre & 0xFFFFFF) << "Big's centre fills the pane's";
+    const QPoint middle(static_cast<int>(picture.options.width / 2),
+                        static_cast<int>(picture.options.height / 2));
+    EXPECT_EQ(shown.pixel(middle) & 0xFFFFFF, bigCentre & 0xFFFFFF)
+        << "Big's centre fills the pane's";
     gate.Open();
     ASSERT_TRUE(WaitFor([&] { return pane->Picture()->rootKey == fixture / "Big/"; }));
 }
@@ -230,7 +240,8 @@ TEST_F(TreemapPaneTest, AFolderZoomedIntoShowsItsOwnFiles)
     ShowPicture();
     EXPECT_TRUE(ShowPicture().files.empty()) << "the scan's root: its files stay one tile";
     ASSERT_TRUE(pane->ZoomInto(fixture / "Nest/"));
-    ASSERT_TRUE(WaitFor([&] { return pane->Picture()->rootKey == fixture / "Nest/" && !pane->LayoutRunning(); }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return pane->Picture()->rootKey == fixture / "Nest/" && !pane->LayoutRunning(); }));
     const TreemapPicture& zoomed = *pane->Picture();
     ASSERT_EQ(zoomed.files.size(), 2u);
     EXPECT_EQ(zoomed.files[0].name, "own.txt");
@@ -242,5 +253,6 @@ TEST_F(TreemapPaneTest, AFolderZoomedIntoShowsItsOwnFiles)
     const QString tip = pane->FileToolTip(tile);
     EXPECT_TRUE(tip.startsWith(QString::fromStdString(fixture / "Nest/"))) << tip.toStdString();
     EXPECT_TRUE(tip.contains(QStringLiteral("Modified: 0 days ago"))) << tip.toStdString();
-    if (const char* keep = std::getenv("KESTOVA_TREEMAP_ZOOM_SHOT")) pane->grab().save(QString::fromUtf8(keep));
+    if (const char* keep = std::getenv("KESTOVA_TREEMAP_ZOOM_SHOT"))
+        pane->grab().save(QString::fromUtf8(keep));
 }

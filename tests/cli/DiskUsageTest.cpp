@@ -1,7 +1,6 @@
 // Real disk usage and hard links counted once, against an independent count by GNU find.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -98,7 +97,8 @@ TEST(DiskUsageTest, TheOldCountingCountsEveryNameAndRoundsToClusters)
     tree.DenseFile("a/f", 100);
     if (!tree.HardLink("a/f", "b/g")) GTEST_SKIP() << "this file system refuses hard links";
     tree.File("a/sparse", 1000000);
-    const Count plain = CountWithScan(tree.Key(), {"--long", "--cluster-size", "4096", "--count-links-each"});
+    const Count plain =
+        CountWithScan(tree.Key(), {"--long", "--cluster-size", "4096", "--count-links-each"});
     EXPECT_EQ(plain.files, 3u);
     EXPECT_EQ(plain.bytes, 1000200u);
     EXPECT_EQ(plain.allocated, 4096u + 4096u + 1003520u);
@@ -108,7 +108,8 @@ TEST(DiskUsageTest, TheOldCountingCountsEveryNameAndRoundsToClusters)
 }
 
 // The Allocated column of each row of `kestova-scan OPTIONS KEY`, by the row's name field.
-std::map<std::string, uint64_t> AllocatedByRow(const std::string& key, std::vector<std::string> options)
+std::map<std::string, uint64_t> AllocatedByRow(const std::string& key,
+                                               std::vector<std::string> options)
 {
     options.push_back(key);
     std::ostringstream out, err;
@@ -142,7 +143,8 @@ std::map<std::string, uint64_t> DuFigures(const std::string& key, const char* op
         std::string path = text.substr(tab + 1);
         while (path.ends_with('/')) path.pop_back();
         path += '/';
-        if (path.starts_with(key)) figures[path.substr(key.size())] = std::stoull(text.substr(0, tab));
+        if (path.starts_with(key))
+            figures[path.substr(key.size())] = std::stoull(text.substr(0, tab));
     }
     if (pipe) pclose(pipe);
     return figures;

@@ -48,20 +48,27 @@ const std::vector<Case>& Cases()
 {
     const std::string half = "4,611,686,018,427,387,904";
     static const std::vector<Case> cases = {
-        {"root total", {"--cluster-size", "4096", "--files", "T"}, "...t\t" + std::string(kLargest) + "\t5"},
+        {"root total",
+         {"--cluster-size", "4096", "--files", "T"},
+         "...t\t" + std::string(kLargest) + "\t5"},
         {"folder own sum and rounding",
          {"--cluster-size", "4096", "--long", "--depth", "1", "T"},
          "....a\t" + std::string(kLargest) + '\t' + kLargest + "\t3"},
-        {"exact folder", {"--cluster-size", "4096", "--long", "--depth", "1", "T"},
+        {"exact folder",
+         {"--cluster-size", "4096", "--long", "--depth", "1", "T"},
          "....b\t" + half + '\t' + half + "\t1"},
-        {"type totals", {"--cluster-size", "4096", "--types", "T"},
+        {"type totals",
+         {"--cluster-size", "4096", "--types", "T"},
          "bin\t3\t" + std::string(kLargest) + '\t' + kLargest},
-        {"type totals of two folders", {"--cluster-size", "4096", "--types", "T"},
+        {"type totals of two folders",
+         {"--cluster-size", "4096", "--types", "T"},
          "dat\t2\t" + std::string(kLargest) + '\t' + kLargest},
         {"import", {"--import", "J", "--files"}, ".huge\t" + std::string(kLargest) + "\t3"},
-        {"stored snapshot", {"--from-snapshot", "1", "--db", "D", "--long", "--depth", "1"},
+        {"stored snapshot",
+         {"--from-snapshot", "1", "--db", "D", "--long", "--depth", "1"},
          "....a\t" + std::string(kLargest) + '\t' + kLargest + "\t3"},
-        {"stored snapshot's root", {"--from-snapshot", "1", "--db", "D"},
+        {"stored snapshot's root",
+         {"--from-snapshot", "1", "--db", "D"},
          "...t\t" + std::string(kLargest)},
     };
     return cases;
@@ -88,9 +95,11 @@ TEST(SaturatedTotalsTest, SumsPastTheLargestSizeAreWrittenAsAtLeastIt)
         bool made = true;
         for (const char* file : {"/a/f1.bin", "/a/f2.bin", "/a/f3.bin"})
             made = made && Sparse(t + file, INT64_MAX);
-        made = made && Sparse(t + "/b/x.dat", off_t{1} << 62) && Sparse(t + "/c/y.dat", off_t{1} << 62);
+        made = made && Sparse(t + "/b/x.dat", off_t{1} << 62) &&
+               Sparse(t + "/c/y.dat", off_t{1} << 62);
         if (!made) return "skip";
-        const ScanRun save = Scan(Resolved({"--cluster-size", "4096", "--save", "--db", "D", "T"}, tree));
+        const ScanRun save =
+            Scan(Resolved({"--cluster-size", "4096", "--save", "--db", "D", "T"}, tree));
         std::string all = std::to_string(save.status) + kRunSeparator + save.err;
         for (const Case& c : Cases()) {
             const ScanRun run = Scan(Resolved(c.args, tree));
@@ -102,7 +111,8 @@ TEST(SaturatedTotalsTest, SumsPastTheLargestSizeAreWrittenAsAtLeastIt)
     ASSERT_TRUE(result);
     if (*result == "skip") GTEST_SKIP() << "needs a tmpfs in a mount namespace of its own";
     std::vector<std::string> parts;
-    for (size_t at = 0, next; at != std::string::npos; at = next == std::string::npos ? next : next + 1) {
+    for (size_t at = 0, next; at != std::string::npos;
+         at = next == std::string::npos ? next : next + 1) {
         next = result->find(kRunSeparator, at);
         parts.push_back(result->substr(at, next == std::string::npos ? next : next - at));
     }

@@ -65,7 +65,8 @@ TEST(ScanCommandLineTest, UsageErrorsSayWhatIsWrong)
         {{"--disk-usage", "/a", "--clusters"}, "--clusters and --disk-usage cannot be combined"},
         {{"--count-links-once", "--count-links-each", "/a"},
          "--count-links-each and --count-links-once cannot be combined"},
-        {{"--skip-dot-folders", "--hidden", "/a"}, "--skip-dot-folders and --hidden cannot be combined"},
+        {{"--skip-dot-folders", "--hidden", "/a"},
+         "--skip-dot-folders and --hidden cannot be combined"},
         {{"--import", "f.json", "--clusters"}, "give --cluster-size B"},
     };
     for (const Case& c : cases) {

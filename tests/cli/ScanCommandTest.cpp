@@ -1,5 +1,3 @@
-#include "cli/ScanCommand.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,8 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/support/ReadFile.h"
+#include "cli/ScanCommand.h"
 #include "tests/cli/InProcessScan.h"
+#include "tests/support/ReadFile.h"
 #include "tests/support/TempTree.h"
 
 namespace {
@@ -77,10 +76,12 @@ TEST(ScanCommandTest, OutputMatchesTheGoldenFiles)
         {"depth2-files.txt", {"--cluster-size", "4096", "--depth", "2", "--files"}},
         {"sort-size.txt", {"--cluster-size", "4096", "--depth", "1", "--sort", "size"}},
         {"sort-total.txt", {"--cluster-size", "4096", "--depth", "1", "--sort", "total"}},
-        {"sort-files.txt", {"--cluster-size", "4096", "--depth", "1", "--sort", "files", "--files"}},
+        {"sort-files.txt",
+         {"--cluster-size", "4096", "--depth", "1", "--sort", "files", "--files"}},
         {"sort-age.txt", {"--cluster-size", "4096", "--depth", "1", "--sort", "age"}},
         {"long.txt", {"--clusters", "--cluster-size", "512", "--depth", "3", "--long"}},
-        {"hidden.txt", {"--cluster-size", "0", "--depth", "1", "--hidden", "--count-links-each", "--files"}},
+        {"hidden.txt",
+         {"--cluster-size", "0", "--depth", "1", "--hidden", "--count-links-each", "--files"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.options;

@@ -153,8 +153,8 @@ TEST(ScanLimitsTest, TheNcduExportIsWholeWithFewDescriptorsOrFailsSayingWhy)
     const LimitedRun starved = RunScan({"--ncdu", "--jobs", "1", "-o", file, tree.Key()},
                                        WithLimit(RLIMIT_NOFILE, 5, 5));
     EXPECT_EQ(starved.status, 1);
-    EXPECT_EQ(starved.err, "kestova-scan: not enough file descriptors to scan " + tree.Key() +
-                               " (limit 5)\n");
+    EXPECT_EQ(starved.err,
+              "kestova-scan: not enough file descriptors to scan " + tree.Key() + " (limit 5)\n");
     EXPECT_NE(access(file.c_str(), F_OK), 0);
 }
 
@@ -166,15 +166,18 @@ TEST(ScanLimitsTest, TooFewDescriptorsToGoDownAreSaidAtOnce)
     TempTree tree;
     tree.DenseFile("top/sub/f", 3);
     const std::string top = tree.Path("top");
-    const std::vector<std::vector<std::string>> cases{
-        {"--jobs", "1"}, {"--jobs", "64"}, {"--ncdu"}, {"--ncdu", "--jobs", "1"}, {"--drive-usage"}};
+    const std::vector<std::vector<std::string>> cases{{"--jobs", "1"},
+                                                      {"--jobs", "64"},
+                                                      {"--ncdu"},
+                                                      {"--ncdu", "--jobs", "1"},
+                                                      {"--drive-usage"}};
     for (std::vector<std::string> args : cases) {
         const std::string where = args[0] + (args.size() > 1 ? " " + args[1] : "");
         args.push_back(top);
         const LimitedRun run = RunScan(args, WithLimit(RLIMIT_NOFILE, 4, 4));
         EXPECT_EQ(run.status, 1) << where;
-        EXPECT_EQ(run.err, "kestova-scan: not enough file descriptors to scan " + top +
-                               " (limit 4)\n")
+        EXPECT_EQ(run.err,
+                  "kestova-scan: not enough file descriptors to scan " + top + " (limit 4)\n")
             << where;
         if (where == "--drive-usage") continue;  // its search of /proc is slow on so few
         const LimitedRun enough = RunScan(args, WithLimit(RLIMIT_NOFILE, 5, 5));

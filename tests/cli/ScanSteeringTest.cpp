@@ -118,7 +118,8 @@ TEST(ScanSteeringTest, PatternFilesAreReadWithinBounds)
         // At both bounds: a line of 4096 bytes, 1 MiB in all.
         constexpr size_t kMiB = 1024 * 1024;
         std::string text = longest + "\nskipme\n";
-        while (text.size() < kMiB) text += std::string(std::min<size_t>(99, kMiB - text.size() - 1), '#') + '\n';
+        while (text.size() < kMiB)
+            text += std::string(std::min<size_t>(99, kMiB - text.size() - 1), '#') + '\n';
         std::ofstream(tree / "at-bounds") << text;
     }
     struct Case {
@@ -129,8 +130,10 @@ TEST(ScanSteeringTest, PatternFilesAreReadWithinBounds)
     const Case cases[] = {
         {"/dev/zero", 2, "--exclude-from /dev/zero: line 1: longer than 4096 bytes\n"},
         {tree / "lists", 2, "--exclude-from " + tree / "lists" + ": not a file\n"},
-        {tree / "long", 2, "--exclude-from " + tree / "long" + ": line 2: longer than 4096 bytes\n"},
-        {tree / "big", 2, "--exclude-from " + tree / "big" + ": line 1048: the file is larger than 1 MiB\n"},
+        {tree / "long", 2,
+         "--exclude-from " + tree / "long" + ": line 2: longer than 4096 bytes\n"},
+        {tree / "big", 2,
+         "--exclude-from " + tree / "big" + ": line 1048: the file is larger than 1 MiB\n"},
         {tree / "at-bounds", 0, ""},
     };
     for (const Case& c : cases) {
@@ -254,14 +257,18 @@ TEST(ScanSteeringTest, DriveUsageAccountsForTheFileSystemOfTheFolder)
     // --json: the same labels and figures, read by Python's json module.
     FILE* pipe = popen(("python3 -c 'import json,sys\nfor r in json.load(open(sys.argv[1])): "
                         "print(r[\"Label\"], r[\"Bytes\"] + 0, sep=\"\\t\")' " +
-                        tree / "usage.json").c_str(), "r");
+                        tree / "usage.json")
+                           .c_str(),
+                       "r");
     std::string parsed;
     char buffer[4096];
-    for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) parsed.append(buffer, n);
+    for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        parsed.append(buffer, n);
     if (pipe) pclose(pipe);
     EXPECT_TRUE(parsed.starts_with("Size\t" + std::to_string(figures[0].second) + "\n")) << parsed;
     EXPECT_NE(parsed.find("Found by the scan\t" + std::to_string(figures[3].second) + "\n"),
-              std::string::npos) << parsed;
+              std::string::npos)
+        << parsed;
 }
 
 // In a mount namespace: an ncdu export that crosses mounts enters a nested tmpfs and never a

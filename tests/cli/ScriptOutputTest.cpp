@@ -108,7 +108,8 @@ TEST(ScriptOutputTest, RawAndJsonHoldTheSameRowsForEveryKindOfOutput)
         std::ofstream(document, std::ios::binary) << jsonRun.out;
         EXPECT_EQ(RunShell("python3 " + script + " " + document + (c.heading ? " heading" : " -")),
                   rawRun.out)
-            << what << "\n" << jsonRun.out;
+            << what << "\n"
+            << jsonRun.out;
         // The rows below the heading, ordered by sort -n on a column of numbers.
         const std::string rows = files / "rows.tsv";
         std::ofstream(rows, std::ios::binary) << rawRun.out.substr(rawRun.out.find('\n') + 1);

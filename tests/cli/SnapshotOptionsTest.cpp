@@ -13,9 +13,9 @@
 
 #include "cli/ScanCommand.h"
 #include "cli/ScanCommandLine.h"
+#include "tests/cli/InProcessScan.h"
 #include "tests/history/HistoryFixtures.h"
 #include "tests/support/ReadFile.h"
-#include "tests/cli/InProcessScan.h"
 #include "tests/support/TempTree.h"
 
 namespace {
@@ -115,8 +115,9 @@ TEST_F(SnapshotOptionsTest, ADamagedFileIsNeverWrittenAndTheSaveFails)
         {"another database's log beside it",
          [&] {
              // The client keeps its log when it closes, as a program still running would.
-             RunSqlite(other, ".dbconfig no_ckpt_on_close on\nPRAGMA journal_mode = WAL;\n"
-                              "CREATE TABLE t (x);\nINSERT INTO t VALUES (1);\n");
+             RunSqlite(other,
+                       ".dbconfig no_ckpt_on_close on\nPRAGMA journal_mode = WAL;\n"
+                       "CREATE TABLE t (x);\nINSERT INTO t VALUES (1);\n");
              std::ofstream(db + "-wal", std::ios::binary) << ReadFile(other + "-wal");
          },
          "-wal is of another database"},
@@ -129,8 +130,7 @@ TEST_F(SnapshotOptionsTest, ADamagedFileIsNeverWrittenAndTheSaveFails)
         SCOPED_TRACE(c.name);
         for (const std::string& f : {db, db + "-wal", db + "-shm", other, other + "-wal"})
             unlink(f.c_str());
-        for (int i = 0; i < 6; ++i)
-            ASSERT_EQ(Scan({"--save", "--db", db, m_data.Key()}).status, 0);
+        for (int i = 0; i < 6; ++i) ASSERT_EQ(Scan({"--save", "--db", db, m_data.Key()}).status, 0);
         int status = 1;
         RunSqlite(db, "PRAGMA wal_checkpoint(TRUNCATE);", &status);
         ASSERT_EQ(status, 0);
@@ -215,9 +215,10 @@ TEST_F(SnapshotOptionsTest, CompareAgainstASnapshotCountedAnotherWaySaysSo)
     m_data.File(".cache/big", 4000);
     ASSERT_EQ(Scan({"--save", "--db", Db(), "--skip-dot-folders", m_data.Key()}).status, 0);
     ASSERT_EQ(Scan({"--save", "--db", Db(), "--count-links-each", m_data.Key()}).status, 0);
-    const std::string note = "kestova-scan: snapshot 1 was counted another way (dot folders "
-                             "skipped, hard links once) than these rows (dot folders counted, "
-                             "hard links once): Before and Change are left empty\n";
+    const std::string note =
+        "kestova-scan: snapshot 1 was counted another way (dot folders "
+        "skipped, hard links once) than these rows (dot folders counted, "
+        "hard links once): Before and Change are left empty\n";
     struct Case {
         std::vector<std::string> args;
         std::string err;
@@ -226,9 +227,11 @@ TEST_F(SnapshotOptionsTest, CompareAgainstASnapshotCountedAnotherWaySaysSo)
     const Case cases[] = {
         {{"--compare", "1", m_data.Key()}, note, "\t5,036\t\t\r\n"},
         {{"--compare", "1", "--skip-dot-folders", m_data.Key()}, "", "\t1,036\t1,036\t0\r\n"},
-        {{"--compare", "1", "--from-snapshot", "2"}, "kestova-scan: snapshot 1 was counted another "
+        {{"--compare", "1", "--from-snapshot", "2"},
+         "kestova-scan: snapshot 1 was counted another "
          "way (dot folders skipped, hard links once) than these rows (dot folders counted, each "
-         "hard link)", ""},
+         "hard link)",
+         ""},
         {{"--compare", "2", m_data.Key()}, "kestova-scan: snapshot 2 was counted another way", ""},
     };
     for (const Case& c : cases) {

@@ -26,8 +26,13 @@ protected:
         m_tree.File("scan/top.txt", 3000);
         m_tree.Folder("scan/a & <b> \"q\"");
         m_tree.DenseFile("scan/a & <b> \"q\"/photo.jpg", 900000);
-        m_tree.Folder("scan/bad\xFF" "name");
-        m_tree.DenseFile("scan/bad\xFF" "name/x.bin", 450000);
+        m_tree.Folder(
+            "scan/bad\xFF"
+            "name");
+        m_tree.DenseFile(
+            "scan/bad\xFF"
+            "name/x.bin",
+            450000);
         // Many small folders, to be gathered beside a large file (written: sparse files take
         // no room), and a few folders with folders inside.
         m_tree.DenseFile("scan/disk.img", 30 << 20);
@@ -76,10 +81,12 @@ TEST_F(TreemapCommandTest, AScanImportAndSnapshotMapAsCheckedSvg)
         EXPECT_EQ(checked.status, 0) << checked.out;
         EXPECT_NE(checked.out.find("path: " + m_tree.Path("scan/") + "\n"), std::string::npos);
         // Names as the window shows them: the parser unescaped them, invalid UTF-8 is U+FFFD.
-        EXPECT_NE(checked.out.find("path: " + m_tree.Path("scan/a & <b> \"q\"/") + "\n"), std::string::npos)
+        EXPECT_NE(checked.out.find("path: " + m_tree.Path("scan/a & <b> \"q\"/") + "\n"),
+                  std::string::npos)
             << checked.out.substr(0, 2000);
         EXPECT_NE(checked.out.find(m_tree.Path("scan/bad\xEF\xBF\xBDname/")), std::string::npos);
-        EXPECT_NE(checked.out.find(" more: "), std::string::npos) << "the 300 small folders gathered";
+        EXPECT_NE(checked.out.find(" more: "), std::string::npos)
+            << "the 300 small folders gathered";
     }
 }
 
@@ -88,7 +95,9 @@ TEST_F(TreemapCommandTest, AFileThatCannotBeWrittenIsExitOneWithTheReason)
     const std::string file = m_tree / "no such folder/map.svg";
     const ScanRun run = Scan({"--treemap", file, m_tree / "scan"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("cannot write " + file + ": No such file or directory"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cannot write " + file + ": No such file or directory"),
+              std::string::npos)
+        << run.err;
 }
 
 TEST_F(TreemapCommandTest, ASizeOutsideItsRangeIsAUsageError)
@@ -97,8 +106,8 @@ TEST_F(TreemapCommandTest, ASizeOutsideItsRangeIsAUsageError)
         const char* size;
         int status;
     } cases[] = {
-        {"16x16", 0},   {"16384x16", 0}, {"15x16", 2},  {"16x15", 2},  {"16385x100", 2},
-        {"100", 2},     {"x100", 2},     {"100x", 2},   {"-5x20", 2},  {"20x20x20", 2},
+        {"16x16", 0}, {"16384x16", 0}, {"15x16", 2}, {"16x15", 2}, {"16385x100", 2},
+        {"100", 2},   {"x100", 2},     {"100x", 2},  {"-5x20", 2}, {"20x20x20", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
@@ -123,7 +132,8 @@ TEST_F(TreemapCommandTest, OptionsForRowsOrMetricsAreAUsageErrorWithIt)
     } cases[] = {
         {"--raw", "--raw writes rows: --treemap writes an SVG map"},
         {"--json", "--json writes rows: --treemap writes an SVG map"},
-        {"--prometheus", "no --ncdu, --largest, --types, --drive-usage, --snapshots or --prometheus"},
+        {"--prometheus",
+         "no --ncdu, --largest, --types, --drive-usage, --snapshots or --prometheus"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);

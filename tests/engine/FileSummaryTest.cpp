@@ -322,7 +322,7 @@ TEST(FileSummaryStoreTest, MainTypesAreEachFoldersLargestTypeBelowIt)
         return found == map.byFolder.end() ? "-" : map.names[found->second];
     };
     EXPECT_EQ(typeOf("/r/a/b/"), "jpg");
-    EXPECT_EQ(typeOf("/r/a/"), "jpg");    // 60 + 50 of jpg over 5 of mp4
+    EXPECT_EQ(typeOf("/r/a/"), "jpg");  // 60 + 50 of jpg over 5 of mp4
     EXPECT_EQ(typeOf("/r/c/"), "mp4");
     EXPECT_EQ(typeOf("/r/"), "jpg");      // 110 of jpg below it over its own 100 of txt
     EXPECT_EQ(typeOf("/r/empty/"), "-");  // no files: no type

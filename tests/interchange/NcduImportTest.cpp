@@ -153,7 +153,8 @@ TEST(NcduImportTest, DuplicateFolderNamesAreRefused)
 TEST(NcduImportTest, HugeSumsSaturate)
 {
     auto session = NewSession();
-    const std::string huge = R"({"name":"f","asize":9223372036854775807,"dsize":9223372036854775807})";
+    const std::string huge =
+        R"({"name":"f","asize":9223372036854775807,"dsize":9223372036854775807})";
     ASSERT_TRUE(Import("[1,2,{},[{\"name\":\"/r\"}," + huge + "," + huge + "," +
                            R"([{"name":"s"},)" + huge + "]]]",
                        *session)

@@ -209,15 +209,19 @@ TEST(NcduReaderTest, RefusesWhatStrictJsonRefusesInKeysAndNumbers)
          key + 3},
         {"control byte in a key", entry + "\"nlin\x1fk\":2}]]", "control character", key + 5},
         {"newline in a key", entry + "\"\nno\":7}]]", "control character", key + 1},
-        {"key not UTF-8", entry + "\"asiz\xff" "e\":5}]]", "key that is not UTF-8", key},
-        {"metadata key not UTF-8", "[1,2,{\"ti\x93" "estamp\":1},[{\"name\":\"/\"}]]",
+        {"key not UTF-8",
+         entry + "\"asiz\xff"
+                 "e\":5}]]",
+         "key that is not UTF-8", key},
+        {"metadata key not UTF-8",
+         "[1,2,{\"ti\x93"
+         "estamp\":1},[{\"name\":\"/\"}]]",
          "key that is not UTF-8", 6},
         {"key of a skipped object not UTF-8", entry + "\"x\":{\"\xc0\xaf\":1}}]]",
          "key that is not UTF-8", key + 5},
         {"leading zero in a size", entry + "\"asize\":04096}]]", "leading zero: 04096", key + 8},
         {"leading zero in a skipped number", entry + "\"uid\":00}]]", "leading zero: 00", key + 6},
-        {"leading zero in a skipped array", entry + "\"x\":[1,01]}]]", "leading zero: 01",
-         key + 7},
+        {"leading zero in a skipped array", entry + "\"x\":[1,01]}]]", "leading zero: 01", key + 7},
         {"negative leading zero", entry + "\"mtime\":-01}]]", "leading zero: -01", key + 8},
         {"leading zero in the timestamp", "[1,2,{\"timestamp\":017},[{\"name\":\"/\"}]]",
          "leading zero: 017", 18},
@@ -248,7 +252,8 @@ TEST(NcduReaderTest, RefusesWhatStrictJsonRefusesInKeysAndNumbers)
     }
     // What strict JSON allows stays accepted: zeros, UTF-8 and escapes in keys, unknown or
     // uncounted keys twice.
-    const std::string good = entry + "\"asize\":0,\"gr\xc3\xb6\xc3\x9f\x65\":-0.0e0,\"x\\n\":[0,-0,0.5],"
+    const std::string good = entry +
+                             "\"asize\":0,\"gr\xc3\xb6\xc3\x9f\x65\":-0.0e0,\"x\\n\":[0,-0,0.5],"
                              "\"uid\":0,\"uid\":10,\"x\":1,\"x\":1,\"dsize\":4096}]]";
     for (const size_t piece : {size_t{1} << 20, size_t{1}}) {
         Recorder r;

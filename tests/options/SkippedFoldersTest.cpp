@@ -66,8 +66,9 @@ TEST_F(OptionsHarness, CrossingFileSystemsAndPatternsAreCountingOptions)
         sheet.PressOk();
     });
     // Each change of what scans count offers the recalculation.
-    EXPECT_EQ(Texts(), (std::vector<std::string>{kRecalcCountingQuestion,
-                                                 "Recalculate all sizes with the new skipped folders?"}));
+    EXPECT_EQ(Texts(),
+              (std::vector<std::string>{kRecalcCountingQuestion,
+                                        "Recalculate all sizes with the new skipped folders?"}));
     EXPECT_EQ(doc.SkipPatternText(), "*.o");
 }
 

@@ -30,11 +30,10 @@ TEST(VersionTest, BothProgramsPrintTheProjectVersion)
 TEST(VersionTest, TheWindowWithoutADisplayPointsToTheTerminalProgram)
 {
     // Not Qt's abort: one line on the error stream and status 1.
-    EXPECT_EQ(Output("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" KESTOVA_BINARY
-                     "' 2>&1",
-                     1),
-              "kestova: cannot open a display (DISPLAY and WAYLAND_DISPLAY are unset); use "
-              "kestova-scan for a terminal\n");
+    EXPECT_EQ(
+        Output("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" KESTOVA_BINARY "' 2>&1", 1),
+        "kestova: cannot open a display (DISPLAY and WAYLAND_DISPLAY are unset); use "
+        "kestova-scan for a terminal\n");
 }
 
 }  // namespace

@@ -173,7 +173,8 @@ TEST_F(FrameTest, ALongStatusMessageFitsAndIsWholeInTheTooltip)
     const auto* pane = bar->findChild<QLabel*>("folderPane");
     const QString shown = bar->currentMessage();
     EXPECT_NE(shown, whole);
-    EXPECT_LE(6 + bar->fontMetrics().horizontalAdvance(shown), pane->x() - 2) << shown.toStdString();
+    EXPECT_LE(6 + bar->fontMetrics().horizontalAdvance(shown), pane->x() - 2)
+        << shown.toStdString();
     EXPECT_TRUE(shown.startsWith("The snapshot file /")) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith("not saved.")) << shown.toStdString();
     EXPECT_EQ(bar->toolTip(), whole);

@@ -5,10 +5,10 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QToolBar>
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QWheelEvent>
 #include <condition_variable>

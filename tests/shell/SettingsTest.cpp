@@ -2,11 +2,10 @@
 // start-up options.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include <QDockWidget>
 #include <QImage>
 #include <QTabWidget>
+#include <filesystem>
 
 #include "ShellHarness.h"
 #include "charts/TreemapPane.h"
@@ -188,7 +187,8 @@ TEST_F(SettingsTest, TheTreemapIsToggledByItsCommandKeepsItsChoicesAndFollowsThe
     Start(arguments);
     ASSERT_NE(frame()->TreemapDock(), nullptr);
     EXPECT_FALSE(frame()->TreemapDock()->isVisibleTo(frame()));
-    EXPECT_FALSE(frame()->Router().QueryState(Cmd::ID_EXPORT_TREEMAP).IsEnabled()) << "nothing to export while hidden";
+    EXPECT_FALSE(frame()->Router().QueryState(Cmd::ID_EXPORT_TREEMAP).IsEnabled())
+        << "nothing to export while hidden";
     ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_VIEW_TREEMAP));
     EXPECT_TRUE(Checked(Cmd::ID_VIEW_TREEMAP));
     frame()->show();

@@ -30,7 +30,8 @@ inline TreemapInput RandomTree(uint32_t nodes, uint64_t seed = 1)
     input.parent.reserve(nodes);
     input.size.reserve(nodes);
     input.Add(TreemapInput::kNoParent, Bytes(random));
-    for (uint32_t i = 1; i < nodes; ++i) input.Add(static_cast<uint32_t>(random.Below(i)), Bytes(random));
+    for (uint32_t i = 1; i < nodes; ++i)
+        input.Add(static_cast<uint32_t>(random.Below(i)), Bytes(random));
     SumUp(input);
     return input;
 }

@@ -1,18 +1,19 @@
 // The folder actions on folders whose names are not text: the file manager gets the folder's
 // own bytes.
+#include <sys/stat.h>
+
 #include <QDesktopServices>
 #include <QUrl>
 #include <cstdlib>
 #include <fstream>
-#include <sys/stat.h>
 
 #include "FileDialogAnswer.h"
 #include "TreeHarness.h"
-#include "tests/support/ReadFile.h"
 #include "document/SystemDesktopServices.h"
 #include "platform/shell/DesktopActions.h"
 #include "platform/shell/FolderHandler.h"
 #include "resources/CommandIds.h"
+#include "tests/support/ReadFile.h"
 
 namespace {
 
@@ -74,7 +75,8 @@ TEST(FolderHandlers, ReadsGioMime)
         "Registered applications:\n\tio.github.kestova.Kestova.desktop\n\tpcmanfm.desktop\n"
         "Recommended applications:\n\tio.github.kestova.Kestova.desktop\n\tpcmanfm.desktop\n");
     EXPECT_EQ(both.defaultId, kOwnDesktopFileId);
-    EXPECT_EQ(both.other, (std::vector<std::string>{std::string(kOwnDesktopFileId), "pcmanfm.desktop"}));
+    EXPECT_EQ(both.other,
+              (std::vector<std::string>{std::string(kOwnDesktopFileId), "pcmanfm.desktop"}));
     EXPECT_TRUE(DefaultHandlerIsOurs(both));
     EXPECT_EQ(OtherFolderHandler(both), "pcmanfm.desktop");
     // gio missing: the default is unknown and the desktop's opener decides.
@@ -127,9 +129,9 @@ TEST_F(FolderActions, ExploreHandsTheFileManagerTheBytesOfANameThatIsNotText)
 
 TEST_F(FolderActions, ExploreNeverHandsTheFolderToKestovaItself)
 {
-    const std::string ours = "Default application for “inode/directory”: " +
-                             std::string(kOwnDesktopFileId) + "\nRegistered applications:\n\t" +
-                             std::string(kOwnDesktopFileId) + "\n";
+    const std::string ours =
+        "Default application for “inode/directory”: " + std::string(kOwnDesktopFileId) +
+        "\nRegistered applications:\n\t" + std::string(kOwnDesktopFileId) + "\n";
     tree().SelectItem(tree().TopLevelItem(tree().TopLevelCount() - 1));
     const std::string path = view->GetSelectedItemData()->Path();
     // The machine's own file manager call answers the tree, not the fake's note.

@@ -60,7 +60,8 @@ TEST_F(OpenSnapshotTest, RefreshTurnsTheItemIntoItsFolderScannedAfresh)
     const std::string key(item->Name());
     ASSERT_NE(key.find(" (snapshot, "), std::string::npos) << key;
     const SnapshotInfo& info = doc.Imported().Holding(key)->scan->Info();
-    EXPECT_TRUE(key.starts_with(info.folder.substr(0, info.folder.size() - 1) + " on " + info.host + " ("))
+    EXPECT_TRUE(
+        key.starts_with(info.folder.substr(0, info.folder.size() - 1) + " on " + info.host + " ("))
         << key;
     EXPECT_EQ(Totals(key).bytes.Signed(), 1200);
     const std::string time = FormatSnapshotTime(doc.Imported().Holding(key)->scan->Info().timeMs);

@@ -10,7 +10,8 @@ TEST(TreemapFoldersTest, CopiesTheTreeBelowAKeyInNameOrder)
     FolderStatsTable table;
     auto root = MakeRecord(Totals(100, 4096 * 6));
     table.Set("/data/", root);
-    auto b = MakeRecord(Totals(10, 4096)), a = MakeRecord(Totals(10, 4096 * 2)), c = MakeRecord(Totals(10, 4096 * 3));
+    auto b = MakeRecord(Totals(10, 4096)), a = MakeRecord(Totals(10, 4096 * 2)),
+         c = MakeRecord(Totals(10, 4096 * 3));
     table.SetChild(root, "b", b);
     table.SetChild(root, "Zeta", c);
     table.SetChild(root, "A", a);
@@ -19,7 +20,8 @@ TEST(TreemapFoldersTest, CopiesTheTreeBelowAKeyInNameOrder)
     table.Set("/elsewhere/", MakeRecord(Totals(1, 1)));
     const TreemapFolders folders = CopyTreemapFolders(table, "/data/");
     ASSERT_EQ(folders.records.size(), 5u);
-    const std::vector<std::string> paths = {"/data/", "/data/A/", "/data/A/inner/", "/data/b/", "/data/Zeta/"};
+    const std::vector<std::string> paths = {"/data/", "/data/A/", "/data/A/inner/", "/data/b/",
+                                            "/data/Zeta/"};
     for (uint32_t node = 0; node < paths.size(); ++node) {
         EXPECT_EQ(folders.Path(node), paths[node]);
         EXPECT_EQ(folders.NodeOfPath(paths[node]), node);

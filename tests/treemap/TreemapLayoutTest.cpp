@@ -15,7 +15,8 @@ constexpr double kEpsilon = 0.01;
 
 // Every tile inside its parent's content, siblings apart, each area its share of that content
 // (within a pixel's rounding), and the siblings filling the content together.
-void ExpectInvariants(const TreemapTree& tree, const TreemapTiles& tiles, const TreemapOptions& options)
+void ExpectInvariants(const TreemapTree& tree, const TreemapTiles& tiles,
+                      const TreemapOptions& options)
 {
     std::map<uint32_t, std::vector<uint32_t>> siblings;
     for (uint32_t t = 1; t < tiles.Count(); ++t) siblings[tiles.parent[t]].push_back(t);
@@ -34,19 +35,23 @@ void ExpectInvariants(const TreemapTree& tree, const TreemapTiles& tiles, const 
             ASSERT_LE(r.x + r.w, content.x + content.w + kEpsilon) << "tile " << t;
             ASSERT_LE(r.y + r.h, content.y + content.h + kEpsilon) << "tile " << t;
             const double area = static_cast<double>(r.w) * r.h;
-            const double share = static_cast<double>(tiles.bytes[t]) / static_cast<double>(total) * contentArea;
+            const double share =
+                static_cast<double>(tiles.bytes[t]) / static_cast<double>(total) * contentArea;
             ASSERT_NEAR(area, share, 0.5 * (r.w + r.h) * kEpsilon + kEpsilon) << "tile " << t;
             areaSum += area;
         }
         // At most one gathering too small to draw leaves its area to the folder's background.
         const double hidden = static_cast<double>(options.minSide) * options.minSide;
         EXPECT_LE(areaSum, contentArea * (1 + 1e-4) + kEpsilon) << "parent tile " << parent;
-        EXPECT_GE(areaSum, contentArea * (1 - 1e-4) - hidden - kEpsilon) << "parent tile " << parent;
+        EXPECT_GE(areaSum, contentArea * (1 - 1e-4) - hidden - kEpsilon)
+            << "parent tile " << parent;
         // No two siblings overlap: a sweep along x.
-        std::sort(list.begin(), list.end(), [&](uint32_t a, uint32_t b) { return tiles.x[a] < tiles.x[b]; });
+        std::sort(list.begin(), list.end(),
+                  [&](uint32_t a, uint32_t b) { return tiles.x[a] < tiles.x[b]; });
         for (size_t i = 0; i < list.size(); ++i) {
             const TreemapRect a = tiles.Rect(list[i]);
-            for (size_t j = i + 1; j < list.size() && tiles.x[list[j]] < a.x + a.w - kEpsilon; ++j) {
+            for (size_t j = i + 1; j < list.size() && tiles.x[list[j]] < a.x + a.w - kEpsilon;
+                 ++j) {
                 const TreemapRect b = tiles.Rect(list[j]);
                 const bool apart = b.y >= a.y + a.h - kEpsilon || a.y >= b.y + b.h - kEpsilon;
                 ASSERT_TRUE(apart) << "tiles " << list[i] << " and " << list[j] << " overlap";
@@ -69,9 +74,18 @@ struct Case {
     TreemapOptions options;
 };
 
-TreemapInput Random2k() { return RandomTree(2000, 3); }
-TreemapInput Random50k() { return RandomTree(50000, 7); }
-TreemapInput Flat100k() { return FlatTree(100000, 5); }
+TreemapInput Random2k()
+{
+    return RandomTree(2000, 3);
+}
+TreemapInput Random50k()
+{
+    return RandomTree(50000, 7);
+}
+TreemapInput Flat100k()
+{
+    return FlatTree(100000, 5);
+}
 TreemapInput Chain()
 {
     TreemapInput input;  // a folder inside a folder, 300 deep, each with a few files
@@ -122,8 +136,8 @@ TEST(TreemapLayoutTest, SmallChildrenAreGatheredIntoOneTileThatSaysWhatItHolds)
     const TreemapOptions options{400, 300, TreemapOrder::Squarified, 0, 0, 4};
     const TreemapTiles tiles = LayOutTreemap(tree, options);
     ASSERT_EQ(tiles.Count(), 1u + 4u + 1u);
-    const uint32_t more = static_cast<uint32_t>(std::find(tiles.kind.begin(), tiles.kind.end(), TileKind::More) -
-                                                tiles.kind.begin());
+    const uint32_t more = static_cast<uint32_t>(
+        std::find(tiles.kind.begin(), tiles.kind.end(), TileKind::More) - tiles.kind.begin());
     ASSERT_LT(more, tiles.Count());
     EXPECT_EQ(tiles.count[more], 1204u);
     EXPECT_EQ(tiles.bytes[more], 1204u * 10u + 7u);
@@ -151,14 +165,17 @@ TEST(TreemapLayoutTest, TheOrderedLayoutKeepsTheTreeOrderWhenSizesChange)
 {
     for (const uint64_t seed : {1u, 2u}) {
         const TreemapTree tree(FlatTree(40, seed));
-        const TreemapTiles ordered = LayOutTreemap(tree, {800, 600, TreemapOrder::Ordered, 0, 0, 1});
+        const TreemapTiles ordered =
+            LayOutTreemap(tree, {800, 600, TreemapOrder::Ordered, 0, 0, 1});
         std::vector<uint32_t> nodes;
         for (size_t t = 1; t < ordered.Count(); ++t)
             if (ordered.kind[t] == TileKind::Folder) nodes.push_back(ordered.node[t]);
         ASSERT_GT(nodes.size(), 10u);
         EXPECT_TRUE(std::is_sorted(nodes.begin(), nodes.end()));
-        const TreemapTiles squarified = LayOutTreemap(tree, {800, 600, TreemapOrder::Squarified, 0, 0, 1});
-        EXPECT_TRUE(std::is_sorted(squarified.bytes.begin() + 1, squarified.bytes.end(), std::greater<>()));
+        const TreemapTiles squarified =
+            LayOutTreemap(tree, {800, 600, TreemapOrder::Squarified, 0, 0, 1});
+        EXPECT_TRUE(
+            std::is_sorted(squarified.bytes.begin() + 1, squarified.bytes.end(), std::greater<>()));
     }
 }
 

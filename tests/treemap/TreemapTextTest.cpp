@@ -12,10 +12,10 @@ TEST(TreemapTextTest, NamesAreShownAsTheWindowShowsThemAndEscapedForXml)
         {"a & <b> \"c\" 'd'", "a &amp; &lt;b&gt; &quot;c&quot; &apos;d&apos;"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
         {"bad\xFFname", "bad\xEF\xBF\xBDname"},
-        {"cut\xE2\x82", "cut\xEF\xBF\xBD\xEF\xBF\xBD"},         // a sequence cut short
-        {"over\xC0\xAF", "over\xEF\xBF\xBD\xEF\xBF\xBD"},       // an overlong "/"
+        {"cut\xE2\x82", "cut\xEF\xBF\xBD\xEF\xBF\xBD"},    // a sequence cut short
+        {"over\xC0\xAF", "over\xEF\xBF\xBD\xEF\xBF\xBD"},  // an overlong "/"
         {"surrogate\xED\xA0\x80", "surrogate\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"tab\tbell\x07", "tab\tbell\xEF\xBF\xBD"},             // XML cannot hold U+0007
+        {"tab\tbell\x07", "tab\tbell\xEF\xBF\xBD"},  // XML cannot hold U+0007
         {"\xF0\x9F\x93\x81 folder", "\xF0\x9F\x93\x81 folder"},
     };
     for (const auto& c : cases) EXPECT_EQ(XmlText(c.bytes), c.xml) << c.bytes;

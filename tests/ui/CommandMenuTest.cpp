@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "resources/CommandIds.h"
 #include "platform/ui/CommandMenu.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/View.h"
+#include "resources/CommandIds.h"
 #include "resources/MenuResource.h"
 #include "resources/ResourceIds.h"
 

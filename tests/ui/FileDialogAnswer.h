@@ -53,7 +53,8 @@ private:
             if (m_acceptQueued) return Finish();  // the dialog went away with the answer
             if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && dialog->isVisible())
                 return Answer(dialog);
-            if (modal && modal->isVisible()) return Cancel(modal, "a window other than a file dialog opened");
+            if (modal && modal->isVisible())
+                return Cancel(modal, "a window other than a file dialog opened");
             return;
         }
         if (!m_dialog->isVisible()) return Finish();
@@ -89,8 +90,10 @@ private:
         QString said = modal->windowTitle();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) said = box->text();
         Fail(QString::fromUtf8(what) + " (" + modal->metaObject()->className() + "): " + said);
-        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-        else modal->close();
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
     }
 
     void Fail(const QString& failure)
