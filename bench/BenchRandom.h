@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The generators' random numbers: xorshift64*, small, fast and the same everywhere, so that the
 // same seed always makes the same tree.

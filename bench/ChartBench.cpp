@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How long the size chart takes beside a tree of 100,000 listed rows, each with statistics: a
 // repaint of the whole pane (60 rows high) with the scale cached, as after a scroll or a unit
 // change; a rescale that walks every listed row, as after an expansion, an exclusion or a sort,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // kestova-drive-usage-bench: how long the drive-usage breakdown takes with many processes.
 //
 //   kestova-drive-usage-bench [PROCESSES] [ROUNDS] [FOLDER]

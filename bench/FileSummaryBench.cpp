@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // kestova-file-summary-bench: what keeping the largest files and the file types costs per file,
 // without the file system: the collector's Count over generated names and sizes.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window's file views: how long the Largest Files pane takes to sort and filter its 1,000
 // files, and how long a folder of many files takes to show them in the tree with Show Files on
 // (expansion until painted). Runs on the offscreen platform; builds its fixture in the

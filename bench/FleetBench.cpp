@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // kestova-fleet-bench: a fleet's history, listed as a fleet view lists it.
 //
 //   kestova-fleet-bench [--rounds N] LOCATION

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The folder tree at size, on the offscreen platform, with the three charts beside it and every
 // folder scanned (so that each row has statistics):
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // kestova-snapshot-bench: the cost of snapshots.
 //
 //   kestova-snapshot-bench [--rounds N] [FOLDER]

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How long the first expansion of a folder with many subfolders takes to show its children, and
 // how long the child probe then needs to settle every expand button. Runs on the offscreen
 // platform; builds its fixture in the temporary folder.

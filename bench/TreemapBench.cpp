@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // kestova-treemap-bench: the treemap's layout on generated trees, one core.
 //
 //   kestova-treemap-bench [--nodes N] [--rounds R]

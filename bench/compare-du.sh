@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Single-threaded kestova-scan against GNU du and the system-call floor, side by side, warm.
 #
 #   bench/compare-du.sh [RUNS]          (default 5 rounds)

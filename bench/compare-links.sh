@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The cost of counting hard links once and of real disk usage, on the large tree (no hard
 # links), with all processors and with one thread, warm, interleaved.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The ncdu JSON export and import on the large tree, warm, interleaved:
 # - writing: `kestova-scan --ncdu -o FILE` against `ncdu -o FILE` (plain and extended mode, -x),
 #   time and peak memory;

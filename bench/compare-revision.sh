@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The cost of a change to the scanner: kestova-scan of this work tree against the one of an
 # earlier revision, on the large tree (1,000,000 files), with one thread and with its default.
 #

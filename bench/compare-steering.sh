@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The cost of what a scan notes and skips: kestova-scan on the large benchmark tree plain, with
 # three skip patterns that match nothing there (two names, one whole path), and, when
 # KESTOVA_BASE_SCAN names an older kestova-scan, that program too. One thread and the default,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # kestova-scan against the tools users have today, side by side in one run.
 #
 #   bench/compare.sh [--cold] [--runs N] [--trees small,large] [--pinned-only|--all-only]

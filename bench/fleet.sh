@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A fleet's shared history on a local PostgreSQL server (started for the run in a temporary
 # folder, a Unix socket only, stopped at the end whatever happens), against the SQLite file:
 #  - kestova-scan on the large tree (100,000 folders) alone, with --save into the server and

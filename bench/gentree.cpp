@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // kestova-gentree: makes a deterministic folder tree for benchmarks.
 //
 //   kestova-gentree [--folders N] [--files M] [--seed S] [--hardlinks K] DIR

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The cost of snapshots on the large tree (100,000 folders): kestova-scan with and without
 # --save (saves into a new file and into one that holds a snapshot alternate), warm,
 # interleaved; then kestova-snapshot-bench on the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # How long kestova takes from the command to the first paint of its window (splash and frame),
 # on a first start (no settings) under a virtual X server.
 # Usage: bench/startup.sh [RUNS]   (default 15)

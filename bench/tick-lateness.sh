@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # How late the main window's once-a-second progress tick runs while a scan of the large tree
 # (1,000,000 files in 100,000 folders) goes on: kestova opens with the tree's folder on its command
 # line, scans it when the splash closes, logs every tick's distance to the previous one and

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The length of a bar: whole percents of the span, so that bars move in steps of span / 100 and
 // the largest bar fills the span exactly.

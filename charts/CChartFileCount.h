@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The file-count chart: one blue bar per tree row for the number of files the row stands for,
 // with the size chart's drawing, scale and tooltips. Its unit is always 1; a click on a bar does

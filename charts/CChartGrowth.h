@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The growth chart: beside each tree row, the change of the folder's size (the size chart's
 // value: files and cluster overhead as the size chart shows them, in its unit) since the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The days-old chart: one red bar per tree row for the whole days since the newest file the row
 // stands for was written. A row without files, or whose newest file lies in the future, is 0.

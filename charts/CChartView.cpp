@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The size chart's model: its values, labels and the cached scale.
 #include "charts/CChartView.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The size chart, and the base of the other charts: one bar per listed row of the folder tree,
 // drawn beside the tree's row at the same height, with the row's value label to its left.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The size chart's drawing: labels, axis and bars of a run of rows, on screen or on paper.
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The size chart's answers to the mouse: the bar under the pointer, its tooltip and its click.
 #include <QHelpEvent>
 #include <QMouseEvent>

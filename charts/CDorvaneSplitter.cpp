@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "charts/CDorvaneSplitter.h"
 
 bool CDorvaneSplitter::AppendColumn(int row, int column, const ViewClass& viewClass, QSize size,

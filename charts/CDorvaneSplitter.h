@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The main window's one row of panes: the folder tree, the size chart, and the extra charts the
 // View menu switches on and off. A chart switched on becomes a new right-most column; one

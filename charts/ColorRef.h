@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Chart colours are given as 0x00BBGGRR, red in the lowest byte.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Paints a laid-out treemap into an image: folders that hold tiles as their name strips and
 // outlines, the other tiles in their colours, flat with outlines or cushion-shaded (each

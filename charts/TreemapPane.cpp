@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The treemap pane: what it maps, the worker that lays the map out, and showing the result.
 #include "charts/TreemapPane.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The treemap pane: the map of the selected top-level folder's scan (or of the folder zoomed
 // into), each folder a rectangle of what its files take, what it holds nested inside.

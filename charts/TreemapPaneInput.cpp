@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The treemap pane's input: clicks select the folder in the tree, double-click and Enter zoom
 // in, Backspace zooms out, arrows move between sibling tiles; tooltips, the context menu and
 // the export.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // One laid-out, painted treemap: what the pane's worker hands to the pane, whole, through a
 // queued call. The pane shows the image as it is and answers clicks and tooltips from the

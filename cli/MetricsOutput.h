@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // --prometheus: the metrics of a finished scan, for node_exporter's textfile collector.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The text of a --exclude-from file, read within bounds: a list of folder patterns is small, so
 // a file that is not (/dev/zero, a log given by mistake, a folder) is refused with the reason

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // kestova-scan: scans one folder as the window's Start Folder Scan does and writes the rows the
 // folder tree would show, in the export's format.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // kestova-scan's snapshot options: saving a finished scan, listing the stored snapshots and
 // finding the baseline that --compare names. Messages go to the error stream, prefixed with

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The rows of kestova-scan for scripts: --raw (a heading, then one line per row, numbers as
 // plain integers, LF line ends, no underline) or --json (one array of objects, the column

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The rows of the folder tree under one top-level folder with every folder above a depth
 // expanded, in display order, written in the export's format.

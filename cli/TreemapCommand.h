@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // kestova-scan --treemap: the map of a folder the document holds (a scan's, an import's or a
 // stored snapshot's), written as SVG with the window's layout code.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Each library exports only its own folder. Sources include headers by their path from the top
 # ("tree/TreeControl.h"), so a target's include directory is a root of its own under the build
 # folder holding a link to its folder alone: a header of another folder is found only by a

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The window's document: the statistics of the session (StatisticsDocument) together with its
 // views (the tree first, then the chart panes) and the display commands.

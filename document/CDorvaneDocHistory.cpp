@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The document's snapshots: saving each scan that ends without being stopped, and what the
 // user is told when the snapshot file cannot take it.
 #include <QCoreApplication>

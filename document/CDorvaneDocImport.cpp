@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Imported scans: ncdu JSON exports read on workers, shown as top-level items of their own.
 #include <QCoreApplication>
 #include <QObject>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What a chart pane reads from the window's document: the statistics (records by path and the
 // layout generation its cached scale is valid for), the display options, and the folder tree's

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What the document's unit commands need of the size chart: its unit divisor, read for the check
 // marks and set by the commands. The chart classes live above the tree, so the document reaches

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What the window asks of the machine and the desktop it runs on: the drives, their cluster
 // sizes and whether they are removable; the file manager, the trash and the viewer of documents;

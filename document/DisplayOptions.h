@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What the charts show of the statistics, as the document's display commands set it: the two
 // series of the size chart and the size chart's unit. The options last for the run only (they

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The dialogs the window's document opens for its commands: Tools > Options... (the Options
 // sheet over the document) and the snapshot choice of View > Compare With... and File > Open

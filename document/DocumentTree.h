@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What the window's document asks of its folder tree pane (the document's first view): the
 // selected folder, the rows of a rescanned folder, the files shown, the items of imports and

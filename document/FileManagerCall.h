@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The tree's, the Largest Files pane's and the Unreadable Folders dialog's way to show a folder
 // in the file manager: a folder no file manager can be handed, or no file manager at all, is said

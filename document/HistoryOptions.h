@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The History options: whether a finished scan is saved as a snapshot, and how many snapshots
 // of each folder the snapshot file keeps. The document owns them, the History page of the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Scans imported into the window (File > Import Scan..., kestova --import): each one's folders
 // as a snapshot ready for lookups, shown under a top-level item of its own named "<folder> on

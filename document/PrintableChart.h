@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What printing the folder tree needs of the size chart: its drawing of a run of listed rows into
 // any painter. The chart classes live above the tree, so the tree reaches the chart through this

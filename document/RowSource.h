@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The listed rows of the folder tree, by number: what the charts, printing and export read.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The application's four start-up options. The application object owns them; the tree reads the
 // two drive-list options whenever it lists the drives, the Startup page of the Options sheet edits

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The desktop services of the machine itself: the mount table, sysfs and statvfs; the desktop's
 // file manager, the freedesktop.org trash and Qt's file dialogs.

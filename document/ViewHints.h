@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What a change was, as the tree tells the chart panes through Document::UpdateAllViews: with
 // hint 0 anything may have changed (rows, statistics, options) and a pane works its layout out

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What the statistics document asks of the window: message boxes over the main window, the
 // busy cursor while scans run, and word of each scan that ended.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A signed 64-bit size held as two 32-bit words. Every size and sum of sizes in the program is one.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Where the used space of a drive went: what the scan found, and the difference broken down as
 // far as it can be measured here (folders that could not be read, files deleted but still

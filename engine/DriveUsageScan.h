@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Drive usage measured from a scan of its own: the whole file system that holds a folder,
 // counted one way whatever the caller's own accounting options, so that the window and

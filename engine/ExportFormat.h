@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The line format of the tab-delimited export, which kestova-scan writes too.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What a scan keeps about the files themselves, beside the folder records: the largest regular
 // files below its folder and the totals per file type. Plain values, no threads.

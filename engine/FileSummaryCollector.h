@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The largest files and type totals of one scan while it runs: one collector per scanning
 // thread, merged when the scan ends (or whenever a reader asks).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The tab-delimited lines of the largest files and the file types, in the export's style: a
 // heading, an underline, one line per file or type, CR LF line ends, sizes grouped with ",",

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The file summaries (largest files, types) of a session's scans, by the folder each scan was
 // started on, and the queries the Largest Files pane and kestova-scan ask of them.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Write times as 100-nanosecond intervals since 1 January 1601 (UTC), the unit every folder
 // record, sort and chart uses. Zero means "no time seen". Times order as unsigned 64-bit numbers.

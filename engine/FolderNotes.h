@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What a folder's tooltip says about the part of it a scan could not see: the reason it could
 // not be read, the pattern that skipped it, a walk cut by Stop Scan, a kernel file system, and

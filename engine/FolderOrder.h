@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The orders of a folder's children: by name, ignoring case, and the four comparisons of
 // `total` values. A comparator returns < 0 when `a` goes first, 0 when equal, > 0 when `b` goes

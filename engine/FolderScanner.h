@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The folder scanner: walks one folder and everything below it on its file system and fills the
 // record of every folder it meets.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Map from a folder's full path (bytes, ending with "/", exact and case-sensitive) to its record.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // One set of folder totals, as a plain value: what a reader gets from a record's snapshot, and
 // the delta that corrects a folder's ancestors (where bytes and allocated may be negative and

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What one scan worker receives: its session (not the document, which a worker must be able to
 // outlive), the folder, and the options in force when the scan was started, so that a scan

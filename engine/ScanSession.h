@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What one session of the document shares with the workers it started: the statistics table,
 // the scan lock, the session's own stop flag and progress counters.

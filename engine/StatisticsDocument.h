@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The statistics side of the program's document: the table of folder records gathered in the
 // session, the scans that fill it, the reset, and the display and cluster options.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Number texts of the chart labels, the export and kestova-scan. Separators are fixed: ","
 // between groups of three digits and "." before decimals, whatever the user's locale.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A loaded snapshot made ready for lookups by path: what a comparison reads for each row.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The snapshot of an imported scan file: the folders an ncdu JSON import put in a table, kept
 // like a scan's, with the machine and the time the file names rather than this machine's.

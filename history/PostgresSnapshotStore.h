@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The shared history of a fleet: snapshots of many machines in one PostgreSQL database, with
 // the tables and columns of the snapshot file (the host column tells the machines apart) and a

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The snapshot of a finished scan, made from the statistics table it filled.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The window's snapshot history: saves finished scans and loads baselines on a worker thread of
 // its own, so that the user-interface thread never waits for the snapshot file.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Lookups in one snapshot: a folder by its path, and each folder's children.
 //

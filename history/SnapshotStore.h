@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Where finished scans are kept: one interface over two stores with the same tables and columns
 // (schema in the README). A location is a file (SqliteSnapshotStore: one machine's snapshot

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // One snapshot as plain values: a finished scan of one folder, the folder and every folder below
 // it with the totals the statistics table held when the scan ended, and the scan's settings.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The snapshot file: every finished scan of one machine kept in one SQLite database.
 //

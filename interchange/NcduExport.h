@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Walks a folder and everything below it on its file system and writes it in the ncdu JSON
 // export format (version 1.2, extended mode), streaming: every file and folder as it is met.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What the ncdu exports write of one entry, shared by the single-threaded and the parallel walk.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Fills a session's statistics table from an ncdu JSON export, as a scan of that tree would
 // have filled it: every folder gets a record (the top folder's stored under its path as the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The parallel walk of the ncdu export.
 //
 // The writing thread goes through the tree in the export's nested order; helper threads list

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A streaming reader of the ncdu JSON export format (major version 1):
 //

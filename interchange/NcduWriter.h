@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Writes the ncdu JSON export format (version 1.2, extended mode) to a stream through one
 // fixed buffer, so that memory does not grow with the data written.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The metrics of one scan in the text format Prometheus reads (node_exporter's textfile
 // collector reads files of it): per folder its size, allocated size and file count, labelled

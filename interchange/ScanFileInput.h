@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The bytes of a scan file, decompressed on the way when the file is gzip or zstd data (told by
 // its first bytes, never by its name).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The Cluster Sizes page of the Options sheet: how scans count the space a file takes. Either
 // each drive's own cluster size, one target cluster size for every drive (typed, or taken from

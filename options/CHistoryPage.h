@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The History page of the Options sheet: whether a scan that finishes without being stopped is
 // saved as a snapshot, how many snapshots of each folder are kept, and where the file is.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The Scanning page of the Options sheet: whether scans count the folders whose names begin
 // with "." (caches, repositories and settings on this system), and how many threads walk a

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The Skipped Folders page of the Options sheet: the patterns of folders that scans do not
 // enter, one per line (shell glob rules; a name, or a whole path when the pattern holds a

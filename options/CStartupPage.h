@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The Startup page of the Options sheet: three of the application's start-up options as check
 // boxes. The page copies them when it is built and writes them back when its changes are

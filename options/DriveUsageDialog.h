@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // View > Drive Usage...: where the used space of the file system that holds a folder went. Size,
 // used and free (statvfs), what a scan of the whole file system found, and the difference as

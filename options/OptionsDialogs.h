@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The document's dialogs as the window shows them: the Options sheet and the snapshot choice.
 //

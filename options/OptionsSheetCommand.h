@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The "&Options..." command of the document: builds the Options sheet (Cluster Sizes, Startup,
 // Scanning, History) over the document's options, runs it, and after OK (or at Apply) takes the

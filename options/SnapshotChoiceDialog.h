@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The list of View > Compare With...: the snapshots that hold the selected folder (its own and
 // its ancestors'), newest first, with their time, folder, total size (allocated, as the tree's

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Tools > Unreadable Folders...: the folders the session's scans could not read or search,
 // each with the reason the system gave. Copy puts the selected rows (all when none is

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for kestova and kestova-scan                        -*- shell-script -*-
 # The options and the kind of value each takes come from the program's `--help` (its option
 # column: "--depth N", "-o FILE", "--import FILE...", "--help, --version"), so that every option

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Accelerator table 128, the main frame's keys.
 #include "resources/CommandIds.h"
 #include "resources/AcceleratorResource.h"

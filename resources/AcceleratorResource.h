@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Accelerator tables as data: a key and the command it sends. A key whose command is disabled
 // at the moment does nothing, as the menu item of that command would.

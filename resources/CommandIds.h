@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The program's numbered commands. The numbers are resource identifiers shared by menus,
 // toolbar, accelerators and the string table (a command's prompt and tooltip are the string of

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's dialog templates: About (100), the Startup, Cluster Sizes and Scanning pages of
 // the Options sheet (106, 132, 140) and New User Tips (155).
 #include "platform/ProgramVersion.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The program's folder icons, drawn when first asked for: 16 x 16 with a transparent background
 // (and a 32 x 32 version of the same drawing for screens with twice the pixel density).

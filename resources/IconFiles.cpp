@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Writes the program's icon as PNG files for the desktop's icon theme:
 //   kestova-icon-files FOLDER SIZE...   ->  FOLDER/SIZE/kestova.png
 #include <QDir>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Menu 128, the main frame's menu, and menu 135, the folder tree's context menu.
 #include "resources/CommandIds.h"
 #include "resources/MenuResource.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Menus as data. A menu is a flat list read top to bottom: a Popup entry opens a submenu that
 // the matching EndPopup closes. A text carries its mnemonic ("&") and, after a tab, the text of

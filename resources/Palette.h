@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The colours the program's drawn pictures share: the chart bars of the icon, splash and toolbar,
 // and the folder of the tree's icons and the toolbar.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The program's bitmaps, drawn for it with QPainter when asked for: the splash picture (102,
 // 520 x 317) and the picture of part of the toolbar in New User Tips (158, 251 x 39).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Resource numbers of the program's menus, toolbar, accelerators, dialogs, controls, icons and
 // bitmaps. They name the same things as the command numbers and string numbers (the main frame's

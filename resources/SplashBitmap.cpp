@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Bitmap 102, the splash picture: the program's name and version over a picture of what it
 // shows, a folder tree with its size bars. Flat colours only, as a 16-colour picture would be.
 #include <QFont>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The program's numbered strings, read once from the compiled-in table (resources/strings.tsv).
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Bitmap 158: the left part of the toolbar as the user sees it, with the Start Folder Scan
 // button framed, so that New User Tips can point at the button it talks about.
 #include <QPainter>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Toolbar 128, the main frame's toolbar.
 #include "resources/CommandIds.h"
 #include "resources/ResourceIds.h"

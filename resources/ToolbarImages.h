@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The toolbar's button images, drawn for this program on a 16 x 15 grid (the size of a button's
 // image) at one and two times that size.

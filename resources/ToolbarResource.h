@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Toolbars as data: the commands of the buttons from left to right, ID_SEPARATOR for a gap.
 // Each button's tooltip is its command's tooltip string; its image is drawn by ToolbarImages.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Gives every tracked source file its licence line, where it has none yet:
 #   "// SPDX-License-Identifier: GPL-3.0-or-later"  first line of .cpp, .h and .h.in files;
 #   "# SPDX-License-Identifier: GPL-3.0-or-later"   after the "#!" line of scripts (first line of
@@ -39,6 +40,10 @@ while IFS= read -r -d '' file; do
   line="$comment $licence"
   if [[ $place == after-shebang ]]; then
     sed -i "1a $line" "$file"
+  elif [[ $comment == // ]]; then
+    # A blank line after it, so that the file's own first comment stays a block of its own.
+    content=$(cat "$file"; echo x)
+    printf '%s\n\n%s' "$line" "${content%x}" >"$file"
   else
     sed -i "1i $line" "$file"
   fi

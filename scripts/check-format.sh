@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that the C++ lines changed since BASE are laid out as .clang-format says (the code
 # before BASE is not reformatted wholesale, so that history stays readable; a line a change
 # touches is put right with it). Prints the layout clang-format wants and fails when a changed

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks every source file's #include lines against the layer table of the design: a folder may
 # include its own folder and the layers below it, never one above or beside it, and the Qt-free
 # layers include no Qt header. Prints each upward include and fails when there is one.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages into a clean Debian 12 made by mmdebstrap (it needs a Debian
 # mirror) and checks them there: kestova-scan alone brings no Qt and scans /usr; with kestova
 # too (without its Recommends) the window starts under Xvfb; purging both leaves no file of

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian packages and checks them as a user's system would see them: every source file
 # states its licence; the versions agree; lintian --pedantic finds no errors or warnings;
 # kestova-scan depends on no Qt package; unpacked into a throwaway root, both programs answer
@@ -16,7 +17,7 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 
 # Every source file starts with its SPDX licence line. Switched on by scripts/add-spdx.sh once it
 # has added the lines to the files that were written before it.
-spdx_required=no
+spdx_required=yes
 if [[ $spdx_required == yes ]]; then
   echo "== licence lines" >&2
   "$top/scripts/add-spdx.sh" --check || fail "source files without their SPDX line (scripts/add-spdx.sh adds it)"

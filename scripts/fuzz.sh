@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzzes the ncdu JSON reader with libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer
 # for a bounded time, starting from real exports (ncdu plain and extended, gdu, kestova-scan) in
 # tests/fuzz/ncdu-seeds. Inputs that once crashed are kept there too, so that every run reads

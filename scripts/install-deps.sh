@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Kestova needs to build, test and benchmark, when missing.
 # Usage: scripts/install-deps.sh [build|test|bench|package|chroot]...   (default: build)
 # Runs apt-get as root, or through sudo otherwise.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Mutates ncdu JSON exports and compares kestova-scan --import with a strict JSON parser.
 
     scripts/ncdu-json-mutations.py KESTOVA_SCAN SEED.json... [--count N] [--seed S] [--keep DIR]

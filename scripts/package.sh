@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian packages kestova-scan and kestova (and their -dbgsym packages) with
 # dpkg-buildpackage from the source package in debian/: a copy of the tree as a clean clone has
 # it (the files git knows, new ones that are not ignored included) is built in a folder of its

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Kestova and opens its window, with any folders given put at the top of the folder tree
 # (the first is scanned when the splash picture closes).
 # Usage: scripts/run.sh [FOLDER...]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the include lines against the layer table (scripts/check-layers.sh), then builds and
 # runs every test: the whole program once, then the engine and kestova-scan again under
 # ThreadSanitizer and under AddressSanitizer with UndefinedBehaviorSanitizer, then the ncdu

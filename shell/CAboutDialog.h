@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The About box (dialog 100): the program's icon, name and version, and an OK button.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The application object: it starts the program (InitInstance), owns the four start-up options
 // and the settings store, and, standing in for the single-document template, makes the one

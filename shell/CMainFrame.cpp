@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main frame: creation, the pane layout, the progress tick, the frame's commands, closing.
 #include "shell/CMainFrame.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The program's main window: menu 128, accelerators 128, toolbar 128 and a two-pane status bar
 // around a splitter that holds the folder tree, the size chart and the extra charts.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main frame's menu, accelerators, toolbar and status bar, built from the resources.
 #include <QAction>
 #include <QEvent>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main frame's extra chart columns: the file-count, days-old and growth charts, switched on
 // and off.
 #include "charts/CChartFileCount.h"

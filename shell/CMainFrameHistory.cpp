@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The History options among the main frame's settings: section "History", read when the frame
 // is made and written when it closes. kestova-scan --save reads KeepSnapshots too.
 #include <QSettings>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // File > "&Import Scan...": scan files written elsewhere (kestova-scan --ncdu, ncdu -o, gdu -o),
 // each opened as a top-level item of its own.
 #include "document/CDorvaneDoc.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main frame's Largest Files pane: a dock below the charts, shown and hidden with its
 // command, its place, size and the pane's own state kept with the window's settings.
 #include <QDockWidget>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Root folders: "&Add Root Folder...", the list of recent additions and its File menu items.
 #include <QAction>
 #include <QMenu>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main frame's settings (window placement, start-up options) and the start-up sequence.
 #include <sys/stat.h>
 

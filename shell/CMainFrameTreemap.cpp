@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main frame's treemap pane: a dock below the tree and charts, shown and hidden with View >
 // Show Treemap, its place kept with the window's dock layout and its choices with the
 // settings; File > Export Treemap writes it as shown.

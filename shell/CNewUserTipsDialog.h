@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // New User Tips (dialog 155): offers a scan of the first top-level item at start-up, with a
 // check box that decides whether the dialog comes back at the next start. The box counts

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The program's settings store: named sections of 32-bit numbers and strings that survive from
 // one run to the next, in an INI file under the user's configuration folder:

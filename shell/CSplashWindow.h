@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The splash picture (bitmap 102) shown while the main window is set up. It closes at its first
 // timer tick (1.5 seconds after it shows) or at the first key or mouse press anywhere in the

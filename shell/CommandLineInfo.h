@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What the command line asks of a start:
 //   kestova [/Embedding | -Automation] [FOLDER...] [--import FILE...]

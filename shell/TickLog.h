@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A measuring aid for bench/: when KESTOVA_TICK_LOG names a file, every progress tick of the
 // main window appends one line, the milliseconds since the previous tick; with

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A window's placement as the settings keep it under "Window Position": the normal (restored)
 // rectangle with right and bottom exclusive, the show state, the placement flags and the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // kestova: the disk-usage analyser's window.
 //   kestova [FOLDER...]
 #include <QApplication>

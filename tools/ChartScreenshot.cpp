@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Scans a small fixture and shows the folder tree with all three charts beside it, at the size
 // of a real window, then saves the window as a PNG: a look at bars, labels and colours without a
 // display. One folder is shown as still being scanned (hatched bars) and one as excluded.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A dark desktop theme's colours (Adwaita-dark's), for the README pictures and the tests that
 // check the window stays readable under it.

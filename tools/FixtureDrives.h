@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The machine's desktop with a drive list of the picture's own, so that a screenshot never
 // shows the drives of the machine that takes it, and a context menu that the picture takes.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Fixture folders for the screenshot and printing tools: a fresh temporary root, files of given
 // sizes and ages written from a table, and folders aged so that the fixture's own writes do not

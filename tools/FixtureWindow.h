@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The folder tree over one fixture folder with chart panes beside it in a splitter, shown at a
 // window's size: what the screenshot and printing tools scan, expand and draw.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Renders the Options sheet's pages and the folder tree's context menu to PNG files: a look at
 // the layout of the pages (nothing overlapping, no text cut off) and of the menu without a
 // display.

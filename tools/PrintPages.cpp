@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Scans a fixture folder large enough for several pages, expands every folder and prints the
 // tree with its size chart to a PDF file, as File > Print would on a PDF printer: a look at the
 // printed pages without a printer. One folder is shown as still being scanned (hatched bars and

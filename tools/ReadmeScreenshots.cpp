@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Runs the whole program over a generated home folder and saves the pictures that the README and
 // the AppStream metadata show: the window with every chart while a second scan is still going
 // (held at two folders, so that the folders above them are drawn hatched; the growth chart

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Runs the whole program over a scanned fixture folder and saves pictures of it as a user sees
 // it: the main window (tree open two levels, all three charts), the splash picture, the About
 // box, New User Tips and every menu of the menu bar opened. Run under a real X server (Xvfb):

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Shows the folder tree over a small fixture, expanded two levels deep, beside the size chart
 // (unscanned, so only its axis), and saves the window as a PNG: a look at names, icons and
 // expand buttons without a display.

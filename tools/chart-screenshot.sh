@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the chart screenshot tool and saves a picture of a scanned fixture with the tree and all
 # three charts side by side.
 #   tools/chart-screenshot.sh [OUTPUT.png]   (default: build/chart-screenshot.png)

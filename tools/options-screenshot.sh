@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the screenshot tool and saves pictures of the Options sheet's three pages and of the
 # folder tree's context menu.
 #   tools/options-screenshot.sh [OUTPUT_FOLDER]   (default: build/)

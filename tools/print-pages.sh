@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the print tool, prints a scanned fixture tree with its size chart to PDF and renders
 # pages 1 and 2 as PNG pictures (with pdftoppm, installed when missing).
 #   tools/print-pages.sh [OUTPUT-FOLDER]   (default: build/print-pages)

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the program and renders the pictures that the README and the AppStream metadata show,
 # under a virtual X server, from a generated home folder: the window with all three charts during
 # a scan, a finished scan sorted by size, the Options sheet, a print preview, the treemap by type

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the program and saves pictures of it under a virtual X server: the main window at
 # 1280 x 800 over a scanned fixture, the splash picture, About, New User Tips and every menu.
 #   tools/shell-screenshots.sh [OUTPUT-FOLDER]   (default: build/screenshots)

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the screenshot tool and saves a picture of an expanded fixture tree.
 #   tools/tree-screenshot.sh [OUTPUT.png]   (default: build/tree-screenshot.png)
 set -e

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The folder tree: construction, items and their records, search and pruning.
 #include "tree/CDorvaneView.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The folder tree: the document's first view. Top-level items for the drives and for folders
 // added as roots; below each, its subfolders listed once, at the item's first expansion, with

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The folder tree: the folder actions (file manager, trash).
 #include <QFile>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The folder tree: scan and refresh, row lookup for the charts, scroll coupling, the commands.
 #include <optional>
 

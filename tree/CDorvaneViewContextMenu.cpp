@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The folder tree: its context menu (menu 135), opened by a right click, the menu key or
 // Shift+F10, with its items enabled and checked by the command route like the main menu's.
 #include <QContextMenuEvent>

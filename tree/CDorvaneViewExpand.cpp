@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The folder tree: first expansion, the listing of subfolders and the child probe.
 #include <algorithm>
 #include <atomic>

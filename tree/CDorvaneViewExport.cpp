@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The folder tree: export of the listed rows as tab-delimited text.
 #include <QFile>
 #include <QSaveFile>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The folder tree: file rows (View > Show Files) and moving a file to the trash from its row.
 #include <QApplication>
 #include <QFile>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The folder tree: printing and print preview.
 //
 // A page has a name column and a chart column with a divider between them. The name column is

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The folder tree: include and exclude, and the orders of a folder's subfolders.
 #include <algorithm>
 #include <optional>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The child probe: settles the expand buttons of newly listed folders off the user-interface
 // thread.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What moving a file or folder of a scanned tree to the trash checks first: that the entry is
 // reached again from the scanned folder without a symbolic link on the way (ReachEntryBelow)

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // One node of the folder tree's store: the item's record (name, flags with the exclusion and the
 // sort order), its place in the tree (parent, children in display order, row among its

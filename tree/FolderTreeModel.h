@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The folder tree's model: a QAbstractItemModel over a store of FolderNodes, with the listed
 // rows kept as one flat vector (the rows a window tall enough would show, in display order).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The tables of the Largest Files pane: the kept files (Name, Folder, Size, Allocated,
 // Modified) and the file types (Type, Files, Size, Allocated, Share), each sortable by any

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The Largest Files pane: the files each scan kept below the folder selected in the tree (every
 // kept file when nothing below a drive is selected), and the file types of that folder, in two

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The tree control of the folder tree: a QTreeView with one column over a FolderTreeModel, with
 // the operations the folder tree needs on its items (nodes): insertion after the last child,

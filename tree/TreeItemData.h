@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The record behind each item of the folder tree: its name, its flags (ITEM_ROOT, ITEM_EXCLUDED
 // and the sort order of its children) and a way to make its path, the item's key into the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "treemap/TreemapColouring.h"
 
 void TreemapColouring::UseTypes(MainTypeMap types, const std::vector<std::string>& ranked)

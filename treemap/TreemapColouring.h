@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The colour of each folder of a map, by one of the three keys: its main file type (from the
 // ended scans' type breakdowns), the age of its newest file, or its growth since a snapshot

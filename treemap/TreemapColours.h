@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What a tile's colour says, the same in the pane and in kestova-scan's SVG. Colours are
 // 0xRRGGBB. Every scale stays clear of grey and of the extremes of lightness, so that tiles

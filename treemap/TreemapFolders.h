@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The folders of a statistics table below one folder, copied into a TreemapInput: what the
 // pane's worker and kestova-scan lay a map out from. Each node's size is what its files take

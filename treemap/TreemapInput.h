@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What a treemap is laid out from: a compact copy of the folder rows' figures, two flat arrays
 // indexed by node. The window copies them from the row source on the user-interface thread and

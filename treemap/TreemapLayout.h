@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Treemap layouts: every folder a rectangle whose area is its share of its parent's content,
 // its children nested inside it, laid out by the squarified algorithm (Bruls, Huizing and van

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A laid-out treemap as SVG: each folder a group holding its tile and, nested inside, the tiles
 // of what it holds; each tile a rect with a title (the folder's whole path, then what the tile

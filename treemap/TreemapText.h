@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The words of a treemap, the same in the pane's tooltips and in kestova-scan's SVG: sizes in
 // short units, what a tile holds, names as the window shows them, and text made safe for XML.

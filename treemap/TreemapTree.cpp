@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "treemap/TreemapTree.h"
 
 TreemapTree::TreemapTree(TreemapInput input) : m_input(std::move(input))

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The children of every node of a TreemapInput, found once (a compressed index: the children of
 // node i are Children(i), in index order), so that a layout and every zoom after it visit each

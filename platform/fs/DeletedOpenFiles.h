@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Files deleted but still held open by a process: their space stays used on the drive although
 // no folder holds them. Found through /proc/PID/fd of every process this user may inspect.

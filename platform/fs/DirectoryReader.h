@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Reads the entries of an open folder with getdents64 into a caller-owned buffer.
 //

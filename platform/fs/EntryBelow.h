@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Reaching an entry of a scanned tree again after the scan, the way the scan reached it: the
 // folder the scan started on is opened as the scan opened it (a link in its own path is

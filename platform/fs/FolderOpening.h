@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Opening folders when descriptors are short: the walks that keep folders open for their
 // children (the scanner, the ncdu export) share these.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The parallel walk of a folder and everything below it, for any caller that counts what it
 // finds (the scanner): the walk opens, lists and examines every folder and calls a visitor per

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The subfolders of a folder as the folder tree lists them: entries that are folders themselves
 // (never symbolic links), "." and ".." never, names beginning with "." only when asked for.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Whole subtrees of folders listed at once, for expanding everything below a folder: every
 // folder's subfolders as ListSubfolderNames gives them (listing order, links never, names

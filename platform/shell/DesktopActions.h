@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What the folder tree asks of the desktop: show a folder in the file manager, move a folder to
 // the trash (the freedesktop.org trash).

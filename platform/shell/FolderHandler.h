@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Which program opens a folder. Kestova itself is registered for folders (inode/directory), so
 // on a desktop without a file manager the desktop's default for folders may be Kestova: a folder

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Moving a file or folder to the desktop's trash, as freedesktop.org's trash standard
 // lays it out: the home trash ($XDG_DATA_HOME/Trash) for items on the home trash's file

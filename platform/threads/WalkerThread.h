@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Threads for the walks (scan, export), which keep their own stack of folders: each needs little
 // stack, and a small one leaves the address space to the walk's records when memory is capped

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Worker threads whose end can be waited for after the thread itself has gone.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The program's printer: one set of printer and page settings for the whole run, which Print
 // Setup changes and every print job and preview uses. It also answers the Print Setup command,

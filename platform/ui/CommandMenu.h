@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Menus of numbered commands built from a menu resource. Each item carries out its command
 // through a CommandRouter, and just before a menu opens every item takes the state that the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Carries commands and their update passes along the route: the active view, its document, the
 // frame, the application object, then the program's printer (for Print Setup). A command that no object on the route handles is shown

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // An object on the command route: the active view, its document, the frame, the application.
 //

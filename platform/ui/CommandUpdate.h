@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What an update handler says about one command: enabled, checked, and optionally a new text.
 // The router runs one per command along the command route and applies it to the command's

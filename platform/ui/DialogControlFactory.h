@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Makes the widget of one control of a dialog template, placed by its dialog units.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Where the program's file and folder dialogs open: in the folder the user last chose in a
 // dialog of the same kind during this run (the folder picked when adding a root folder; the

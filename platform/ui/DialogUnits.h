@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Dialog units to pixels for one dialog font. A horizontal unit is a quarter of the font's
 // average character width (the width of the 52 Latin letters over 52, rounded), a vertical unit

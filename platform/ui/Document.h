@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A document and its views, in the order they were attached (the order is meaningful to the
 // program: its first view is the tree, the second the size chart).

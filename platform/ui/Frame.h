@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The main window of the document/view layer: it knows the document, tracks the active view
 // (the view that last took the keyboard focus) and routes commands through its CommandRouter.

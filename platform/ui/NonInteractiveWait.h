@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Waits for a worker on the user-interface thread while the windows keep painting: a local event
 // loop runs timers, repaints and queued calls, but user input made during the wait (mouse, keys,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A cursor shown over the whole application for as long as the object lives (the wait cursor of
 // a command), put back on every way out of the scope.

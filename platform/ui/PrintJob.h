@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The page loop around a view's printing hooks, the same for paper and for the preview:
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The program's message boxes: fixed texts with the program's title ("Kestova") as caption.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // One page of a PropertySheet, built from a dialog template like a dialog and shown in one of
 // the sheet's tabs.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A tabbed sheet of PropertyPages with OK, Cancel and Apply, run modally.
 //

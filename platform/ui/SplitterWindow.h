@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A splitter of one row of view panes whose columns the program adds and removes at run time.
 //

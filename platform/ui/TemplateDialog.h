@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A modal dialog built from a dialog template of resources/ (its controls placed by their
 // dialog units in the application's font) with the framework's data exchange: DoDataExchange

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A view of a document: a widget with the hooks the document/view layer calls.
 //

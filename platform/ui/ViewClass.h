@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A view class that can be created by name at run time, as a splitter creates its panes: the
 // class's name and a way to make one. A view made this way remembers the name it was made

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the charts put on screen, read back pixel by pixel: bars, their colours and outlines,
 // hatching, labels, the excluded mark, and rows that stay beside their tree rows.
 #include <sys/stat.h>

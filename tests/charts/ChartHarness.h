@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The three charts beside a real folder tree in a shown window, over a small fixture folder whose
 // statistics the test sets into the document directly (so every value, and every pixel, is

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The charts under the mouse: which points hit a bar, the tooltip with the folder's path, and
 // the size chart's click that toggles the folder's tree row.
 #include <QToolTip>

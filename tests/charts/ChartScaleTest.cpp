@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The rows a chart charts and its scale: which totals a row stands for, what counts toward the
 // two maxima, and when the cached scale is taken again.
 #include "ChartHarness.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What each chart charts: its labels, units, colours and series values.
 #include "ChartHarness.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The growth chart over two real scans of a fixture: the first saved as a snapshot, the second
 // compared with it (the newest snapshot before the scan started, or one chosen).
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The treemap pane beside a real folder tree: it maps the selected folder's scan, laid out on
 // its worker; a click selects the folder in the tree, a selected row highlights its tile,
 // double-click and Backspace zoom, the tooltip says what a tile holds, and the export writes

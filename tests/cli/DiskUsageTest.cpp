@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Real disk usage and hard links counted once, against an independent count by GNU find.
 
 #include <gtest/gtest.h>

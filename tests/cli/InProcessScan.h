@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // kestova-scan run inside the test process: its exit status and what it wrote.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Runs the kestova-scan binary in a child process under resource limits (open files, stack,
 // address space) set with setrlimit before it starts, with its output kept in files.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The ncdu JSON export against the real tools: ncdu's export imported gives the rows of a scan,
 // kestova-scan's export is read by ncdu and gdu, and read back gives the scan's own rows.
 

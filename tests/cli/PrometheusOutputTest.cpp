@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // kestova-scan --prometheus against the real promtool: awkward names make valid metrics, the
 // depth limits the folders, and the file appears whole.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Sums past the largest number a total holds: every row that adds them up says "at least" with
 // a "+" after the largest number instead of a wrapped one, and kestova-scan says so once.
 

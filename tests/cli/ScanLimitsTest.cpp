@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // kestova-scan at the edges: deep trees, small stacks, memory caps and few descriptors.
 
 #include <gtest/gtest.h>

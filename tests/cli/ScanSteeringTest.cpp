@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // kestova-scan's say in what a scan sees: --exclude and --exclude-from, --list-unreadable,
 // --cross-mounts and --drive-usage.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // --raw and --json for every kind of output, read back by real clients: Python's json module
 // (the document must be valid JSON whatever the names' bytes) and sort -n (the numbers plain).
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // kestova-scan's snapshot options against both stores: the same commands give the same rows
 // with --db FILE and with --db postgresql://... (a private server), and a shared history that
 // cannot be used fails the save alone: a message without the password, exit status 1, the rows

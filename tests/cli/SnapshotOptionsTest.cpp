@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // kestova-scan's snapshot options, through the command itself, on a fixture and a file of its own.
 
 #include <fcntl.h>

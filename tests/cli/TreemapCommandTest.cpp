@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // kestova-scan --treemap: the SVG read back by python3's XML parser (a real client), its tiles
 // checked by tests/cli/treemap-check.py, for a scan, an import and a stored snapshot.
 

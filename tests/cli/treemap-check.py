@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads a treemap SVG as a browser's parser would and checks its tiles.
 
 Every tile lies inside its folder's tile, no two tiles of one folder overlap, and each tile's

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Scans, readers and resets on several threads at once; meant to run under ThreadSanitizer too.
 
 #include <gtest/gtest.h>

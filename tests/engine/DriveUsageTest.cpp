@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The drive-usage breakdown: deleted files still held open by a process, found through /proc,
 // and the lines kestova-scan prints.
 

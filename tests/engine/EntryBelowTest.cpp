@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Reaching an entry below a scanned folder again: no link followed below the folder, at any
 // length of the path.
 #include <fcntl.h>

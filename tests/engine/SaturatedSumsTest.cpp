@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Sums that pass the largest value they hold saturate there and stay there: the helper itself,
 // cluster rounding, folder records added to from many threads, the ancestors' corrections, the
 // type totals, and the tooltip that says so.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What a scan could not see, marked on the folders: unreadable and unsearchable folders (with
 // the reason), folders skipped by pattern, walks cut by Stop Scan, other and kernel file systems.
 

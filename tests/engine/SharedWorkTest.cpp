@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Work shared among threads: every share runs once, also when no thread may start.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Whole subtrees listed at once: the same names as listing each folder by its path, whatever the
 // threads, the descriptors left or the depth.
 #include "platform/fs/SubtreeListing.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // libFuzzer harness of the ncdu JSON reader (built and run by scripts/fuzz.sh, not by CMake).
 //
 // Each input is read twice: whole, and in small reads whose size the first byte chooses, so

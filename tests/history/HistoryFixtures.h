@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Snapshot trees made by hand, snapshot files in a temporary folder, the real sqlite3 client,
 // and stores opened, saved to and listed with the test failing when they cannot be.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The same cases against both stores (the SQLite file and a private PostgreSQL server's shared
 // history), then what can go wrong only with a server: a URI that does not connect, a password
 // in the URI, a database of another program, a newer schema, a role without rights, a server

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The ncdu export: its text, and what reading it back gives against a scan of the same tree.
 
 #include "interchange/NcduExport.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What an ncdu JSON export becomes in the statistics table: the records a scan would make.
 
 #include "interchange/NcduImport.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The ncdu JSON reader on its own: what it hands on, and how it refuses bad data.
 
 #include "interchange/NcduReader.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The Prometheus text format of a scan's metrics: label values escaped as the format asks, and
 // a file replaced whole.
 

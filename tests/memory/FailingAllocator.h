@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Replaces the program's operator new so that a test can make allocations fail as they do when
 // the address space runs out: once armed, each thread may make a set number of allocations,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Scans and kestova-scan when allocations fail part way, as they do under a small address-space
 // cap: each case lets the threads make a given number of allocations and fails every later one.
 // Whatever the point, nothing aborts, nothing hangs, and the result is either the whole one or

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The History page of the Options sheet, and the snapshots the window saves as scans end.
 #include <unistd.h>
 

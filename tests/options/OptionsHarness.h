@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The Options command over a document without a window: the sheet runs through a script in
 // place of the user, message boxes are recorded and answered from a list, and a counting view

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The Options command: the never-chosen target size, when the rescan question is asked and
 // what it starts, the pages' checks, and the pages that apply nothing unless they were opened.
 #include <QLabel>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The Skipped Folders page and the Scanning page's "Cross into other file systems".
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The manual pages keep up with the programs: every option that `--help` lists is described in
 // the page, and every option the page describes is one the program has.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The project's version reaches both programs' --version, and they answer without a display.
 #include <gtest/gtest.h>
 

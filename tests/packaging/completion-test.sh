@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Completes kestova-scan and kestova command lines with their bash completion, as bash would on
 # Tab. The completion file is the one both packages install, under each program's name.
 # Usage: completion-test.sh COMPLETION_FILE KESTOVA_SCAN KESTOVA   (exit 77: bash-completion missing)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The scheduled scans' units: systemd-analyze finds nothing to say about them, and the service's
 # command, run with the defaults file, saves a snapshot and writes metrics promtool accepts.
 # Usage: systemd-units-test.sh PACKAGING_DIR KESTOVA_SCAN

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The print commands along the command route: which pane may print and preview, and what
 // each command asks of the user.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The folder tree with the size chart and the file-count chart in a shown frame, printing to a
 // PDF file through the program's printer with the dialogs stubbed. Pages are read back with

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Printed pages of the folder tree read back from the PDF: which rows each page holds, what the
 // chart column shows for them, and where names and bars stop.
 #include <gtest/gtest.h>

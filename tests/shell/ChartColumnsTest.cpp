@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The extra chart columns: switched on to the right, off with their view, check marks, widths,
 // the active pane, and the export's Files column.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The command line: the switches that start without a splash, and folders to add and scan.
 #include <gtest/gtest.h>
 

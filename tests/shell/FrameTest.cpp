@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main frame: its menu, bars, accelerators, progress tick, panes and frame commands.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Root folders added through the browser and the list of recent additions: its limits, its
 // menu items, re-adding from the menu, and what is loaded and saved.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The settings store: values that round-trip, defaults for what is missing or unreadable, one
 // store for every call, and failures that stay failures.
 #include <gtest/gtest.h>

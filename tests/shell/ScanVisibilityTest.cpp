@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the window says about what a scan could not see, and the user's say in it: marked rows
 // and their tips, the unreadable-folders pane and list, Stop Scan, Drive Usage, the options kept
 // in the settings, the wheel over a chart.

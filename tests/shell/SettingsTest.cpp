@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Settings written when the frame closes and read at the next start: window placement and the
 // start-up options.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The whole program in a test: the application object started as from the command line, with
 // its settings in a fresh configuration folder (XDG_CONFIG_HOME), one fixture folder as the only

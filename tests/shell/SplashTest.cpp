@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The splash window: what closes it, what it swallows, where it shows, what follows it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The start-up sequence when the splash window closes: New User Tips or the automatic scan.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the window under a headless Weston with Qt's Wayland platform: it starts, shows and quits
 # cleanly, says nothing about window positions on standard error, and keeps the position stored
 # by an X session (Wayland gives a client none to save).

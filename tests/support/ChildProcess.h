@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Runs part of a test in a forked child: as another user (permission checks do not bite root),
 // or in a mount namespace of its own. The child hands back text through a pipe.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A private PostgreSQL server for the tests of one process, from Debian's postgresql: initdb
 // and pg_ctl run as user nobody when the tests run as root (the server refuses root), the data

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A whole file's bytes, as the tests compare them; empty when it cannot be read.
 

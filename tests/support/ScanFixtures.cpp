@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "tests/support/ScanFixtures.h"
 
 FolderStatsRef ScanAsRoot(ScanSession& session, const std::string& key, uint32_t clusterSize,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Helpers for tests that scan a TempTree straight through the scanner, and for tests that make
 // folder totals and records of their own.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A folder tree made by a test in a fresh temporary folder and removed afterwards.
 // Paths given to the helpers are relative to the tree's root; folders are created as needed.

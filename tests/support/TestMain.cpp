@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The tests' main for the engine and kestova-scan tests. Nothing is reset between tests: a
 // document destroyed by one test must not leave anything (such as a stop flag) that changes the
 // next.

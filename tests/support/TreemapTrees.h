@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Generated trees for the treemap's tests and bench: the same arguments give the same tree.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Holds a worker at a known point: the worker calls Pass(), which blocks until the test calls
 // Open(); WaitUntilHeld() returns once a worker is blocked there. Once open, Pass() returns at once.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The tree's context menu: a right click selects the row under the pointer before the menu
 // shows; the keyboard opens it at the selected row; its items are those of menu 135, enabled
 // as the command route's update handlers say, and a chosen item acts on the selected row.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Folders deeper than the system's path limit: they are listed, probed, kept by a rescan's
 // pruning and found by path like any other.
 #include <fcntl.h>

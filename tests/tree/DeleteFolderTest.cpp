@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Delete Folder: to the trash only when confirmed, ancestors corrected only on success.
 #include <fcntl.h>
 #include <sys/stat.h>

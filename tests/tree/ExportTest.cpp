@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Export of the listed rows: the format byte for byte, and failures that lose nothing.
 #include <QFile>
 #include <fstream>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The folder actions on folders whose names are not text: the file manager gets the folder's
 // own bytes.
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The tree control's model on its own: nodes, ids that outlive nothing but their node, paths made
 // from names, and the listed rows kept equal to what the view lays out through every change.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The folder tree's items: top-level items, lazy listing, probes, search and pruning.
 #include <QHelpEvent>
 #include <QToolTip>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Imported scans in the window: an ncdu JSON export becomes a top-level item of its own, listed
 // and charted from the import, kept as a snapshot, never scanned or changed on the disk.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The Largest Files pane: the kept files below the selected folder, types and their filter,
 // sorting, the file commands (trash with its corrections and refusals, folder, path, export).
 #include <QApplication>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // File > Open Snapshot... in the tree: the item shows the stored folders with no disk access,
 // says which time it shows, and Start Folder Scan or Refresh turn it into the folder on disk.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Probe workers and the document's reset: nobody waits for the user-interface thread, so a
 // reset always ends within its wait, and results for deleted items are dropped.
 #include <filesystem>

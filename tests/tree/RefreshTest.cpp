@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Start Folder Scan and Refresh: ancestors' totals corrected, subfolders listed again.
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Refresh and Delete Folder on a folder that another scan is still inside: they wait for that
 // scan, so that its totals are counted once in the ancestors (Refresh) or taken away whole
 // (Delete).

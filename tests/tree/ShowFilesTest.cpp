@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // View > Show Files: file rows after the subfolders, with their own statistics, in the folder's
 // order, in export, removed again without touching anything else; Delete Folder on a file row.
 #include <QBuffer>

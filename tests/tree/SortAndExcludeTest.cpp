@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Include and exclude, the five sorts, and the order handed down at first expansion.
 #include "TreeHarness.h"
 #include "engine/FolderOrder.h"

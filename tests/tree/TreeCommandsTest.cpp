@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The tree's and the document's commands on the route, and the coupling with the chart panes.
 #include "TreeHarness.h"
 #include "resources/CommandIds.h"

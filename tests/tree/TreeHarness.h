@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The folder tree in a test window: a frame with the tree and a chart pane side by side, over a
 // small fixture folder added as a top-level item.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the tree shows and selects as rows come and go: a new top-level row is charted at once,
 // taking focus selects no row, and a collapse never leaves the selection on a hidden row.
 #include <QFocusEvent>

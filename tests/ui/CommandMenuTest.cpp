@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Menus built from menu resources: the popup asked for (submenus included), their items in
 // resource order, each enabled and checked as the command route says just before it opens, and
 // a chosen item carried out through the route.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Commands travel view -> document -> frame -> application; the first that knows one takes it,
 // and a command nobody knows shows disabled.
 #include <gtest/gtest.h>

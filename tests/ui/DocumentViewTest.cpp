@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Documents keep their views in order and tell every view but the sender to catch up.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Waits for a condition while the event loop runs (queued results, timers, repaints). The limit
 // only keeps a broken build from hanging; the tests never measure time.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The one stand-in for the machine and the desktop in the window's tests: the drives and their
 // cluster sizes are what the test puts here, never the machine's own; folders "opened in the

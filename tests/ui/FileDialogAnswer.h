@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Plays the user at the next file dialog the program opens (the real dialog, not a seam):
 // records the folder the dialog opened in, then types `choice`, an absolute file or folder, into

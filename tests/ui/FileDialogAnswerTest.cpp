@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The stand-in user of the real file dialogs: it answers whatever the dialog's focus, and a
 // dialog that does not take the answer (or asks something back) fails the test instead of
 // leaving it waiting for a user who never comes.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The refresh's wait for its scan: the event loop keeps running (timers, queued calls, repaints)
 // until the worker ends; input made meanwhile is dropped, a window's close comes after the wait.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Stands in for the print, page setup and preview dialogs while it lives, so that a test can
 // print without a modal dialog waiting for someone at the screen. The print and page setup

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Runs GoogleTest inside a QApplication on Qt's offscreen platform, so that tests drive real
 // widgets without a display. Each test program keeps its data (the snapshot file of the scans
 // its tests run) in a temporary folder of its own, removed at the end.
