@@ -12,9 +12,10 @@ CSkippedFoldersPage::CSkippedFoldersPage() : PropertyPage(Res::IDD_SKIPPED_FOLDE
 {
     if (auto* edit = ControlAs<QPlainTextEdit>(Res::IDC_SKIP_PATTERNS)) {
         edit->setLineWrapMode(QPlainTextEdit::NoWrap);
-        connect(edit, &QPlainTextEdit::textChanged, this, [this] {
+        connect(edit, &QPlainTextEdit::textChanged, this, [this, edit] {
             ShowPatternError();
-            SetModified();
+            // Filling the box with the stored patterns as the page opens changes nothing.
+            if (edit->toPlainText().toStdString() != m_patterns) SetModified();
         });
     }
     if (auto* error = ControlAs<QLabel>(Res::IDC_SKIP_PATTERN_ERROR))

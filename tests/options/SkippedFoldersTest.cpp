@@ -35,6 +35,23 @@ TEST_F(OptionsHarness, AnInvalidPatternKeepsTheUserOnThePageUntilItIsPutRight)
     EXPECT_EQ(doc.m_skipPatterns->Patterns().size(), 2u);
 }
 
+TEST_F(OptionsHarness, OpeningTheSkippedFoldersPageChangesNothingTypingInItDoes)
+{
+    doc.SetSkipPatternText("node_modules\n/var/cache/*\n");
+    bool modifiedOnOpen = true;
+    bool modifiedByTyping = false;
+    RunSheet([&](PropertySheet& sheet) {
+        ASSERT_TRUE(sheet.SetActivePage(kPageSkippedFolders));
+        modifiedOnOpen = current->Page(kPageSkippedFolders)->IsModified();
+        On<QPlainTextEdit>(kPageSkippedFolders, Res::IDC_SKIP_PATTERNS)
+            ->setPlainText(QStringLiteral("node_modules\n"));
+        modifiedByTyping = current->Page(kPageSkippedFolders)->IsModified();
+        sheet.PressCancel();
+    });
+    EXPECT_FALSE(modifiedOnOpen);
+    EXPECT_TRUE(modifiedByTyping);
+}
+
 TEST_F(OptionsHarness, TheQuestionNamesEveryKindOfChangeTogether)
 {
     answers = {QMessageBox::No};
