@@ -83,12 +83,7 @@ WalkPolicy PolicyOf(const ScanOptions& options)
     policy.threads = std::max(options.threads, 1u);
     policy.includeDotFolders = options.includeDotFolders;
     policy.crossMounts = options.crossMounts;
-    if (const std::shared_ptr<const SkipPatterns> skip = options.skip) {
-        policy.skip.match = [skip](std::string_view name, std::string_view path) {
-            return skip->Match(name, path);
-        };
-        policy.skip.needsPaths = skip->NeedsPaths();
-    }
+    policy.skip = SkipRuleOf(options.skip);
     return policy;
 }
 
@@ -210,7 +205,7 @@ private:
     }
 
     // A folder that a pattern matches gets a record that counts nothing and is not walked.
-    void Skipped(WalkFolder& folder, const char* name, int pattern) override
+    void Skipped(WalkFolder& folder, const char* name, const struct stat&, int pattern) override
     {
         auto record = std::make_shared<FolderStats>();
         record->Mark(FOLDER_SKIPPED, m_patternNumbers[static_cast<size_t>(pattern)]);
@@ -218,10 +213,15 @@ private:
         m_session.m_folderStats.SetChild(AsNode(folder).record, name, std::move(record));
     }
 
-    void Loop(const std::string& path, const std::string& ancestorPath) override
+    // A bind mount of an ancestor: noted, no record.
+    void Loop(WalkFolder& folder, const char* name, const struct stat&,
+              const WalkFolder& ancestor) override
     {
-        m_session.AddLoop(path, ancestorPath);
+        m_session.AddLoop(PathOf(folder) + name + "/", PathOf(ancestor));
     }
+
+    // Folders on other file systems get no record.
+    void OtherMount(WalkFolder&, const char*, const struct stat&) override {}
 
     void Unreadable(WalkFolder& folder, int error) override
     {

@@ -164,3 +164,14 @@ int SkipPatterns::Match(std::string_view name, std::string_view path) const
     }
     return -1;
 }
+
+WalkSkipRule SkipRuleOf(std::shared_ptr<const SkipPatterns> patterns)
+{
+    WalkSkipRule rule;
+    if (!patterns) return rule;
+    rule.needsPaths = patterns->NeedsPaths();
+    rule.match = [patterns](std::string_view name, std::string_view path) {
+        return patterns->Match(name, path);
+    };
+    return rule;
+}

@@ -12,10 +12,13 @@
 // spaces are ignored, and so are blank lines and lines that begin with "#".
 // Threading: an object is built once and then only read, from any number of threads.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/fs/FolderWalk.h"
 
 class SkipPatterns {
 public:
@@ -51,3 +54,6 @@ private:
     std::vector<Compiled> m_compiled;
     bool m_pathPatterns = false;
 };
+
+// The rule a folder walk applies for `patterns` (none when null); it keeps them alive.
+WalkSkipRule SkipRuleOf(std::shared_ptr<const SkipPatterns> patterns);

@@ -1,286 +1,348 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// The ncdu export: a consumed folder walk (FolderWalk.h). The writing thread goes through the
+// tree in the export's nested order; helper threads list folders ahead of it (the walk opens,
+// reads and examines; the export makes the text of each folder's files), the folder found
+// first on top, which is the one the writer needs soonest. Listed text waits in memory only
+// until its folder is written, and helpers pause while that text passes a budget, so memory
+// does not grow with the tree. A folder whose files pass the limit of held text is left
+// part-listed at a batch boundary: the writer lists the rest, streaming.
+//
+// Threading: a folder's results (text, subfolders, error) are written by the one thread that
+// lists it before the walk marks it listed, and read by the writer only after. A folder is
+// freed by the last of the walk (its subtree done) and the writer (its subtree written).
+
 #include "interchange/NcduExport.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <optional>
+#include <new>
 #include <vector>
 
 #include "interchange/NcduExportEntries.h"
 #include "interchange/NcduWriter.h"
-#include "platform/fs/DirectoryReader.h"
-#include "platform/fs/FolderOpening.h"
+#include "platform/fs/FolderWalk.h"
 
 namespace {
 
-constexpr size_t kListingBufferSize = 64 * 1024;
 // Files of one folder held back until the folder is known to be readable; past this the
 // folder's info is written first and the rest streams.
 constexpr size_t kHeldFilesLimit = 4 << 20;
-constexpr size_t kOpenLevels = 64;
+// Text listed ahead of the writer, at most (helpers pause past it).
+constexpr int64_t kHeldBudget = 24 << 20;
+// Folders kept open on the way down, at most, when the writer walks alone.
+constexpr unsigned kOpenLevels = 64;
 
-// A folder on the way down.
-struct Level {
-    std::string name;  // relative to the parent; the whole path for the top folder
-    int fd = -1;
-    uint64_t dev = 0;
-    uint64_t ino = 0;
-    uint64_t mount = 0;
-    std::vector<ExportMeta> subfolders;  // still to be written
-    size_t next = 0;
+struct Folder : WalkFolder {
+    ExportMeta self;  // its own entry; its name is relative to the parent (the top: a path)
+    std::string held;
+    std::vector<Folder*> subfolders;  // in listing order; null once written and freed
+    bool readError = false;
+    int64_t cost = 0;  // what it counts against the budget
+    uint64_t files = 0;
+    std::atomic<int> owners{2};  // the walk, until its subtree is done; the writer
 };
 
-class ExportWalk {
+Folder& AsFolder(WalkFolder& folder)
+{
+    return static_cast<Folder&>(folder);
+}
+
+void Release(Folder* folder)
+{
+    if (folder->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) delete folder;
+}
+
+WalkPolicy ExportPolicy(const NcduExportOptions& options)
+{
+    WalkPolicy policy;
+    policy.threads = std::max(options.threads, 1u);
+    policy.includeDotFolders = true;  // a reader decides what it counts
+    policy.crossMounts = options.crossMounts;
+    policy.skip = SkipRuleOf(options.skip);
+    policy.listingOrder = true;
+    if (policy.threads == 1) policy.maxRetained = kOpenLevels;
+    policy.listKernelTop = true;
+    return policy;
+}
+
+class Export final : public FolderVisitor {
 public:
-    ExportWalk(std::string rootKey, std::ostream& out, const NcduExportOptions& options)
+    Export(std::string rootKey, std::ostream& out, const NcduExportOptions& options)
         : m_rootKey(std::move(rootKey)),
           m_writer(out),
           m_options(options),
-          m_listing(new char[kListingBufferSize])
+          m_walk(*this, ExportPolicy(options))
     {
-    }
-
-    ~ExportWalk()
-    {
-        for (Level& level : m_levels) CloseLevel(level);  // when memory ran out part way
     }
 
     NcduExportResult Run()
     {
         struct stat st {};
-        if (lstat(m_rootKey.c_str(), &st) != 0) {
-            m_result.error = m_rootKey + ": " + std::strerror(errno);
-            return m_result;
-        }
-        if (!S_ISDIR(st.st_mode)) {
-            m_result.error = m_rootKey + ": not a folder";
-            return m_result;
-        }
-        m_writer.Begin(m_options.progver, time(nullptr), m_options.host);
+        if (lstat(m_rootKey.c_str(), &st) != 0)
+            return Fail(m_rootKey + ": " + std::strerror(errno));
+        if (!S_ISDIR(st.st_mode)) return Fail(m_rootKey + ": not a folder");
         std::string shown = m_rootKey;
         if (shown.size() > 1) shown.pop_back();
-        Level root;
-        root.name = m_rootKey;
-        root.fd = OpenFolderAt(AT_FDCWD, m_rootKey.c_str());
-        if (root.fd < 0 && (errno == EMFILE || errno == ENFILE)) m_descriptorsShort = true;
-        m_mounts.emplace(m_rootKey, root.fd, m_options.crossMounts);
-        PlanLevels();
-        ExportMeta self = MetaOf(shown, st);
-        self.mount = m_mounts->TopMount();
-        Write(root, self, true);
-        m_levels.push_back(std::move(root));
-        while (!m_levels.empty() && !m_writer.Failed() && !m_descriptorsShort) Step();
-        if (m_descriptorsShort) {
-            m_result.descriptorLimit = OpenFileLimit();
-            m_result.error = DescriptorsShortText(m_rootKey, m_result.descriptorLimit);
-            return m_result;
+        auto root = std::make_unique<Folder>();
+        root->self = MetaOf(shown, st);
+        m_writer.Begin(m_options.progver, time(nullptr), m_options.host);
+        Folder* top = root.get();
+        if (!m_walk.Run(m_rootKey, top, [this, top] { Consume(top); })) {
+            m_result.outOfMemory = true;
+            return Fail("not enough memory to scan " + m_rootKey);
         }
-        if (!m_writer.Finish()) {
-            m_result.error = std::string("cannot write the output: ") + std::strerror(m_writer.Error());
-            return m_result;
+        root.release();
+        if (!m_topWritten) FreeUnwritten(top);
+        if (m_outOfMemory.load() || m_walk.RanShort()) {
+            m_result.outOfMemory = true;
+            return Fail("not enough memory to scan " + m_rootKey);
         }
+        if (m_descriptorsShort.load() || m_walk.StarvedLimit()) {
+            const uint64_t starved = m_walk.StarvedLimit();
+            m_result.descriptorLimit = starved ? starved : OpenFileLimit();
+            return Fail(DescriptorsShortText(m_rootKey, m_result.descriptorLimit));
+        }
+        if (m_writer.Failed() || !m_writer.Finish())
+            return Fail(std::string("cannot write the output: ") + std::strerror(m_writer.Error()));
         m_result.ok = true;
         return m_result;
     }
 
 private:
-    void Step()
+    NcduExportResult Fail(std::string error)
     {
-        Level& level = m_levels.back();
-        if (level.next == level.subfolders.size()) {
+        m_result.error = std::move(error);
+        return m_result;
+    }
+
+    // ---- the walk's side (any thread) ----
+
+    bool ThreadStarts(unsigned) override { return true; }
+    bool StopRequested() const override { return m_stop.load(std::memory_order_relaxed); }
+    bool WaitAbandoned() const override { return false; }
+
+    const std::string& NameOf(const WalkFolder& folder) const override
+    {
+        return static_cast<const Folder&>(folder).self.name;
+    }
+
+    // The key (ending with "/"), from the ancestors' names.
+    std::string PathOf(const WalkFolder& folder) const override
+    {
+        if (!folder.parent) return m_rootKey;
+        return PathOf(*folder.parent) + NameOf(folder) + "/";
+    }
+
+    void TopStatus(WalkFolder&, const struct stat&) override {}
+    void TopOnKernelFileSystem(WalkFolder&) override {}
+    void BeforeListing(WalkFolder&) override {}
+    void BeginListing(WalkFolder&, unsigned) override {}
+    void BatchEnded(WalkFolder&, unsigned) override {}
+    void FoldersFound() override {}
+
+    void File(WalkFolder& folder, const char* name, const struct stat& st,
+              unsigned thread) override
+    {
+        Folder& f = AsFolder(folder);
+        if (AppendHeldEntry(f.held, name, st)) ++f.files;
+        // The writer is thread 0 of the walk.
+        if (thread == 0 && &f == m_streaming && f.held.size() > kHeldFilesLimit) {
+            m_writer.Raw(f.held);
+            f.held.clear();
+        }
+    }
+
+    WalkFolder* Subfolder(WalkFolder& folder, const char* name, const struct stat& st,
+                          unsigned) override
+    {
+        Folder& parent = AsFolder(folder);
+        parent.subfolders.push_back(nullptr);  // room first
+        try {
+            auto child = std::make_unique<Folder>();
+            child->self = MetaOf(name, st);
+            parent.subfolders.back() = child.release();
+        } catch (const std::bad_alloc&) {
+            parent.subfolders.pop_back();
+            throw;
+        }
+        return parent.subfolders.back();
+    }
+
+    void Skipped(WalkFolder& folder, const char* name, const struct stat& st, int) override
+    {
+        AppendExcludedFolder(AsFolder(folder).held, name, st, "pattern");
+    }
+
+    // A bind mount of an ancestor is another mount of the file system: not entered.
+    void Loop(WalkFolder& folder, const char* name, const struct stat& st,
+              const WalkFolder&) override
+    {
+        OtherMount(folder, name, st);
+    }
+
+    void OtherMount(WalkFolder& folder, const char* name, const struct stat& st) override
+    {
+        AppendHeldEntry(AsFolder(folder).held, name, st);  // empty, marked excluded "otherfs"
+    }
+
+    void Unreadable(WalkFolder& folder, int error) override
+    {
+        AsFolder(folder).readError = true;
+        // Out of memory, or a wait for descriptors abandoned: the export fails, never leaves
+        // a folder out.
+        if (error == ENOMEM) m_outOfMemory.store(true);
+        if (IsShortOfDescriptors(error)) m_descriptorsShort.store(true);
+        if (error == ENOMEM || IsShortOfDescriptors(error)) m_stop.store(true);
+    }
+
+    void EndListing(WalkFolder& folder, unsigned) override { Count(AsFolder(folder)); }
+
+    bool SuspendListing(WalkFolder& folder, unsigned) override
+    {
+        Folder& f = AsFolder(folder);
+        if (f.held.size() <= kHeldFilesLimit || m_stop.load()) return false;
+        Count(f);
+        return true;
+    }
+
+    bool Paused() const override
+    {
+        return !m_consumed.load(std::memory_order_relaxed) &&
+               m_held.load(std::memory_order_relaxed) >= kHeldBudget;
+    }
+
+    void SubtreeDone(WalkFolder& folder, bool) override { Release(&AsFolder(folder)); }
+
+    // What the folder's text and subfolders count against the budget now.
+    void Count(Folder& f)
+    {
+        const auto cost =
+            static_cast<int64_t>(f.held.size() + f.subfolders.size() * (sizeof(Folder) + 32));
+        m_held.fetch_add(cost - f.cost);
+        f.cost = cost;
+    }
+
+    // ---- the writer (the calling thread) ----
+
+    struct Frame {
+        Folder* folder;
+        size_t next = 0;
+    };
+
+    void Consume(Folder* top)
+    {
+        std::vector<Frame> frames;
+        try {
+            WriteFrames(top, frames);
+        } catch (const std::bad_alloc&) {
+            m_outOfMemory.store(true);
+        }
+        if (!frames.empty() || m_writer.Failed()) m_stop.store(true);
+        m_consumed.store(true);  // nothing pauses the walk any more
+        m_walk.Wake();
+    }
+
+    bool Stopping() const { return m_writer.Failed() || m_stop.load(); }
+
+    void WriteFrames(Folder* top, std::vector<Frame>& frames)
+    {
+        frames.reserve(64);
+        m_walk.AwaitListed(top);
+        WriteFolder(top, true);
+        frames.push_back({top});
+        while (!frames.empty() && !Stopping()) {
+            Frame& frame = frames.back();
+            if (frame.next < frame.folder->subfolders.size()) {
+                Folder* child = frame.folder->subfolders[frame.next++];
+                m_walk.AwaitListed(child);
+                WriteFolder(child, false);
+                frames.push_back({child});
+                continue;
+            }
             m_writer.EndFolder();
-            Leave();
-            return;
+            Folder* done = frame.folder;
+            frames.pop_back();
+            if (frames.empty())
+                m_topWritten = true;
+            else
+                frames.back().folder->subfolders[frames.back().next - 1] = nullptr;
+            done->subfolders.clear();
+            Release(done);
         }
-        ExportMeta meta = std::move(level.subfolders[level.next++]);
-        const int parentFd = LevelFd(m_levels.size() - 1);
-        Level child;
-        child.name = meta.name;
-        child.fd = parentFd >= 0 ? OpenChild(parentFd, meta.name) : -1;
-        Write(child, meta, false);
-        m_levels.push_back(std::move(child));
-        CloseShallowLevels();
     }
 
-    // Folders kept open on the way down: what the open-file limit leaves after those open now
-    // and a reserve, at most kOpenLevels.
-    void PlanLevels()
+    static bool OnOtherDevice(const Folder* f)
     {
-        const uint64_t limit = OpenFileLimit();
-        const uint64_t inUse = CountOpenDescriptors(limit);
-        const uint64_t reserve = std::min<uint64_t>(16, limit / 8);
-        const uint64_t budget = limit > inUse + reserve + 2 ? limit - inUse - reserve : 2;
-        m_openLevels = static_cast<size_t>(std::clamp<uint64_t>(budget - 1, 1, kOpenLevels));
+        return f->parent && f->self.dev != static_cast<const Folder*>(f->parent)->self.dev;
     }
 
-    int OpenChild(int parentFd, const std::string& name)
+    // Writes a listed folder's info and files; a suspended one's rest streams from here.
+    void WriteFolder(Folder* f, bool top)
     {
-        return OpenKeeping(parentFd, name, m_levels.size() - 1);
-    }
-
-    // Opens `name` in `dirFd` (the open folder of level `keep`); out of descriptors, closes every
-    // other level and tries again. Still out of them, the walk cannot go on: the export fails
-    // rather than leave the folder out.
-    int OpenKeeping(int dirFd, const std::string& name, size_t keep)
-    {
-        int fd = OpenFolderAt(dirFd, name.c_str());
-        if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
-            for (size_t i = 0; i < m_levels.size(); ++i)
-                if (i != keep) CloseLevel(m_levels[i]);
-            fd = OpenFolderAt(dirFd, name.c_str());
-            if (fd < 0 && (errno == EMFILE || errno == ENFILE)) m_descriptorsShort = true;
+        if (f->suspended) {
+            m_writer.Folder(FolderRecord(f->self, top, false, OnOtherDevice(f)));
+            m_writer.Raw(f->held);
+            f->held.clear();
+            m_streaming = f;
+            m_walk.ResumeListing(f);
+            m_streaming = nullptr;
+        } else {
+            m_writer.Folder(FolderRecord(f->self, top, f->readError, OnOtherDevice(f)));
         }
-        return fd;
+        m_writer.Raw(f->held);
+        ReleaseText(f);
+        m_result.files += f->files;
+        m_result.folders += 1;
+        if (f->readError) ++m_result.unreadable;
     }
 
-    void Leave()
+    // Gives back the budget of a written folder's text.
+    void ReleaseText(Folder* f)
     {
-        Level done = std::move(m_levels.back());
-        m_levels.pop_back();
-        if (!m_levels.empty()) {
-            Level& parent = m_levels.back();
-            if (parent.fd < 0 && parent.next < parent.subfolders.size() && done.fd >= 0)
-                ReopenFromChild(parent, done.fd);
-        }
-        CloseLevel(done);
+        const int64_t cost = f->cost;
+        const int64_t before = m_held.fetch_sub(cost);
+        f->cost = 0;
+        f->held.clear();
+        f->held.shrink_to_fit();
+        if (before >= kHeldBudget && before - cost < kHeldBudget) m_walk.Wake();
     }
 
-    // The parent of a folder still open is its "..", when that is still the same folder.
-    void ReopenFromChild(Level& parent, int childFd)
+    // After the walk: frees every folder the writer did not get to (without allocating: it also
+    // runs when memory has run out).
+    static void FreeUnwritten(Folder* top)
     {
-        const int fd = openat(childFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        struct stat st {};
-        if (fd >= 0 && fstat(fd, &st) == 0 && st.st_dev == parent.dev && st.st_ino == parent.ino) {
-            parent.fd = fd;
-            return;
-        }
-        if (fd >= 0) close(fd);
-    }
-
-    // The open folder of level `i`, reopened along the path from the nearest open ancestor.
-    int LevelFd(size_t i)
-    {
-        if (m_levels[i].fd >= 0) return m_levels[i].fd;
-        size_t first = i;
-        while (first > 0 && m_levels[first - 1].fd < 0) --first;
-        for (size_t k = first; k <= i; ++k) {
-            const int base = k == 0 ? AT_FDCWD : m_levels[k - 1].fd;
-            if (k > 0 && base < 0) return -1;
-            m_levels[k].fd = OpenKeeping(base, m_levels[k].name, k == 0 ? SIZE_MAX : k - 1);
-            // The one above is needed no more when it lies above the levels kept open.
-            if (k > 0 && m_levels.size() - (k - 1) > m_openLevels) CloseLevel(m_levels[k - 1]);
-        }
-        return m_levels[i].fd;
-    }
-
-    void CloseShallowLevels()
-    {
-        if (m_levels.size() <= m_openLevels) return;
-        CloseLevel(m_levels[m_levels.size() - m_openLevels - 1]);
-    }
-
-    static void CloseLevel(Level& level)
-    {
-        if (level.fd >= 0) close(level.fd);
-        level.fd = -1;
-    }
-
-    // Lists the level's folder (already opened, or not openable) and writes its info and files;
-    // its subfolders are kept in the level, to be written after.
-    void Write(Level& level, const ExportMeta& self, bool top)
-    {
-        level.dev = self.dev;
-        level.ino = self.ino;
-        level.mount = self.mount;
-        m_held.clear();
-        m_infoWritten = false;
-        bool readError = level.fd < 0;
-        if (level.fd >= 0) readError = !List(level, self, top);
-        if (!m_infoWritten) WriteInfo(self, top, readError);
-        m_writer.Raw(m_held);
-        m_held.clear();
-        if (readError) ++m_result.unreadable;
-        ++m_result.folders;
-    }
-
-    void WriteInfo(const ExportMeta& self, bool top, bool readError)
-    {
-        const bool otherDevice = !top && !m_levels.empty() && self.dev != m_levels.back().dev;
-        m_writer.Folder(FolderRecord(self, top, readError, otherDevice));
-        m_infoWritten = true;
-    }
-
-    // False when the folder could not be listed whole (or its entries not examined).
-    bool List(Level& level, const ExportMeta& self, bool top)
-    {
-        DirectoryReader reader(level.fd, m_listing.get(), kListingBufferSize);
-        DirectoryEntry entry;
-        bool complete = true;
-        std::string key;  // the folder's own, when a skip pattern needs paths
-        if (m_options.skip && m_options.skip->NeedsPaths()) key = KeyOf(level);
-        while (reader.Next(entry)) {
-            if (IsDotOrDotDot(entry.name)) continue;
-            struct stat st;
-            uint64_t mount;
-            if (StatEntryAt(level.fd, entry.name, entry.type, st, mount) != 0) {
-                if (errno == EACCES) complete = false;  // listed, but not searchable
+        Folder* f = top;
+        while (f) {
+            if (!f->subfolders.empty()) {
+                Folder* child = f->subfolders.back();
+                f->subfolders.pop_back();
+                if (child) f = child;
                 continue;
             }
-            if (S_ISDIR(st.st_mode) && EntersSubfolder(*m_mounts, self, entry.name, st, mount, [&] {
-                    return (key.empty() ? KeyOf(level) : key) + entry.name;
-                })) {
-                if (SkippedByPattern(m_options, key, entry.name, m_path)) {
-                    AppendExcludedFolder(m_held, entry.name, st, "pattern");
-                    continue;
-                }
-                level.subfolders.push_back(MetaOf(entry.name, st));
-                level.subfolders.back().mount = mount;
-                continue;
-            }
-            HoldEntry(entry.name, st);
-            if (m_held.size() > kHeldFilesLimit) {
-                if (!m_infoWritten) WriteInfo(self, top, false);
-                m_writer.Raw(m_held);
-                m_held.clear();
-            }
+            Folder* up = f == top ? nullptr : static_cast<Folder*>(f->parent);
+            delete f;
+            f = up;
         }
-        return complete && !reader.Failed();
-    }
-
-    // The key (ending with "/") of the folder `level`, whose ancestors are the levels now.
-    std::string KeyOf(const Level& level) const
-    {
-        if (m_levels.empty()) return level.name;  // the top, named by its key
-        std::string key = m_levels[0].name;
-        for (size_t i = 1; i < m_levels.size(); ++i) key.append(m_levels[i].name).append("/");
-        return key.append(level.name).append("/");
-    }
-
-    void HoldEntry(const char* name, const struct stat& st)
-    {
-        if (AppendHeldEntry(m_held, name, st)) ++m_result.files;
     }
 
     const std::string m_rootKey;
     NcduWriter m_writer;
     const NcduExportOptions& m_options;
-    std::unique_ptr<char[]> m_listing;
-    std::optional<MountBoundaries> m_mounts;  // made when the top is open
-    std::vector<Level> m_levels;
-    std::string m_held;
-    std::string m_path;  // scratch for the skip patterns
-    bool m_infoWritten = false;
-    size_t m_openLevels = kOpenLevels;
-    bool m_descriptorsShort = false;  // out of descriptors with only what the walk needs open
     NcduExportResult m_result;
+    Folder* m_streaming = nullptr;  // the folder whose rest the writer lists (writer only)
+    bool m_topWritten = false;      // writer only
+    std::atomic<int64_t> m_held{0};
+    std::atomic<bool> m_consumed{false};
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_outOfMemory{false};
+    std::atomic<bool> m_descriptorsShort{false};
+    FolderWalk m_walk;
 };
 
 }  // namespace
@@ -288,7 +350,6 @@ private:
 NcduExportResult ExportNcdu(const std::string& rootKey, std::ostream& out,
                             const NcduExportOptions& options)
 {
-    if (options.threads > 1) return ExportNcduParallel(rootKey, out, options);
-    ExportWalk walk(rootKey, out, options);
+    Export walk(rootKey, out, options);
     return walk.Run();
 }

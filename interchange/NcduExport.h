@@ -6,16 +6,17 @@
 //
 // What is written: every entry, folders whose names begin with "." included (a reader decides
 // what it counts); files with several links with ino, hlnkc and nlink; symbolic links, fifos,
-// sockets and devices as notreg (links are never followed); a folder on another file system as
-// an empty folder with its dev, marked excluded "otherfs" and not entered; a folder that cannot
-// be opened or listed with read_error. Entries that cannot be examined (lstat fails) are left
-// out, as a scan leaves them out.
+// sockets and devices as notreg (links are never followed); a folder on another file system or
+// another mount (a bind mount), as a scan tells them (MountBoundaries.h), as an empty folder with
+// its dev, marked excluded "otherfs" and not entered; a folder that cannot be opened or listed
+// with read_error. Entries that cannot be examined (lstat fails) are left out, as a scan leaves
+// them out. The walk is the scanner's (platform/fs/FolderWalk.h, a consumed walk).
 //
-// Memory: per folder on the way down, the names of its subfolders not yet written; the files of
-// the folder being listed are buffered (up to a few MiB) so that a folder found unreadable part
-// way can still be marked so. Descriptors: within what the open-file limit leaves (at most a
-// few dozen folders stay open); deeper walks reopen an ancestor from its parent when they come
-// back to it, so depth has no limit. A limit too small for the walk fails the export
+// Memory: per folder on the way down, its subfolders not yet written; the files of the folder
+// being listed are buffered (up to a few MiB) so that a folder found unreadable part way can
+// still be marked so. Descriptors: within what the open-file limit leaves (with one thread at
+// most a few dozen folders stay open); deeper folders are reached from the nearest ancestor
+// still open, so depth has no limit. A limit too small for the walk fails the export
 // (descriptorLimit), never with folders left out.
 // Threading: writes on the calling thread; see `threads`. Running out of memory ends the export
 // (outOfMemory, or std::bad_alloc from the calling thread), with the output cut short.

@@ -67,15 +67,6 @@ void AppendExcludedFolder(std::string& held, const char* name, const struct stat
     held += ']';
 }
 
-bool SkippedByPattern(const NcduExportOptions& options, std::string_view parentKey,
-                      const char* name, std::string& path)
-{
-    if (!options.skip) return false;
-    path.clear();
-    if (options.skip->NeedsPaths()) path.assign(parentKey).append(name);
-    return options.skip->Match(name, path) >= 0;
-}
-
 NcduRecord FolderRecord(const ExportMeta& self, bool top, bool readError, bool otherDevice)
 {
     NcduRecord info = RecordOf(self, self.name);

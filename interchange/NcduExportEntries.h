@@ -11,7 +11,6 @@
 
 #include "interchange/NcduExport.h"
 #include "interchange/NcduWriter.h"
-#include "platform/fs/MountBoundaries.h"
 
 // What an info object needs of an entry's status.
 struct ExportMeta {
@@ -21,7 +20,6 @@ struct ExportMeta {
     uint64_t ino = 0;
     uint64_t nlink = 0;
     uint64_t dev = 0;
-    uint64_t mount = 0;  // for a folder, the mount it is on (MountBoundaries)
     uint32_t uid = 0;
     uint32_t gid = 0;
     uint32_t mode = 0;
@@ -37,27 +35,6 @@ bool AppendHeldEntry(std::string& held, const char* name, const struct stat& st)
 // Appends ",\n" and a folder written empty and not entered, marked excluded `why`.
 void AppendExcludedFolder(std::string& held, const char* name, const struct stat& st,
                           const char* why);
-// True when `options` skip the folder `name` whose parent's key (ending with "/") is
-// `parentKey`; `path` is scratch.
-bool SkippedByPattern(const NcduExportOptions& options, std::string_view parentKey,
-                      const char* name, std::string& path);
-
 // The info object of a folder, from its own status; its device is written for the top and for
 // a folder on another device than its parent's.
 NcduRecord FolderRecord(const ExportMeta& self, bool top, bool readError, bool otherDevice = false);
-
-// True when an export enters the folder `name` (status `st`, StatEntryAt's `mount`) found in
-// the folder `parent`: one on the same mount, or another mount `mounts` enters (MountBoundaries).
-// Sets `mount` to the folder's mount; `path()` gives its path (see MountBoundaries::MountOf).
-template <class Path>
-bool EntersSubfolder(MountBoundaries& mounts, const ExportMeta& parent, const char* name,
-                     const struct stat& st, uint64_t& mount, Path&& path)
-{
-    mount = mounts.MountOf(mount, parent.mount, name, path);
-    return !MountBoundaries::Differs(st.st_dev, mount, parent.dev, parent.mount) ||
-           mounts.Enters(mount, st.st_dev, st.st_ino);
-}
-
-// The walk of ExportNcdu with options.threads > 1 (see NcduParallelExport.cpp).
-NcduExportResult ExportNcduParallel(const std::string& rootKey, std::ostream& out,
-                                    const NcduExportOptions& options);

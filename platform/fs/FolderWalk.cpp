@@ -78,11 +78,44 @@ FolderWalk::FolderWalk(FolderVisitor& visitor, WalkPolicy policy)
 {
 }
 
+FolderWalk::~FolderWalk() = default;
+
 bool FolderWalk::Run(const std::string& path, WalkFolder* top)
+{
+    std::vector<pthread_t> helpers;
+    Start(path, top, helpers);
+    Work(0);
+    for (pthread_t id : helpers) pthread_join(id, nullptr);
+    return m_started.load() > 0;
+}
+
+bool FolderWalk::Run(const std::string& path, WalkFolder* top, const std::function<void()>& consume)
+{
+    m_consumed = true;
+    std::vector<pthread_t> helpers;
+    try {
+        m_consumer = std::make_unique<Scratch>();
+        if (!m_consumer->buffer || !m_visitor.ThreadStarts(0)) return false;
+        m_consumer->found.reserve(256);
+        m_consumer->names.reserve(256);
+        m_suspended.reserve(64);
+        Start(path, top, helpers);
+    } catch (const std::bad_alloc&) {
+        return false;  // nothing started
+    }
+    m_started.fetch_add(1);
+    consume();
+    Drain(*m_consumer);
+    for (pthread_t id : helpers) pthread_join(id, nullptr);
+    return true;
+}
+
+// Plans the descriptors, puts the top on the stack and starts the helpers (each a thread of
+// its own, fewer when the system refuses).
+bool FolderWalk::Start(const std::string& path, WalkFolder* top, std::vector<pthread_t>& helpers)
 {
     m_topPath = path;
     const unsigned threads = PlanDescriptors(std::max(m_policy.threads, 1u));
-    std::vector<pthread_t> helpers;
     helpers.reserve(threads);
     m_top = top;
     for (unsigned i = 1; i < threads; ++i) {
@@ -90,9 +123,89 @@ bool FolderWalk::Run(const std::string& path, WalkFolder* top)
         if (!StartHelper(i, id)) break;  // fewer threads, same result
         helpers.push_back(id);
     }
-    Work(0);
-    for (pthread_t id : helpers) pthread_join(id, nullptr);
-    return m_started.load() > 0;
+    return true;
+}
+
+// Under m_lock: a folder may be begun now.
+bool FolderWalk::MayBegin() const
+{
+    return m_top && !(m_consumed && m_visitor.Paused());
+}
+
+// On the consumer once it is done: resumes what it left suspended and walks what is left,
+// until the top's subtree is done.
+void FolderWalk::Drain(Scratch& scratch)
+{
+    for (;;) {
+        WalkFolder* resume = nullptr;
+        WalkFolder* next = nullptr;
+        {
+            std::unique_lock guard(m_lock);
+            m_wake.wait(guard, [this] { return m_finished || !m_suspended.empty() || MayBegin(); });
+            if (!m_suspended.empty()) {
+                resume = m_suspended.back();
+            } else if (MayBegin()) {
+                next = m_top;
+                m_top = next->below;
+                next->listState = 1;
+            } else {
+                return;  // finished
+            }
+        }
+        if (resume)
+            ResumeListing(resume);
+        else
+            Process(next, scratch);
+    }
+}
+
+void FolderWalk::AwaitListed(WalkFolder* folder)
+{
+    std::unique_lock guard(m_lock);
+    if (folder->listState == 0) {
+        // Off the stack, which must hold only folders not begun: usually near its top.
+        WalkFolder** link = &m_top;
+        while (*link && *link != folder) link = &(*link)->below;
+        if (*link) *link = folder->below;
+        folder->listState = 1;
+        guard.unlock();
+        Process(folder, *m_consumer);
+        return;
+    }
+    m_wake.wait(guard, [folder] { return folder->listState == 2; });
+}
+
+void FolderWalk::ResumeListing(WalkFolder* folder)
+{
+    {
+        std::lock_guard guard(m_lock);
+        std::erase(m_suspended, folder);
+    }
+    folder->suspended = false;
+    DirectoryReader reader(folder->fd, m_consumer->buffer.get(), kListingBufferSize);
+    ListFrom(folder, reader, *m_consumer, true);
+    EndProcessing(folder);
+}
+
+void FolderWalk::Wake()
+{
+    {
+        std::lock_guard guard(m_lock);
+    }
+    m_wake.notify_all();
+}
+
+void FolderWalk::MarkListed(WalkFolder* folder)
+{
+    {
+        std::lock_guard guard(m_lock);
+        folder->listState = 2;
+        if (folder->suspended) {
+            --m_suspending;
+            m_suspended.push_back(folder);  // within the room Suspends took
+        }
+    }
+    m_wake.notify_all();
 }
 
 // The descriptors the walk may hold at once: what the soft limit leaves after those open now
@@ -106,7 +219,9 @@ unsigned FolderWalk::PlanDescriptors(unsigned threads)
     const uint64_t reserve = std::min<uint64_t>(16, limit / 8);
     const uint64_t budget = limit > inUse + reserve + 2 ? limit - inUse - reserve : 2;
     threads = static_cast<unsigned>(std::clamp<uint64_t>(budget / 4, 1, threads));
-    m_retainLimit.store(static_cast<int64_t>(budget) - 2 * threads);
+    int64_t retain = static_cast<int64_t>(budget) - 2 * threads;
+    if (m_policy.maxRetained) retain = std::min<int64_t>(retain, m_policy.maxRetained);
+    m_retainLimit.store(retain);
     return threads;
 }
 
@@ -140,10 +255,12 @@ WalkFolder* FolderWalk::Pop()
 {
     std::unique_lock guard(m_lock);
     ++m_idle;
-    m_wake.wait(guard, [this] { return m_top || m_finished; });
+    m_wake.wait(guard, [this] { return m_finished || MayBegin(); });
     --m_idle;
+    if (!MayBegin()) return nullptr;
     WalkFolder* folder = m_top;
-    if (folder) m_top = folder->below;
+    m_top = folder->below;
+    folder->listState = 1;
     return folder;
 }
 
@@ -191,6 +308,18 @@ void FolderWalk::Process(WalkFolder* folder, Scratch& scratch)
         folder->cut.store(true, std::memory_order_relaxed);
     }
     if (folder->parent && !opened) DropUnopened(folder->parent);
+    if (m_consumed) {
+        // Read before it is marked listed: from then on the consumer may resume the folder,
+        // clear the flag and list on, and this thread must not end the listing under it.
+        const bool suspended = folder->suspended;
+        MarkListed(folder);
+        if (suspended) return;  // the consumer ends it
+    }
+    EndProcessing(folder);
+}
+
+void FolderWalk::EndProcessing(WalkFolder* folder)
+{
     DropUnopened(folder);  // its listing has ended
     ReleaseOpenRef(folder);
     FinishOne(folder);
@@ -332,7 +461,7 @@ int FolderWalk::OpenTop(WalkFolder* top)
         if (fd >= 0) m_fds.Close(fd);
         throw;
     }
-    if (kernel) {
+    if (kernel && !m_policy.listKernelTop) {
         m_fds.Close(fd);
         m_visitor.TopOnKernelFileSystem(*top);
         return kNotEntered;
@@ -365,15 +494,41 @@ void FolderWalk::NoteUnreadable(WalkFolder* folder, int error)
 void FolderWalk::List(WalkFolder* folder, Scratch& scratch)
 {
     DirectoryReader reader(folder->fd, scratch.buffer.get(), kListingBufferSize);
+    bool begun = false;
     try {
         m_visitor.BeginListing(*folder, scratch.thread);
-        ListEntries(folder, reader, scratch);
+        begun = true;
     } catch (const std::bad_alloc&) {
-        NoteUnreadable(folder, ENOMEM);  // what was found so far still counts
+        NoteUnreadable(folder, ENOMEM);
     }
-    if (reader.Failed()) NoteUnreadable(folder, errno);
-    m_visitor.EndListing(*folder, scratch.thread);
-    Push(SortedForDepth(scratch.found));
+    ListFrom(folder, reader, scratch, begun);
+}
+
+// Lists the entries left in `reader` (when `list`) and ends the listing, unless it was
+// suspended: then the subfolders found so far are handed on and the consumer ends it.
+void FolderWalk::ListFrom(WalkFolder* folder, DirectoryReader& reader, Scratch& scratch, bool list)
+{
+    if (list) {
+        try {
+            ListEntries(folder, reader, scratch);
+        } catch (const std::bad_alloc&) {
+            NoteUnreadable(folder, ENOMEM);  // what was found so far still counts
+        }
+    }
+    if (!folder->suspended) {
+        if (reader.Failed()) NoteUnreadable(folder, errno);
+        m_visitor.EndListing(*folder, scratch.thread);
+    }
+    if (m_policy.listingOrder)
+        PushInOrder(scratch.found);
+    else
+        Push(SortedForDepth(scratch.found));
+}
+
+void FolderWalk::PushInOrder(std::vector<WalkFolder*>& folders)
+{
+    std::reverse(folders.begin(), folders.end());  // the first on top
+    Push(folders);
 }
 
 void FolderWalk::ListEntries(WalkFolder* folder, DirectoryReader& reader, Scratch& scratch)
@@ -397,7 +552,8 @@ void FolderWalk::ListEntries(WalkFolder* folder, DirectoryReader& reader, Scratc
             m_visitor.File(*folder, entry.name, st, scratch.thread);
         if (reader.BatchEnded()) {
             m_visitor.BatchEnded(*folder, scratch.thread);
-            Push(SortedForDepth(scratch.found));
+            if (!m_policy.listingOrder) Push(SortedForDepth(scratch.found));
+            if (Suspends(folder, scratch)) break;
         }
     }
     if (stopped) folder->cut.store(true, std::memory_order_relaxed);
@@ -410,16 +566,18 @@ void FolderWalk::AddSubfolder(WalkFolder* parent, const char* name, const struct
     if (const WalkFolder* same = FindAncestor(parent, st.st_dev, st.st_ino)) {
         // A bind mount of an ancestor: entering it would count that subtree again, or without
         // end.
-        m_visitor.Loop(PathOf(parent) + name + "/", PathOf(same));
+        m_visitor.Loop(*parent, name, st, *same);
         return;
     }
     const uint64_t mount =
         m_mounts->MountOf(statMount, parent->mount, name, [&] { return PathOf(parent) + name; });
     // Another file system, or another mount of this one: not entered unless crossing.
     if (MountBoundaries::Differs(st.st_dev, mount, parent->device, parent->mount) &&
-        !m_mounts->Enters(mount, st.st_dev, st.st_ino))
+        !m_mounts->Enters(mount, st.st_dev, st.st_ino)) {
+        m_visitor.OtherMount(*parent, name, st);
         return;
-    if (m_policy.skip.match && SkipByPattern(parent, name, scratch)) return;
+    }
+    if (m_policy.skip.match && SkipByPattern(parent, name, st, scratch)) return;
     // Room first: when memory runs out, nothing of the child stays behind.
     scratch.found.push_back(nullptr);
     WalkFolder* child = nullptr;
@@ -441,13 +599,14 @@ void FolderWalk::AddSubfolder(WalkFolder* parent, const char* name, const struct
 }
 
 // A folder that a pattern matches is the visitor's to note; it is not walked.
-bool FolderWalk::SkipByPattern(WalkFolder* parent, const char* name, Scratch& scratch)
+bool FolderWalk::SkipByPattern(WalkFolder* parent, const char* name, const struct stat& st,
+                               Scratch& scratch)
 {
     std::string& path = scratch.path;
     if (m_policy.skip.needsPaths) path.assign(PathOf(parent)).append(name);
     const int match = m_policy.skip.match(name, path);
     if (match < 0) return false;
-    m_visitor.Skipped(*parent, name, match);
+    m_visitor.Skipped(*parent, name, st, match);
     return true;
 }
 
@@ -474,4 +633,18 @@ void FolderWalk::FinishOne(WalkFolder* folder)
         }
         folder = parent;
     }
+}
+
+// In a consumed walk, on a helper: the visitor may leave the rest of the listing to the
+// consumer (the folder is then one the consumer will resume). The room in the list of
+// suspended folders is taken here, so that marking it listed never allocates.
+bool FolderWalk::Suspends(WalkFolder* folder, Scratch& scratch)
+{
+    if (!m_consumed || &scratch == m_consumer.get()) return false;
+    std::lock_guard guard(m_lock);
+    if (m_suspended.size() + m_suspending >= m_suspended.capacity()) return false;
+    if (!m_visitor.SuspendListing(*folder, scratch.thread)) return false;
+    ++m_suspending;
+    folder->suspended = true;
+    return true;
 }

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
-// The parallel walk of a folder and everything below it, for any caller that counts what it
-// finds (the scanner): the walk opens, lists and examines every folder and calls a visitor per
-// folder and entry; the visitor keeps its own records and never opens a folder itself.
+// The parallel walk of a folder and everything below it, for every caller that counts what it
+// finds (the scanner, drive usage through it, the ncdu export): the walk opens, lists and
+// examines every folder and calls a visitor per folder and entry; the visitor keeps its own
+// records and never opens a folder itself. A consumed walk (Run with `consume`) lets one
+// thread go through the tree in listing order while the others list ahead of it.
 //
 // What the walk owns:
 // - threads: up to the policy's count (fewer when descriptors are short), small stacks
@@ -47,6 +49,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -87,6 +90,11 @@ struct WalkFolder {
     // The folder's own listing, plus each child not yet done: the subtree is done at 0.
     std::atomic<uint32_t> pending{1};
     WalkFolder* below = nullptr;  // the next folder on the walk's stack: pushing never allocates
+    // Consumed walks only, under the walk's lock: not begun, being listed, listed.
+    uint8_t listState = 0;
+    // Consumed walks only: its listing stopped part way for the consumer to finish
+    // (ResumeListing); written by the listing thread before it is marked listed.
+    bool suspended = false;
 };
 
 class FolderVisitor {
@@ -121,16 +129,28 @@ public:
     virtual void BatchEnded(WalkFolder& folder, unsigned thread) = 0;
     // Folders found are about to be handed to the walking threads (once per batch).
     virtual void FoldersFound() = 0;
-    // A subfolder not entered: matched by skip pattern number `pattern`; the same folder as an
-    // ancestor (paths end with "/").
-    virtual void Skipped(WalkFolder& folder, const char* name, int pattern) = 0;
-    virtual void Loop(const std::string& path, const std::string& ancestorPath) = 0;
+    // A subfolder not entered: matched by skip pattern number `pattern`; the same folder as
+    // `ancestor`; on another file system or mount that the walk does not enter.
+    virtual void Skipped(WalkFolder& folder, const char* name, const struct stat& st,
+                         int pattern) = 0;
+    virtual void Loop(WalkFolder& folder, const char* name, const struct stat& st,
+                      const WalkFolder& ancestor) = 0;
+    virtual void OtherMount(WalkFolder& folder, const char* name, const struct stat& st) = 0;
     // Once per folder, for the first failure (an errno): it counts what was found before. May
     // throw std::bad_alloc (the walk runs short).
     virtual void Unreadable(WalkFolder& folder, int error) = 0;
     // The folder and everything below it are done (`cut`: stopped before the end); the visitor
     // frees it (the walk touches it no more).
     virtual void SubtreeDone(WalkFolder& folder, bool cut) = 0;
+
+    // Consumed walks only. While true the helpers begin no folder (the consumer still lists
+    // those it waits for); looked at under the walk's lock, so it must be quick and lock
+    // nothing. Wake the walk when it may have become false.
+    virtual bool Paused() const { return false; }
+    // Asked on a helper at each batch boundary (under the walk's lock, as Paused): true leaves
+    // the rest of the folder's listing to the consumer (ResumeListing), which may write it as
+    // it comes.
+    virtual bool SuspendListing(WalkFolder&, unsigned) { return false; }
 
 protected:
     ~FolderVisitor() = default;
@@ -148,11 +168,19 @@ struct WalkPolicy {
     bool includeDotFolders = false;
     bool crossMounts = false;
     WalkSkipRule skip;  // none when `match` is empty
+    // With one thread: the subfolders of a folder are walked in listing order, once its listing
+    // has ended, each subtree whole before the next (the order of a nested listing).
+    bool listingOrder = false;
+    // Folders kept open for their subfolders at most (0: as many as descriptors allow).
+    unsigned maxRetained = 0;
+    // A top on a kernel pseudo file system is listed too (its subfolders never are entered).
+    bool listKernelTop = false;
 };
 
 class FolderWalk {
 public:
     FolderWalk(FolderVisitor& visitor, WalkPolicy policy);
+    ~FolderWalk();
     FolderWalk(const FolderWalk&) = delete;
     FolderWalk& operator=(const FolderWalk&) = delete;
 
@@ -160,6 +188,21 @@ public:
     // it once it is walked). False when not one thread could get the memory to start: `top` is
     // then the caller's again.
     bool Run(const std::string& path, WalkFolder* top);
+
+    // A consumed walk (policy.listingOrder): the calling thread (thread 0 to the visitor, the
+    // helpers 1 and up) runs `consume`, which goes
+    // through the tree in its own order, waiting for each folder with AwaitListed; the other
+    // threads list ahead of it, the folder found first on top. When `consume` returns, the walk
+    // finishes what is left (stopped, if the visitor says so, or listed to the end) and returns.
+    // False when the calling thread could not get its memory: nothing was walked.
+    bool Run(const std::string& path, WalkFolder* top, const std::function<void()>& consume);
+    // On the consuming thread: returns once `folder` (the top, or a subfolder of a folder
+    // listed) is listed, or suspended; lists it here when no thread has begun it.
+    void AwaitListed(WalkFolder* folder);
+    // On the consuming thread: lists the rest of a suspended folder here.
+    void ResumeListing(WalkFolder* folder);
+    // The visitor's Paused may have changed.
+    void Wake();
 
     // Some folder's listing or record could not be allocated: what the walk found is short.
     bool RanShort() const { return m_ranShort.load(std::memory_order_relaxed); }
@@ -169,6 +212,14 @@ public:
 private:
     struct Scratch;
 
+    bool Start(const std::string& path, WalkFolder* top, std::vector<pthread_t>& helpers);
+    bool MayBegin() const;
+    void Drain(Scratch& scratch);
+    void MarkListed(WalkFolder* folder);
+    void ListFrom(WalkFolder* folder, DirectoryReader& reader, Scratch& scratch, bool list);
+    bool Suspends(WalkFolder* folder, Scratch& scratch);
+    void EndProcessing(WalkFolder* folder);
+    void PushInOrder(std::vector<WalkFolder*>& folders);
     unsigned PlanDescriptors(unsigned threads);
     bool StartHelper(unsigned index, pthread_t& id);
     void Work(unsigned thread);
@@ -192,7 +243,8 @@ private:
     void ListEntries(WalkFolder* folder, DirectoryReader& reader, Scratch& scratch);
     void AddSubfolder(WalkFolder* parent, const char* name, const struct stat& st,
                       uint64_t statMount, Scratch& scratch);
-    bool SkipByPattern(WalkFolder* parent, const char* name, Scratch& scratch);
+    bool SkipByPattern(WalkFolder* parent, const char* name, const struct stat& st,
+                       Scratch& scratch);
     void ReleaseOpenRef(WalkFolder* folder);
     void FinishOne(WalkFolder* folder);
 
@@ -217,4 +269,9 @@ private:
     WalkFolder* m_top = nullptr;  // folders found and not yet walked, walked last-found first
     unsigned m_idle = 0;
     bool m_finished = false;
+    // Consumed walks: the consumer's scratch, and folders suspended not yet resumed.
+    bool m_consumed = false;
+    std::unique_ptr<Scratch> m_consumer;
+    std::vector<WalkFolder*> m_suspended;
+    size_t m_suspending = 0;  // suspended, not yet marked listed
 };
