@@ -146,8 +146,7 @@ private:
     void BatchEnded(WalkFolder&, unsigned) override {}
     void FoldersFound() override {}
 
-    void File(WalkFolder& folder, const char* name, const struct stat& st,
-              unsigned thread) override
+    void File(WalkFolder& folder, const char* name, const struct stat& st, unsigned thread) override
     {
         Folder& f = AsFolder(folder);
         if (AppendHeldEntry(f.held, name, st)) ++f.files;
