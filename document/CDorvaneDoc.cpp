@@ -123,7 +123,7 @@ void CDorvaneDoc::UpdateChartViews(int hint)
 bool CDorvaneDoc::PrepareRescan(std::string_view path)
 {
     DocumentTree* tree = GetTreeView();
-    return tree && tree->PruneVanishedFolders(std::string(path));
+    return tree && tree->UpdateListedFolders(std::string(path));
 }
 
 void CDorvaneDoc::GetSelectedFolderPath(std::string& text) const

@@ -14,9 +14,11 @@
 
 class DocumentTree {
 public:
-    // Before a rescan of `path`: the rows of its folders that are gone from the disk go. False
-    // when the tree does not list `path`.
-    virtual bool PruneVanishedFolders(const std::string& path) = 0;
+    // Before a rescan of `path`: the listed rows below it follow the disk and the counting
+    // options as they are now. Folders gone from the disk, replaced by a link or no longer
+    // counted (dot folders) go; folders now there or now counted come, unscanned until the
+    // rescan reaches them. False when the tree does not list `path`.
+    virtual bool UpdateListedFolders(const std::string& path) = 0;
     // The selected row's path; empty when none is selected.
     virtual void GetSelectedPath(std::string& text) const = 0;
     // View > Show Files.

@@ -3,13 +3,17 @@
 // The folder tree: construction, items and their records, search and pruning.
 #include "tree/CDorvaneView.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "document/CDorvaneDoc.h"
 #include "document/DesktopServices.h"
 #include "document/StartupOptions.h"
 #include "history/SnapshotStore.h"
+#include "platform/fs/SubfolderListing.h"
 #include "platform/fs/Volumes.h"
 #include "platform/threads/WorkerHandle.h"
 #include "resources/FolderIcons.h"
@@ -173,30 +177,55 @@ bool CDorvaneView::FindItemByPath(FolderNode*& item, const std::string& path) co
     return false;
 }
 
-bool CDorvaneView::PruneVanishedFolders(const std::string& path)
+bool CDorvaneView::UpdateListedFolders(const std::string& path)
 {
     FolderNode* item = m_tree->FirstRootItem();
     if (!FindItemByPath(item, path)) return false;
-    if (!IsExistingFolder(item->Path())) return true;
-    PruneChildren(item);
+    if (!IsExistingFolder(item->Path()) || IsImported(item->Path())) return true;
+    std::vector<FolderNode*> unsettled;
+    UpdateListedChildren(item, unsettled);
+    StartChildProbe(unsettled);
+    if (CDorvaneDoc* doc = GetDoc()) doc->UpdateChartViews();
     return true;
 }
 
-void CDorvaneView::PruneChildren(FolderNode* item)
+void CDorvaneView::UpdateListedChildren(FolderNode* item, std::vector<FolderNode*>& unsettled)
 {
+    if (!m_tree->IsExpandedOnce(item)) {
+        // Its listing may have gained folders (dot folders counted now): the probe settles it.
+        if (!m_tree->HasChildrenIndicator(item)) unsettled.push_back(item);
+        return;
+    }
+    const int fd = OpenFolderPath(item->Path());
+    if (fd < 0) return;  // unreadable now: its rows stay as the last listing left them
+    std::vector<std::string> names = ListSubfolderNames(fd, IncludeDotFolders());
+    ::close(fd);
+    std::sort(names.begin(), names.end());
+    std::vector<bool> listed(names.size());
     for (size_t index = 0; index < item->ChildCount();) {
         FolderNode* child = item->Child(index);
         if (child->IsFile()) {
             ++index;  // file rows are read again with their folder's listing
             continue;
         }
-        if (IsExistingFolder(child->Path())) {
-            PruneChildren(child);
-            ++index;
-        } else {
-            m_tree->DeleteItem(child);  // the next sibling moves into this index
+        const auto found = std::lower_bound(names.begin(), names.end(), child->Name());
+        if (found == names.end() || *found != child->Name()) {
+            m_tree->DeleteItem(child);  // gone, or no longer counted; the next moves up
+            continue;
         }
+        listed[static_cast<size_t>(found - names.begin())] = true;
+        UpdateListedChildren(child, unsettled);
+        ++index;
     }
+    std::vector<TreeControl::NewItem> added;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!listed[i]) added.push_back({std::move(names[i]), true});
+    if (!added.empty()) {
+        const std::vector<FolderNode*> made = m_tree->InsertItems(item, std::move(added));
+        unsettled.insert(unsettled.end(), made.begin(), made.end());
+        ApplySortOrder(item);
+    }
+    m_tree->SetHasChildren(item, item->ChildCount() > 0);
 }
 
 void CDorvaneView::GetSelectedPath(std::string& text) const

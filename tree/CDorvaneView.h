@@ -76,7 +76,7 @@ public:
     void UpdateChildIndicator(FolderNode* item);
     void DeleteChildItems(FolderNode* item);
     bool FindItemByPath(FolderNode*& item, const std::string& path) const;
-    bool PruneVanishedFolders(const std::string& path) override;
+    bool UpdateListedFolders(const std::string& path) override;
     void GetSelectedPath(std::string& text) const override;
     TreeItemData* GetSelectedItemData() const;
     FolderStatsRef LookupItemStats(const TreeItemData* record = nullptr) const;
@@ -180,7 +180,9 @@ private:
     // part, the first unlisted folder on each path (imported ones left out when `anyImport`).
     std::vector<FolderNode*> UnlistedBelow(FolderNode* item, bool anyImport) const;
     void ApplyProbeResults(const std::vector<ChildProbeResult>& results);
-    void PruneChildren(FolderNode* item);
+    // Below a listed item, the rows follow a new listing of each listed folder; `unsettled`
+    // gains the folders whose expand buttons a probe has to settle.
+    void UpdateListedChildren(FolderNode* item, std::vector<FolderNode*>& unsettled);
     void ScrollChartViews(int before, int after);
     int RowHeight() const;
     bool IncludeDotFolders() const;

@@ -196,12 +196,12 @@ TEST_F(FolderTree, PruneRemovesVanishedFoldersBelowTheItemOnly)
     ExpandAndSettle(Child(Child(Root(), "Alpha"), "Inner"));
     fixture.Remove("Alpha/Inner/Deep");
     fixture.Remove("Beta");
-    EXPECT_TRUE(view->PruneVanishedFolders(fixture.Path()));
+    EXPECT_TRUE(view->UpdateListedFolders(fixture.Path()));
     EXPECT_EQ(ChildNames(Root()), (std::set<std::string>{"Alpha", "Gamma"}));
     FolderNode* inner = Child(Child(Root(), "Alpha"), "Inner");
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(inner->ChildCount(), 0);
-    EXPECT_FALSE(view->PruneVanishedFolders(fixture / "Nowhere/"));
+    EXPECT_FALSE(view->UpdateListedFolders(fixture / "Nowhere/"));
 }
 
 TEST_F(FolderTree, PruneOfAVanishedFolderLeavesItsItems)
@@ -209,7 +209,7 @@ TEST_F(FolderTree, PruneOfAVanishedFolderLeavesItsItems)
     ExpandAndSettle(Root());
     ExpandAndSettle(Child(Root(), "Alpha"));
     fixture.Remove("Alpha");
-    EXPECT_TRUE(view->PruneVanishedFolders(fixture / "Alpha/"));
+    EXPECT_TRUE(view->UpdateListedFolders(fixture / "Alpha/"));
     ASSERT_NE(Child(Root(), "Alpha"), nullptr);
     EXPECT_EQ(Child(Root(), "Alpha")->ChildCount(), 1);
 }
@@ -219,9 +219,55 @@ TEST_F(FolderTree, AFolderReplacedByALinkCountsAsVanished)
     ExpandAndSettle(Root());
     fixture.Remove("Gamma");
     if (!fixture.TrySymlink("Gamma", fixture / "Alpha")) GTEST_SKIP() << "no symbolic links here";
-    view->PruneVanishedFolders(fixture.Path());
+    view->UpdateListedFolders(fixture.Path());
     EXPECT_EQ(Child(Root(), "Gamma"), nullptr);
 }
+
+// Counting of dot folders turned on or off, then a rescan of everything: the listed rows follow
+// at once, at every listed level, and so do the expand buttons.
+struct DotFolderCase {
+    const char* name;
+    bool countedAfter;
+    std::set<std::string> rootNames;
+};
+
+void PrintTo(const DotFolderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DotFoldersRescan : public TreeHarness, public ::testing::WithParamInterface<DotFolderCase> {};
+
+TEST_P(DotFoldersRescan, ListedRowsFollowTheOption)
+{
+    const bool counted = GetParam().countedAfter;
+    doc.m_includeDotFolders = counted ? 0 : 1;
+    ScanAndWait(fixture.Path());
+    ExpandAndSettle(Root());
+    // Beta holds only .svn: it can be opened while dot folders count.
+    if (!counted) ExpandAndSettle(Child(Root(), "Beta"));
+    doc.m_includeDotFolders = counted ? 1 : 0;
+    doc.RecalcAll();
+    for (WorkerHandle& scan : doc.ScansAboveOrBelow(fixture.Path())) scan.Wait();
+    EXPECT_EQ(ChildNames(Root()), GetParam().rootNames);
+    FolderNode* beta = Child(Root(), "Beta");
+    ASSERT_NE(beta, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return tree().HasChildrenIndicator(beta) == counted; }));
+    if (counted) {
+        FolderNode* git = Child(Root(), ".git");
+        ASSERT_NE(git, nullptr);
+        EXPECT_TRUE(WaitFor([&] { return tree().HasChildrenIndicator(git); }));
+    } else {
+        EXPECT_EQ(beta->ChildCount(), 0u);
+    }
+    EXPECT_TRUE(tree().Model().IsConsistent());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Option, DotFoldersRescan,
+    ::testing::Values(DotFolderCase{"TurnedOn", true, {".git", "Alpha", "Beta", "Gamma"}},
+                      DotFolderCase{"TurnedOff", false, {"Alpha", "Beta", "Gamma"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FolderTree, SelectionGivesPathRecordAndStatistics)
 {
