@@ -50,8 +50,8 @@ constexpr C kClusterSizesControls[] = {
 };
 
 constexpr C kScanningControls[] = {
-    {C::AutoCheckBox, IDC_INCLUDE_DOT_FOLDERS, "Count &folders whose names begin with \".\"", 0,
-     7, 8, 190, 10},
+    {C::AutoCheckBox, IDC_INCLUDE_DOT_FOLDERS, "Count &folders whose names begin with \".\"", 0, 7,
+     8, 190, 10},
     {C::Static, IDC_STATIC,
      "Such folders hold caches, repositories and settings. Changing this changes the totals of "
      "new scans.",
@@ -62,16 +62,19 @@ constexpr C kScanningControls[] = {
     {C::AutoRadioButton, IDC_FIXED_SCAN_THREADS, "&Number of threads:", 0, 7, 72, 90, 10},
     {C::SpinEdit, IDC_SCAN_THREADS, "", 0, 100, 70, 40, 14},
     {C::AutoCheckBox, IDC_CROSS_MOUNTS, "Cross into other file &systems", 0, 7, 92, 190, 10},
+    // Two lines high: in most desktop fonts the note wraps.
     {C::Static, IDC_STATIC, "Kernel file systems (proc, sysfs, ...) are never entered.", 0, 19, 104,
-     180, 10},
+     180, 18},
 };
 
 constexpr C kSkippedFoldersControls[] = {
+    // Room for four lines, which the desktop's wider fonts need. A word joiner (U+2060) follows
+    // each "/" of the path: lines may break after a "/", and the path must read whole.
     {C::Static, IDC_STATIC,
      "Folders not to enter, one pattern per line: a name (node_modules, *.cache) or, with a "
-     "\"/\", a whole path (/var/cache/*). Shell glob rules: *, ?, [...].",
-     0, 7, 6, 198, 26},
-    {C::MultiLineEdit, IDC_SKIP_PATTERNS, "", 0, 7, 34, 198, 70},
+     "\"/\", a whole path (/\u2060var/\u2060cache/\u2060*). Shell glob rules: *, ?, [...].",
+     0, 7, 6, 198, 34},
+    {C::MultiLineEdit, IDC_SKIP_PATTERNS, "", 0, 7, 42, 198, 62},
     {C::Static, IDC_SKIP_PATTERN_ERROR, "", 0, 7, 108, 198, 10},
 };
 
@@ -87,7 +90,7 @@ constexpr C kHistoryControls[] = {
 constexpr C kNewUserTipsControls[] = {
     {C::DefPushButton, IDOK, "&Start Scan", 0, 205, 7, 50, 14},
     {C::PushButton, IDCANCEL, "&Continue", 0, 205, 37, 50, 14},
-    {C::Bitmap, IDC_STATIC, nullptr, IDB_TIPS_TOOLBAR, 46, 73, 169, 25},
+    {C::Bitmap, IDC_STATIC, nullptr, IDB_TIPS_TOOLBAR, 46, 81, 169, 25},
     {C::Static, IDC_STATIC,
      "Welcome to Kestova!  To immediately begin scanning your entire drive, just click on the "
      "\"Start Scan\" button.",
@@ -96,8 +99,8 @@ constexpr C kNewUserTipsControls[] = {
      "Or to focus in on a specfic folder, click on \"Continue\".  You can then manually begin a "
      "scan on any folder in the tree.  Just select the \"Start Folder Scan\" item in the Tools "
      "menu or select the toolbar button (shown below).",
-     0, 7, 35, 192, 36},
-    {C::AutoCheckBox, IDC_SHOW_ON_STARTUP, "S&how on this dialog on startup", 0, 7, 102, 125, 12},
+     0, 7, 35, 192, 44},  // five lines: four in most fonts, five in wider ones
+    {C::AutoCheckBox, IDC_SHOW_ON_STARTUP, "S&how on this dialog on startup", 0, 7, 110, 125, 12},
 };
 
 constexpr DialogTemplate kTemplates[] = {
@@ -107,7 +110,7 @@ constexpr DialogTemplate kTemplates[] = {
     {IDD_SCANNING_PAGE, "Scanning", 212, 124, 8, kFace, kScanningControls},
     {IDD_SKIPPED_FOLDERS_PAGE, "Skipped Folders", 212, 124, 8, kFace, kSkippedFoldersControls},
     {IDD_HISTORY_PAGE, "History", 212, 124, 8, kFace, kHistoryControls},
-    {IDD_NEW_USER_TIPS, "New User Tips", 262, 121, 8, kFace, kNewUserTipsControls},
+    {IDD_NEW_USER_TIPS, "New User Tips", 262, 129, 8, kFace, kNewUserTipsControls},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/ui/DialogUnits.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -20,7 +21,10 @@ DialogUnits DialogUnits::FromFont(const QFont& font)
     const QFontMetrics metrics(font);
     const int letters =
         metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    return DialogUnits((letters / 26 + 1) / 2, metrics.height());
+    // The line height as text is laid out (fractional, rounded up): the whole-pixel height can be
+    // a pixel less, and a label of one line would then be too short for its text.
+    const int lineHeight = static_cast<int>(std::ceil(QFontMetricsF(font).height()));
+    return DialogUnits((letters / 26 + 1) / 2, std::max(metrics.height(), lineHeight));
 }
 
 int DialogUnits::ToPixelsX(int units) const
