@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Renders the Options sheet's pages and the folder tree's context menu to PNG files: a look at
-// the layout of the pages (nothing overlapping, no text cut off) and of the menu without a
-// display.
+// Renders the Options sheet's pages, New User Tips and the folder tree's context menu to PNG
+// files: a look at the layout of the pages (nothing overlapping, no text cut off) and of the
+// menu without a display.
 //
-//   kestova-options-screenshot OUTPUT_FOLDER
-//     writes options-cluster-sizes.png, options-startup.png, options-scanning.png and
-//     context-menu.png
+//   kestova-options-screenshot OUTPUT_FOLDER [large-text]
+//     writes options-cluster-sizes.png, options-startup.png, options-scanning.png,
+//     options-history.png, options-skipped-folders.png, new-user-tips.png and context-menu.png;
+//     with large-text, the sheet and New User Tips again in a font twice the size, as
+//     large-text-*.png
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
@@ -25,6 +27,8 @@
 #include "platform/ui/Frame.h"
 #include "platform/ui/PropertyPage.h"
 #include "platform/ui/PropertySheet.h"
+#include "platform/ui/TemplateDialog.h"
+#include "resources/ResourceIds.h"
 #include "tree/CDorvaneView.h"
 
 namespace {
@@ -38,17 +42,18 @@ void Save(const QPixmap& picture, const QString& file)
     std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(file));
 }
 
-void ShootSheet(const QString& folder)
+void ShootSheet(const QString& folder, const QString& prefix)
 {
     const char* const names[] = {"options-cluster-sizes.png", "options-startup.png",
-                                 "options-scanning.png"};
+                                 "options-scanning.png", "options-history.png",
+                                 "options-skipped-folders.png"};
     PropertySheet::SetInterceptor([&](PropertySheet& sheet) {
         sheet.show();
         (void)QTest::qWaitForWindowExposed(&sheet);
-        for (int i = 0; i < sheet.PageCount() && i < 3; ++i) {
+        for (int i = 0; i < sheet.PageCount() && i < 5; ++i) {
             sheet.SetActivePage(i);
             QCoreApplication::processEvents();
-            Save(sheet.grab(), folder + "/" + names[i]);
+            Save(sheet.grab(), folder + "/" + prefix + names[i]);
         }
         sheet.PressCancel();
     });
@@ -59,6 +64,18 @@ void ShootSheet(const QString& folder)
     doc.m_useDriveClusterSize = 0;
     OptionsSheetCommand(doc).Run();
     PropertySheet::SetInterceptor(nullptr);
+}
+
+void ShootNewUserTips(const QString& folder, const QString& prefix)
+{
+    TemplateDialog::SetInterceptor([&](TemplateDialog& dialog) {
+        dialog.show();
+        (void)QTest::qWaitForWindowExposed(&dialog);
+        Save(dialog.grab(), folder + "/" + prefix + "new-user-tips.png");
+        dialog.EndDialog(Res::IDCANCEL);
+    });
+    TemplateDialog(Res::IDD_NEW_USER_TIPS).DoModal();
+    TemplateDialog::SetInterceptor(nullptr);
 }
 
 std::string MakeFixture()
@@ -121,7 +138,15 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : ".";
-    ShootSheet(folder);
+    ShootSheet(folder, QString());
+    ShootNewUserTips(folder, QString());
     ShootContextMenu(folder);
+    if (argc > 2 && QByteArray(argv[2]) == "large-text") {
+        QFont font = QApplication::font();
+        font.setPointSizeF(font.pointSizeF() * 2);
+        QApplication::setFont(font);
+        ShootSheet(folder, QStringLiteral("large-text-"));
+        ShootNewUserTips(folder, QStringLiteral("large-text-"));
+    }
     return g_failures == 0 ? 0 : 1;
 }
