@@ -2,10 +2,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the window under a headless Weston with Qt's Wayland platform: it starts, shows and quits
 # cleanly, says nothing about window positions on standard error, and keeps the position stored
-# by an X session (Wayland gives a client none to save).
-# Usage: wayland-test.sh KESTOVA   (exit 77: Weston or Qt's Wayland platform missing or not starting)
+# by an X session (Wayland gives a client none to save). With the shell tests' program, its modal
+# dialog tests run there too: About and Options open over the main window and close, and Qt
+# warns of nothing on the way.
+# Usage: wayland-test.sh KESTOVA [KESTOVA_SHELL_TESTS]
+#   (exit 77: Weston or Qt's Wayland platform missing or not starting)
 set -uo pipefail
 kestova=$(realpath "$1")
+shell_tests=${2:+$(realpath "$2")}
 command -v weston >/dev/null || { echo "skipped: weston is not installed"; exit 77; }
 
 work=$(mktemp -d)
@@ -48,5 +52,16 @@ if grep -i 'position\|geometry\|move\|qt\.qpa' "$work/err"; then fail "Qt warned
 for want in Left=100 Top=50 Right=900 Bottom=650; do
   grep -qx "$want" "$settings" || fail "the settings lost $want: $(grep -A4 Window "$settings" | tr '\n' ' ')"
 done
+
+# The dialogs' own modal loops, each dialog closed once the compositor has shown it.
+if [[ -n $shell_tests ]]; then
+  timeout 120 "$shell_tests" --gtest_filter='Commands/ModalDialogs.*' >"$work/dialogs.out" 2>"$work/dialogs.err"
+  rc=$?
+  [[ $rc -eq 0 ]] || { fail "the dialog tests exited with $rc"; cat "$work/dialogs.out"; }
+  grep -q '^\[  PASSED  \] 2 tests' "$work/dialogs.out" || fail "the dialog tests did not all run"
+  if grep -i 'position\|geometry\|move\|qt\.qpa\|wayland\|xdg_' "$work/dialogs.err"; then
+    fail "Qt warned on standard error while the dialogs ran"
+  fi
+fi
 
 [[ $failures -eq 0 ]] && echo "passed" || exit 1
