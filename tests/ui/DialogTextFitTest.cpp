@@ -39,7 +39,10 @@ QStringList WrappedLines(const QLabel& label)
 // The application's font for the object's life.
 class AppFont {
 public:
-    explicit AppFont(const QFont& font) : m_old(QApplication::font()) { QApplication::setFont(font); }
+    explicit AppFont(const QFont& font) : m_old(QApplication::font())
+    {
+        QApplication::setFont(font);
+    }
     ~AppFont() { QApplication::setFont(m_old); }
 
 private:
@@ -61,7 +64,8 @@ void ExpectWholeTexts(const TemplateDialog& dialog)
         const bool push = qobject_cast<QPushButton*>(button) != nullptr;
         const int margins = 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin);
         const int needed =
-            push ? button->fontMetrics().horizontalAdvance(QString(button->text()).remove(u'&')) + margins
+            push ? button->fontMetrics().horizontalAdvance(QString(button->text()).remove(u'&')) +
+                       margins
                  : button->sizeHint().width();
         EXPECT_LE(needed, button->width()) << button->text().toStdString();
         EXPECT_LE(button->geometry().right(), dialog.width()) << button->text().toStdString();
