@@ -74,6 +74,13 @@ public:
     // $XDG_DATA_HOME/Kestova/snapshots.sqlite, or the file a test chose.
     std::string SnapshotFilePath() const;
     void SetSnapshotFilePath(std::string path);
+    // Where snapshots go and come from: the shared history chosen in Options > History (another
+    // file, or a PostgreSQL URI without a password), else the snapshot file. Setting it ends the
+    // history of the old place (its pending saves finish) and forgets the baselines loaded
+    // from it.
+    const std::string& SharedHistory() const { return m_sharedHistory; }
+    void SetSharedHistory(std::string location);
+    std::string SnapshotLocation() const;
     // The history, made at its first use.
     SnapshotHistory& History();
     // On the user-interface thread, after the host heard that a scan ended.
@@ -144,6 +151,7 @@ private:
     std::unique_ptr<QObject> m_importContext;  // queued import results die with it
 
     std::string m_snapshotFile;
+    std::string m_sharedHistory;                // empty: the snapshot file
     std::unique_ptr<QObject> m_historyContext;  // queued results die with it
     std::unique_ptr<SnapshotHistory> m_history;  // destroyed first: its worker posts no more
     mutable std::map<std::string, int64_t> m_scanStarts;

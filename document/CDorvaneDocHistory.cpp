@@ -24,6 +24,20 @@ void CDorvaneDoc::SetSnapshotFilePath(std::string path)
     m_snapshotFile = std::move(path);
 }
 
+void CDorvaneDoc::SetSharedHistory(std::string location)
+{
+    if (location == m_sharedHistory) return;
+    m_history.reset();
+    m_sharedHistory = std::move(location);
+    m_defaultBaselines.clear();
+    ChooseBaseline(nullptr);
+}
+
+std::string CDorvaneDoc::SnapshotLocation() const
+{
+    return m_sharedHistory.empty() ? SnapshotFilePath() : m_sharedHistory;
+}
+
 SnapshotHistory& CDorvaneDoc::History()
 {
     if (!m_history) {
@@ -34,7 +48,7 @@ SnapshotHistory& CDorvaneDoc::History()
         auto post = [context](std::function<void()> call) {
             QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
         };
-        m_history = std::make_unique<SnapshotHistory>(SnapshotFilePath(), post);
+        m_history = std::make_unique<SnapshotHistory>(SnapshotLocation(), post);
     }
     return *m_history;
 }

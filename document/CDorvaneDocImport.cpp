@@ -50,7 +50,7 @@ void CDorvaneDoc::ImportScanFiles(const std::vector<std::string>& files)
     options.countLinksOnce = m_countLinksOnce != 0;
     // Kept as snapshots like scans are, unless the user keeps none or the file cannot be used.
     const bool keep = m_historyOptions.m_bSaveSnapshots && History().IsOn();
-    const std::string snapshotFile = keep ? SnapshotFilePath() : std::string();
+    const std::string snapshotFile = keep ? SnapshotLocation() : std::string();
     const unsigned keepCount = static_cast<unsigned>(m_historyOptions.m_keepSnapshots);
     if (auto* host = dynamic_cast<WindowDocumentHost*>(Host().get()); host && !files.empty())
         host->ShowStatusMessage(QStringLiteral("Importing %1 scan file(s)...").arg(files.size()));

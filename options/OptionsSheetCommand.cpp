@@ -79,6 +79,7 @@ void OptionsSheetCommand::Run(QWidget* parent)
     history->m_bSaveSnapshots = m_doc.m_historyOptions.m_bSaveSnapshots;
     history->m_keepSnapshots = m_doc.m_historyOptions.m_keepSnapshots;
     history->m_file = QString::fromStdString(m_doc.SnapshotFilePath());
+    history->m_sharedHistory = m_doc.SharedHistory();
     sheet.AddPage(history);
     sheet.AddPage(skipped);
     // Apply takes the pages' options at once, as OK would, and the sheet stays open.
@@ -149,6 +150,7 @@ void OptionsSheetCommand::TakeHistoryOptions(const CHistoryPage& history)
 {
     m_doc.m_historyOptions.m_bSaveSnapshots = history.m_bSaveSnapshots;
     m_doc.m_historyOptions.m_keepSnapshots = history.m_keepSnapshots;
+    m_doc.SetSharedHistory(history.m_sharedHistory);
 }
 
 void OptionsSheetCommand::OfferRecalculation(QWidget* parent, const QString& question)

@@ -79,12 +79,16 @@ constexpr C kSkippedFoldersControls[] = {
 };
 
 constexpr C kHistoryControls[] = {
-    {C::AutoCheckBox, IDC_SAVE_SNAPSHOTS, "&Save a snapshot when a scan finishes", 0, 7, 8, 190, 10},
+    {C::AutoCheckBox, IDC_SAVE_SNAPSHOTS, "&Save a snapshot when a scan finishes", 0, 7, 8, 190,
+     10},
     {C::Static, IDC_STATIC, "&Keep at most", 0, 7, 26, 50, 8},
     {C::SpinEdit, IDC_KEEP_SNAPSHOTS, "", 0, 60, 24, 40, 14},
     {C::Static, IDC_STATIC, "snapshots of each folder (the oldest go first)", 0, 104, 26, 104, 18},
-    {C::Static, IDC_STATIC, "Snapshot file:", 0, 7, 50, 100, 8},
-    {C::Static, IDC_SNAPSHOT_FILE, "", 0, 7, 61, 198, 26},
+    {C::Static, IDC_STATIC, "Snapshot file:", 0, 7, 46, 100, 8},
+    {C::Static, IDC_SNAPSHOT_FILE, "", 0, 7, 56, 198, 16},
+    {C::Static, IDC_STATIC, "Shared &history (empty: the file above):", 0, 7, 76, 198, 10},
+    {C::TextEdit, IDC_SNAPSHOT_STORE, "", 0, 7, 88, 198, 13},
+    {C::Static, IDC_STATIC, "Passwords go in ~/.pgpass, never here.", 0, 7, 106, 198, 10},
 };
 
 constexpr C kNewUserTipsControls[] = {

@@ -20,10 +20,11 @@ struct DialogControl {
         CenteredStatic,
         Icon,
         Bitmap,
-        Edit,          // digits only, scrolls horizontally
+        Edit,           // digits only, scrolls horizontally
         DropDownCombo,  // an edit field over a sorted list
         SpinEdit,       // a whole number with up and down arrows
-        MultiLineEdit   // plain text of several lines
+        MultiLineEdit,  // plain text of several lines
+        TextEdit        // one line of any text, scrolls horizontally
     };
     Kind kind;
     int id;                      // Res::IDC_STATIC for controls nobody addresses

@@ -54,6 +54,7 @@ inline constexpr int IDC_SKIP_PATTERN_ERROR = 1058;
 inline constexpr int IDC_SAVE_SNAPSHOTS = 1070;
 inline constexpr int IDC_KEEP_SNAPSHOTS = 1071;
 inline constexpr int IDC_SNAPSHOT_FILE = 1072;
+inline constexpr int IDC_SNAPSHOT_STORE = 1073;
 
 // Strings of the Options sheet and of the framework's data exchange.
 inline constexpr int IDS_OPTIONS = 32809;

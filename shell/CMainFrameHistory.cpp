@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The History options among the main frame's settings: section "History", read when the frame
-// is made and written when it closes. kestova-scan --save reads KeepSnapshots too.
+// is made and written when it closes. kestova-scan --save reads KeepSnapshots too. SharedHistory
+// is a file or a PostgreSQL URI that the History page accepted, so never one with a password.
 #include <QSettings>
 #include <algorithm>
 
@@ -25,6 +26,7 @@ void CMainFrame::LoadHistoryOptions()
     options.m_keepSnapshots =
         std::clamp(profile.ReadInt(kHistory, "KeepSnapshots", options.m_keepSnapshots),
                    HistoryOptions::MIN_KEEP, HistoryOptions::MAX_KEEP);
+    doc->SetSharedHistory(profile.ReadString(kHistory, "SharedHistory", std::string()));
 }
 
 void CMainFrame::SaveHistoryOptions(QSettings& key)
@@ -34,5 +36,6 @@ void CMainFrame::SaveHistoryOptions(QSettings& key)
     key.beginGroup(kHistory);
     CRegistryProfile::PutInt(key, "SaveSnapshots", doc->m_historyOptions.m_bSaveSnapshots);
     CRegistryProfile::PutInt(key, "KeepSnapshots", doc->m_historyOptions.m_keepSnapshots);
+    CRegistryProfile::PutString(key, "SharedHistory", doc->SharedHistory());
     key.endGroup();
 }

@@ -77,6 +77,7 @@ QWidget* MakeWidget(const DialogControl& c, QWidget* dialog)
     case DialogControl::DropDownCombo: return MakeSortedCombo(dialog);
     case DialogControl::SpinEdit: return new QSpinBox(dialog);
     case DialogControl::MultiLineEdit: return new QPlainTextEdit(dialog);
+    case DialogControl::TextEdit: return new QLineEdit(dialog);
     }
     return nullptr;
 }

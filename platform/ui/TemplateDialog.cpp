@@ -132,8 +132,16 @@ bool TemplateDialog::UpdateData(bool saveAndValidate)
 
 void TemplateDialog::ExchangeText(bool save, int id, std::string& value)
 {
+    if (m_exchangeFailed) return;
+    if (auto* line = qobject_cast<QLineEdit*>(Control(id))) {
+        if (save)
+            value = line->text().toStdString();
+        else
+            line->setText(QString::fromStdString(value));
+        return;
+    }
     auto* edit = qobject_cast<QPlainTextEdit*>(Control(id));
-    if (!edit || m_exchangeFailed) return;
+    if (!edit) return;
     if (save)
         value = edit->toPlainText().toStdString();
     else

@@ -68,7 +68,7 @@ protected:
     // A group of radio buttons: value is the index of the checked one, -1 for none.
     void ExchangeRadio(bool save, std::initializer_list<int> ids, int& value);
     void ExchangeSpin(bool save, int id, int& value);
-    // A text box of several lines, as UTF-8.
+    // A text box of one line (TextEdit) or of several, as UTF-8.
     void ExchangeText(bool save, int id, std::string& value);
     bool ExchangeFailed() const { return m_exchangeFailed; }
     // Refuses the page's values: the message in a box, the focus to the control.

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Options > History's shared history against a real PostgreSQL server: a location is tried as
+// it is entered, one that cannot be used keeps the user on the page with why (and never with a
+// password), and one that can takes the window's snapshots from then on.
+#include <QLineEdit>
+
+#include "EventWait.h"
+#include "OptionsHarness.h"
+#include "history/ScanSnapshot.h"
+#include "history/SnapshotHistory.h"
+#include "history/SnapshotStore.h"
+#include "tests/support/PostgresServer.h"
+#include "tests/support/TempTree.h"
+
+namespace {
+
+constexpr int kPageHistory = 3;
+
+class SharedHistoryOptionsTest : public OptionsHarness {
+protected:
+    static void TearDownTestSuite() { PostgresServer::Stop(); }
+    void SetUp() override
+    {
+        OptionsHarness::SetUp();
+        doc.SetSnapshotFilePath(files / "snapshots.sqlite");
+        std::string why;
+        bool missing = false;
+        server = PostgresServer::Get(why, missing);
+        if (missing) GTEST_SKIP() << why;
+        ASSERT_TRUE(server) << why;
+        uri = server->NewDatabase();
+    }
+
+    // Enters `location` in the page's field and presses OK (then Cancel when the sheet stayed
+    // open); true when OK closed the sheet.
+    bool EnterAndPressOk(const std::string& location)
+    {
+        const int end = RunSheet([&](PropertySheet& sheet) {
+            ASSERT_TRUE(sheet.SetActivePage(kPageHistory));
+            QLineEdit* field = On<QLineEdit>(kPageHistory, Res::IDC_SNAPSHOT_STORE);
+            ASSERT_TRUE(field);
+            field->setText(QString::fromStdString(location));
+            sheet.PressOk();
+            if (sheet.EndCode() == PropertySheet::kNotShown) sheet.PressCancel();
+        });
+        return end == Res::IDOK;
+    }
+    std::vector<SnapshotInfo> StoredAt(const std::string& location)
+    {
+        std::unique_ptr<SnapshotStore> store;
+        std::vector<SnapshotInfo> all;
+        if (SnapshotStore::Open(location, store).Ok()) store->List(all);
+        return all;
+    }
+
+    PostgresServer* server = nullptr;
+    std::string uri;
+    TempTree files;
+    TempTree data;
+};
+
+TEST_F(SharedHistoryOptionsTest, ALocationThatCannotBeUsedKeepsTheUserOnThePageWithWhy)
+{
+    const std::string foreign = server->NewDatabase();
+    server->Psql(foreign, "CREATE TABLE invoices (id integer)");
+    struct Case {
+        const char* name;
+        std::string location;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"no server", "postgresql:///kestova?host=" + (files / "no-server"), "cannot be reached"},
+        {"no database", server->Uri("no_such_history"), "does not exist"},
+        {"a password", uri + "&password=s3cret", "names a password"},
+        {"another program's database", foreign, "not a Kestova history"},
+        {"no folder", files / "gone/snapshots.sqlite", "there is no folder"},
+        {"not a whole path", "snapshots.sqlite", "neither a whole path"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        EXPECT_FALSE(EnterAndPressOk(c.location));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].text.find(c.why), std::string::npos) << messages[0].text;
+        EXPECT_EQ(messages[0].text.find("s3cret"), std::string::npos) << messages[0].text;
+        EXPECT_EQ(doc.SharedHistory(), "");
+    }
+}
+
+TEST_F(SharedHistoryOptionsTest, AServerThatAnswersTakesTheScansUntilTheFieldIsEmptied)
+{
+    data.File("a/one", 100);
+    ASSERT_TRUE(EnterAndPressOk("  " + uri + " "));
+    EXPECT_TRUE(messages.empty()) << messages[0].text;
+    EXPECT_EQ(doc.SharedHistory(), uri);
+
+    std::vector<StoreResult> saved;
+    doc.m_snapshotSaved = [&](const StoreResult& result, int64_t) { saved.push_back(result); };
+    doc.StartScan(data.Key()).Wait();
+    ASSERT_TRUE(WaitFor([&] { return !saved.empty(); }));
+    doc.m_snapshotSaved = nullptr;
+    EXPECT_TRUE(saved[0].Ok()) << saved[0].message;
+    const std::vector<SnapshotInfo> stored = StoredAt(uri);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].folder, data.Key());
+    EXPECT_EQ(stored[0].host, HostName());
+
+    // The page shows what it holds; emptied, the snapshot file is back.
+    QString shown;
+    RunSheet([&](PropertySheet& sheet) {
+        ASSERT_TRUE(sheet.SetActivePage(kPageHistory));
+        QLineEdit* field = On<QLineEdit>(kPageHistory, Res::IDC_SNAPSHOT_STORE);
+        shown = field->text();
+        field->clear();
+        sheet.PressOk();
+    });
+    EXPECT_EQ(shown.toStdString(), uri);
+    EXPECT_EQ(doc.SharedHistory(), "");
+    EXPECT_EQ(doc.SnapshotLocation(), files / "snapshots.sqlite");
+    EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace
