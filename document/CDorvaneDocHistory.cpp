@@ -9,6 +9,7 @@
 #include "document/DocumentDialogs.h"
 #include "document/DocumentTree.h"
 #include "document/WindowDocumentHost.h"
+#include "history/ScanSnapshot.h"
 #include "history/SnapshotHistory.h"
 #include "platform/fs/FolderOpening.h"
 #include "platform/ui/ProgramMessageBox.h"
@@ -183,9 +184,15 @@ void CDorvaneDoc::OnCompareWith()
 {
     std::string path;
     GetSelectedFolderPath(path);
-    History().List([this, path](const StoreResult& result, std::vector<SnapshotInfo> all) {
+    // The selected folder's own machine: an opened snapshot's or an import's host, else this
+    // one. A shared history holds other machines' folders of the same names.
+    const ImportedScans::Scan* imported = path.empty() ? nullptr : m_imported.Holding(path);
+    const std::string host = imported ? imported->scan->Info().host : HostName();
+    if (!path.empty()) path = m_imported.RealPath(path);
+    History().List([this, path, host](const StoreResult& result, std::vector<SnapshotInfo> all) {
         ReportSnapshotResult(result);
-        const std::vector<SnapshotInfo> listed = path.empty() ? all : SnapshotsHolding(all, path);
+        std::vector<SnapshotInfo> listed = path.empty() ? all : SnapshotsHolding(all, path);
+        std::erase_if(listed, [&](const SnapshotInfo& info) { return info.host != host; });
         int64_t id = -1;
         if (m_chooseSnapshot)
             id = m_chooseSnapshot(listed);

@@ -5,15 +5,16 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <ctime>
+#include <map>
+#include <string>
 
 #include "engine/ValueFormat.h"
 
-namespace {
-
-QString LocalTime(int64_t timeMs)
+QString SnapshotLocalTime(int64_t timeMs)
 {
     const time_t t = static_cast<time_t>(timeMs / 1000);
     tm local{};
@@ -21,6 +22,31 @@ QString LocalTime(int64_t timeMs)
     char text[32];
     strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return QString::fromLatin1(text);
+}
+
+QString LocalText(const std::string& text)
+{
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+namespace {
+
+bool SeveralHosts(const std::vector<SnapshotInfo>& snapshots)
+{
+    for (const SnapshotInfo& info : snapshots)
+        if (info.host != snapshots.front().host) return true;
+    return false;
+}
+
+// A host's or a folder's row: not a choice itself (id -1).
+QTreeWidgetItem* GroupItem(QTreeWidgetItem* parent, const QString& text)
+{
+    auto* item = new QTreeWidgetItem(parent, {text});
+    item->setData(0, Qt::UserRole, qint64(-1));
+    QFont bold = item->font(0);
+    bold.setBold(true);
+    item->setFont(0, bold);
+    return item;
 }
 
 }  // namespace
@@ -37,33 +63,56 @@ SnapshotChoiceDialog::SnapshotChoiceDialog(const std::vector<SnapshotInfo>& snap
         automatic ? QStringLiteral("There is no snapshot of this folder or of a folder above it.")
                   : QStringLiteral("No snapshot has been saved yet.");
     layout->addWidget(new QLabel(snapshots.empty() ? none : lead, this));
-    m_list->setRootIsDecorated(false);
-    m_list->setHeaderLabels({QStringLiteral("Time"), QStringLiteral("Folder"),
-                             QStringLiteral("Total Size"), QStringLiteral("Folders")});
+    const bool grouped = SeveralHosts(snapshots);
+    m_list->setRootIsDecorated(grouped);
+    m_list->setHeaderLabels(
+        {grouped ? QStringLiteral("Host, Folder, Time") : QStringLiteral("Time"),
+         QStringLiteral("Folder"), QStringLiteral("Total Size"), QStringLiteral("Folders")});
     if (automatic) {
         auto* item = new QTreeWidgetItem(m_list, {QStringLiteral("The newest before each scan")});
         item->setData(0, Qt::UserRole, qint64(0));
         if (current == 0) m_list->setCurrentItem(item);
     }
+    // Several hosts: each host, then each of its folders (both by name), then that folder's
+    // snapshots in the order listed (newest first).
+    std::map<std::string, std::map<std::string, QTreeWidgetItem*>> groups;
+    if (grouped) {
+        for (const SnapshotInfo& info : snapshots) groups[info.host][info.folder] = nullptr;
+        for (auto& [host, folders] : groups) {
+            QTreeWidgetItem* hostItem = GroupItem(m_list->invisibleRootItem(), LocalText(host));
+            for (auto& [folder, folderItem] : folders)
+                folderItem = GroupItem(hostItem, LocalText(folder));
+        }
+    }
     for (const SnapshotInfo& info : snapshots) {
-        auto* item = new QTreeWidgetItem(m_list);
-        item->setText(0, LocalTime(info.timeMs));
-        item->setText(1, QString::fromLocal8Bit(info.folder.data(),
-                                                static_cast<qsizetype>(info.folder.size())));
+        QTreeWidgetItem* parentItem = grouped ? groups[info.host][info.folder] : nullptr;
+        auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(m_list);
+        item->setText(0, SnapshotLocalTime(info.timeMs));
+        item->setText(1, LocalText(info.folder));
         // "Total Size" is the allocated size, as in the tree's column of that name.
         item->setText(2, QString::fromStdString(GroupDigits(info.total.allocated.Bits())));
         item->setText(3, QString::fromStdString(GroupDigits(info.folders)));
         item->setTextAlignment(2, Qt::AlignRight);
         item->setTextAlignment(3, Qt::AlignRight);
         item->setData(0, Qt::UserRole, qint64(info.id));
-        if (info.id == current) m_list->setCurrentItem(item);
+        if (info.id == current) {
+            m_list->setCurrentItem(item);
+            for (QTreeWidgetItem* up = parentItem; up; up = up->parent()) up->setExpanded(true);
+        }
     }
     for (int column = 0; column < 4; ++column) m_list->resizeColumnToContents(column);
     layout->addWidget(m_list);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
+    // A host or a folder is not a snapshot: OK waits for one.
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    const auto allowOk = [this, ok] { ok->setEnabled(ChosenId() >= 0); };
+    connect(m_list, &QTreeWidget::currentItemChanged, this, allowOk);
+    allowOk();
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (ChosenId() >= 0) accept();
+    });
     layout->addWidget(buttons);
     resize(560, 320);
 }

@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The window over a shared history of several machines, in a real PostgreSQL server: Open
+// Snapshot groups by host, then folder; Compare With offers the selected folder's own host.
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "TreeHarness.h"
+#include "document/DocumentDialogs.h"
+#include "history/ScanSnapshot.h"
+#include "history/SnapshotStore.h"
+#include "options/SnapshotChoiceDialog.h"
+#include "tests/support/PostgresServer.h"
+
+namespace {
+
+constexpr int64_t kHourMs = 3600 * 1000LL;
+constexpr int64_t kDayMs = 24 * kHourMs;
+
+// The dialogs, built as the window builds them and answered by the test.
+class AnsweredDialogs : public DocumentDialogs {
+public:
+    void ShowOptionsSheet(CDorvaneDoc&, QWidget*) override {}
+    int64_t ChooseSnapshot(const std::vector<SnapshotInfo>& listed, int64_t current,
+                           bool automatic, QWidget*) override
+    {
+        SnapshotChoiceDialog dialog(listed, current, nullptr, automatic);
+        return chooseSnapshot ? chooseSnapshot(dialog) : -1;
+    }
+    std::function<int64_t(SnapshotChoiceDialog&)> chooseSnapshot;
+};
+
+// A snapshot of one folder without subfolders, `allocated` bytes in all.
+SnapshotTree OneFolder(const std::string& host, const std::string& folder, int64_t timeMs,
+                       int64_t allocated)
+{
+    SnapshotTree tree;
+    tree.info.host = host;
+    tree.info.folder = folder;
+    tree.info.timeMs = timeMs;
+    tree.info.folders = 1;
+    tree.info.total.bytes = CInt64::FromBits(allocated);
+    tree.info.total.allocated = CInt64::FromBits(allocated);
+    tree.info.total.files = 1;
+    tree.folders.push_back({kNoParent, folder, tree.info.total, {}});
+    return tree;
+}
+
+class FleetTest : public TreeHarness {
+protected:
+    static void TearDownTestSuite() { PostgresServer::Stop(); }
+    void SetUp() override
+    {
+        TreeHarness::SetUp();
+        std::string why;
+        bool missing = false;
+        PostgresServer* server = PostgresServer::Get(why, missing);
+        if (missing) GTEST_SKIP() << why;
+        ASSERT_TRUE(server) << why;
+        uri = server->NewDatabase();
+        doc.SetDialogs(dialogs);
+        doc.SetSharedHistory(uri);
+        // db1's /srv/ grew, web2's shrank; db1's /var/ has one snapshot.
+        Save(OneFolder("db1", "/srv/", now - 10 * kDayMs, 1000));
+        Save(OneFolder("db1", "/srv/", now - 3 * kDayMs, 3000));
+        Save(OneFolder("db1", "/srv/", now - kHourMs, 8000));
+        Save(OneFolder("db1", "/var/", now - kHourMs, 500));
+        Save(OneFolder("web2", "/srv/", now - 8 * kDayMs, 9000));
+        Save(OneFolder("web2", "/srv/", now - kHourMs, 4000));
+    }
+    void Save(const SnapshotTree& tree)
+    {
+        std::unique_ptr<SnapshotStore> store;
+        ASSERT_TRUE(SnapshotStore::Open(uri, store).Ok());
+        int64_t id = 0;
+        const StoreResult saved = store->Save(tree, 0, id);
+        ASSERT_TRUE(saved.Ok()) << saved.message;
+        ids[tree.info.host + tree.info.folder].push_back(id);
+    }
+    // Runs `command` and returns the top-level item it added.
+    FolderNode* ItemAddedBy(void (CDorvaneDoc::*command)())
+    {
+        const size_t before = tree().TopLevelCount();
+        (doc.*command)();
+        if (!WaitFor([&] { return tree().TopLevelCount() > before; })) return nullptr;
+        return tree().TopLevelItem(tree().TopLevelCount() - 1);
+    }
+    // The listed snapshots' hosts and folders, "host folder" each.
+    static std::vector<std::string> Places(const std::vector<SnapshotInfo>& listed)
+    {
+        std::vector<std::string> places;
+        for (const SnapshotInfo& info : listed) places.push_back(info.host + " " + info.folder);
+        return places;
+    }
+
+    std::shared_ptr<AnsweredDialogs> dialogs = std::make_shared<AnsweredDialogs>();
+    const int64_t now = CurrentTimeMs();
+    std::string uri;
+    std::map<std::string, std::vector<int64_t>> ids;  // by host and folder, oldest first
+};
+
+TEST_F(FleetTest, OpenSnapshotListsHostsThenFoldersThenSnapshots)
+{
+    std::map<std::string, std::vector<std::string>> folders;  // by host
+    std::vector<int> srvSnapshots;
+    bool okOnAHost = true;
+    dialogs->chooseSnapshot = [&](SnapshotChoiceDialog& dialog) -> int64_t {
+        QTreeWidget* list = dialog.List();
+        QTreeWidgetItem* chosen = nullptr;
+        for (int h = 0; h < list->topLevelItemCount(); ++h) {
+            QTreeWidgetItem* host = list->topLevelItem(h);
+            for (int f = 0; f < host->childCount(); ++f) {
+                QTreeWidgetItem* folder = host->child(f);
+                folders[host->text(0).toStdString()].push_back(folder->text(0).toStdString());
+                if (folder->text(0) == "/srv/") srvSnapshots.push_back(folder->childCount());
+                if (host->text(0) == "web2" && folder->text(0) == "/srv/")
+                    chosen = folder->child(0);
+            }
+        }
+        list->setCurrentItem(list->topLevelItem(0));
+        okOnAHost = dialog.findChild<QPushButton*>()->isEnabled() && dialog.ChosenId() >= 0;
+        if (!chosen) return -1;
+        list->setCurrentItem(chosen);
+        return dialog.ChosenId();
+    };
+    FolderNode* item = ItemAddedBy(&CDorvaneDoc::OnOpenSnapshot);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(folders, (std::map<std::string, std::vector<std::string>>{
+                           {"db1", {"/srv/", "/var/"}}, {"web2", {"/srv/"}}}));
+    std::sort(srvSnapshots.begin(), srvSnapshots.end());
+    EXPECT_EQ(srvSnapshots, (std::vector<int>{2, 3}));
+    EXPECT_FALSE(okOnAHost);
+    // The newest of web2's /srv/ opened.
+    const std::string key(item->Name());
+    EXPECT_TRUE(key.starts_with("/srv on web2 (snapshot, ")) << key;
+    EXPECT_EQ(Totals(key).allocated.Signed(), 4000);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(FleetTest, CompareWithOffersTheSelectedFoldersOwnHost)
+{
+    // This machine's scan of the fixture, and another machine's snapshot of the same path.
+    std::vector<int64_t> saved;
+    doc.m_snapshotSaved = [&](const StoreResult&, int64_t id) { saved.push_back(id); };
+    ScanAndWait(fixture.Path());
+    ASSERT_TRUE(WaitFor([&] { return !saved.empty(); }));
+    doc.m_snapshotSaved = nullptr;
+    Save(OneFolder("db1", fixture.Path(), now, 70));
+
+    std::vector<std::string> listed;
+    doc.m_chooseSnapshot = [&](const std::vector<SnapshotInfo>& offered) {
+        listed = Places(offered);
+        return int64_t{-1};
+    };
+    tree().SelectItem(Root());
+    doc.OnCompareWith();
+    ASSERT_TRUE(WaitFor([&] { return !listed.empty(); }));
+    EXPECT_EQ(listed, std::vector<std::string>{HostName() + " " + fixture.Path()});
+
+    // An opened snapshot of web2 is compared with web2's snapshots of its folder.
+    doc.m_chooseSnapshot = [&](const std::vector<SnapshotInfo>& offered) {
+        for (const SnapshotInfo& info : offered)
+            if (info.host == "web2") return info.id;
+        return int64_t{-1};
+    };
+    FolderNode* opened = ItemAddedBy(&CDorvaneDoc::OnOpenSnapshot);
+    ASSERT_TRUE(opened);
+    listed.clear();
+    doc.m_chooseSnapshot = [&](const std::vector<SnapshotInfo>& offered) {
+        listed = Places(offered);
+        return int64_t{-1};
+    };
+    tree().SelectItem(opened);
+    doc.OnCompareWith();
+    ASSERT_TRUE(WaitFor([&] { return !listed.empty(); }));
+    EXPECT_EQ(listed, (std::vector<std::string>{"web2 /srv/", "web2 /srv/"}));
+}
+
+}  // namespace
