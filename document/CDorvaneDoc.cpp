@@ -58,6 +58,7 @@ const CommandTable<CDorvaneDoc>& CDorvaneDoc::Commands()
         T::On(Cmd::ID_OPTIONS, &CDorvaneDoc::OnOptions),
         T::On(Cmd::ID_COMPARE_WITH, &CDorvaneDoc::OnCompareWith),
         T::On(Cmd::ID_OPEN_SNAPSHOT, &CDorvaneDoc::OnOpenSnapshot),
+        T::On(Cmd::ID_FLEET, &CDorvaneDoc::OnFleet),
         T::On(Cmd::ID_RECALC_ALL, &CDorvaneDoc::OnRecalcAll),
         T::OnUpdate(Cmd::ID_RECALC_ALL, &CDorvaneDoc::OnUpdateRecalcAll),
         T::On(Cmd::ID_FILE_PRINT, &CDorvaneDoc::OnFilePrint),

@@ -112,6 +112,10 @@ public:
     // Start Folder Scan or Refresh turn it into the folder on disk
     // (CDorvaneView::LeaveOpenedSnapshot). m_chooseSnapshot answers in tests.
     void OnOpenSnapshot();
+    // File > Fleet...: every host and folder of the history with its latest snapshot and its
+    // change over a chosen period (DocumentDialogs::ChooseFromFleet); the row chosen opens as
+    // Open Snapshot's item does.
+    void OnFleet();
     // Moves on whenever the answer of BaselineForRow may have changed for some row.
     uint64_t BaselineEpoch() const override { return m_baselineEpoch; }
     // Test seam: called with the result of every save once it is back on this thread.
@@ -143,6 +147,8 @@ private:
     // The tree view as a view (the first view when it is one).
     View* TreeView() const;
     void ReportSnapshotResult(const StoreResult& result);
+    // Loads snapshot `id` and shows it as a top-level item (Open Snapshot, Fleet).
+    void OpenSnapshotItem(int64_t id);
     void OnScanImported(const ImportedScanResult& result);
 
     std::shared_ptr<DesktopServices> m_services;

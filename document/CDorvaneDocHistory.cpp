@@ -221,25 +221,38 @@ void CDorvaneDoc::OnOpenSnapshot()
         else if (m_dialogs)
             id = m_dialogs->ChooseSnapshot(all, all.empty() ? 0 : all.front().id, false,
                                            DialogParent());
-        if (id <= 0) return;
-        History().Load(id, [this](const StoreResult& loaded, BaselineRef snapshot) {
-            ReportSnapshotResult(loaded);
-            DocumentTree* tree = GetTreeView();
-            if (!snapshot || !tree) return;
-            const SnapshotInfo& info = snapshot->Info();
-            const std::string time = FormatSnapshotTime(info.timeMs);
-            const std::string name = ImportedItemName(info, "snapshot");
-            const std::string key = m_imported.Add(snapshot, Session()->m_folderStats, name,
-                                                   ImportedScans::Kind::Snapshot);
-            tree->AddImportedItem(key, m_imported.HasSubfolder(key));
-            MarkChartLayoutsStale();
-            UpdateChartViews();
-            if (auto* host = dynamic_cast<WindowDocumentHost*>(Host().get()))
-                host->ShowStatusMessage(
-                    QStringLiteral("Showing the snapshot of %1 taken %2")
-                        .arg(QString::fromLocal8Bit(info.folder.data(),
-                                                    static_cast<qsizetype>(info.folder.size())),
-                             QString::fromStdString(time)));
-        });
+        if (id > 0) OpenSnapshotItem(id);
+    });
+}
+
+void CDorvaneDoc::OnFleet()
+{
+    History().List([this](const StoreResult& result, std::vector<SnapshotInfo> all) {
+        ReportSnapshotResult(result);
+        const int64_t id = m_dialogs ? m_dialogs->ChooseFromFleet(all, DialogParent()) : -1;
+        if (id > 0) OpenSnapshotItem(id);
+    });
+}
+
+void CDorvaneDoc::OpenSnapshotItem(int64_t id)
+{
+    History().Load(id, [this](const StoreResult& loaded, BaselineRef snapshot) {
+        ReportSnapshotResult(loaded);
+        DocumentTree* tree = GetTreeView();
+        if (!snapshot || !tree) return;
+        const SnapshotInfo& info = snapshot->Info();
+        const std::string time = FormatSnapshotTime(info.timeMs);
+        const std::string name = ImportedItemName(info, "snapshot");
+        const std::string key =
+            m_imported.Add(snapshot, Session()->m_folderStats, name, ImportedScans::Kind::Snapshot);
+        tree->AddImportedItem(key, m_imported.HasSubfolder(key));
+        MarkChartLayoutsStale();
+        UpdateChartViews();
+        if (auto* host = dynamic_cast<WindowDocumentHost*>(Host().get()))
+            host->ShowStatusMessage(
+                QStringLiteral("Showing the snapshot of %1 taken %2")
+                    .arg(QString::fromLocal8Bit(info.folder.data(),
+                                                static_cast<qsizetype>(info.folder.size())),
+                         QString::fromStdString(time)));
     });
 }

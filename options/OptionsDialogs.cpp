@@ -2,6 +2,8 @@
 
 #include "options/OptionsDialogs.h"
 
+#include "history/SnapshotStore.h"
+#include "options/FleetDialog.h"
 #include "options/OptionsSheetCommand.h"
 #include "options/SnapshotChoiceDialog.h"
 
@@ -15,5 +17,11 @@ int64_t OptionsDialogs::ChooseSnapshot(const std::vector<SnapshotInfo>& listed, 
 {
     SnapshotChoiceDialog dialog(listed, current, parent, automatic);
     if (!automatic) dialog.setWindowTitle(QStringLiteral("Open Snapshot"));
+    return dialog.exec() == QDialog::Accepted ? dialog.ChosenId() : -1;
+}
+
+int64_t OptionsDialogs::ChooseFromFleet(const std::vector<SnapshotInfo>& all, QWidget* parent)
+{
+    FleetDialog dialog(all, CurrentTimeMs(), parent);
     return dialog.exec() == QDialog::Accepted ? dialog.ChosenId() : -1;
 }

@@ -36,6 +36,7 @@ inline constexpr int ID_DRIVE_USAGE = 32832;
 inline constexpr int ID_SHOW_GROWTH = 32840;
 inline constexpr int ID_COMPARE_WITH = 32841;
 inline constexpr int ID_OPEN_SNAPSHOT = 32842;
+inline constexpr int ID_FLEET = 32843;
 inline constexpr int ID_VIEW_LARGEST_FILES = 32850;
 inline constexpr int ID_SHOW_FILES = 32851;
 inline constexpr int ID_IMPORT_SCAN = 32861;

@@ -20,6 +20,7 @@ constexpr E kMainMenu[] = {
     Item(Cmd::ID_ADD_ROOT_FOLDER, "&Add Root Folder..."),
     Item(Cmd::ID_IMPORT_SCAN, "&Import Scan..."),
     Item(Cmd::ID_OPEN_SNAPSHOT, "Open &Snapshot..."),
+    Item(Cmd::ID_FLEET, "F&leet..."),
     Sep(),
     Item(Cmd::ID_EXPORT, "&Export..."),
     Item(Cmd::ID_EXPORT_TREEMAP, "Export &Treemap..."),

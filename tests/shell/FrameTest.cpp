@@ -64,6 +64,7 @@ TEST_F(FrameTest, TheMenuIsMenu128)
         "  &Add Root Folder...",
         "  &Import Scan...",
         "  Open &Snapshot...",
+        "  F&leet...",
         "  -",
         "  &Export...",
         "  Export &Treemap...",

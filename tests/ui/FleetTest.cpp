@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The window over a shared history of several machines, in a real PostgreSQL server: Open
-// Snapshot groups by host, then folder; Compare With offers the selected folder's own host.
+// Snapshot groups by host, then folder; Compare With offers the selected folder's own host;
+// the Fleet view lists each host's folders with their latest size and change, and opens one.
+#include <QComboBox>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -9,6 +11,7 @@
 #include "document/DocumentDialogs.h"
 #include "history/ScanSnapshot.h"
 #include "history/SnapshotStore.h"
+#include "options/FleetDialog.h"
 #include "options/SnapshotChoiceDialog.h"
 #include "tests/support/PostgresServer.h"
 
@@ -27,7 +30,14 @@ public:
         SnapshotChoiceDialog dialog(listed, current, nullptr, automatic);
         return chooseSnapshot ? chooseSnapshot(dialog) : -1;
     }
+    int64_t ChooseFromFleet(const std::vector<SnapshotInfo>& all, QWidget*) override
+    {
+        FleetDialog dialog(all, nowMs, nullptr);
+        return chooseFromFleet ? chooseFromFleet(dialog) : -1;
+    }
     std::function<int64_t(SnapshotChoiceDialog&)> chooseSnapshot;
+    std::function<int64_t(FleetDialog&)> chooseFromFleet;
+    int64_t nowMs = 0;
 };
 
 // A snapshot of one folder without subfolders, `allocated` bytes in all.
@@ -60,6 +70,7 @@ protected:
         uri = server->NewDatabase();
         doc.SetDialogs(dialogs);
         doc.SetSharedHistory(uri);
+        dialogs->nowMs = now;
         // db1's /srv/ grew, web2's shrank; db1's /var/ has one snapshot.
         Save(OneFolder("db1", "/srv/", now - 10 * kDayMs, 1000));
         Save(OneFolder("db1", "/srv/", now - 3 * kDayMs, 3000));
@@ -174,6 +185,49 @@ TEST_F(FleetTest, CompareWithOffersTheSelectedFoldersOwnHost)
     doc.OnCompareWith();
     ASSERT_TRUE(WaitFor([&] { return !listed.empty(); }));
     EXPECT_EQ(listed, (std::vector<std::string>{"web2 /srv/", "web2 /srv/"}));
+}
+
+TEST_F(FleetTest, TheFleetListsEachHostsFoldersWithLatestSizeAndChangeAndOpensOne)
+{
+    struct Shown {
+        std::vector<std::string> rows;  // "host folder size change", in the order shown
+    };
+    const auto rowsOf = [](FleetDialog& dialog) {
+        std::vector<std::string> rows;
+        QTreeWidget* list = dialog.List();
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = list->topLevelItem(i);
+            rows.push_back((row->text(FleetDialog::kHost) + " " + row->text(FleetDialog::kFolder) +
+                            " " + row->text(FleetDialog::kTotalSize) + " " +
+                            row->text(FleetDialog::kChange))
+                               .trimmed()
+                               .toStdString());
+        }
+        return rows;
+    };
+    std::vector<std::string> week, day, bySize;
+    dialogs->chooseFromFleet = [&](FleetDialog& dialog) -> int64_t {
+        week = rowsOf(dialog);
+        dialog.Period()->setCurrentIndex(0);  // the last day
+        day = rowsOf(dialog);
+        dialog.List()->sortByColumn(FleetDialog::kTotalSize, Qt::AscendingOrder);
+        bySize = rowsOf(dialog);
+        dialog.List()->setCurrentItem(dialog.List()->topLevelItem(1));
+        return dialog.ChosenId();
+    };
+    FolderNode* item = ItemAddedBy(&CDorvaneDoc::OnFleet);
+    // The largest growth first; a folder with one snapshot has no change.
+    EXPECT_EQ(week, (std::vector<std::string>{"db1 /srv/ 8,000 +7,000", "web2 /srv/ 4,000 -5,000",
+                                              "db1 /var/ 500"}));
+    EXPECT_EQ(day, (std::vector<std::string>{"db1 /srv/ 8,000 +5,000", "web2 /srv/ 4,000 -5,000",
+                                             "db1 /var/ 500"}));
+    EXPECT_EQ(bySize, (std::vector<std::string>{"db1 /var/ 500", "web2 /srv/ 4,000 -5,000",
+                                                "db1 /srv/ 8,000 +5,000"}));
+    ASSERT_TRUE(item);
+    const std::string key(item->Name());
+    EXPECT_TRUE(key.starts_with("/srv on web2 (snapshot, ")) << key;
+    EXPECT_EQ(Totals(key).allocated.Signed(), 4000);
+    EXPECT_TRUE(messages.empty());
 }
 
 }  // namespace
