@@ -29,15 +29,6 @@ bool OpenStore(const ScanCommandLine& line, std::unique_ptr<SnapshotStore>& stor
     return false;
 }
 
-std::vector<SnapshotInfo> SnapshotsOfHost(const std::vector<SnapshotInfo>& all,
-                                          const std::string& host)
-{
-    std::vector<SnapshotInfo> of;
-    for (const SnapshotInfo& info : all)
-        if (info.host == host) of.push_back(info);
-    return of;
-}
-
 std::string ConfigFile()
 {
     const char* config = std::getenv("XDG_CONFIG_HOME");

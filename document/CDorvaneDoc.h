@@ -93,7 +93,8 @@ public:
     // taken before that folder's last scan started. Null while it loads (the charts are updated
     // once it is there) and where there is none; `state` says which.
     // A row of an imported scan is measured against the newest snapshot of the imported folder
-    // taken before the import's own time (an earlier import of it, or a scan).
+    // taken before the import's own time (an earlier import of it, or a scan). In a shared
+    // history only the snapshots of the row's own machine count (this one, or the import's).
     BaselineRef BaselineForRow(std::string_view path, BaselineState* state = nullptr) override;
     // Where a row stands in a baseline: its path, or for an imported scan's row the path in the
     // imported tree.

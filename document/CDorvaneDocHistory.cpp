@@ -141,7 +141,8 @@ BaselineRef CDorvaneDoc::BaselineForRow(std::string_view path, BaselineState* st
     const std::string* root = nullptr;
     int64_t started = 0;
     std::string folder;
-    if (const ImportedScans::Scan* imported = m_imported.Holding(path)) {
+    const ImportedScans::Scan* imported = m_imported.Holding(path);
+    if (imported) {
         root = &imported->key;
         started = imported->scan->Info().timeMs;
         folder = imported->scan->Info().folder;
@@ -161,8 +162,13 @@ BaselineRef CDorvaneDoc::BaselineForRow(std::string_view path, BaselineState* st
     if (found == m_defaultBaselines.end() || found->second.scanStartedMs != started) {
         DefaultBaseline& entry = m_defaultBaselines[*root];
         entry = DefaultBaseline{started, true, nullptr};
+        // A shared history holds other machines' folders of the same paths: the row's past is
+        // its own machine's.
+        std::string host;
+        if (!m_sharedHistory.empty()) host = imported ? imported->scan->Info().host : HostName();
         History().LoadNewestBefore(
-            folder, started, [this, key = *root, started](const StoreResult& result, BaselineRef b) {
+            folder, started,
+            [this, key = *root, started](const StoreResult& result, BaselineRef b) {
                 auto it = m_defaultBaselines.find(key);
                 if (it == m_defaultBaselines.end() || it->second.scanStartedMs != started) return;
                 it->second.loading = false;
@@ -170,7 +176,8 @@ BaselineRef CDorvaneDoc::BaselineForRow(std::string_view path, BaselineState* st
                 ++m_baselineEpoch;
                 ReportSnapshotResult(result);
                 UpdateChartViews();
-            });
+            },
+            host);
         found = m_defaultBaselines.find(*root);
     }
     const DefaultBaseline& entry = found->second;
@@ -191,8 +198,8 @@ void CDorvaneDoc::OnCompareWith()
     if (!path.empty()) path = m_imported.RealPath(path);
     History().List([this, path, host](const StoreResult& result, std::vector<SnapshotInfo> all) {
         ReportSnapshotResult(result);
-        std::vector<SnapshotInfo> listed = path.empty() ? all : SnapshotsHolding(all, path);
-        std::erase_if(listed, [&](const SnapshotInfo& info) { return info.host != host; });
+        all = SnapshotsOfHost(all, host);
+        const std::vector<SnapshotInfo> listed = path.empty() ? all : SnapshotsHolding(all, path);
         int64_t id = -1;
         if (m_chooseSnapshot)
             id = m_chooseSnapshot(listed);

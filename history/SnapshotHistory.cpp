@@ -216,15 +216,17 @@ void SnapshotHistory::Load(int64_t id, std::function<void(const StoreResult&, Ba
 }
 
 void SnapshotHistory::LoadNewestBefore(std::string folder, int64_t beforeMs,
-                                       std::function<void(const StoreResult&, BaselineRef)> done)
+                                       std::function<void(const StoreResult&, BaselineRef)> done,
+                                       std::string host)
 {
-    Enqueue([this, folder = std::move(folder), beforeMs, done = std::move(done)](
-                SnapshotStore* store, const StoreResult& opened) {
+    Enqueue([this, folder = std::move(folder), beforeMs, done = std::move(done),
+             host = std::move(host)](SnapshotStore* store, const StoreResult& opened) {
         StoreResult result = opened;
         BaselineRef baseline;
         if (store) {
             std::vector<SnapshotInfo> all;
             result = store->List(all);
+            if (!host.empty()) all = SnapshotsOfHost(all, host);
             const SnapshotInfo newest =
                 result.Ok() ? NewestSnapshotBefore(all, folder, beforeMs) : SnapshotInfo{};
             SnapshotTree tree;

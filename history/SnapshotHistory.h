@@ -55,10 +55,11 @@ public:
     void List(std::function<void(const StoreResult&, std::vector<SnapshotInfo>)> done);
     // Snapshot `id` ready for lookups.
     void Load(int64_t id, std::function<void(const StoreResult&, BaselineRef)> done);
-    // The newest snapshot of exactly `folder` taken before `beforeMs`; a null baseline (and Ok)
-    // when there is none.
+    // The newest snapshot of exactly `folder` taken before `beforeMs` (of machine `host` only,
+    // unless it is empty); a null baseline (and Ok) when there is none.
     void LoadNewestBefore(std::string folder, int64_t beforeMs,
-                          std::function<void(const StoreResult&, BaselineRef)> done);
+                          std::function<void(const StoreResult&, BaselineRef)> done,
+                          std::string host = {});
     // Returns once the snapshot of every save asked for so far has been made, so that the
     // table may change without changing a snapshot (a reset, a rescan, a deletion right after
     // a scan). At once when none is being made.

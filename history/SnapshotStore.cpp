@@ -52,6 +52,15 @@ std::vector<SnapshotInfo> SnapshotsHolding(const std::vector<SnapshotInfo>& all,
     return holding;
 }
 
+std::vector<SnapshotInfo> SnapshotsOfHost(const std::vector<SnapshotInfo>& all,
+                                          const std::string& host)
+{
+    std::vector<SnapshotInfo> of;
+    for (const SnapshotInfo& info : all)
+        if (info.host == host) of.push_back(info);
+    return of;
+}
+
 SnapshotInfo NewestSnapshotBefore(const std::vector<SnapshotInfo>& all, const std::string& folder,
                                   int64_t beforeMs)
 {

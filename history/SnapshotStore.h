@@ -106,6 +106,9 @@ std::vector<SnapshotInfo> SnapshotsWithin(const std::vector<SnapshotInfo>& all,
 // Snapshots whose folder is `path` or one of its ancestors, so that they hold `path`.
 std::vector<SnapshotInfo> SnapshotsHolding(const std::vector<SnapshotInfo>& all,
                                            const std::string& path);
+// Snapshots of one machine, `host`.
+std::vector<SnapshotInfo> SnapshotsOfHost(const std::vector<SnapshotInfo>& all,
+                                          const std::string& host);
 // The newest snapshot of exactly `folder` taken before `beforeMs`; id 0 when there is none.
 SnapshotInfo NewestSnapshotBefore(const std::vector<SnapshotInfo>& all, const std::string& folder,
                                   int64_t beforeMs);

@@ -100,7 +100,8 @@ FleetDialog::FleetDialog(std::vector<SnapshotInfo> all, int64_t nowMs, QWidget* 
     periodLine->addWidget(m_period);
     periodLine->addStretch();
     layout->addLayout(periodLine);
-    if (m_all.empty()) layout->addWidget(new QLabel(QStringLiteral("No snapshot has been saved yet."), this));
+    if (m_all.empty())
+        layout->addWidget(new QLabel(QStringLiteral("No snapshot has been saved yet."), this));
 
     m_list->setRootIsDecorated(false);
     m_list->setHeaderLabels({QStringLiteral("Host"), QStringLiteral("Folder"),
@@ -148,8 +149,9 @@ void FleetDialog::Fill()
         item->setData(kChange, kSortKey, row.changeKnown ? qint64(row.change) : INT64_MIN);
         if (row.changeKnown) {
             item->setText(kChange, Signed(row.change));
-            item->setToolTip(kChange, QStringLiteral("Since the snapshot of %1")
-                                          .arg(SnapshotLocalTime(row.sinceMs)));
+            item->setToolTip(
+                kChange,
+                QStringLiteral("Since the snapshot of %1").arg(SnapshotLocalTime(row.sinceMs)));
         }
         item->setText(kFolders, QString::fromStdString(GroupDigits(info.folders)));
         item->setData(kFolders, kSortKey, qint64(info.folders));

@@ -2,7 +2,8 @@
 
 // The window over a shared history of several machines, in a real PostgreSQL server: Open
 // Snapshot groups by host, then folder; Compare With offers the selected folder's own host;
-// the Fleet view lists each host's folders with their latest size and change, and opens one.
+// the growth chart's own baseline is of the scanned folder's own machine; the Fleet view lists
+// each host's folders with their latest size and change, and opens one.
 #include <QComboBox>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -24,8 +25,8 @@ constexpr int64_t kDayMs = 24 * kHourMs;
 class AnsweredDialogs : public DocumentDialogs {
 public:
     void ShowOptionsSheet(CDorvaneDoc&, QWidget*) override {}
-    int64_t ChooseSnapshot(const std::vector<SnapshotInfo>& listed, int64_t current,
-                           bool automatic, QWidget*) override
+    int64_t ChooseSnapshot(const std::vector<SnapshotInfo>& listed, int64_t current, bool automatic,
+                           QWidget*) override
     {
         SnapshotChoiceDialog dialog(listed, current, nullptr, automatic);
         return chooseSnapshot ? chooseSnapshot(dialog) : -1;
@@ -136,8 +137,8 @@ TEST_F(FleetTest, OpenSnapshotListsHostsThenFoldersThenSnapshots)
     };
     FolderNode* item = ItemAddedBy(&CDorvaneDoc::OnOpenSnapshot);
     ASSERT_TRUE(item);
-    EXPECT_EQ(folders, (std::map<std::string, std::vector<std::string>>{
-                           {"db1", {"/srv/", "/var/"}}, {"web2", {"/srv/"}}}));
+    EXPECT_EQ(folders, (std::map<std::string, std::vector<std::string>>{{"db1", {"/srv/", "/var/"}},
+                                                                        {"web2", {"/srv/"}}}));
     std::sort(srvSnapshots.begin(), srvSnapshots.end());
     EXPECT_EQ(srvSnapshots, (std::vector<int>{2, 3}));
     EXPECT_FALSE(okOnAHost);
@@ -185,6 +186,23 @@ TEST_F(FleetTest, CompareWithOffersTheSelectedFoldersOwnHost)
     doc.OnCompareWith();
     ASSERT_TRUE(WaitFor([&] { return !listed.empty(); }));
     EXPECT_EQ(listed, (std::vector<std::string>{"web2 /srv/", "web2 /srv/"}));
+}
+
+TEST_F(FleetTest, TheGrowthChartMeasuresAScanAgainstItsOwnMachinesPast)
+{
+    Save(OneFolder(HostName(), fixture.Path(), now - 2 * kDayMs, 111));
+    Save(OneFolder("db1", fixture.Path(), now - kDayMs, 222));
+    ScanAndWait(fixture.Path());
+    using State = ChartDocument::BaselineState;
+    State state = State::Loading;
+    BaselineRef baseline;
+    ASSERT_TRUE(WaitFor([&] {
+        baseline = doc.BaselineForRow(fixture.Path(), &state);
+        return state != State::Loading;
+    }));
+    ASSERT_TRUE(baseline);
+    EXPECT_EQ(baseline->Info().host, HostName());
+    EXPECT_EQ(baseline->Info().total.allocated.Signed(), 111);
 }
 
 TEST_F(FleetTest, TheFleetListsEachHostsFoldersWithLatestSizeAndChangeAndOpensOne)
