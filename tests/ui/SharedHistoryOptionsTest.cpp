@@ -3,7 +3,11 @@
 // Options > History's shared history against a real PostgreSQL server: a location is tried as
 // it is entered, one that cannot be used keeps the user on the page with why (and never with a
 // password), and one that can takes the window's snapshots from then on.
+#include <sys/stat.h>
+
 #include <QLineEdit>
+#include <cstdlib>
+#include <fstream>
 
 #include "EventWait.h"
 #include "OptionsHarness.h"
@@ -11,11 +15,17 @@
 #include "history/SnapshotHistory.h"
 #include "history/SnapshotStore.h"
 #include "tests/support/PostgresServer.h"
+#include "tests/support/ReadFile.h"
 #include "tests/support/TempTree.h"
 
 namespace {
 
 constexpr int kPageHistory = 3;
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
 
 class SharedHistoryOptionsTest : public OptionsHarness {
 protected:
@@ -86,6 +96,46 @@ TEST_F(SharedHistoryOptionsTest, ALocationThatCannotBeUsedKeepsTheUserOnThePageW
         EXPECT_EQ(messages[0].text.find("s3cret"), std::string::npos) << messages[0].text;
         EXPECT_EQ(doc.SharedHistory(), "");
     }
+}
+
+// The password is libpq's to find (here PGPASSFILE); a wrong one is said without showing it.
+TEST_F(SharedHistoryOptionsTest, APasswordComesFromThePasswordFileAndAWrongOneIsSaid)
+{
+    server->Psql(uri,
+                 "CREATE ROLE fleet_writer LOGIN PASSWORD 'right-one'; "
+                 "GRANT ALL ON SCHEMA public TO fleet_writer");
+    std::string hbaFile = server->Psql(uri, "SHOW hba_file").out;
+    hbaFile.erase(hbaFile.find_last_not_of("\n") + 1);
+    const std::string rules = ReadFile(hbaFile);
+    WriteFile(hbaFile, "local all fleet_writer scram-sha-256\n" + rules);
+    server->Psql(uri, "SELECT pg_reload_conf()");
+    const std::string asWriter = server->Uri(PostgresServer::DatabaseOf(uri), "fleet_writer");
+    const std::string passwords = files / "pgpass";
+    setenv("PGPASSFILE", passwords.c_str(), 1);
+    struct Unset {
+        ~Unset() { unsetenv("PGPASSFILE"); }
+    } unset;
+    const auto password = [&](const std::string& word) {
+        WriteFile(passwords, "*:*:*:fleet_writer:" + word + "\n");
+        chmod(passwords.c_str(), 0600);  // libpq ignores a password file others can read
+    };
+    password("wrong-one");
+    // The server takes the new rule at once, but on its own thread of control.
+    std::unique_ptr<SnapshotStore> store;
+    ASSERT_TRUE(WaitFor([&] { return !SnapshotStore::Open(asWriter, store).Ok(); }));
+
+    EXPECT_FALSE(EnterAndPressOk(asWriter));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].text.find("password authentication failed"), std::string::npos)
+        << messages[0].text;
+    EXPECT_EQ(messages[0].text.find("wrong-one"), std::string::npos) << messages[0].text;
+    EXPECT_EQ(doc.SharedHistory(), "");
+
+    password("right-one");
+    messages.clear();
+    EXPECT_TRUE(EnterAndPressOk(asWriter));
+    EXPECT_TRUE(messages.empty()) << messages[0].text;
+    EXPECT_EQ(doc.SharedHistory(), asWriter);
 }
 
 TEST_F(SharedHistoryOptionsTest, AServerThatAnswersTakesTheScansUntilTheFieldIsEmptied)
