@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Settings written when the frame closes and read at the next start: window placement and the
-// start-up options.
+// Settings written when the frame closes and read at the next start: window placement, the
+// start-up options and the shared history.
 #include <gtest/gtest.h>
 
 #include <QDockWidget>
@@ -13,6 +13,7 @@
 #include "charts/TreemapPane.h"
 #include "engine/ScanFlags.h"
 #include "resources/CommandIds.h"
+#include "tests/support/TempTree.h"
 #include "tree/LargestFilesPane.h"
 
 namespace {
@@ -218,4 +219,17 @@ TEST_F(SettingsTest, TheTreemapIsToggledByItsCommandKeepsItsChoicesAndFollowsThe
     ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_VIEW_TREEMAP));
     Restart(arguments);
     EXPECT_FALSE(frame()->TreemapDock()->isVisibleTo(frame()));
+}
+
+TEST_F(SettingsTest, TheSharedHistoryChosenIsKeptAcrossRuns)
+{
+    TempTree files;
+    const std::string location = files / "shared.sqlite";
+    Start(arguments);
+    EXPECT_EQ(doc()->SharedHistory(), "");
+    doc()->SetSharedHistory(location);
+    Restart(arguments);
+    EXPECT_EQ(Profile().ReadString("History", "SharedHistory", "?"), location);
+    EXPECT_EQ(doc()->SharedHistory(), location);
+    EXPECT_EQ(doc()->SnapshotLocation(), location);
 }
