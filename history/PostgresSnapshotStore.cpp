@@ -89,6 +89,19 @@ std::string FirstLine(const char* text)
     return line.empty() ? "no reason given" : line;
 }
 
+// Why a connection did not open: a server that answered and refused it (a wrong password, a
+// missing database or role) says so, whatever libpq put before its reason; else the server
+// could not be reached at all.
+StoreResult Unreached(const std::string& history, const char* why)
+{
+    const std::string text = why;
+    if (const size_t fatal = text.find("FATAL:  "); fatal != std::string::npos)
+        return Result(StoreStatus::Unavailable, history + " refused the connection: " +
+                                                    FirstLine(text.c_str() + fatal) + ".");
+    return Result(StoreStatus::Unavailable,
+                  history + " cannot be reached (" + FirstLine(why) + ").");
+}
+
 // Query parameters: numbers and text as text, byte strings as binary (bytea).
 class Params {
 public:
@@ -333,9 +346,7 @@ StoreResult PostgresSnapshotStore::Open(const std::string& uri,
     c->shown = shown;
     c->conn = PQconnectdbParams(keys, values, 1);
     if (!c->conn || PQstatus(c->conn) != CONNECTION_OK)
-        return Result(StoreStatus::Unavailable,
-                      history + " cannot be reached (" +
-                          FirstLine(c->conn ? PQerrorMessage(c->conn) : "out of memory") + ").");
+        return Unreached(history, c->conn ? PQerrorMessage(c->conn) : "out of memory");
     // The server's notices (a table already there, ...) are not for the user.
     PQsetNoticeProcessor(
         c->conn, [](void*, const char*) {}, nullptr);

@@ -81,7 +81,8 @@ TEST_F(SharedHistoryOptionsTest, ALocationThatCannotBeUsedKeepsTheUserOnThePageW
     };
     const Case cases[] = {
         {"no server", "postgresql:///kestova?host=" + (files / "no-server"), "cannot be reached"},
-        {"no database", server->Uri("no_such_history"), "does not exist"},
+        {"no database", server->Uri("no_such_history"),
+         "refused the connection: database \"no_such_history\" does not exist"},
         {"a password", uri + "&password=s3cret", "names a password"},
         {"another program's database", foreign, "not a Kestova history"},
         {"no folder", files / "gone/snapshots.sqlite", "there is no folder"},
@@ -126,7 +127,8 @@ TEST_F(SharedHistoryOptionsTest, APasswordComesFromThePasswordFileAndAWrongOneIs
 
     EXPECT_FALSE(EnterAndPressOk(asWriter));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].text.find("password authentication failed"), std::string::npos)
+    EXPECT_NE(messages[0].text.find("refused the connection: password authentication failed"),
+              std::string::npos)
         << messages[0].text;
     EXPECT_EQ(messages[0].text.find("wrong-one"), std::string::npos) << messages[0].text;
     EXPECT_EQ(doc.SharedHistory(), "");
