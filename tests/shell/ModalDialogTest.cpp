@@ -30,7 +30,8 @@ public:
     {
         auto* dialog = qobject_cast<QDialog*>(watched);
         if (dialog && dialog->isWindow() && event->type() == QEvent::Show)
-            QMetaObject::invokeMethod(dialog, [this, dialog] { Close(dialog); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                dialog, [this, dialog] { Close(dialog); }, Qt::QueuedConnection);
         return false;
     }
 
@@ -40,7 +41,8 @@ private:
         SeenDialog shown;
         shown.exposed = QTest::qWaitForWindowExposed(dialog);
         shown.modal = QApplication::activeModalWidget() == dialog;
-        if (dialog->windowHandle()) shown.transientParent = dialog->windowHandle()->transientParent();
+        if (dialog->windowHandle())
+            shown.transientParent = dialog->windowHandle()->transientParent();
         seen.push_back(shown);
         dialog->reject();
     }
