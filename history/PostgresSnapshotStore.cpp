@@ -5,7 +5,9 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -337,22 +339,31 @@ StoreResult PostgresSnapshotStore::Open(const std::string& uri,
     if (shown != uri)
         return Result(StoreStatus::Unavailable,
                       history +
-                          " names a password in its URI; keep it in ~/.pgpass or "
-                          "PGPASSWORD instead, where no command line or message shows it.");
-    // The URI's own settings win over these (they come after them).
-    const char* const keys[] = {"connect_timeout", "dbname", "fallback_application_name", nullptr};
-    const char* const values[] = {"10", uri.c_str(), "kestova", nullptr};
+                          " names a password in its URI; keep it in ~/.pgpass (or the file "
+                          "PGPASSFILE names) instead, where no command line or message shows it.");
+    // The URI's own settings win over these (they come after them); PGCONNECT_TIMEOUT, when
+    // set, over the wait asked for.
+    const std::string wait = std::to_string(options.connectWait.count());
+    const bool waitFromEnvironment = std::getenv("PGCONNECT_TIMEOUT") != nullptr;
+    std::vector<const char*> keys = {"dbname", "fallback_application_name"};
+    std::vector<const char*> values = {uri.c_str(), "kestova"};
+    if (!waitFromEnvironment) {
+        keys.insert(keys.begin(), "connect_timeout");
+        values.insert(values.begin(), wait.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
     auto c = std::make_unique<Connection>();
     c->shown = shown;
-    c->conn = PQconnectdbParams(keys, values, 1);
+    c->conn = PQconnectdbParams(keys.data(), values.data(), 1);
     if (!c->conn || PQstatus(c->conn) != CONNECTION_OK)
         return Unreached(history, c->conn ? PQerrorMessage(c->conn) : "out of memory");
     // The server's notices (a table already there, ...) are not for the user.
     PQsetNoticeProcessor(
         c->conn, [](void*, const char*) {}, nullptr);
     StoreResult problem;
-    const std::string wait = "SET lock_timeout = " + std::to_string(options.busyWait.count());
-    if (!c->Run(wait.c_str(), problem)) return problem;
+    const std::string lockWait = "SET lock_timeout = " + std::to_string(options.busyWait.count());
+    if (!c->Run(lockWait.c_str(), problem)) return problem;
     Reply tables = c->Run(
         "SELECT count(*) FILTER (WHERE tablename = 'kestova_schema'), count(*) FROM pg_tables "
         "WHERE schemaname = current_schema()",
@@ -563,4 +574,24 @@ StoreResult PostgresSnapshotStore::SaveInTransaction(
                    problem, Params().Text(info.host).Bytes(folder).Int(keepPerFolder)))
         return problem;
     return {};
+}
+
+std::string ServerHostOf(const std::string& uri)
+{
+    char* error = nullptr;
+    PQconninfoOption* parsed = PQconninfoParse(uri.c_str(), &error);
+    if (error) PQfreemem(error);
+    std::string host;
+    std::string address;
+    for (const PQconninfoOption* o = parsed; o && o->keyword; ++o) {
+        if (!o->val) continue;
+        if (std::strcmp(o->keyword, "host") == 0) host = o->val;
+        if (std::strcmp(o->keyword, "hostaddr") == 0) address = o->val;
+    }
+    if (parsed) PQconninfoFree(parsed);
+    if (host.empty()) host = address;
+    if (host.empty())
+        if (const char* fromEnvironment = std::getenv("PGHOST")) host = fromEnvironment;
+    // A socket folder (or none: libpq's default socket) is a server on this machine.
+    return host.empty() || host.front() == '/' || host.front() == '@' ? std::string() : host;
 }

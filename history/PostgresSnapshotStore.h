@@ -6,8 +6,10 @@
 // table kestova_schema that holds the schema's version, for a newer Kestova to migrate from.
 //
 // The location is a connection URI (postgresql://kestova@db1/kestova; anything libpq accepts
-// that begins with postgresql:// or postgres://). A password is taken only from ~/.pgpass or
-// PGPASSWORD: a URI that holds one is refused, and messages show the URI without it.
+// that begins with postgresql:// or postgres://). A password is taken only from ~/.pgpass (or
+// the file PGPASSFILE names) or PGPASSWORD: a URI that holds one is refused, and messages show
+// the URI without it. Connecting waits at most StoreOptions::connectWait unless the URI's
+// connect_timeout or PGCONNECT_TIMEOUT says otherwise.
 // Open connects and checks the database: one that holds tables of another program, or a
 // history of a newer schema, is Foreign and never changed. An empty database gets its tables
 // at the first Save (listing never makes them). Each Save is one transaction: the snapshot's
@@ -53,3 +55,7 @@ private:
 
 // `uri` without the password it may hold (in its user part or as a password parameter).
 std::string UriWithoutPassword(const std::string& uri);
+
+// The server `uri` names (its host, or hosts separated by commas); empty for a server on this
+// machine (a socket folder, or libpq's default socket).
+std::string ServerHostOf(const std::string& uri);

@@ -27,6 +27,13 @@ bool SnapshotStore::IsServerLocation(const std::string& location)
     return location.starts_with("postgresql://") || location.starts_with("postgres://");
 }
 
+std::string SnapshotStore::NameOf(const std::string& location)
+{
+    if (!IsServerLocation(location)) return "the snapshot file";
+    const std::string host = ServerHostOf(location);
+    return "the shared history on " + (host.empty() ? std::string("this machine") : host);
+}
+
 StoreResult SnapshotStore::Open(const std::string& location, std::unique_ptr<SnapshotStore>& store,
                                 const StoreOptions& options)
 {

@@ -61,6 +61,9 @@ struct StoreOptions {
     // process that checkpoints while it has time to spare (kestova-scan, during its scan), so that
     // a save costs it only the writing of the log.
     bool deferCheckpoints = false;
+    // The server only: how long connecting may take, unless the URI's connect_timeout or
+    // PGCONNECT_TIMEOUT says. A window that must answer soon asks for less.
+    std::chrono::seconds connectWait{10};
 };
 
 class SnapshotStore {
@@ -70,6 +73,9 @@ public:
     static std::string DefaultPath();
     // True when `location` is a PostgreSQL connection URI rather than a file.
     static bool IsServerLocation(const std::string& location);
+    // What messages call the store at `location`: "the snapshot file", or "the shared history
+    // on HOST" ("on this machine" for a local server).
+    static std::string NameOf(const std::string& location);
 
     // Opens the store at `location` (a file is made, with its folder, when missing). On failure
     // `store` stays null.

@@ -237,7 +237,9 @@ TEST_F(SharedHistoryFaultTest, AUriThatDoesNotConnectSaysSoAndAPasswordIsNeverSh
         const StoreResult refused = OpenFails(uri);
         EXPECT_EQ(refused.status, StoreStatus::Unavailable);
         EXPECT_EQ(refused.message.find("s3cret"), std::string::npos) << refused.message;
-        EXPECT_NE(refused.message.find("~/.pgpass"), std::string::npos) << refused.message;
+        EXPECT_NE(refused.message.find("~/.pgpass (or the file PGPASSFILE names)"),
+                  std::string::npos)
+            << refused.message;
     }
     EXPECT_EQ(UriWithoutPassword("postgres://db1/k?user=k&password=x&sslmode=require"),
               "postgres://db1/k?user=k&sslmode=require");

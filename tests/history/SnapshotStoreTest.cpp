@@ -400,3 +400,16 @@ TEST(SnapshotTimeTest, FormatsUtcSeconds)
 }
 
 }  // namespace
+
+// Messages say which kind of store could not take a snapshot, and for a server where it is.
+TEST(StoreNameTest, AFileIsTheSnapshotFileAServerIsNamedByItsHost)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/someone/.local/share/Kestova/snapshots.sqlite", "the snapshot file"},
+        {"postgresql://kestova@db1/kestova", "the shared history on db1"},
+        {"postgres://db2.example:5433/fleet?sslmode=require", "the shared history on db2.example"},
+        {"postgresql://[::1]/kestova", "the shared history on ::1"},
+        {"postgresql:///kestova?host=/run/postgresql", "the shared history on this machine"},
+    };
+    for (const auto& [location, name] : cases) EXPECT_EQ(SnapshotStore::NameOf(location), name);
+}
