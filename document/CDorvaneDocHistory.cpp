@@ -11,6 +11,7 @@
 #include "document/WindowDocumentHost.h"
 #include "history/ScanSnapshot.h"
 #include "history/SnapshotHistory.h"
+#include "history/SnapshotStore.h"
 #include "platform/fs/FolderOpening.h"
 #include "platform/ui/ProgramMessageBox.h"
 
@@ -100,18 +101,26 @@ void CDorvaneDoc::ReportSnapshotResult(const StoreResult& result)
     if (result.Ok() || result.message.empty()) return;
     auto* host = dynamic_cast<WindowDocumentHost*>(Host().get());
     const QString text = QString::fromStdString(result.message);
-    // A file in use or a full disk skips only this request: said in the status bar, briefly
-    // enough to fit beside its panes, and whole (with the file) in its tooltip.
+    // A store in use or a full disk skips only this request: said in the status bar, briefly
+    // enough to fit beside its panes, and whole (with the location) in its tooltip.
+    const std::string location = SnapshotLocation();
+    const bool server = SnapshotStore::IsServerLocation(location);
+    const QString name = QString::fromStdString(SnapshotStore::NameOf(location));
     switch (result.status) {
     case StoreStatus::Busy:
         if (host)
             host->ShowStatusMessage(
-                QStringLiteral("Not saved: the snapshot file is in use by another program."), text);
+                server
+                    ? QStringLiteral("Not saved: %1 is in use by another save.").arg(name)
+                    : QStringLiteral("Not saved: the snapshot file is in use by another program."),
+                text);
         return;
     case StoreStatus::Full:
         if (host)
             host->ShowStatusMessage(
-                QStringLiteral("Not saved: the disk of the snapshot file is full."), text);
+                server ? QStringLiteral("Not saved: the disk of %1 is full.").arg(name)
+                       : QStringLiteral("Not saved: the disk of the snapshot file is full."),
+                text);
         return;
     default: break;
     }
