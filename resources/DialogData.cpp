@@ -89,6 +89,7 @@ constexpr C kHistoryControls[] = {
     {C::Static, IDC_STATIC, "Shared &history (empty: the file above):", 0, 7, 76, 198, 10},
     {C::TextEdit, IDC_SNAPSHOT_STORE, "", 0, 7, 88, 198, 13},
     {C::Static, IDC_STATIC, "Passwords go in ~/.pgpass, never here.", 0, 7, 106, 198, 10},
+    {C::Static, IDC_STORE_CHECKING, "", 0, 7, 120, 198, 10},
 };
 
 constexpr C kNewUserTipsControls[] = {
@@ -113,7 +114,7 @@ constexpr DialogTemplate kTemplates[] = {
     {IDD_CLUSTER_SIZES_PAGE, "Cluster Sizes", 212, 124, 8, kFace, kClusterSizesControls},
     {IDD_SCANNING_PAGE, "Scanning", 212, 124, 8, kFace, kScanningControls},
     {IDD_SKIPPED_FOLDERS_PAGE, "Skipped Folders", 212, 124, 8, kFace, kSkippedFoldersControls},
-    {IDD_HISTORY_PAGE, "History", 212, 124, 8, kFace, kHistoryControls},
+    {IDD_HISTORY_PAGE, "History", 212, 134, 8, kFace, kHistoryControls},
     {IDD_NEW_USER_TIPS, "New User Tips", 262, 129, 8, kFace, kNewUserTipsControls},
 };
 

@@ -55,6 +55,7 @@ inline constexpr int IDC_SAVE_SNAPSHOTS = 1070;
 inline constexpr int IDC_KEEP_SNAPSHOTS = 1071;
 inline constexpr int IDC_SNAPSHOT_FILE = 1072;
 inline constexpr int IDC_SNAPSHOT_STORE = 1073;
+inline constexpr int IDC_STORE_CHECKING = 1074;
 
 // Strings of the Options sheet and of the framework's data exchange.
 inline constexpr int IDS_OPTIONS = 32809;

@@ -40,6 +40,8 @@ protected:
     // spin boxes) marks the page as modified. Called once the controls are loaded, so that the
     // loading itself changes nothing.
     void SetModifiedOnChange(std::initializer_list<int> ids);
+    // The sheet the page is in; null before it is added to one.
+    PropertySheet* Sheet() const { return m_sheet; }
 
     // A page ends nothing itself: what it applies, it applies in OnApply.
     void OnOK() override;

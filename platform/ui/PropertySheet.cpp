@@ -4,6 +4,7 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -77,8 +78,9 @@ bool PropertySheet::SetActivePage(int index)
 void PropertySheet::OnTabChanged(int index)
 {
     if (m_revertingTab || index == m_activeIndex) return;
+    m_pressed = [this, index] { SetActivePage(index); };
     PropertyPage* leaving = Page(m_activeIndex);
-    if (leaving && !leaving->OnKillActive()) {
+    if (IsHeld() || (leaving && !leaving->OnKillActive())) {
         // The page keeps the user: its tab comes back.
         m_revertingTab = true;
         m_tabs->setCurrentIndex(m_activeIndex);
@@ -115,16 +117,43 @@ bool PropertySheet::ApplyAll()
 
 void PropertySheet::PressOk()
 {
+    if (IsHeld()) return;
+    m_pressed = [this] { PressOk(); };
     if (ApplyAll()) EndSheet(Res::IDOK);
 }
 
 void PropertySheet::PressApply()
 {
+    if (IsHeld()) return;
+    m_pressed = [this] { PressApply(); };
     if (ApplyAll()) emit Applied();
+}
+
+void PropertySheet::Hold()
+{
+    m_heldAction = m_pressed ? m_pressed : [] {};
+    EnableActions(false);
+}
+
+void PropertySheet::Release(bool passed)
+{
+    if (!IsHeld()) return;
+    const std::function<void()> again = std::move(m_heldAction);
+    m_heldAction = nullptr;
+    EnableActions(true);
+    if (passed) again();
+}
+
+void PropertySheet::EnableActions(bool enabled)
+{
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(enabled);
+    m_tabs->tabBar()->setEnabled(enabled);
+    UpdateApplyButton();
 }
 
 void PropertySheet::PressCancel()
 {
+    m_heldAction = nullptr;
     for (PropertyPage* page : m_pages)
         if (page->IsCreated()) page->OnReset();
     EndSheet(Res::IDCANCEL);
@@ -150,5 +179,5 @@ void PropertySheet::UpdateApplyButton()
 {
     bool modified = false;
     for (PropertyPage* page : m_pages) modified = modified || page->IsModified();
-    ApplyButton()->setEnabled(modified);
+    ApplyButton()->setEnabled(modified && !IsHeld());
 }

@@ -48,6 +48,15 @@ public:
 
     void UpdateApplyButton();
 
+    // A page whose check runs on a worker calls Hold from its OnKillActive and returns false:
+    // the sheet then waits, its event loop running, with OK, Apply and the tabs disabled (Cancel
+    // stays; it ends the sheet, and the pages' OnReset abandons the check). The page ends the
+    // wait with Release: when its check passed, what the user pressed (OK, Apply or another tab)
+    // is done again, the page then passing at once; when it failed, the user stays on the page.
+    void Hold();
+    void Release(bool passed);
+    bool IsHeld() const { return static_cast<bool>(m_heldAction); }
+
     // A null interceptor brings the real modal sheet back.
     static void SetInterceptor(Interceptor interceptor);
 
@@ -62,6 +71,7 @@ private:
     void OnTabChanged(int index);
     bool ApplyAll();
     void EndSheet(int code);
+    void EnableActions(bool enabled);
 
     QTabWidget* m_tabs;
     QDialogButtonBox* m_buttons;
@@ -69,4 +79,6 @@ private:
     int m_activeIndex = -1;
     bool m_revertingTab = false;
     int m_endCode = kNotShown;
+    std::function<void()> m_pressed;     // what the user last asked for: OK, Apply or a tab
+    std::function<void()> m_heldAction;  // set while a page holds the sheet
 };

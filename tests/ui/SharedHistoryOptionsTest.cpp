@@ -5,7 +5,11 @@
 // password), and one that can takes the window's snapshots from then on.
 #include <sys/stat.h>
 
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
 #include <cstdlib>
 #include <fstream>
 
@@ -14,9 +18,11 @@
 #include "history/ScanSnapshot.h"
 #include "history/SnapshotHistory.h"
 #include "history/SnapshotStore.h"
+#include "options/CHistoryPage.h"
 #include "tests/support/PostgresServer.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/WorkerGate.h"
 
 namespace {
 
@@ -42,8 +48,8 @@ protected:
         uri = server->NewDatabase();
     }
 
-    // Enters `location` in the page's field and presses OK (then Cancel when the sheet stayed
-    // open); true when OK closed the sheet.
+    // Enters `location` in the page's field and presses OK, waits for its try, then presses
+    // Cancel when the sheet stayed open; true when OK closed the sheet.
     bool EnterAndPressOk(const std::string& location)
     {
         const int end = RunSheet([&](PropertySheet& sheet) {
@@ -52,9 +58,14 @@ protected:
             ASSERT_TRUE(field);
             field->setText(QString::fromStdString(location));
             sheet.PressOk();
+            ASSERT_TRUE(WaitFor([&] { return !HistoryPage(sheet)->IsChecking(); }));
             if (sheet.EndCode() == PropertySheet::kNotShown) sheet.PressCancel();
         });
         return end == Res::IDOK;
+    }
+    static CHistoryPage* HistoryPage(PropertySheet& sheet)
+    {
+        return qobject_cast<CHistoryPage*>(sheet.Page(kPageHistory));
     }
     std::vector<SnapshotInfo> StoredAt(const std::string& location)
     {
@@ -83,7 +94,8 @@ TEST_F(SharedHistoryOptionsTest, ALocationThatCannotBeUsedKeepsTheUserOnThePageW
         {"no server", "postgresql:///kestova?host=" + (files / "no-server"), "cannot be reached"},
         {"no database", server->Uri("no_such_history"),
          "refused the connection: database \"no_such_history\" does not exist"},
-        {"a password", uri + "&password=s3cret", "names a password"},
+        {"a password", uri + "&password=s3cret",
+         "names a password in its URI; keep it in ~/.pgpass (or the file PGPASSFILE names)"},
         {"another program's database", foreign, "not a Kestova history"},
         {"no folder", files / "gone/snapshots.sqlite", "there is no folder"},
         {"not a whole path", "snapshots.sqlite", "neither a whole path"},
@@ -138,6 +150,58 @@ TEST_F(SharedHistoryOptionsTest, APasswordComesFromThePasswordFileAndAWrongOneIs
     EXPECT_TRUE(EnterAndPressOk(asWriter));
     EXPECT_TRUE(messages.empty()) << messages[0].text;
     EXPECT_EQ(doc.SharedHistory(), asWriter);
+}
+
+// Trying a server never stops the window: while the try is held on its worker, the sheet's
+// event loop runs (a posted call is made), OK and Apply are disabled and the page says what it
+// checks under a busy cursor; the result then applies, or Cancel drops it.
+TEST_F(SharedHistoryOptionsTest, TheTryRunsBesideTheWindowAndCancelDropsIt)
+{
+    WorkerGate gates[2];
+    bool onWindowThread = false;
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "passed");
+        WorkerGate& gate = gates[cancel ? 1 : 0];
+        const int end = RunSheet([&](PropertySheet& sheet) {
+            ASSERT_TRUE(sheet.SetActivePage(kPageHistory));
+            CHistoryPage* page = HistoryPage(sheet);
+            page->m_beforeCheck = [&] {
+                if (QThread::currentThread() == qApp->thread())
+                    onWindowThread = true;
+                else
+                    gate.Pass();
+            };
+            On<QLineEdit>(kPageHistory, Res::IDC_SNAPSHOT_STORE)
+                ->setText(QString::fromStdString(uri));
+            sheet.PressOk();
+            ASSERT_FALSE(onWindowThread);
+            gate.WaitUntilHeld();
+            bool posted = false;
+            QMetaObject::invokeMethod(
+                qApp, [&] { posted = true; }, Qt::QueuedConnection);
+            EXPECT_TRUE(WaitFor([&] { return posted; }));
+            EXPECT_EQ(sheet.EndCode(), PropertySheet::kNotShown);
+            auto* buttons = sheet.findChild<QDialogButtonBox*>();
+            EXPECT_FALSE(buttons->button(QDialogButtonBox::Ok)->isEnabled());
+            EXPECT_FALSE(sheet.ApplyButton()->isEnabled());
+            EXPECT_TRUE(buttons->button(QDialogButtonBox::Cancel)->isEnabled());
+            EXPECT_EQ(On<QLabel>(kPageHistory, Res::IDC_STORE_CHECKING)->text(),
+                      QStringLiteral("Checking the shared history on this machine\u2026"));
+            EXPECT_EQ(page->cursor().shape(), Qt::BusyCursor);
+            if (cancel) sheet.PressCancel();
+            gate.Open();
+            if (!cancel) {
+                EXPECT_TRUE(WaitFor([&] { return sheet.EndCode() != PropertySheet::kNotShown; }));
+            }
+        });
+        EXPECT_EQ(end, cancel ? Res::IDCANCEL : Res::IDOK);
+        EXPECT_TRUE(messages.empty());
+        if (!cancel) {
+            EXPECT_EQ(doc.SharedHistory(), uri);
+            doc.SetSharedHistory({});
+        }
+        EXPECT_EQ(doc.SharedHistory(), "");
+    }
 }
 
 TEST_F(SharedHistoryOptionsTest, AServerThatAnswersTakesTheScansUntilTheFieldIsEmptied)
