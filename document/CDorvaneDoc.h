@@ -27,6 +27,7 @@ class QWidget;
 class SnapshotHistory;
 struct ScanOutcome;
 struct StoreResult;
+enum class StoreStatus;
 class TreeRowPane;
 struct StartupOptions;
 class ChartUnitTarget;
@@ -121,6 +122,9 @@ public:
     uint64_t BaselineEpoch() const override { return m_baselineEpoch; }
     // Test seam: called with the result of every save once it is back on this thread.
     std::function<void(const StoreResult& result, int64_t id)> m_snapshotSaved;
+    // The status bar's short note for a save skipped because the store at `location` was busy
+    // or full; empty for any other status (those are said in a message box).
+    static QString SkippedSaveNote(StoreStatus status, const std::string& location);
 
     // ---- Imported scans (CDorvaneDocImport.cpp) ----
     // Reads each ncdu JSON export on a worker of its own and, once read, shows it as a

@@ -103,30 +103,29 @@ void CDorvaneDoc::ReportSnapshotResult(const StoreResult& result)
     const QString text = QString::fromStdString(result.message);
     // A store in use or a full disk skips only this request: said in the status bar, briefly
     // enough to fit beside its panes, and whole (with the location) in its tooltip.
-    const std::string location = SnapshotLocation();
-    const bool server = SnapshotStore::IsServerLocation(location);
-    const QString name = QString::fromStdString(SnapshotStore::NameOf(location));
-    switch (result.status) {
-    case StoreStatus::Busy:
-        if (host)
-            host->ShowStatusMessage(
-                server
-                    ? QStringLiteral("Not saved: %1 is in use by another save.").arg(name)
-                    : QStringLiteral("Not saved: the snapshot file is in use by another program."),
-                text);
+    if (const QString note = SkippedSaveNote(result.status, SnapshotLocation()); !note.isEmpty()) {
+        if (host) host->ShowStatusMessage(note, text);
         return;
-    case StoreStatus::Full:
-        if (host)
-            host->ShowStatusMessage(
-                server ? QStringLiteral("Not saved: the disk of %1 is full.").arg(name)
-                       : QStringLiteral("Not saved: the disk of the snapshot file is full."),
-                text);
-        return;
-    default: break;
     }
     ProgramMessageBox::Show(
         DialogParent(),
         text + QStringLiteral("\n\nSnapshots are not saved for the rest of this run."));
+}
+
+QString CDorvaneDoc::SkippedSaveNote(StoreStatus status, const std::string& location)
+{
+    const bool server = SnapshotStore::IsServerLocation(location);
+    const QString name = QString::fromStdString(SnapshotStore::NameOf(location));
+    switch (status) {
+    case StoreStatus::Busy:
+        return server
+                   ? QStringLiteral("Not saved: %1 is in use by another save.").arg(name)
+                   : QStringLiteral("Not saved: the snapshot file is in use by another program.");
+    case StoreStatus::Full:
+        return server ? QStringLiteral("Not saved: the disk of %1 is full.").arg(name)
+                      : QStringLiteral("Not saved: the disk of the snapshot file is full.");
+    default: return {};
+    }
 }
 
 void CDorvaneDoc::ChooseBaseline(BaselineRef baseline)

@@ -182,3 +182,25 @@ TEST_F(HistoryHarness, AForeignFileIsReportedOnceAndKept)
 }
 
 }  // namespace
+
+// A skipped save's note names the store it was skipped in: the file's texts as they always were,
+// a server by its host.
+TEST(SkippedSaveNoteTest, TheNoteNamesTheFileOrTheServer)
+{
+    const std::string file = "/home/someone/.local/share/Kestova/snapshots.sqlite";
+    const std::string server = "postgresql://kestova@db1/kestova";
+    const struct {
+        StoreStatus status;
+        const std::string& location;
+        const char* note;
+    } cases[] = {
+        {StoreStatus::Busy, file, "Not saved: the snapshot file is in use by another program."},
+        {StoreStatus::Full, file, "Not saved: the disk of the snapshot file is full."},
+        {StoreStatus::Busy, server,
+         "Not saved: the shared history on db1 is in use by another save."},
+        {StoreStatus::Full, server, "Not saved: the disk of the shared history on db1 is full."},
+        {StoreStatus::Unavailable, server, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CDorvaneDoc::SkippedSaveNote(c.status, c.location).toStdString(), c.note);
+}
