@@ -7,6 +7,7 @@
 // Threading: user-interface thread only; workers share the session, never this object.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -86,6 +87,9 @@ public:
     SnapshotHistory& History();
     // On the user-interface thread, after the host heard that a scan ended.
     void OnScanFinished(const ScanOutcome& outcome);
+    // Told on the user-interface thread, first thing, that a scan of this session ended (stopped
+    // or not): the frame draws the final figures then instead of at its next progress tick.
+    std::function<void()> m_scanEnded;
     // When the last scan of `path` (a scan root) was started in this session, in milliseconds
     // since 1970; 0 when it never was.
     int64_t ScanStartedMs(const std::string& path) const;

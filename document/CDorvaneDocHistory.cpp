@@ -76,6 +76,7 @@ void CDorvaneDoc::BeforeTableChanges()
 void CDorvaneDoc::OnScanFinished(const ScanOutcome& outcome)
 {
     if (outcome.session != Session()) return;
+    if (m_scanEnded) m_scanEnded();
     if (outcome.descriptorLimit != 0 && Host())
         Host()->ShowMessage(DescriptorsShortText(outcome.path, outcome.descriptorLimit));
     // A stopped scan, or one of a session that a reset has ended, saves nothing.

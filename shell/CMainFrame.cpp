@@ -65,7 +65,10 @@ CMainFrame::CMainFrame(CKestovaApp& app) : m_app(app)
     BuildAccelerators();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    if (CDorvaneDoc* doc = GetDoc()) doc->m_scanEnded = nullptr;
+}
 
 CDorvaneDoc* CMainFrame::GetDoc() const
 {
@@ -86,6 +89,7 @@ bool CMainFrame::Create(CDorvaneDoc& doc)
     // Precise: the tick keeps to the second instead of drifting by the coarse timer's 5 per cent.
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.start(kTimerPeriod);
+    doc.m_scanEnded = [this] { OnScanEnded(); };
     m_tickLog = TickLog::FromEnvironment();
     ShowSplash(this);
     return true;
@@ -129,25 +133,62 @@ void CMainFrame::ShowFrame()
 void CMainFrame::OnTimer()
 {
     if (m_tickLog) m_tickLog->Tick();
-    CDorvaneDoc* doc = GetDoc();
     // Taken and cleared in one step: a change a worker makes meanwhile is seen at the next tick.
     if (g_statsChanged.exchange(0, std::memory_order_relaxed)) {
-        if (doc) doc->UpdateChartViews();
-        if (m_treemap) m_treemap->StatisticsChanged();
-        // The tree's marks and tips follow the records too.
-        if (CDorvaneView* tree = CDorvaneView::Of(doc)) tree->Viewport()->update();
+        RedrawStatistics();
         ShowScanProgress();
         ShowScanCounts();
         return;
     }
+    const CDorvaneDoc* doc = GetDoc();
     const bool wasScanning = m_scanMessageShown == 1;
-    if (wasScanning || (doc && !doc->AnyScanRunning() && !m_countsPane->isHidden())) {
-        m_countsPane->hide();
-        m_driveProgress->hide();
-        ShowUnreadableCount();
-    }
+    if (wasScanning || (doc && !doc->AnyScanRunning() && !m_countsPane->isHidden()))
+        HideScanPanes();
     ShowReady();
-    if (wasScanning && m_tickLog && m_tickLog->ExitWhenReady()) close();
+    if (wasScanning) ExitIfAsked();
+}
+
+void CMainFrame::OnScanEnded()
+{
+    // The last changes are drawn now rather than up to a second later: the next tick then finds
+    // nothing new and leaves the panes as they are.
+    g_statsChanged.store(0, std::memory_order_relaxed);
+    RedrawStatistics();
+    const CDorvaneDoc* doc = GetDoc();
+    if (doc && doc->Session()->CurrentScan().record) {
+        // The next scan already walks: its progress goes on.
+        ShowScanProgress();
+        ShowScanCounts();
+        return;
+    }
+    HideScanPanes();
+    m_scanMessageShown = 1;  // "Ready" also after a scan that ended between two ticks
+    ShowReady();
+    // After the document has heard of the scan's end too.
+    QMetaObject::invokeMethod(this, &CMainFrame::ExitIfAsked, Qt::QueuedConnection);
+}
+
+void CMainFrame::RedrawStatistics()
+{
+    CDorvaneDoc* doc = GetDoc();
+    if (doc) doc->UpdateChartViews();
+    if (m_treemap) m_treemap->StatisticsChanged();
+    // The tree's marks and tips follow the records too.
+    if (CDorvaneView* tree = CDorvaneView::Of(doc)) tree->Viewport()->update();
+}
+
+void CMainFrame::HideScanPanes()
+{
+    m_countsPane->hide();
+    m_driveProgress->hide();
+    ShowUnreadableCount();
+}
+
+void CMainFrame::ExitIfAsked()
+{
+    if (!m_tickLog || !m_tickLog->ExitWhenReady()) return;
+    repaint();  // the final figures reach the screen before the window goes
+    close();
 }
 
 void CMainFrame::ShowScanProgress()

@@ -10,7 +10,9 @@
 //
 // Once a second the frame looks whether a scan changed the statistics (g_statsChanged); if so it
 // redraws the chart panes and shows how many folders have statistics, else it puts "Ready"
-// back once. Threading: user-interface thread only.
+// back once. When the document hears that a scan ended, the frame redraws at once and shows
+// "Ready" (unless the next scan already walks), without waiting for the tick.
+// Threading: user-interface thread only.
 
 #include <QPointer>
 #include <QTimer>
@@ -89,6 +91,10 @@ class CMainFrame : public Frame {
 
     // Progress.
     void OnTimer();
+    // A scan of the document's session ended: its final figures are drawn now.
+    void OnScanEnded();
+    // Test seam: the progress tick's timer (stopped, the tick runs only when a test calls it).
+    QTimer& ProgressTimer() { return m_timer; }
     void ShowScanProgress();
     void ShowReady();
     // Pane 0 (messages), 1 (the selected folder), 2 (folders that could not be read, shown
@@ -157,6 +163,12 @@ private:
     void UpdateStatusPanes();
     void ShowScanCounts();
     void ShowUnreadableCount();
+    // The charts, the treemap and the tree's marks catch up with the statistics.
+    void RedrawStatistics();
+    // The panes that only a running scan shows go; the count of unreadable folders stays.
+    void HideScanPanes();
+    // Benchmarks only: closes the window, painted, when the tick log asks to exit at "Ready".
+    void ExitIfAsked();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void ToggleChart(const QString& className, const ViewClass& viewClass);
     void ActivatePane(bool previous);

@@ -218,6 +218,26 @@ TEST_F(FrameTest, TheProgressTickShowsTheFolderCountThenReadyOnce)
         << "a tick with Ready already shown changes nothing";
 }
 
+// The figures of an ended scan are drawn when the window hears of its end, not up to a second
+// later at the next tick: here the tick never runs.
+TEST_F(FrameTest, AnEndedScanIsDrawnAtOnceWithoutTheTick)
+{
+    frame()->ProgressTimer().stop();
+    auto* chart = qobject_cast<CChartView*>(frame()->Splitter()->GetPane(0, 1));
+    ASSERT_NE(chart, nullptr);
+    frame()->ShowScanProgress();  // what a tick during the scan shows
+    chart->m_layoutValid = true;
+    // Waited for without the event loop, so that nothing is drawn meanwhile; the end was posted
+    // before the worker finished, and is the only call delivered.
+    const WorkerHandle scan = doc()->StartScan(fixture.Path());
+    ASSERT_TRUE(scan.IsValid());
+    scan.Wait();
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    EXPECT_FALSE(chart->m_layoutValid) << "the charts were told to catch up";
+    EXPECT_EQ(g_statsChanged.load(), 0u) << "nothing is left for the next tick";
+    EXPECT_EQ(frame()->StatusPaneText(0), "Ready");
+}
+
 TEST_F(FrameTest, AcceleratorsRunOnlyEnabledCommands)
 {
     struct Case {
