@@ -6,7 +6,7 @@
 //   - the first expansion of a folder with 10,000, 100,000 and 1,000,000 subfolders, until the
 //     tree and the charts are painted, with the ratio 100k / 10k, the longest stall of the event
 //     loop afterwards (while the child probe settles the expand buttons) and the heap it took
-//     per listed row;
+//     per listed row (the node, the name and the tree view's own item among it);
 //   - each of the five sorts of 100,000 siblings (given made-up totals, so that every order
 //     moves every row), until painted;
 //   - a repaint of 60 rows beside 1,000,000 listed rows for each chart kind (scale cached), and
@@ -208,6 +208,7 @@ struct Expansion {
     double bytesPerRow = 0;
     double residentPerRow = 0;
     double nameBytesPerRow = 0;
+    double viewBytesPerRow = 0;  // the tree view's own item per laid-out row, with its room
 };
 
 Expansion ExpandOnce(Window& window, const std::string& root)
@@ -248,6 +249,9 @@ Expansion ExpandOnce(Window& window, const std::string& root)
     result.residentPerRow =
         children ? (double(residentAfter) - double(residentBefore)) / children : 0;
     result.nameBytesPerRow = children ? double(names) / children : 0;
+    const TreeControl& tree = window.view->Tree();
+    result.viewBytesPerRow =
+        children ? double(tree.RowItemRoom() * TreeControl::RowItemSize()) / children : 0;
     return result;
 }
 
@@ -260,7 +264,7 @@ void BenchExpansions(Window& window, const std::vector<int>& sizes, int rounds)
         const std::string root = WideFixture(size);
         const int n = size >= 1000000 ? std::max(1, rounds / 3) : rounds;
         std::vector<double> painted, stalls, bytes, resident;
-        double names = 0;
+        double names = 0, viewItems = 0;
         for (int i = 0; i < n; ++i) {
             const Expansion e = ExpandOnce(window, root);
             painted.push_back(e.paintedMs);
@@ -268,14 +272,16 @@ void BenchExpansions(Window& window, const std::vector<int>& sizes, int rounds)
             bytes.push_back(e.bytesPerRow);
             resident.push_back(e.residentPerRow);
             names = e.nameBytesPerRow;
+            viewItems = e.viewBytesPerRow;
         }
         const double ms = Median(painted);
         if (size == 10000) ms10k = ms;
         if (size == 100000) ms100k = ms;
-        std::printf("  %8d subfolders: %8.1f ms   longest stall after: %6.1f ms   heap per row: "
-                    "%6.1f bytes (names %.1f of it), resident %6.1f\n",
-                    size, ms, *std::max_element(stalls.begin(), stalls.end()), Median(bytes),
-                    names, Median(resident));
+        std::printf(
+            "  %8d subfolders: %8.1f ms   longest stall after: %6.1f ms   heap per row: "
+            "%6.1f bytes (node %zu, names %.1f, the view's item %.1f), resident %6.1f\n",
+            size, ms, *std::max_element(stalls.begin(), stalls.end()), Median(bytes),
+            sizeof(FolderNode), names, viewItems, Median(resident));
     }
     if (ms10k > 0 && ms100k > 0) std::printf("  ratio 100k / 10k: %.1f\n", ms100k / ms10k);
 }

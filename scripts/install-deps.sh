@@ -8,7 +8,8 @@ set -euo pipefail
 build=(cmake ninja-build g++ pkg-config googletest qt6-base-dev libgl-dev fonts-liberation)
 build+=(libsqlite3-dev)  # the snapshot store
 build+=(libpq-dev)  # the shared history on a PostgreSQL server
-test=("${build[@]}" qt6-base-private-dev xvfb xauth poppler-utils)
+build+=(qt6-base-private-dev)  # the folder tree sizes Qt's list of its rows
+test=("${build[@]}" xvfb xauth poppler-utils)
 test+=(sqlite3)  # the snapshot tests read and damage files with the real client
 test+=(libpq-dev postgresql)  # the shared-history tests start a private server (initdb, pg_ctl)
 bench=("${build[@]}" libbenchmark-dev ncdu gdu time)
@@ -21,7 +22,7 @@ bench+=(zlib1g-dev libzstd-dev zstd)
 # The Debian packages (scripts/package.sh: debian/control's Build-Depends, the tests included)
 # and the test script's checks of them.
 package=("${build[@]}" debhelper dpkg-dev file)
-package+=(qt6-base-private-dev poppler-utils sqlite3 ncdu gdu zstd bash-completion)
+package+=(poppler-utils sqlite3 ncdu gdu zstd bash-completion)
 test+=(debhelper dpkg-dev file lintian desktop-file-utils appstream man-db bash-completion)
 test+=(diffoscope-minimal)  # names the bytes that differ when two package builds do
 # Installing the packages into a clean Debian 12 (scripts/check-package-chroot.sh).

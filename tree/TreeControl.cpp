@@ -9,6 +9,10 @@
 #include <QStyleOptionViewItem>
 #include <QToolTip>
 
+#if KESTOVA_HAVE_TREEVIEW_PRIVATE
+#include <private/qtreeview_p.h>
+#endif
+
 TreeControl::TreeControl(QWidget* parent) : QTreeView(parent), m_model(new FolderTreeModel(this))
 {
     setModel(m_model);
@@ -36,11 +40,13 @@ TreeControl::TreeControl(QWidget* parent) : QTreeView(parent), m_model(new Folde
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         FolderNode* node = FolderTreeModel::NodeOf(index);
         m_model->SetExpanded(node, true);
+        TrimRowItems();  // the view laid the rows it had out in a list grown by doubling
         emit NodeExpanded(node);
     });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
         FolderNode* node = FolderTreeModel::NodeOf(index);
         m_model->SetExpanded(node, false);
+        TrimRowItems();
         // A selection hidden by the collapse moves to the collapsed item, so that the commands
         // never act on a row the user cannot see.
         if (IsAncestor(node, SelectedItem())) SelectItem(node);
@@ -51,6 +57,77 @@ TreeControl::TreeControl(QWidget* parent) : QTreeView(parent), m_model(new Folde
 }
 
 TreeControl::~TreeControl() = default;
+
+void TreeControl::doItemsLayout()
+{
+    FitRowItems();
+    QTreeView::doItemsLayout();
+}
+
+#if KESTOVA_HAVE_TREEVIEW_PRIVATE
+
+namespace {
+
+QList<QTreeViewItem>& RowItems(QTreeView& view)
+{
+    return static_cast<QTreeViewPrivate*>(QWidgetPrivate::get(&view))->viewItems;
+}
+
+// Room for `rows` items is kept as it is when it is no more than an eighth too large.
+bool RoomFits(qsizetype room, qsizetype rows)
+{
+    return room >= rows && room - rows <= rows / 8 + 64;
+}
+
+}  // namespace
+
+void TreeControl::FitRowItems()
+{
+    // The view keeps one item (40 bytes) per row it lays out. Left to itself, its list grows to
+    // the next power of two of its bytes (64 MB for a million rows, where 40 do) and keeps that
+    // room after the rows have gone. A full layout empties the list first, so only its room
+    // matters here.
+    QList<QTreeViewItem>& items = RowItems(*this);
+    const auto rows = static_cast<qsizetype>(m_model->ListedRowCount());
+    if (RoomFits(items.capacity(), rows)) return;
+    QList<QTreeViewItem> fitted;
+    fitted.reserve(rows);
+    items.swap(fitted);
+}
+
+void TreeControl::TrimRowItems()
+{
+    QList<QTreeViewItem>& items = RowItems(*this);
+    if (!RoomFits(items.capacity(), items.size())) items.squeeze();
+}
+
+size_t TreeControl::RowItemRoom() const
+{
+    return static_cast<size_t>(RowItems(const_cast<TreeControl&>(*this)).capacity());
+}
+
+size_t TreeControl::RowItemSize()
+{
+    return sizeof(QTreeViewItem);
+}
+
+#else
+
+// Without Qt's private headers the view sizes its list itself.
+void TreeControl::FitRowItems() {}
+void TreeControl::TrimRowItems() {}
+
+size_t TreeControl::RowItemRoom() const
+{
+    return 0;
+}
+
+size_t TreeControl::RowItemSize()
+{
+    return 0;
+}
+
+#endif
 
 FolderNode* TreeControl::InsertItem(FolderNode* parent, std::string name, uint16_t flags,
                                     bool hasChildren)

@@ -95,6 +95,13 @@ public:
     // The whole name of a row whose name the pane cuts (elided in the middle); empty when the
     // name fits. A cut name's tooltip shows it whole.
     QString CutName(const QModelIndex& index) const;
+    // The rows the view's list of row items has room for (one item of about 40 bytes per row it
+    // lays out): the listed rows, give or take an eighth; 0 without Qt's private headers.
+    size_t RowItemRoom() const;
+    // The bytes of one of those items (0 without Qt's private headers).
+    static size_t RowItemSize();
+    // Every full layout of the rows starts from an item list as long as the listed rows.
+    void doItemsLayout() override;
 
 signals:
     // The vertical scroll position moved from `before` to `after` rows.
@@ -108,6 +115,11 @@ protected:
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
 private:
+    // Sizes the view's list of row items to the listed rows, before a layout fills it.
+    void FitRowItems();
+    // Gives back the room of rows that went (a collapse removes them without a layout).
+    void TrimRowItems();
+
     FolderTreeModel* m_model;
     int m_lastScrollRow = 0;
 };

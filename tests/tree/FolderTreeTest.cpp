@@ -401,3 +401,36 @@ TEST_F(FolderTree, ACutNameKeepsItsEndAndItsTooltipShowsItWhole)
     QCoreApplication::sendEvent(tree().viewport(), &help);
     EXPECT_EQ(QToolTip::text().toStdString(), longName);
 }
+
+// The view keeps one item per row it lays out. Its list holds room for those rows, not for the
+// next power of two of their bytes, and gives the room of collapsed rows back. 1,700 rows of 40
+// bytes are just past 64 KiB: a list grown by doubling would hold 3,276.
+TEST_F(FolderTree, TheViewKeepsRoomForTheRowsItShowsOnly)
+{
+    ShowWindow();  // the view lays its rows out before it paints them
+    tree().doItemsLayout();
+    if (tree().RowItemRoom() == 0)
+        GTEST_SKIP() << "built without Qt's private headers: the view sizes its list itself";
+    tree().SetExpanded(Root(), true);
+    FolderNode* wide = Child(Root(), "Gamma");
+    ASSERT_NE(wide, nullptr);
+    const auto fits = [this] {
+        QCoreApplication::processEvents();  // the layout and paint the view puts off until then
+        const size_t rows = tree().Model().ListedRowCount();
+        const size_t room = tree().RowItemRoom();
+        return room >= rows && room <= rows + rows / 8 + 64;
+    };
+    // Rows of the model alone (as many folders on disk would only make the fixture slow), added
+    // once it is expanded, as a first expansion lists them.
+    tree().SetExpandedOnce(wide);
+    tree().SetExpanded(wide, true);
+    std::vector<TreeControl::NewItem> rows(1700);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i].name = "f" + std::to_string(i);
+    tree().InsertItems(wide, std::move(rows));
+    ASSERT_GT(tree().Model().ListedRowCount(), 1700u);
+    EXPECT_TRUE(fits()) << tree().RowItemRoom() << " for " << tree().Model().ListedRowCount();
+    tree().SetExpanded(wide, false);
+    EXPECT_TRUE(fits()) << "a collapse gives the room back: " << tree().RowItemRoom();
+    tree().SetExpanded(wide, true);
+    EXPECT_TRUE(fits()) << "expanded again: " << tree().RowItemRoom();
+}
