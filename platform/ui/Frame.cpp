@@ -21,8 +21,13 @@ View* EnclosingView(QWidget* widget)
 
 Frame::Frame(QWidget* parent) : QMainWindow(parent), m_router(new CommandRouter(*this))
 {
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
+    m_focusFollower = connect(qApp, &QApplication::focusChanged, this,
+                              [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
+}
+
+Frame::~Frame()
+{
+    disconnect(m_focusFollower);
 }
 
 Document* Frame::GetActiveDocument() const

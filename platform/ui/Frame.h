@@ -19,6 +19,9 @@ class Frame : public QMainWindow, public CommandTarget {
     Q_OBJECT
 public:
     explicit Frame(QWidget* parent = nullptr);
+    // Stops following the focus first: the widgets a closing frame deletes move the focus, and
+    // by then the frame is only a QWidget.
+    ~Frame() override;
 
     void SetDocument(Document* document) { m_document = document; }
     // The active view's document, else the frame's own.
@@ -37,4 +40,5 @@ private:
     Document* m_document = nullptr;
     QPointer<View> m_activeView;
     CommandRouter* m_router;
+    QMetaObject::Connection m_focusFollower;
 };
