@@ -3,6 +3,7 @@
 #include "engine/FileSummary.h"
 
 #include <algorithm>
+#include <charconv>
 #include <unordered_map>
 
 std::string_view FileTypeOf(std::string_view name, char (&buffer)[kMaxTypeLength])
@@ -41,26 +42,79 @@ void RankAndBoundTypes(std::vector<TypeTotals>& types)
                  std::move(other));
 }
 
+std::string OwnerKey(uint32_t uid, uint32_t gid)
+{
+    return std::to_string(uid) + ':' + std::to_string(gid);
+}
+
+bool ParseOwnerKey(std::string_view key, uint32_t& uid, uint32_t& gid)
+{
+    const size_t colon = key.find(':');
+    if (colon == std::string_view::npos) return false;
+    auto number = [](std::string_view text, uint32_t& value) {
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return error == std::errc() && end == text.data() + text.size() && !text.empty();
+    };
+    return number(key.substr(0, colon), uid) && number(key.substr(colon + 1), gid);
+}
+
+namespace {
+
+// Adds `from` into `into`, type by type (by name), keeping the order they came in.
+void MergeTotals(std::vector<TypeTotals>& into, std::unordered_map<std::string, size_t>& index,
+                 std::vector<TypeTotals>& from)
+{
+    for (TypeTotals& t : from) {
+        auto [it, added] = index.try_emplace(t.type, into.size());
+        if (added) {
+            into.push_back(std::move(t));
+            continue;
+        }
+        into[it->second].Add(t);
+    }
+}
+
+// Marks `folders` and every folder below them (parents come before their children).
+std::vector<bool> MarkBelow(const std::vector<uint32_t>& parents,
+                            const std::vector<uint32_t>& folders)
+{
+    std::vector<bool> marked(parents.size(), false);
+    for (uint32_t f : folders)
+        if (f < marked.size()) marked[f] = true;
+    for (size_t i = 1; i < marked.size(); ++i)
+        if (!marked[i] && parents[i] < i && marked[parents[i]]) marked[i] = true;
+    return marked;
+}
+
+// The named sums with files among `sums` (indexed as `names`).
+std::vector<TypeTotals> Named(std::vector<TypeTotals> sums, const std::vector<std::string>& names)
+{
+    std::vector<TypeTotals> named;
+    for (size_t t = 0; t < sums.size() && t < names.size(); ++t) {
+        if (sums[t].files == 0) continue;
+        sums[t].type = names[t];
+        named.push_back(std::move(sums[t]));
+    }
+    return named;
+}
+
+}  // namespace
+
 FileSummary MergeSummaries(std::vector<FileSummary> parts, size_t limit)
 {
     FileSummary merged;
-    std::unordered_map<std::string, size_t> typeIndex;
+    std::unordered_map<std::string, size_t> typeIndex, ownerIndex;
     for (FileSummary& part : parts) {
         std::move(part.largest.begin(), part.largest.end(), std::back_inserter(merged.largest));
-        for (TypeTotals& t : part.types) {
-            auto [it, added] = typeIndex.try_emplace(t.type, merged.types.size());
-            if (added) {
-                merged.types.push_back(std::move(t));
-                continue;
-            }
-            merged.types[it->second].Add(t);
-        }
+        MergeTotals(merged.types, typeIndex, part.types);
+        MergeTotals(merged.owners, ownerIndex, part.owners);
     }
     const size_t kept = std::min(limit, merged.largest.size());
     std::partial_sort(merged.largest.begin(), merged.largest.begin() + kept, merged.largest.end(),
                       RanksBefore);
     merged.largest.resize(kept);
     RankAndBoundTypes(merged.types);
+    RankAndBoundTypes(merged.owners);
     return merged;
 }
 
@@ -101,14 +155,8 @@ std::vector<int32_t> TypeBreakdown::MainTypes(std::vector<int32_t>* own) const
 
 std::vector<TypeTotals> TypeBreakdown::Below(const std::vector<uint32_t>& folders) const
 {
-    std::vector<TypeTotals> sums;
-    if (folders.empty()) return sums;
-    // Parents come before their children: one pass marks every folder below a marked one.
-    std::vector<bool> marked(folderParents.size(), false);
-    for (uint32_t f : folders)
-        if (f < marked.size()) marked[f] = true;
-    for (size_t i = 1; i < marked.size(); ++i)
-        if (!marked[i] && folderParents[i] < i && marked[folderParents[i]]) marked[i] = true;
+    if (folders.empty()) return {};
+    const std::vector<bool> marked = MarkBelow(folderParents, folders);
     std::vector<TypeTotals> byType(typeNames.size());
     for (const std::deque<Entry>& part : entries) {
         for (const Entry& e : part) {
@@ -117,12 +165,27 @@ std::vector<TypeTotals> TypeBreakdown::Below(const std::vector<uint32_t>& folder
             byType[e.type].Add(e.files, e.bytes, e.allocated);
         }
     }
-    for (size_t t = 0; t < byType.size(); ++t) {
-        if (byType[t].files == 0) continue;
-        byType[t].type = typeNames[t];
-        sums.push_back(std::move(byType[t]));
-    }
-    return sums;
+    return Named(std::move(byType), typeNames);
+}
+
+std::vector<TypeTotals> TypeBreakdown::OwnersBelow(const std::vector<uint32_t>& folders) const
+{
+    if (folders.empty() || folderOwners.empty()) return {};
+    const std::vector<bool> marked = MarkBelow(folderParents, folders);
+    std::vector<TypeTotals> byOwner(ownerNames.size());
+    // A folder with one owner: its own files are its type entries.
+    for (const std::deque<Entry>& part : entries)
+        for (const Entry& e : part) {
+            if (e.folder >= marked.size() || !marked[e.folder] || e.folder >= folderOwners.size())
+                continue;
+            const uint32_t owner = folderOwners[e.folder];
+            if (owner < byOwner.size()) byOwner[owner].Add(e.files, e.bytes, e.allocated);
+        }
+    for (const std::deque<Entry>& part : ownerEntries)
+        for (const Entry& e : part)
+            if (e.folder < marked.size() && marked[e.folder] && e.type < byOwner.size())
+                byOwner[e.type].Add(e.files, e.bytes, e.allocated);
+    return Named(std::move(byOwner), ownerNames);
 }
 
 void SubtractTypes(std::vector<TypeTotals>& types, const std::vector<TypeTotals>& part)

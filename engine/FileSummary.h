@@ -11,7 +11,10 @@
 // - a file's type is its name's last suffix after a ".", ASCII letters lower-cased, at most
 //   kMaxTypeLength bytes; a name without one, ending with its ".", starting with its only ".",
 //   or whose suffix is longer counts as kNoType;
-// - at most kMaxTypes types are named, everything beyond counts as kOtherTypes.
+// - at most kMaxTypes types are named, everything beyond counts as kOtherTypes;
+// - a file's owner is its user and group numbers, written OwnerKey(uid, gid) ("1000:100");
+//   owners are summed and bounded as types are (TypeTotals::type holds the key, kOtherTypes
+//   the owners beyond kMaxTypes).
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +42,8 @@ struct KeptFile {
     FileTime modified;
     // Which file the scan counted: moving it to the trash later checks that it is still this one.
     FileIdentity identity;
+    uint32_t uid = 0;
+    uint32_t gid = 0;
 
     uint64_t Rank() const { return allocated > bytes ? allocated : bytes; }
     bool operator==(const KeptFile&) const = default;
@@ -89,6 +94,11 @@ inline bool TypeRanksBefore(const TypeTotals& a, const TypeTotals& b)
     return ra != rb ? ra > rb : a.type < b.type;
 }
 
+// An owner's key as FileSummary::owners and the breakdown name it.
+std::string OwnerKey(uint32_t uid, uint32_t gid);
+// The numbers of an OwnerKey; false for kOtherTypes or any other text.
+bool ParseOwnerKey(std::string_view key, uint32_t& uid, uint32_t& gid);
+
 // Where a scan counted its types, so that the part of them below one of its folders is known
 // (when that folder is scanned again): the scan's folders, parents before their children (the
 // first is the scan's own folder), and each folder's own files summed per type.
@@ -105,11 +115,22 @@ struct TypeBreakdown {
     std::vector<std::string> typeNames;
     // In parts (one per scanning thread), each in blocks: made without copying.
     std::vector<std::deque<Entry>> entries;
+    // Owners the same way, kept cheap for the common folder whose own files have one owner:
+    // folderOwners holds that owner (an index into ownerNames), kNoOwner for a folder without
+    // files, kMixedOwners for one whose owners are in ownerEntries (Entry::type an index into
+    // ownerNames). Empty for breakdowns made without owners.
+    static constexpr uint32_t kNoOwner = UINT32_MAX;
+    static constexpr uint32_t kMixedOwners = UINT32_MAX - 1;
+    std::vector<std::string> ownerNames;
+    std::vector<uint32_t> folderOwners;
+    std::vector<std::deque<Entry>> ownerEntries;
 
     // The index of the folder whose key hashes to `hash`, or -1.
     int64_t FindFolder(uint64_t hash) const;
     // The sums per type of the files of `folders` (indices) and of every folder below them.
     std::vector<TypeTotals> Below(const std::vector<uint32_t>& folders) const;
+    // The same per owner.
+    std::vector<TypeTotals> OwnersBelow(const std::vector<uint32_t>& folders) const;
     // Each folder's main type over its whole subtree (an index into typeNames, or -1 for a
     // folder without files), by size on the disk. An estimate in one pass: a folder keeps its
     // own largest type or a child's main type, whichever is larger, summing the two when they
@@ -132,6 +153,8 @@ struct FileSummary {
     // How a finished scan's types are spread over its folders (none for summaries made
     // otherwise, or while a scan runs).
     std::shared_ptr<TypeBreakdown> breakdown = nullptr;
+    // Per owner (keys from OwnerKey), as `types`.
+    std::vector<TypeTotals> owners = {};
 };
 
 // `types` less `part` (type by type; a type `types` does not name comes off kOtherTypes),

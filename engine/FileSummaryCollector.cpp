@@ -16,6 +16,17 @@ FileSummaryCollector::Counters& FileSummaryCollector::FindCounters(std::string_v
     return counters;
 }
 
+FileSummaryCollector::Counters& FileSummaryCollector::FindOwner(uint64_t key)
+{
+    m_lastOwnerKey = key;
+    if (auto it = m_owners.find(key); it != m_owners.end()) return it->second;
+    if (m_owners.size() >= kMaxTypes) return m_otherOwners;
+    std::lock_guard guard(m_lock);
+    Counters& counters = m_owners.try_emplace(key).first->second;
+    counters.index = static_cast<uint32_t>(m_owners.size() - 1);
+    return counters;
+}
+
 void FileSummaryCollector::Offer(KeptFile file)
 {
     if (m_heap.size() == m_limit && !RanksBefore(file, m_heap.front())) return;
@@ -39,6 +50,7 @@ FileSummary FileSummaryCollector::Snapshot() const
     summary.largest = m_heap;
     std::sort(summary.largest.begin(), summary.largest.end(), RanksBefore);
     AddTypes(summary);
+    AddOwners(summary);
     return summary;
 }
 
@@ -50,22 +62,41 @@ FileSummary FileSummaryCollector::Take()
     m_heap.clear();
     std::sort(summary.largest.begin(), summary.largest.end(), RanksBefore);
     AddTypes(summary);
+    AddOwners(summary);
     return summary;
+}
+
+namespace {
+
+// A collector's counted sums as totals named `name`, none for an empty one.
+template <class Counters>
+void AddTotals(std::vector<TypeTotals>& totals, std::string name, const Counters& c)
+{
+    const uint64_t files = c.files.load(std::memory_order_relaxed);
+    if (files == 0) return;
+    totals.push_back({std::move(name), files, c.bytes.load(std::memory_order_relaxed),
+                      c.allocated.load(std::memory_order_relaxed)});
+}
+
+}  // namespace
+
+// Called under m_lock.
+void FileSummaryCollector::AddOwners(FileSummary& summary) const
+{
+    summary.owners.reserve(m_owners.size() + 1);
+    for (const auto& [key, counters] : m_owners)
+        AddTotals(summary.owners,
+                  OwnerKey(static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key)), counters);
+    AddTotals(summary.owners, std::string(kOtherTypes), m_otherOwners);
+    RankAndBoundTypes(summary.owners);
 }
 
 // Called under m_lock.
 void FileSummaryCollector::AddTypes(FileSummary& summary) const
 {
     summary.types.reserve(m_types.size() + 1);
-    auto add = [&](std::string_view type, const Counters& c) {
-        const uint64_t files = c.files.load(std::memory_order_relaxed);
-        if (files == 0) return;
-        summary.types.push_back({std::string(type), files,
-                                 c.bytes.load(std::memory_order_relaxed),
-                                 c.allocated.load(std::memory_order_relaxed)});
-    };
-    for (const auto& [type, counters] : m_types) add(type, counters);
-    add(kOtherTypes, m_other);
+    for (const auto& [type, counters] : m_types) AddTotals(summary.types, type, counters);
+    AddTotals(summary.types, std::string(kOtherTypes), m_other);
     RankAndBoundTypes(summary.types);
 }
 
@@ -90,14 +121,16 @@ FileSummary RunningFileSummary::Take()
     for (const auto& collector : m_collectors) parts.push_back(collector->Take());
     FileSummary summary = MergeSummaries(std::move(parts), m_limit);
     auto breakdown = std::make_shared<TypeBreakdown>();
-    std::unordered_map<std::string, uint32_t> typeIndex;
+    std::unordered_map<std::string, uint32_t> typeIndex, ownerIndex;
     size_t folders = 0;
     for (const auto& collector : m_collectors)
         for (const auto& f : collector->m_folders) folders = std::max<size_t>(folders, f.id + 1u);
     breakdown->folderHashes.assign(folders, 0);
     breakdown->folderParents.assign(folders, 0);
+    breakdown->folderOwners.assign(folders, TypeBreakdown::kNoOwner);
     breakdown->entries.reserve(m_collectors.size());
-    for (const auto& collector : m_collectors) collector->MoveBreakdown(*breakdown, typeIndex);
+    for (const auto& collector : m_collectors)
+        collector->MoveBreakdown(*breakdown, typeIndex, ownerIndex);
     if (!breakdown->folderHashes.empty()) summary.breakdown = std::move(breakdown);
     return summary;
 }
@@ -109,13 +142,32 @@ void FileSummaryCollector::EndFolder(uint32_t id)
             m_entries.push_back({id, f.type->index, f.files, f.bytes, f.allocated});
     } catch (const std::bad_alloc&) {
         m_folderTypes.clear();  // never counted for the next folder
+        m_folderOwners.clear();
         throw;
     }
     m_folderTypes.clear();
+    EndFolderOwners(id);
+}
+
+void FileSummaryCollector::EndFolderOwners(uint32_t id)
+{
+    try {
+        if (m_folderOwners.size() == 1) {
+            m_singleOwners.push_back({id, m_folderOwners.front().type->index});
+        } else {
+            for (const FolderType& f : m_folderOwners)
+                m_ownerEntries.push_back({id, f.type->index, f.files, f.bytes, f.allocated});
+        }
+    } catch (const std::bad_alloc&) {
+        m_folderOwners.clear();
+        throw;
+    }
+    m_folderOwners.clear();
 }
 
 void FileSummaryCollector::MoveBreakdown(TypeBreakdown& breakdown,
-                                         std::unordered_map<std::string, uint32_t>& typeIndex)
+                                         std::unordered_map<std::string, uint32_t>& typeIndex,
+                                         std::unordered_map<std::string, uint32_t>& ownerIndex)
 {
     // Taken from the front, so that the blocks go as the arrays fill.
     while (!m_folders.empty()) {
@@ -125,16 +177,41 @@ void FileSummaryCollector::MoveBreakdown(TypeBreakdown& breakdown,
         m_folders.pop_front();
     }
     std::vector<uint32_t> global(m_types.size(), 0);
-    auto number = [&](std::string_view name) {
-        auto [it, added] = typeIndex.try_emplace(std::string(name),
-                                                 static_cast<uint32_t>(breakdown.typeNames.size()));
-        if (added) breakdown.typeNames.emplace_back(name);
+    auto number = [](std::unordered_map<std::string, uint32_t>& index,
+                     std::vector<std::string>& names, std::string name) {
+        auto [it, added] = index.try_emplace(name, static_cast<uint32_t>(names.size()));
+        if (added) names.push_back(std::move(name));
         return it->second;
     };
     for (const auto& [type, counters] : m_types)
-        if (counters.index < global.size()) global[counters.index] = number(type);
-    const uint32_t other = number(kOtherTypes);
+        if (counters.index < global.size())
+            global[counters.index] = number(typeIndex, breakdown.typeNames, type);
+    const uint32_t other = number(typeIndex, breakdown.typeNames, std::string(kOtherTypes));
     for (TypeBreakdown::Entry& e : m_entries) e.type = e.type < global.size() ? global[e.type] : other;
     breakdown.entries.push_back(std::move(m_entries));
     m_entries.clear();
+
+    std::vector<uint32_t> owners(m_owners.size(), 0);
+    for (const auto& [key, counters] : m_owners)
+        if (counters.index < owners.size())
+            owners[counters.index] =
+                number(ownerIndex, breakdown.ownerNames,
+                       OwnerKey(static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key)));
+    const uint32_t otherOwners = number(ownerIndex, breakdown.ownerNames, std::string(kOtherTypes));
+    auto ownerOf = [&](uint32_t index) {
+        return index < owners.size() ? owners[index] : otherOwners;
+    };
+    while (!m_singleOwners.empty()) {
+        const FolderOwner& f = m_singleOwners.front();
+        if (f.folder < breakdown.folderOwners.size())
+            breakdown.folderOwners[f.folder] = ownerOf(f.owner);
+        m_singleOwners.pop_front();
+    }
+    for (TypeBreakdown::Entry& e : m_ownerEntries) {
+        e.type = ownerOf(e.type);
+        if (e.folder < breakdown.folderOwners.size())
+            breakdown.folderOwners[e.folder] = TypeBreakdown::kMixedOwners;
+    }
+    breakdown.ownerEntries.push_back(std::move(m_ownerEntries));
+    m_ownerEntries.clear();
 }

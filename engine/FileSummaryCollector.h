@@ -4,11 +4,13 @@
 // The largest files and type totals of one scan while it runs: one collector per scanning
 // thread, merged when the scan ends (or whenever a reader asks).
 //
-// Cost per file: a type lookup (a compare with the previous file's type first) and, once the
+// Cost per file: a type lookup (a compare with the previous file's type first), the same for
+// its owner, and, once the
 // heap is full, one comparison with its smallest rank; a path is made only for a file that
 // enters the heap. Memory is bounded by the limit and kMaxTypes, never by the files, beside the
 // breakdown of the types by folder: one entry per folder and one per type of each folder's own
-// files.
+// files, and of the owners: one number per folder, plus one entry per owner of a folder whose
+// own files have several.
 // Threading: each collector has one owner thread, the only one that calls Count. Any thread may
 // call Snapshot at any time. The owner changes the heap and the shape of the type map only
 // under the collector's lock and reads them without it; a type's counters are atomics only the
@@ -39,7 +41,18 @@ public:
         if (!regular || m_limit == 0) return;
         const uint64_t rank = allocated > bytes ? allocated : bytes;
         if (m_heap.size() == m_limit && rank < m_worstRank) return;
-        Offer(KeptFile{makePath(), bytes, allocated, modified, identity});
+        Offer(KeptFile{makePath(), bytes, allocated, modified, identity,
+                       static_cast<uint32_t>(m_lastOwnerKey >> 32),
+                       static_cast<uint32_t>(m_lastOwnerKey)});
+    }
+
+    // The same file's owner, called just before Count (whose kept file takes it).
+    void CountOwner(uint32_t uid, uint32_t gid, uint64_t bytes, uint64_t allocated)
+    {
+        const uint64_t key = (static_cast<uint64_t>(uid) << 32) | gid;
+        if (!m_lastOwner || key != m_lastOwnerKey) m_lastOwner = &FindOwner(key);
+        m_lastOwner->Add(bytes, allocated);
+        AddToFolder(m_folderOwners, m_lastOwner, bytes, allocated);
     }
 
     // The folders walked, for the breakdown of the types: `id` numbers the scan's folders (0
@@ -81,30 +94,36 @@ private:
             std::memcmp(type.data(), m_lastType.data(), type.size()) != 0)
             m_last = &FindCounters(type);
         m_last->Add(bytes, allocated);
-        AddToFolder(m_last, bytes, allocated);
+        AddToFolder(m_folderTypes, m_last, bytes, allocated);
     }
     Counters& FindCounters(std::string_view type);
+    Counters& FindOwner(uint64_t key);
     void Offer(KeptFile file);
     void AddTypes(FileSummary& summary) const;
-    void AddToFolder(const Counters* type, uint64_t bytes, uint64_t allocated)
+    struct FolderType;
+    static void AddToFolder(std::vector<FolderType>& sums, const Counters* type, uint64_t bytes,
+                            uint64_t allocated)
     {
-        if (m_folderTypes.empty() || m_folderTypes.back().type != type) {
-            auto it = std::find_if(m_folderTypes.begin(), m_folderTypes.end(),
+        if (sums.empty() || sums.back().type != type) {
+            auto it = std::find_if(sums.begin(), sums.end(),
                                    [&](const FolderType& f) { return f.type == type; });
-            if (it == m_folderTypes.end()) {
-                m_folderTypes.push_back({type});
+            if (it == sums.end()) {
+                sums.push_back({type});
             } else {
-                std::swap(*it, m_folderTypes.back());  // the last one is tried first
+                std::swap(*it, sums.back());  // the last one is tried first
             }
         }
-        FolderType& f = m_folderTypes.back();
+        FolderType& f = sums.back();
         f.files = SaturatingAdd<uint64_t>(f.files, 1);
         f.bytes = AddSizes(f.bytes, bytes);
         f.allocated = AddSizes(f.allocated, allocated);
     }
     // Moves this collector's folders and entries into `breakdown` (once its thread has ended).
     void MoveBreakdown(TypeBreakdown& breakdown,
-                       std::unordered_map<std::string, uint32_t>& typeIndex);
+                       std::unordered_map<std::string, uint32_t>& typeIndex,
+                       std::unordered_map<std::string, uint32_t>& ownerIndex);
+    void EndFolderOwners(uint32_t id);
+    void AddOwners(FileSummary& summary) const;
     static constexpr uint32_t kOther = UINT32_MAX;  // the index of m_other
     friend class RunningFileSummary;
 
@@ -133,6 +152,18 @@ private:
     std::vector<FolderType> m_folderTypes;  // of the folder being listed
     std::deque<FolderInfo> m_folders;       // in blocks: growing never copies what it holds
     std::deque<TypeBreakdown::Entry> m_entries;  // types as Counters::index
+    // Owners, the same way (keys as (uid << 32) | gid).
+    std::unordered_map<uint64_t, Counters> m_owners;
+    Counters m_otherOwners;  // owners beyond kMaxTypes
+    Counters* m_lastOwner = nullptr;
+    uint64_t m_lastOwnerKey = 0;
+    std::vector<FolderType> m_folderOwners;  // of the folder being listed
+    struct FolderOwner {
+        uint32_t folder;
+        uint32_t owner;  // Counters::index
+    };
+    std::deque<FolderOwner> m_singleOwners;           // folders whose own files have one owner
+    std::deque<TypeBreakdown::Entry> m_ownerEntries;  // the others', owners as Counters::index
 };
 
 class RunningFileSummary {

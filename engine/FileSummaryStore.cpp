@@ -105,10 +105,10 @@ std::vector<KeptFile> FileSummaryStore::LargestBelow(std::string_view folder, si
 
 // A source's types less the parts of its tree that deeper sources count now (when its breakdown
 // says where it counted them).
-std::vector<TypeTotals> FileSummaryStore::TypesLessDeeper(const std::vector<Source>& sources,
-                                                          const Source& source)
+std::vector<TypeTotals> FileSummaryStore::TotalsLessDeeper(const std::vector<Source>& sources,
+                                                           const Source& source, const Kind& kind)
 {
-    std::vector<TypeTotals> types = source.summary->types;
+    std::vector<TypeTotals> types = source.summary->*kind.totals;
     const TypeBreakdown* breakdown = source.summary->breakdown.get();
     if (!breakdown) return types;
     std::vector<uint32_t> replaced;
@@ -118,13 +118,13 @@ std::vector<TypeTotals> FileSummaryStore::TypesLessDeeper(const std::vector<Sour
         const int64_t folder = breakdown->FindFolder(FolderStatsTable::HashPath(deeper.root));
         if (folder > 0) replaced.push_back(static_cast<uint32_t>(folder));
     }
-    if (!replaced.empty()) SubtractTypes(types, breakdown->Below(replaced));
+    if (!replaced.empty()) SubtractTypes(types, (breakdown->*kind.below)(replaced));
     return types;
 }
 
 // The types of the files below `top` that the sources at or below it count, each file once.
-std::vector<TypeTotals> FileSummaryStore::CurrentTypes(const std::vector<Source>& sources,
-                                                       std::string_view top)
+std::vector<TypeTotals> FileSummaryStore::CurrentTotals(const std::vector<Source>& sources,
+                                                        std::string_view top, const Kind& kind)
 {
     // A source inside one that cannot tell where it counted its files is counted by that one.
     auto hidden = [&](const Source& source) {
@@ -136,11 +136,58 @@ std::vector<TypeTotals> FileSummaryStore::CurrentTypes(const std::vector<Source>
     std::vector<FileSummary> parts;
     for (const Source& source : sources)
         if (IsAtOrBelow(source.root, top) && !hidden(source))
-            parts.push_back({{}, TypesLessDeeper(sources, source)});
+            parts.push_back({{}, TotalsLessDeeper(sources, source, kind)});
     return MergeSummaries(std::move(parts), 0).types;
 }
 
 FolderTypes FileSummaryStore::TypesOf(std::string_view folder) const
+{
+    return KindOf(folder, kTypes);
+}
+
+FolderTypes FileSummaryStore::OwnersOf(std::string_view folder) const
+{
+    {
+        std::lock_guard guard(m_lock);
+        std::vector<FileSummary> snapshots;
+        const std::vector<Source> sources = Sources(snapshots);
+        const Source* holder = nullptr;
+        for (const Source& source : sources)
+            if (folder.size() > source.root.size() && IsAtOrBelow(folder, source.root) &&
+                (!holder || source.root.size() > holder->root.size()))
+                holder = &source;
+        if (holder) {
+            if (auto held = HeldBelow(sources, *holder, folder, kOwners)) {
+                std::vector<FileSummary> parts(2);
+                parts[0].types = std::move(*held);
+                parts[1].types = CurrentTotals(sources, folder, kOwners);
+                return {std::string(folder), MergeSummaries(std::move(parts), 0).types};
+            }
+        }
+    }
+    return KindOf(folder, kOwners);
+}
+
+std::optional<std::vector<TypeTotals>> FileSummaryStore::HeldBelow(
+    const std::vector<Source>& sources, const Source& holder, std::string_view folder,
+    const Kind& kind)
+{
+    const TypeBreakdown* breakdown = holder.summary->breakdown.get();
+    if (!breakdown) return std::nullopt;
+    const int64_t index = breakdown->FindFolder(FolderStatsTable::HashPath(folder));
+    if (index <= 0) return std::nullopt;
+    std::vector<TypeTotals> totals = (breakdown->*kind.below)({static_cast<uint32_t>(index)});
+    std::vector<uint32_t> replaced;
+    for (const Source& deeper : sources) {
+        if (!IsAtOrBelow(deeper.root, folder)) continue;
+        const int64_t at = breakdown->FindFolder(FolderStatsTable::HashPath(deeper.root));
+        if (at > 0) replaced.push_back(static_cast<uint32_t>(at));
+    }
+    if (!replaced.empty()) SubtractTypes(totals, (breakdown->*kind.below)(replaced));
+    return totals;
+}
+
+FolderTypes FileSummaryStore::KindOf(std::string_view folder, const Kind& kind) const
 {
     std::lock_guard guard(m_lock);
     std::vector<FileSummary> snapshots;
@@ -148,7 +195,7 @@ FolderTypes FileSummaryStore::TypesOf(std::string_view folder) const
     const bool scannedInside = std::any_of(sources.begin(), sources.end(), [&](const Source& s) {
         return IsAtOrBelow(s.root, folder);
     });
-    if (scannedInside) return {std::string(folder), CurrentTypes(sources, folder)};
+    if (scannedInside) return {std::string(folder), CurrentTotals(sources, folder, kind)};
     const Source* holder = nullptr;
     for (const Source& source : sources) {
         if (IsAtOrBelow(folder, source.root) &&
@@ -156,7 +203,7 @@ FolderTypes FileSummaryStore::TypesOf(std::string_view folder) const
             holder = &source;
     }
     if (!holder) return {};
-    return {std::string(holder->root), CurrentTypes(sources, holder->root)};
+    return {std::string(holder->root), CurrentTotals(sources, holder->root, kind)};
 }
 
 MainTypeMap FileSummaryStore::MainTypesBelow(std::string_view folder) const

@@ -14,7 +14,8 @@
 //   that holds F, taken from the deepest summary that covers each file's path;
 // - types are only known per scan: F's types are those of the scans inside F, or of the scan
 //   that holds F when F was not scanned itself (the result says which folder they count), each
-//   file counted by the deepest scan that covers it.
+//   file counted by the deepest scan that covers it;
+// - owners (user and group numbers, see OwnerKey) follow the rules of types.
 // Threading: every member may be called from any thread; one mutex guards the store. A running
 // scan's collectors are read under their own locks, never the store's while a scan thread
 // waits on it (scan threads touch the store only when they begin and end).
@@ -22,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +48,9 @@ public:
     // The largest kept files below `folder` (a table key), in rank order, at most `limit`.
     std::vector<KeptFile> LargestBelow(std::string_view folder, size_t limit) const;
     FolderTypes TypesOf(std::string_view folder) const;
+    // The owners' totals as TypesOf gives the types' (TypeTotals::type holds OwnerKey), but
+    // for `folder` itself wherever the scan that holds it says where it counted its files.
+    FolderTypes OwnersOf(std::string_view folder) const;
     // The main types of the folders at and below `folder` that ended scans counted, each from
     // the deepest scan that counted it.
     MainTypeMap MainTypesBelow(std::string_view folder) const;
@@ -68,10 +73,24 @@ private:
     // among those that nest. Called under m_lock.
     std::vector<Source> Sources(std::vector<FileSummary>& snapshots) const;
     void StoreLocked(const std::string& root, FileSummary summary);
-    static std::vector<TypeTotals> TypesLessDeeper(const std::vector<Source>& sources,
-                                                   const Source& source);
-    static std::vector<TypeTotals> CurrentTypes(const std::vector<Source>& sources,
-                                                std::string_view top);
+    // What a summary sums per kind of file: its types or its owners.
+    struct Kind {
+        std::vector<TypeTotals> FileSummary::*totals;
+        std::vector<TypeTotals> (TypeBreakdown::*below)(const std::vector<uint32_t>&) const;
+    };
+    static constexpr Kind kTypes{&FileSummary::types, &TypeBreakdown::Below};
+    static constexpr Kind kOwners{&FileSummary::owners, &TypeBreakdown::OwnersBelow};
+    FolderTypes KindOf(std::string_view folder, const Kind& kind) const;
+    // The part of `holder`'s totals below `folder`, less what deeper sources count now; null
+    // when its breakdown does not know `folder`.
+    static std::optional<std::vector<TypeTotals>> HeldBelow(const std::vector<Source>& sources,
+                                                            const Source& holder,
+                                                            std::string_view folder,
+                                                            const Kind& kind);
+    static std::vector<TypeTotals> TotalsLessDeeper(const std::vector<Source>& sources,
+                                                    const Source& source, const Kind& kind);
+    static std::vector<TypeTotals> CurrentTotals(const std::vector<Source>& sources,
+                                                 std::string_view top, const Kind& kind);
     static void RemoveFromBreakdown(TypeBreakdown& breakdown, std::string_view path,
                                     std::string_view type, uint64_t bytes, uint64_t allocated);
 

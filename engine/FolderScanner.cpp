@@ -41,11 +41,12 @@ struct FileBatch {
     uint64_t allocated = 0;
     uint32_t files = 0;
     uint64_t newest = 0;
+    uint64_t oldBytes = 0;
 
     FolderTotals AsTotals() const
     {
         return {CInt64::FromBits(bytes), CInt64::FromBits(allocated), files,
-                FileTime::FromTicks(newest)};
+                FileTime::FromTicks(newest), CInt64::FromBits(oldBytes)};
     }
 };
 
@@ -94,6 +95,7 @@ public:
         : m_session(session),
           m_clusterSize(clusterSize),
           m_options(options),
+          m_oldBefore(OldBefore(options.now)),
           m_summary(std::make_shared<RunningFileSummary>(std::max(options.threads, 1u),
                                                          options.largestFiles)),
           m_scratch(std::max(options.threads, 1u)),
@@ -247,6 +249,8 @@ private:
         batch.files += 1;
         const uint64_t time = TicksFromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
         if (time > batch.newest) batch.newest = time;
+        if (time < m_oldBefore) batch.oldBytes = AddSizes(batch.oldBytes, size);
+        scratch.summary.CountOwner(st.st_uid, st.st_gid, size, allocated);
         scratch.summary.Count(name, S_ISREG(st.st_mode), size, allocated, FileTime::FromTicks(time),
                               IdentityOf(st), [&] { return PathOf(folder) + name; });
     }
@@ -275,9 +279,18 @@ private:
         delete node;
     }
 
+    // Files written before this (file-time ticks) count as old.
+    static uint64_t OldBefore(FileTime now)
+    {
+        const uint64_t ticks = (now.IsZero() ? CurrentFileTime() : now).Ticks();
+        constexpr uint64_t age = kOldAfterDays * kTicksPerDay;
+        return ticks > age ? ticks - age : 0;
+    }
+
     ScanSession& m_session;
     const uint32_t m_clusterSize;
     const ScanOptions& m_options;
+    const uint64_t m_oldBefore;
     std::string m_rootPath;
     std::vector<uint32_t> m_patternNumbers;  // the session's number of each skip pattern
     LinkSet m_links;

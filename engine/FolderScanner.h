@@ -64,6 +64,8 @@ struct ScanOptions {
     // How many of the largest regular files the scan keeps (with the file types it totals) in
     // the session's file summaries.
     size_t largestFiles = kDefaultLargestFiles;
+    // The time files' ages are measured against (FolderTotals::oldBytes); zero: the scan's start.
+    FileTime now;
     // Test seam: called on the listing thread with a folder's key just before it is opened.
     std::function<void(const std::string& key)> beforeListing;
 };

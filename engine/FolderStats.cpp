@@ -10,6 +10,8 @@ FolderTotals AtomicTotals::Snapshot() const
         CInt64::FromBits(static_cast<uint64_t>(m_allocated.load(std::memory_order_relaxed)));
     t.files = static_cast<uint32_t>(m_files.load(std::memory_order_relaxed));
     t.newest = FileTime::FromTicks(m_newest.load(std::memory_order_relaxed));
+    t.oldBytes =
+        CInt64::FromBits(static_cast<uint64_t>(m_oldBytes.load(std::memory_order_relaxed)));
     return t;
 }
 
@@ -18,6 +20,7 @@ void AtomicTotals::Add(const FolderTotals& delta)
     constexpr auto relaxed = std::memory_order_relaxed;
     if (delta.bytes.Bits()) SaturatingFetchAdd(m_bytes, delta.bytes.Signed(), relaxed);
     if (delta.allocated.Bits()) SaturatingFetchAdd(m_allocated, delta.allocated.Signed(), relaxed);
+    if (delta.oldBytes.Bits()) SaturatingFetchAdd(m_oldBytes, delta.oldBytes.Signed(), relaxed);
     if (delta.files) SaturatingFetchAdd(m_files, static_cast<int32_t>(delta.files), relaxed);
     FoldNewest(delta.newest);
 }

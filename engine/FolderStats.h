@@ -49,6 +49,7 @@ public:
 private:
     std::atomic<int64_t> m_bytes{0};
     std::atomic<int64_t> m_allocated{0};
+    std::atomic<int64_t> m_oldBytes{0};
     std::atomic<uint64_t> m_newest{0};
     std::atomic<int32_t> m_files{0};
 };

@@ -14,12 +14,18 @@
 #include "engine/FileTime.h"
 
 inline constexpr uint32_t kLargestFileCount = std::numeric_limits<int32_t>::max();
+// A file not written for this many days counts as old (FolderTotals::oldBytes).
+inline constexpr uint64_t kOldAfterDays = 365;
+inline constexpr uint64_t kTicksPerDay = 86400ULL * 10000000ULL;
 
 struct FolderTotals {
     CInt64 bytes;      // sum of the sizes of the files counted
     CInt64 allocated;  // the same sizes, each rounded up to whole clusters
     uint32_t files = 0;
     FileTime newest;  // newest write time seen; zero: none yet
+    // The part of `bytes` in files not written for kOldAfterDays before the time of the scan
+    // that counted them (each scan measures against its own start).
+    CInt64 oldBytes = CInt64();
 
     bool operator==(const FolderTotals&) const = default;
     // True when a sum was held at its largest value: it counted more than it shows.
@@ -65,6 +71,19 @@ inline CInt64 ClusterOverhead(const FolderTotals& t)
 inline CInt64 SizeWithOverhead(const FolderTotals& t)
 {
     return BytesWithinAllocation(t) + ClusterOverhead(t);
+}
+
+// The delta that takes a folder's ancestors from `before` to `after` (its totals before and after
+// a rescan): files as a change modulo 2^32, the time `after`'s.
+inline FolderTotals ChangeBetween(const FolderTotals& before, const FolderTotals& after)
+{
+    FolderTotals delta;
+    delta.bytes = after.bytes - before.bytes;
+    delta.allocated = after.allocated - before.allocated;
+    delta.files = after.files - before.files;  // a drop wraps and adds back
+    delta.newest = after.newest;
+    delta.oldBytes = after.oldBytes - before.oldBytes;
+    return delta;
 }
 
 // Folding a time into `newest`: it becomes the time only when the time is newer.

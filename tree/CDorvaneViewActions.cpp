@@ -146,6 +146,7 @@ void CDorvaneView::RemoveDeletedFolder(const std::string& path)
         delta.allocated = CInt64() - old.allocated;
         delta.files = 0u - old.files;  // modulo 2^32
         delta.newest = old.newest;
+        delta.oldBytes = CInt64() - old.oldBytes;
         doc->PropagateToAncestors(path, delta);
     }
     m_tree->DeleteItem(item);

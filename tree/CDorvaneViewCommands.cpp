@@ -211,12 +211,7 @@ void CDorvaneView::CorrectAncestors(const std::string& path, const FolderTotals&
     if (!doc) return;
     FolderTotals newTotals;
     if (FolderStatsRef stats = doc->FindFolderStats(path)) newTotals = stats->total.Snapshot();
-    FolderTotals delta;
-    delta.bytes = newTotals.bytes - oldTotals.bytes;
-    delta.allocated = newTotals.allocated - oldTotals.allocated;
-    delta.files = newTotals.files - oldTotals.files;  // modulo 2^32: a drop wraps and adds back
-    delta.newest = newTotals.newest;
-    doc->PropagateToAncestors(path, delta);
+    doc->PropagateToAncestors(path, ChangeBetween(oldTotals, newTotals));
 }
 
 void CDorvaneView::RelistSubfolders(FolderNode* item)
