@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "cli/MetricsOutput.h"
+#include "cli/OwnerRows.h"
 #include "cli/PatternFile.h"
 #include "cli/ScanCommandLine.h"
 #include "cli/SnapshotCommands.h"
@@ -30,6 +31,7 @@
 #include "engine/DriveUsage.h"
 #include "engine/DriveUsageScan.h"
 #include "engine/FileSummaryFormat.h"
+#include "engine/OwnerNames.h"
 #include "engine/StatisticsDocument.h"
 #include "engine/ValueFormat.h"
 #include "history/ImportedSnapshot.h"
@@ -135,6 +137,19 @@ bool ReadSkipPatterns(const ScanCommandLine& line, SkipPatterns& patterns, std::
     return true;
 }
 
+// --older-than and --newer-than as the write times they keep, days counted back from `now`.
+KeptFileWindow AgeWindow(const ScanCommandLine& line, FileTime now)
+{
+    auto daysBack = [&](uint64_t days) {
+        const uint64_t back = days * kTicksPerDay;
+        return now.Ticks() > back ? now.Ticks() - back : 0;
+    };
+    KeptFileWindow window;
+    if (line.olderThanDays) window.writtenBefore = daysBack(*line.olderThanDays);
+    if (line.newerThanDays) window.writtenFrom = daysBack(*line.newerThanDays);
+    return window;
+}
+
 void ApplyOptions(StatisticsDocument& document, const ScanCommandLine& line)
 {
     document.m_useDriveClusterSize = line.clusterSize ? 0 : 1;
@@ -147,7 +162,8 @@ void ApplyOptions(StatisticsDocument& document, const ScanCommandLine& line)
     // The whole file system as its blocks hold it, as the window measures it too.
     if (line.driveUsage) UseDriveUsageAccounting(document);
     if (line.largest) document.m_largestFiles = *line.largest;
-    if (line.types) document.m_largestFiles = 0;  // only the types are written
+    if (line.types || line.owners) document.m_largestFiles = 0;  // only the totals are written
+    document.m_largestWindow = AgeWindow(line, CurrentFileTime());
 }
 
 // WriteFileSummary for --raw and --json.
@@ -170,11 +186,18 @@ void WriteFileSummaryTable(const FileSummaryStore& store, const std::string& key
     table.Finish();
 }
 
-// The largest files or the file types of the scan, when asked for instead of folder rows.
+// The largest files, the file types or the owners of the scan, when asked for instead of
+// folder rows.
 void WriteFileSummary(const StatisticsDocument& document, const std::string& key,
-                      const ScanCommandLine& line, std::ostream& out)
+                      const ScanCommandLine& line, std::ostream& out, const TreeRowsExtra* extra)
 {
     const FileSummaryStore& store = document.Session()->m_fileSummaries;
+    if (line.owners) {
+        OwnerNames names;
+        WriteOwnerRows(store.OwnersOf(key).types, extra ? extra->baseline : nullptr,
+                       extra && extra->blank, line.style, names, out);
+        return;
+    }
     if (line.style != OutputStyle::Export) {
         WriteFileSummaryTable(store, key, line, out);
         return;
@@ -192,8 +215,8 @@ void WriteFileSummary(const StatisticsDocument& document, const std::string& key
 void WriteOutput(const StatisticsDocument& document, const std::string& key,
                  const ScanCommandLine& line, std::ostream& out, const TreeRowsExtra* extra)
 {
-    if (line.largest || line.types) {
-        WriteFileSummary(document, key, line, out);
+    if (line.largest || line.types || line.owners) {
+        WriteFileSummary(document, key, line, out, extra);
         return;
     }
     TreeRowsFormat format{line.depth, line.filesColumn, line.longFormat,
@@ -451,6 +474,7 @@ int ScanAndWrite(const std::string& key, const std::string& scanKey, const ScanC
     document->OnNewDocument();  // as the window's start does: a fresh session, stop flag clear
     ApplyOptions(*document, line);
     if (comparison) comparison->CheckCounting(SettingsOfScan(*document, scanKey), streams.err);
+    if (comparison && line.owners) comparison->CheckOwners(key, streams.err);
     if (!patterns->Empty()) document->m_skipPatterns = patterns;
     ProgressLine progress(streams.err, streams.progress);
     std::optional<PendingSave> pendingSave;

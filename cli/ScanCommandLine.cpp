@@ -40,6 +40,11 @@ const char* const kScanUsage =
     "                      Size, Allocated, Modified (UTC ISO 8601), Path\n"
     "  --types             write the file types instead of folder rows: Type, Files, Size,\n"
     "                      Allocated, largest first\n"
+    "  --owners            write the files' owners instead of folder rows: Owner, Files,\n"
+    "                      Size, Allocated, largest first (with --compare SNAP: Before and\n"
+    "                      Change, each owner's size in that snapshot of FOLDER and since)\n"
+    "  --older-than DAYS   with --largest: only files not written for more than DAYS days\n"
+    "  --newer-than DAYS   with --largest: only files written within the last DAYS days\n"
     "  -o FILE             write to FILE instead of standard output (- for standard output)\n"
     "  --list-unreadable   name each folder that could not be read, and why, on standard\n"
     "                      error\n"
@@ -212,6 +217,9 @@ std::string ApplyValue(ScanCommandLine& line, const std::string& name, const std
         if (!number || *number < 1 || *number > 10000000)
             return "--largest needs a number from 1 to 10000000";
         line.largest = static_cast<size_t>(*number);
+    } else if (name == "--older-than" || name == "--newer-than") {
+        if (!number || *number > 1000000) return name + " needs a number of days from 0 to 1000000";
+        (name == "--older-than" ? line.olderThanDays : line.newerThanDays) = *number;
     } else if (name == "--jobs") {
         if (!number || *number < 1 || *number > 1024) return "--jobs needs a number from 1 to 1024";
         line.jobs = static_cast<unsigned>(*number);
@@ -275,6 +283,20 @@ std::string CheckSnapshotOptions(const ScanCommandLine& line)
     return {};
 }
 
+// --owners replaces the rows as --types does; the age bounds narrow --largest.
+std::string CheckOwnerAndAgeOptions(const ScanCommandLine& line)
+{
+    if ((line.olderThanDays || line.newerThanDays) && !line.largest)
+        return "--older-than and --newer-than go with --largest";
+    if (!line.owners) return {};
+    if (line.largest || line.types) return "--owners cannot be combined with --largest or --types";
+    if (line.ncdu || line.driveUsage || line.prometheus || !line.treemapFile.empty() ||
+        line.fromSnapshot || line.listSnapshots)
+        return "--owners writes the owners of a scan: no --ncdu, --drive-usage, --prometheus, "
+               "--treemap, --from-snapshot or --snapshots";
+    return {};
+}
+
 // --treemap replaces the rows: nothing else that replaces them goes with it (the metrics of
 // --prometheus neither), and --size and --color-by go only with it. `styleFlag` is --raw or
 // --json when given: they shape rows, and the map writes none.
@@ -304,15 +326,16 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
         {"--drive-usage", &ScanCommandLine::driveUsage},
         {"--prometheus", &ScanCommandLine::prometheus},
         {"--types", &ScanCommandLine::types},
+        {"--owners", &ScanCommandLine::owners},
         {"--help", &ScanCommandLine::help},
         {"--version", &ScanCommandLine::version},
         {"--save", &ScanCommandLine::save},
         {"--snapshots", &ScanCommandLine::listSnapshots}};
     static const char* const kValued[] = {
-        "--depth",   "--sort",    "--cluster-size", "--jobs",
-        "-o",        "--db",      "--compare",      "--from-snapshot",
-        "--largest", "--exclude", "--exclude-from", "--import",
-        "--host",    "--treemap", "--size",         "--color-by"};
+        "--depth",        "--sort",       "--cluster-size",  "--jobs",    "-o",
+        "--db",           "--compare",    "--from-snapshot", "--largest", "--exclude",
+        "--exclude-from", "--import",     "--host",          "--treemap", "--size",
+        "--color-by",     "--older-than", "--newer-than"};
 
     ScanCommandLine line;
     AccountingSeen accounting;
@@ -371,10 +394,11 @@ ParseResult ParseScanCommandLine(const std::vector<std::string>& args)
             "--types, --snapshots, --from-snapshot, --drive-usage or --compare");
     if (std::string error = CheckTreemapOptions(line, styleFlag); !error.empty())
         return Fail(error);
+    if (std::string error = CheckOwnerAndAgeOptions(line); !error.empty()) return Fail(error);
     if (!line.importFile.empty()) {
         if (line.ncdu) return Fail("--ncdu writes a scan: it cannot be used with --import");
-        if (line.largest || line.types)
-            return Fail("--largest and --types need a scan: an import has folders only");
+        if (line.largest || line.types || line.owners)
+            return Fail("--largest, --types and --owners need a scan: an import has folders only");
         if (!line.excludes.empty() || !line.excludeFiles.empty() || line.crossMounts ||
             line.driveUsage)
             return Fail("--exclude, --cross-mounts and --drive-usage steer a scan, not --import");

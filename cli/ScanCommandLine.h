@@ -31,6 +31,10 @@ struct ScanCommandLine {
     unsigned jobs = 0;  // 0: automatic
     std::optional<size_t> largest;  // print the N largest files instead of folder rows
     bool types = false;             // print the file types instead of folder rows
+    bool owners = false;            // print the owners' totals instead of folder rows
+    // --largest keeps only files not written for more than / within the last this many days.
+    std::optional<uint64_t> olderThanDays;
+    std::optional<uint64_t> newerThanDays;
     std::string outputFile;  // empty: standard output
     bool ncdu = false;           // write the scan in the ncdu JSON export format instead of rows
     std::string importFile;      // rows of this ncdu JSON export instead of a scan of FOLDER

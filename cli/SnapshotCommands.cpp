@@ -185,6 +185,7 @@ bool PendingSave::SaveScan(const StatisticsDocument& document, const std::string
     SnapshotTree tree =
         SnapshotFromTable(document.Session()->m_folderStats, key, SettingsOfScan(document, key));
     if (!m_host.empty()) tree.info.host = m_host;
+    AddScanOwners(tree, document.Session()->m_fileSummaries);
     if (tree.folders.empty()) {
         err << "kestova-scan: the scan of " << key << " found nothing to save\n";
         return false;
@@ -300,8 +301,8 @@ std::string SignedDigits(int64_t value)
     return digits;
 }
 
-// The change from `before` to `now`. A saturated `now` gives the least the change can be (with
-// a "+" after it); a saturated `before` leaves the change unknown: "?".
+}  // namespace
+
 std::string ChangeText(CInt64 now, CInt64 before)
 {
     if (before.IsSaturated()) return "?";
@@ -310,8 +311,6 @@ std::string ChangeText(CInt64 now, CInt64 before)
     return now.IsSaturated() ? SignedDigits(change) + '+' : SignedDigits(change);
 }
 
-// The change as a number for scripts; none when it is not known (a saturated `before`, or a
-// difference past the largest number).
 Cell ChangeCell(CInt64 now, CInt64 before)
 {
     int64_t change = 0;
@@ -319,6 +318,8 @@ Cell ChangeCell(CInt64 now, CInt64 before)
         return Cell{};
     return change;
 }
+
+namespace {
 
 // What the Size column depends on, in words: which folders and links were counted. (Rounding
 // and allocation change the Allocated column only.)
@@ -335,15 +336,28 @@ void ComparisonColumns::CheckCounting(const ScanSettings& rows, std::ostream& er
     const ScanSettings before = SettingsOfSnapshot(m_baseline.Tree().info);
     m_countedAnotherWay =
         rows.dotFolders != before.dotFolders || rows.linksOnce != before.linksOnce;
+    m_extra.blank = m_countedAnotherWay;
     if (!m_countedAnotherWay) return;
     err << "kestova-scan: snapshot " << m_baseline.Tree().info.id << " was counted another way ("
         << CountingText(before) << ") than these rows (" << CountingText(rows)
         << "): Before and Change are left empty\n";
 }
 
+void ComparisonColumns::CheckOwners(const std::string& folder, std::ostream& err)
+{
+    const SnapshotTree& tree = m_baseline.Tree();
+    if (m_extra.blank || (tree.info.folder == folder && !tree.owners.empty())) return;
+    m_extra.blank = true;
+    err << "kestova-scan: snapshot " << tree.info.id << " keeps no owners of " << folder
+        << (tree.info.folder == folder ? " (it was stored before owners were kept)"
+                                       : " (owners are kept for a snapshot's own folder)")
+        << ": Before and Change are left empty\n";
+}
+
 ComparisonColumns::ComparisonColumns(SnapshotTree baseline) : m_baseline(std::move(baseline))
 {
     m_extra.headings = {"Before", "Change"};
+    m_extra.baseline = &m_baseline.Tree();
     m_extra.fields = [this](const FolderStats& record, bool ownFiles) {
         return Fields(record, ownFiles);
     };

@@ -73,6 +73,14 @@ bool LoadBaseline(const ScanCommandLine& line, const std::string& wanted, const 
 // it is not a date.
 int64_t EndOfDayMs(const std::string& text);
 
+// The change from `before` to `now`, signed with "+" for growth. A saturated `now` gives the
+// least the change can be (with a "+" after it); a saturated `before` leaves the change
+// unknown: "?".
+std::string ChangeText(CInt64 now, CInt64 before);
+// The change as a number for scripts; none when it is not known (a saturated `before`, or a
+// difference past the largest number).
+Cell ChangeCell(CInt64 now, CInt64 before);
+
 // The columns Before and Change of --compare: each row's size (the Size column's value: its own
 // files above the depth, its whole subtree at the depth) in the baseline, empty for a folder the
 // baseline does not have, and the change since, signed, "+" for growth.
@@ -80,6 +88,10 @@ class ComparisonColumns {
 public:
     explicit ComparisonColumns(SnapshotTree baseline);
     const TreeRowsExtra& Extra() const { return m_extra; }
+    const SnapshotTree& BaselineTree() const { return m_baseline.Tree(); }
+    // --owners compares with the baseline's owners, which it has for its own folder only: when
+    // it is not a snapshot of `folder` or has none, says so on `err` and leaves them empty.
+    void CheckOwners(const std::string& folder, std::ostream& err);
 
     // Rows counted another way than the baseline (dot folders counted or skipped, hard links
     // once or each) differ in size from it without any change on the disk: says so on `err` and

@@ -29,11 +29,17 @@
 
 // Columns after the others: their headings, and each row's fields (each after a tab) from the
 // row's record and whether the row shows the folder's own files (above the depth) or its total.
+struct SnapshotTree;
+
 struct TreeRowsExtra {
     std::vector<std::string_view> headings;
     std::function<std::string(const FolderStats& record, bool ownFiles)> fields;
     // The same values as cells, for --raw and --json.
     std::function<std::vector<Cell>(const FolderStats& record, bool ownFiles)> cells;
+    // The snapshot these columns compare with (for rows that are not folders), and whether
+    // its values are left empty (it was counted another way).
+    const SnapshotTree* baseline = nullptr;
+    bool blank = false;
 };
 
 struct TreeRowsFormat {

@@ -49,6 +49,16 @@ struct KeptFile {
     bool operator==(const KeptFile&) const = default;
 };
 
+// Which regular files may enter a list of largest files, by their write time (file-time ticks):
+// from `writtenFrom` up to but not including `writtenBefore`.
+struct KeptFileWindow {
+    uint64_t writtenFrom = 0;
+    uint64_t writtenBefore = UINT64_MAX;
+
+    bool Holds(FileTime t) const { return t.Ticks() >= writtenFrom && t.Ticks() < writtenBefore; }
+    bool operator==(const KeptFileWindow&) const = default;
+};
+
 // True when `a` comes before `b` in the list of largest files.
 inline bool RanksBefore(const KeptFile& a, const KeptFile& b)
 {
@@ -98,6 +108,9 @@ inline bool TypeRanksBefore(const TypeTotals& a, const TypeTotals& b)
 std::string OwnerKey(uint32_t uid, uint32_t gid);
 // The numbers of an OwnerKey; false for kOtherTypes or any other text.
 bool ParseOwnerKey(std::string_view key, uint32_t& uid, uint32_t& gid);
+// Owner totals summed per user alone: each named by its user number in decimal (kOtherTypes
+// stays), in rank order.
+std::vector<TypeTotals> OwnersByUser(const std::vector<TypeTotals>& owners);
 
 // Where a scan counted its types, so that the part of them below one of its folders is known
 // (when that folder is scanned again): the scan's folders, parents before their children (the

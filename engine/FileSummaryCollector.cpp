@@ -100,10 +100,11 @@ void FileSummaryCollector::AddTypes(FileSummary& summary) const
     RankAndBoundTypes(summary.types);
 }
 
-RunningFileSummary::RunningFileSummary(unsigned threads, size_t limit) : m_limit(limit)
+RunningFileSummary::RunningFileSummary(unsigned threads, size_t limit, KeptFileWindow window)
+    : m_limit(limit)
 {
     for (unsigned i = 0; i < std::max(threads, 1u); ++i)
-        m_collectors.push_back(std::make_unique<FileSummaryCollector>(limit));
+        m_collectors.push_back(std::make_unique<FileSummaryCollector>(limit, window));
 }
 
 FileSummary RunningFileSummary::Snapshot() const

@@ -30,7 +30,10 @@
 
 class FileSummaryCollector {
 public:
-    explicit FileSummaryCollector(size_t limit) : m_limit(limit) {}
+    explicit FileSummaryCollector(size_t limit, KeptFileWindow window = {})
+        : m_limit(limit), m_window(window)
+    {
+    }
 
     // One file as the scan counts it; `makePath` gives its full path, called only when needed.
     template <class MakePath>
@@ -38,7 +41,7 @@ public:
                FileTime modified, FileIdentity identity, MakePath&& makePath)
     {
         CountType(name, bytes, allocated);
-        if (!regular || m_limit == 0) return;
+        if (!regular || m_limit == 0 || !m_window.Holds(modified)) return;
         const uint64_t rank = allocated > bytes ? allocated : bytes;
         if (m_heap.size() == m_limit && rank < m_worstRank) return;
         Offer(KeptFile{makePath(), bytes, allocated, modified, identity,
@@ -140,6 +143,7 @@ private:
     };
 
     const size_t m_limit;
+    const KeptFileWindow m_window;
     mutable std::mutex m_lock;
     // A heap whose front is the file that ranks last.
     std::vector<KeptFile> m_heap;
@@ -168,7 +172,7 @@ private:
 
 class RunningFileSummary {
 public:
-    RunningFileSummary(unsigned threads, size_t limit);
+    RunningFileSummary(unsigned threads, size_t limit, KeptFileWindow window = {});
 
     FileSummaryCollector& Collector(unsigned thread) { return *m_collectors[thread]; }
     size_t Limit() const { return m_limit; }

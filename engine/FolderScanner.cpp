@@ -96,8 +96,8 @@ public:
           m_clusterSize(clusterSize),
           m_options(options),
           m_oldBefore(OldBefore(options.now)),
-          m_summary(std::make_shared<RunningFileSummary>(std::max(options.threads, 1u),
-                                                         options.largestFiles)),
+          m_summary(std::make_shared<RunningFileSummary>(
+              std::max(options.threads, 1u), options.largestFiles, options.largestWindow)),
           m_scratch(std::max(options.threads, 1u)),
           m_walk(*this, PolicyOf(options))
     {

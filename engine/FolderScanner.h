@@ -64,6 +64,8 @@ struct ScanOptions {
     // How many of the largest regular files the scan keeps (with the file types it totals) in
     // the session's file summaries.
     size_t largestFiles = kDefaultLargestFiles;
+    // Only files written within this window are kept among the largest.
+    KeptFileWindow largestWindow;
     // The time files' ages are measured against (FolderTotals::oldBytes); zero: the scan's start.
     FileTime now;
     // Test seam: called on the listing thread with a folder's key just before it is opened.

@@ -115,6 +115,7 @@ std::unique_ptr<ScanRequest> StatisticsDocument::MakeScanRequest(std::string_vie
     request->options.actualAllocation = m_actualAllocation != 0;
     request->options.countLinksOnce = m_countLinksOnce != 0;
     request->options.largestFiles = m_largestFiles;
+    request->options.largestWindow = m_largestWindow;
     request->options.threads = ChooseScanThreads(request->path, m_scanThreads);
     request->options.beforeListing = m_beforeListing;
     request->options.crossMounts = m_crossMounts != 0;

@@ -97,6 +97,8 @@ public:
     const std::string& SkipPatternText() const { return m_skipPatternText; }
     // How many of the largest files each scan keeps.
     size_t m_largestFiles = kDefaultLargestFiles;
+    // Which files may be kept among them, by their write time.
+    KeptFileWindow m_largestWindow;
 
     // How long a reset waits for workers.
     std::chrono::milliseconds m_resetWait{10000};

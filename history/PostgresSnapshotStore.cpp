@@ -61,6 +61,21 @@ CREATE TRIGGER snapshot_rows_go_with_it AFTER DELETE ON snapshot
   FOR EACH ROW EXECUTE FUNCTION kestova_snapshot_rows_go();
 )sql";
 
+// Owners came after the first histories: the table is added, under the schema lock, by the
+// first save that has owners, and the schema version stays, so that machines still running an
+// older Kestova go on using the history.
+const char* const kOwnerSchema = R"sql(
+CREATE TABLE IF NOT EXISTS snapshot_owner (
+  snapshot bigint NOT NULL REFERENCES snapshot (id) ON DELETE CASCADE,
+  uid bigint NOT NULL,
+  gid bigint NOT NULL,
+  files bigint NOT NULL,
+  bytes bigint NOT NULL,
+  allocated bigint NOT NULL
+);
+CREATE INDEX IF NOT EXISTS snapshot_owner_by_snapshot ON snapshot_owner (snapshot);
+)sql";
+
 const char* const kInfoColumns =
     "id, folder, time_ms, host, accounting, cluster_size, dot_folders, links_once, folders, "
     "bytes, allocated, files, newest";
@@ -487,6 +502,58 @@ StoreResult PostgresSnapshotStore::LoadInTransaction(int64_t id, SnapshotTree& t
                                : FileTime::FromTicks(static_cast<uint64_t>(Int(r, i, 7)));
     }
     if (!ValidTree(tree)) return damaged;
+    return LoadOwners(id, tree);
+}
+
+StoreResult PostgresSnapshotStore::LoadOwners(int64_t id, SnapshotTree& tree)
+{
+    StoreResult problem;
+    Reply table = m_db->Run(
+        "SELECT count(*) FROM pg_tables WHERE schemaname = current_schema() "
+        "AND tablename = 'snapshot_owner'",
+        problem);
+    if (!table) return problem;
+    if (Int(table.get(), 0, 0) == 0) return {};
+    Reply rows = m_db->Run(
+        "SELECT uid, gid, files, bytes, allocated FROM snapshot_owner WHERE snapshot = $1 "
+        "ORDER BY ctid",
+        problem, Params().Int(id));
+    if (!rows) return problem;
+    for (int i = 0; i < PQntuples(rows.get()); ++i) {
+        auto number = [&](int column) { return static_cast<uint64_t>(Int(rows.get(), i, column)); };
+        tree.owners.push_back({static_cast<uint32_t>(number(0)), static_cast<uint32_t>(number(1)),
+                               number(2), number(3), number(4)});
+    }
+    return {};
+}
+
+StoreResult PostgresSnapshotStore::MakeOwnerSchema()
+{
+    StoreResult problem;
+    if (!m_db->Run("BEGIN", problem)) return problem;
+    Reply lock = m_db->Run("SELECT pg_advisory_xact_lock($1)", problem, Params().Int(kSchemaLock));
+    if (lock) problem = m_db->RunScript(kOwnerSchema);
+    if (lock && problem.Ok() && !m_db->Run("COMMIT", problem)) lock.reset();
+    if (!lock || !problem.Ok()) {
+        m_db->RollBackIfOpen();
+        return problem;
+    }
+    m_ownersReady = true;
+    return {};
+}
+
+StoreResult PostgresSnapshotStore::SaveOwners(int64_t id, const SnapshotTree& tree)
+{
+    StoreResult problem;
+    for (const SnapshotOwner& o : tree.owners) {
+        Params row;
+        row.Int(id).Int(o.uid).Int(o.gid).Int(static_cast<int64_t>(o.files));
+        row.Int(static_cast<int64_t>(o.bytes)).Int(static_cast<int64_t>(o.allocated));
+        if (!m_db->Run("INSERT INTO snapshot_owner (snapshot, uid, gid, files, bytes, allocated) "
+                       "VALUES ($1, $2, $3, $4, $5, $6)",
+                       problem, std::move(row)))
+            return problem;
+    }
     return {};
 }
 
@@ -501,6 +568,8 @@ StoreResult PostgresSnapshotStore::Save(const SnapshotTree& tree, unsigned keepP
         return Result(StoreStatus::Failed, "The snapshot to save has too many folders.");
     if (!m_ready)
         if (StoreResult made = MakeSchema(); !made.Ok()) return NotSaved(std::move(made));
+    if (!m_ownersReady && !tree.owners.empty())
+        if (StoreResult made = MakeOwnerSchema(); !made.Ok()) return NotSaved(std::move(made));
     StoreResult result;
     if (m_db->Run("BEGIN", result)) result = SaveInTransaction(tree, keepPerFolder, id, progress);
     if (result.Ok()) m_db->Run("COMMIT", result);
@@ -567,6 +636,7 @@ StoreResult PostgresSnapshotStore::SaveInTransaction(
     if (!copied || PQresultStatus(copied.get()) != PGRES_COMMAND_OK)
         return m_db->Problem(copied.get());
     m_db->Drain();
+    if (StoreResult owners = SaveOwners(id, tree); !owners.Ok()) return owners;
     if (keepPerFolder == 0) return {};
     // The oldest beyond the limit go; the trigger takes their folder rows with them.
     if (!m_db->Run("DELETE FROM snapshot WHERE id IN (SELECT id FROM snapshot WHERE host = $1 "

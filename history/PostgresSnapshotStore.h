@@ -45,12 +45,16 @@ private:
     // Makes the tables when the database has none yet (once, whoever comes first).
     StoreResult MakeSchema();
     StoreResult LoadInTransaction(int64_t id, SnapshotTree& tree);
+    StoreResult LoadOwners(int64_t id, SnapshotTree& tree);
+    StoreResult MakeOwnerSchema();
+    StoreResult SaveOwners(int64_t id, const SnapshotTree& tree);
     StoreResult SaveInTransaction(const SnapshotTree& tree, unsigned keepPerFolder, int64_t& id,
                                   const std::function<bool(size_t written)>& progress);
 
     std::string m_shown;
     std::unique_ptr<Connection> m_db;
-    bool m_ready;  // the tables exist
+    bool m_ready;                // the tables exist
+    bool m_ownersReady = false;  // the owners' table exists
 };
 
 // `uri` without the password it may hold (in its user part or as a password parameter).

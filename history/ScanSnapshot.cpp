@@ -227,6 +227,18 @@ SnapshotTree SnapshotFromTable(const FolderStatsTable& table, const std::string&
     return tree;
 }
 
+void AddScanOwners(SnapshotTree& tree, const FileSummaryStore& summaries)
+{
+    if (tree.folders.empty()) return;
+    const FolderTypes owners = summaries.OwnersOf(tree.info.folder);
+    if (owners.scope != tree.info.folder) return;
+    for (const TypeTotals& t : owners.types) {
+        SnapshotOwner owner{kOtherOwnerId, kOtherOwnerId, t.files, t.bytes, t.allocated};
+        if (t.type != kOtherTypes && !ParseOwnerKey(t.type, owner.uid, owner.gid)) continue;
+        tree.owners.push_back(owner);
+    }
+}
+
 std::string HostName()
 {
     char name[HOST_NAME_MAX + 1] = {};

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "engine/FileSummaryStore.h"
 #include "engine/FolderStatsTable.h"
 #include "history/SnapshotTree.h"
 
@@ -22,6 +23,9 @@ struct ScanSettings {
 // this machine's host name and the present time. An empty tree when `folder` has no record.
 SnapshotTree SnapshotFromTable(const FolderStatsTable& table, const std::string& folder,
                                const ScanSettings& settings);
+
+// Adds the owners' totals that `summaries` hold for the tree's folder (a finished scan's).
+void AddScanOwners(SnapshotTree& tree, const FileSummaryStore& summaries);
 
 // This machine's name, or "localhost" when it has none.
 std::string HostName();

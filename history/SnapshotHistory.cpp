@@ -77,6 +77,7 @@ void SnapshotHistory::RunBuilds()
         try {
             built.tree = SnapshotFromTable(build.session->m_folderStats, build.folder,
                                            build.settings);
+            AddScanOwners(built.tree, build.session->m_fileSummaries);
         } catch (const std::bad_alloc&) {
             built.tree = SnapshotTree{};
             built.outOfMemory = true;

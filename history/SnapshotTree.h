@@ -48,9 +48,23 @@ struct SnapshotFolder {
     FileTime ownNewest;  // newest time among the folder's own entries
 };
 
+// What the files of the scanned folder's tree held per owner (user and group numbers). The
+// owners beyond the scan's bound are one entry with both numbers kOtherOwnerId.
+inline constexpr uint32_t kOtherOwnerId = 0xFFFFFFFF;
+struct SnapshotOwner {
+    uint32_t uid = 0;
+    uint32_t gid = 0;
+    uint64_t files = 0;
+    uint64_t bytes = 0;
+    uint64_t allocated = 0;
+    bool operator==(const SnapshotOwner&) const = default;
+};
+
 struct SnapshotTree {
     SnapshotInfo info;
     std::vector<SnapshotFolder> folders;
+    // None for a snapshot of an import, or one stored before owners were kept.
+    std::vector<SnapshotOwner> owners = {};
 };
 
 // Each folder's own files: its total less the totals of its children (bytes, allocated and

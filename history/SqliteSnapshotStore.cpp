@@ -50,6 +50,23 @@ CREATE TRIGGER snapshot_rows_go_with_it AFTER DELETE ON snapshot BEGIN
 END;
 )sql";
 
+// Owners came after the first files: a file gets this table with its first snapshot that has
+// owners, and keeps the schema version, so that an older Kestova still reads (and prunes) it.
+const char* const kOwnerSchema = R"sql(
+CREATE TABLE IF NOT EXISTS snapshot_owner (
+  snapshot INTEGER NOT NULL,
+  uid INTEGER NOT NULL,
+  gid INTEGER NOT NULL,
+  files INTEGER NOT NULL,
+  bytes INTEGER NOT NULL,
+  allocated INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS snapshot_owner_by_snapshot ON snapshot_owner (snapshot);
+CREATE TRIGGER IF NOT EXISTS snapshot_owners_go_with_it AFTER DELETE ON snapshot BEGIN
+  DELETE FROM snapshot_owner WHERE snapshot = old.id;
+END;
+)sql";
+
 StoreResult Result(StoreStatus status, std::string message)
 {
     return StoreResult{status, std::move(message)};
@@ -502,6 +519,44 @@ StoreResult SqliteSnapshotStore::LoadInTransaction(int64_t id, SnapshotTree& tre
     if (tree.folders.size() != info.folders || tree.folders[0].name != info.folder)
         return Result(StoreStatus::Damaged,
                       Describe(StoreStatus::Damaged, m_path, damaged.c_str()));
+    return LoadOwners(id, tree);
+}
+
+StoreResult SqliteSnapshotStore::LoadOwners(int64_t id, SnapshotTree& tree)
+{
+    Statement table(m_db->db,
+                    "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND "
+                    "name = 'snapshot_owner'");
+    int rc = table.Step();
+    if (rc != SQLITE_ROW) return m_db->Error(rc, m_path);
+    if (table.Int(0) == 0) return Result(StoreStatus::Ok, {});
+    Statement rows(m_db->db,
+                   "SELECT uid, gid, files, bytes, allocated FROM snapshot_owner "
+                   "WHERE snapshot = ? ORDER BY rowid");
+    rows.Bind(1, id);
+    while ((rc = rows.Step()) == SQLITE_ROW) {
+        auto number = [&](int column) { return static_cast<uint64_t>(rows.Int(column)); };
+        tree.owners.push_back({static_cast<uint32_t>(number(0)), static_cast<uint32_t>(number(1)),
+                               number(2), number(3), number(4)});
+    }
+    if (rc != SQLITE_DONE) return m_db->Error(rc, m_path);
+    return Result(StoreStatus::Ok, {});
+}
+
+StoreResult SqliteSnapshotStore::SaveOwners(int64_t id, const SnapshotTree& tree)
+{
+    if (tree.owners.empty()) return Result(StoreStatus::Ok, {});
+    int rc = m_db->Exec(kOwnerSchema);
+    if (rc != SQLITE_OK) return m_db->Error(rc, m_path);
+    Statement row(m_db->db,
+                  "INSERT INTO snapshot_owner (snapshot, uid, gid, files, bytes, allocated) "
+                  "VALUES (?, ?, ?, ?, ?, ?)");
+    for (const SnapshotOwner& o : tree.owners) {
+        row.Bind(1, id).Bind(2, o.uid).Bind(3, o.gid).Bind(4, static_cast<int64_t>(o.files));
+        row.Bind(5, static_cast<int64_t>(o.bytes)).Bind(6, static_cast<int64_t>(o.allocated));
+        if ((rc = row.Step()) != SQLITE_DONE) return m_db->Error(rc, m_path);
+        row.Reset();
+    }
     return Result(StoreStatus::Ok, {});
 }
 
@@ -592,6 +647,7 @@ StoreResult SqliteSnapshotStore::SaveInTransaction(
         if (progress && before / 4096 != i / 4096 && !progress(i))
             return Result(StoreStatus::Stopped, "The snapshot was not saved: stopped.");
     }
+    if (StoreResult owners = SaveOwners(id, tree); !owners.Ok()) return owners;
     if (keepPerFolder == 0) return Result(StoreStatus::Ok, {});
     // The oldest beyond the limit go; the trigger takes their folder rows with them.
     Statement old(db,

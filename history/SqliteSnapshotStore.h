@@ -49,6 +49,8 @@ private:
     // The check before the first write; its answer is kept unless the file was only in use.
     StoreResult ReadyToWrite();
     StoreResult LoadInTransaction(int64_t id, SnapshotTree& tree);
+    StoreResult LoadOwners(int64_t id, SnapshotTree& tree);
+    StoreResult SaveOwners(int64_t id, const SnapshotTree& tree);
     StoreResult SaveInTransaction(const SnapshotTree& tree, unsigned keepPerFolder, int64_t& id,
                                   const std::function<bool(size_t written)>& progress);
 

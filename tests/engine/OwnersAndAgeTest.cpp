@@ -164,8 +164,9 @@ TEST_F(OwnersAndAgeTest, AfterASubfolderRescanTheDeepestScanCounts)
             EXPECT_EQ(session->m_fileSummaries.OwnersOf(tree.Path(folder)).types,
                       ModelOwners(tree.Path(folder)))
                 << step.rescan << " then " << folder;
-            EXPECT_EQ(session->m_folderStats.Find(tree.Path(folder))->total.Snapshot().oldBytes.Bits(),
-                      ModelOldBytes(tree.Path(folder)))
+            EXPECT_EQ(
+                session->m_folderStats.Find(tree.Path(folder))->total.Snapshot().oldBytes.Bits(),
+                ModelOldBytes(tree.Path(folder)))
                 << step.rescan << " then " << folder;
         }
     }
