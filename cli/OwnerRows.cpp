@@ -19,12 +19,13 @@ struct OwnerRow {
 
 // The users of `now` in their order, each with its baseline row, then the baseline's users
 // that are gone.
-std::vector<OwnerRow> Rows(const std::vector<TypeTotals>& now, const std::vector<TypeTotals>* before)
+std::vector<OwnerRow> Rows(const std::vector<TypeTotals>& now,
+                           const std::vector<TypeTotals>* before)
 {
     std::vector<OwnerRow> rows;
     auto find = [](const std::vector<TypeTotals>& in, const std::string& user) {
-        auto it = std::find_if(in.begin(), in.end(),
-                               [&](const TypeTotals& t) { return t.type == user; });
+        auto it =
+            std::find_if(in.begin(), in.end(), [&](const TypeTotals& t) { return t.type == user; });
         return it == in.end() ? nullptr : &*it;
     };
     for (const TypeTotals& t : now) rows.push_back({t, before ? find(*before, t.type) : nullptr});
@@ -53,8 +54,8 @@ std::vector<TypeTotals> OwnerTotalsOf(const std::vector<SnapshotOwner>& owners)
     return totals;
 }
 
-void WriteOwnerRows(const std::vector<TypeTotals>& owners, const SnapshotTree* baseline,
-                    bool blank, OutputStyle style, OwnerNames& names, std::ostream& out)
+void WriteOwnerRows(const std::vector<TypeTotals>& owners, const SnapshotTree* baseline, bool blank,
+                    OutputStyle style, OwnerNames& names, std::ostream& out)
 {
     const std::vector<TypeTotals> users = OwnersByUser(owners);
     std::vector<TypeTotals> before;
@@ -71,8 +72,8 @@ void WriteOwnerRows(const std::vector<TypeTotals>& owners, const SnapshotTree* b
             if (baseline && blank) cells.insert(cells.end(), {Cell{}, Cell{}});
             if (baseline && !blank) {
                 cells.push_back(row.before ? Cell{row.before->bytes} : Cell{});
-                cells.push_back(ChangeCell(bytes(row.now.bytes),
-                                           bytes(row.before ? row.before->bytes : 0)));
+                cells.push_back(
+                    ChangeCell(bytes(row.now.bytes), bytes(row.before ? row.before->bytes : 0)));
             }
             table.Row(cells);
         }

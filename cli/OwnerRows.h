@@ -18,8 +18,8 @@ class OwnerNames;
 
 // `owners` as FileSummaryStore::OwnersOf gives them; `baseline` null for no comparison, its
 // Before and Change empty when `blank`.
-void WriteOwnerRows(const std::vector<TypeTotals>& owners, const SnapshotTree* baseline,
-                    bool blank, OutputStyle style, OwnerNames& names, std::ostream& out);
+void WriteOwnerRows(const std::vector<TypeTotals>& owners, const SnapshotTree* baseline, bool blank,
+                    OutputStyle style, OwnerNames& names, std::ostream& out);
 
 // A snapshot's owners as OwnerKey totals.
 std::vector<TypeTotals> OwnerTotalsOf(const std::vector<SnapshotOwner>& owners);

@@ -61,9 +61,9 @@ CREATE TRIGGER snapshot_rows_go_with_it AFTER DELETE ON snapshot
   FOR EACH ROW EXECUTE FUNCTION kestova_snapshot_rows_go();
 )sql";
 
-// Owners came after the first histories: the table is added, under the schema lock, by the
-// first save that has owners, and the schema version stays, so that machines still running an
-// older Kestova go on using the history.
+// Owners came after the first histories: the table is added, under the schema lock, with the
+// schema or by the first save that has owners, and the schema version stays, so that machines still
+// running an older Kestova go on using the history.
 const char* const kOwnerSchema = R"sql(
 CREATE TABLE IF NOT EXISTS snapshot_owner (
   snapshot bigint NOT NULL REFERENCES snapshot (id) ON DELETE CASCADE,
@@ -420,12 +420,14 @@ StoreResult PostgresSnapshotStore::MakeSchema()
             problem);
     // Another machine's first save may have made them while this one waited for the lock.
     if (tables && Int(tables.get(), 0, 0) == 0) problem = m_db->RunScript(kSchema);
+    if (tables && problem.Ok()) problem = m_db->RunScript(kOwnerSchema);
     if (tables && problem.Ok() && !m_db->Run("COMMIT", problem)) tables.reset();
     if (!tables || !problem.Ok()) {
         m_db->RollBackIfOpen();
         return problem;
     }
     m_ready = true;
+    m_ownersReady = true;
     return {};
 }
 
@@ -527,21 +529,6 @@ StoreResult PostgresSnapshotStore::LoadOwners(int64_t id, SnapshotTree& tree)
     return {};
 }
 
-StoreResult PostgresSnapshotStore::MakeOwnerSchema()
-{
-    StoreResult problem;
-    if (!m_db->Run("BEGIN", problem)) return problem;
-    Reply lock = m_db->Run("SELECT pg_advisory_xact_lock($1)", problem, Params().Int(kSchemaLock));
-    if (lock) problem = m_db->RunScript(kOwnerSchema);
-    if (lock && problem.Ok() && !m_db->Run("COMMIT", problem)) lock.reset();
-    if (!lock || !problem.Ok()) {
-        m_db->RollBackIfOpen();
-        return problem;
-    }
-    m_ownersReady = true;
-    return {};
-}
-
 StoreResult PostgresSnapshotStore::SaveOwners(int64_t id, const SnapshotTree& tree)
 {
     StoreResult problem;
@@ -566,10 +553,8 @@ StoreResult PostgresSnapshotStore::Save(const SnapshotTree& tree, unsigned keepP
         return Result(StoreStatus::Failed, "The snapshot to save is not a whole folder tree.");
     if (tree.folders.size() >= (size_t{1} << kRowShift))
         return Result(StoreStatus::Failed, "The snapshot to save has too many folders.");
-    if (!m_ready)
+    if (!m_ready || (!m_ownersReady && !tree.owners.empty()))
         if (StoreResult made = MakeSchema(); !made.Ok()) return NotSaved(std::move(made));
-    if (!m_ownersReady && !tree.owners.empty())
-        if (StoreResult made = MakeOwnerSchema(); !made.Ok()) return NotSaved(std::move(made));
     StoreResult result;
     if (m_db->Run("BEGIN", result)) result = SaveInTransaction(tree, keepPerFolder, id, progress);
     if (result.Ok()) m_db->Run("COMMIT", result);

@@ -43,10 +43,11 @@ public:
 private:
     PostgresSnapshotStore(std::string shown, std::unique_ptr<Connection> connection, bool ready);
     // Makes the tables when the database has none yet (once, whoever comes first).
+    // The tables (and the owners' table, which older histories lack), made once under the
+    // schema lock.
     StoreResult MakeSchema();
     StoreResult LoadInTransaction(int64_t id, SnapshotTree& tree);
     StoreResult LoadOwners(int64_t id, SnapshotTree& tree);
-    StoreResult MakeOwnerSchema();
     StoreResult SaveOwners(int64_t id, const SnapshotTree& tree);
     StoreResult SaveInTransaction(const SnapshotTree& tree, unsigned keepPerFolder, int64_t& id,
                                   const std::function<bool(size_t written)>& progress);

@@ -196,6 +196,44 @@ TEST_P(HistoryStoreTest, TwoHundredSavesFromFortyProcessesAtOnceLoseNone)
     EXPECT_TRUE(store->Load(all.back().id, loaded).Ok());
 }
 
+// A history from before owners were kept (no owners' table) takes snapshots with owners, keeps
+// its schema version for the programs that made it, and loads its old snapshots without owners;
+// owners leave with their snapshot.
+TEST_P(HistoryStoreTest, OwnersComeToAnOlderHistoryLoadBackAndGoWithTheirSnapshot)
+{
+    auto store = OpenStoreOk(m_location.Uri());
+    ASSERT_TRUE(store);
+    const int64_t before = SaveOk(*store, TreeOf("db1", "/srv/", 5, 1000));
+    store.reset();
+    m_location.Query("DROP TABLE IF EXISTS snapshot_owner");  // as an older program left it
+    // (One store of a file open at a time here: closing one drops the process's locks on it.)
+
+    SnapshotTree tree = TreeOf("db1", "/srv/", 5, 2000);
+    tree.owners = {{0, 0, 3, 1000, 4096},
+                   {4242, 100, 1, 70000, 73728},
+                   {kOtherOwnerId, kOtherOwnerId, 9, 9, 0},
+                   {65534, 65534, 2, uint64_t{1} << 40, (uint64_t{1} << 40) + 4096}};
+    store = OpenStoreOk(m_location.Uri());
+    ASSERT_TRUE(store);
+    const int64_t with = SaveOk(*store, tree);
+    store.reset();
+    store = OpenStoreOk(m_location.Uri());  // read back by a connection of its own
+    ASSERT_TRUE(store);
+    SnapshotTree loaded;
+    ASSERT_TRUE(store->Load(with, loaded).Ok());
+    EXPECT_EQ(loaded.owners, tree.owners);
+    ASSERT_TRUE(store->Load(before, loaded).Ok());
+    EXPECT_TRUE(loaded.owners.empty());
+    EXPECT_EQ(
+        m_location.Query(GetParam() == Kind::File ? "PRAGMA user_version"
+                                                  : "SELECT max(version) FROM kestova_schema"),
+        "1");
+    // Retention of one: both older snapshots go, and the owners with theirs.
+    SaveOk(*store, TreeOf("db1", "/srv/", 5, 3000), 1);
+    EXPECT_EQ(m_location.Query("SELECT count(*) FROM snapshot_owner"), "0");
+    EXPECT_EQ(ListOk(*store).size(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothStores, HistoryStoreTest, ::testing::Values(Kind::File, Kind::Server),
                          [](const auto& info) {
                              return info.param == Kind::File ? "SqliteFile" : "PostgresServer";
