@@ -65,6 +65,8 @@ public:
     virtual uint32_t GetSeriesColor(int series) const;
     virtual CInt64 GetSeriesValue(const FolderTotals& totals, int series) const;
     virtual void GetUnitSuffix(uint32_t unit, std::string& text) const;
+    // More lines for a bar's tooltip about the row's folder (none by default).
+    virtual std::string ToolTipNote(const FolderStats&) const { return {}; }
 
     // The label column's width in the painter's current font and device: the widest label the
     // rows can show, within a maximum (beyond it a label loses its left part and the bar's

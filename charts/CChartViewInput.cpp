@@ -64,6 +64,8 @@ int CChartView::OnToolHitTest(QPoint point, QString& text, QRect& rect) const
     if (const FolderStats* stats = pane->Rows().RowStats(index)) {
         const std::string note = DescribeFolderMarks(*stats, doc ? doc->Statistics().Session().get() : nullptr);
         if (!note.empty()) text += QLatin1Char('\n') + QString::fromStdString(note);
+        if (const std::string more = ToolTipNote(*stats); !more.empty())
+            text += QLatin1Char('\n') + QString::fromStdString(more);
     }
     return 1;
 }

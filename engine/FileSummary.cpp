@@ -100,14 +100,14 @@ std::vector<TypeTotals> Named(std::vector<TypeTotals> sums, const std::vector<st
 
 }  // namespace
 
-std::vector<TypeTotals> OwnersByUser(const std::vector<TypeTotals>& owners)
+std::vector<TypeTotals> OwnersByUser(const std::vector<TypeTotals>& owners, bool byGroup)
 {
     std::vector<TypeTotals> users;
     std::unordered_map<std::string, size_t> index;
     for (const TypeTotals& owner : owners) {
         uint32_t uid = 0, gid = 0;
         std::vector<TypeTotals> one = {owner};
-        if (ParseOwnerKey(owner.type, uid, gid)) one[0].type = std::to_string(uid);
+        if (ParseOwnerKey(owner.type, uid, gid)) one[0].type = std::to_string(byGroup ? gid : uid);
         MergeTotals(users, index, one);
     }
     RankAndBoundTypes(users);

@@ -108,9 +108,9 @@ inline bool TypeRanksBefore(const TypeTotals& a, const TypeTotals& b)
 std::string OwnerKey(uint32_t uid, uint32_t gid);
 // The numbers of an OwnerKey; false for kOtherTypes or any other text.
 bool ParseOwnerKey(std::string_view key, uint32_t& uid, uint32_t& gid);
-// Owner totals summed per user alone: each named by its user number in decimal (kOtherTypes
-// stays), in rank order.
-std::vector<TypeTotals> OwnersByUser(const std::vector<TypeTotals>& owners);
+// Owner totals summed per user alone (or, `byGroup`, per group alone): each named by its number
+// in decimal (kOtherTypes stays), in rank order.
+std::vector<TypeTotals> OwnersByUser(const std::vector<TypeTotals>& owners, bool byGroup = false);
 
 // Where a scan counted its types, so that the part of them below one of its folders is known
 // (when that folder is scanned again): the scan's folders, parents before their children (the

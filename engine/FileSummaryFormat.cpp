@@ -23,6 +23,11 @@ std::string FileTypesHeading()
     return ExportHeading({"Type", "Files", "Size", "Allocated"}) + ExportUnderline(4);
 }
 
+std::string OwnersHeading()
+{
+    return ExportHeading({"Owner", "Files", "Size", "Allocated"}) + ExportUnderline(4);
+}
+
 std::string FileTypeRow(const TypeTotals& type)
 {
     return ExportText(type.type) + '\t' + GroupSum(type.files, UINT64_MAX) + '\t' +

@@ -17,6 +17,8 @@ std::string LargestFilesHeading();
 std::string LargestFileRow(const KeptFile& file);
 std::string FileTypesHeading();
 std::string FileTypeRow(const TypeTotals& type);
+// Owner  Files  Size  Allocated: rows as FileTypeRow's, the owner's name in the first field.
+std::string OwnersHeading();
 
 // A write time as UTC ISO 8601 (2026-12-22T03:57:12Z); empty for zero.
 std::string IsoTimeText(FileTime time);

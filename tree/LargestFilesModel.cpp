@@ -145,8 +145,19 @@ int LargestFilesModel::RowOf(const std::string& path) const
     return -1;
 }
 
+void LargestFilesModel::SetFilter(const KeptFileFilter& filter)
+{
+    beginResetModel();
+    m_fileFilter = filter;
+    Rebuild();
+    endResetModel();
+}
+
 bool LargestFilesModel::Passes(const KeptFile& file) const
 {
+    const KeptFileFilter& f = m_fileFilter;
+    if (f.owner && *f.owner != (f.byGroup ? file.gid : file.uid)) return false;
+    if (!f.written.Holds(file.modified) || file.bytes <= f.largerThan) return false;
     if (!m_filter) return true;
     const std::string type = FileTypeOf(NameOf(file.path));
     if (*m_filter != kOtherTypes) return type == *m_filter;
@@ -205,7 +216,7 @@ QVariant FileTypesModel::data(const QModelIndex& index, int role) const
     if (role == Qt::TextAlignmentRole) return Alignment(index.column(), FilesColumn);
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
-    case TypeColumn: return Shown(type->type);
+    case TypeColumn: return NameOf(type->type);
     case FilesColumn: return ShownNumber(type->files);
     case SizeColumn: return ShownNumber(type->bytes);
     case AllocatedColumn: return ShownNumber(type->allocated);
@@ -223,7 +234,8 @@ QVariant FileTypesModel::headerData(int section, Qt::Orientation orientation, in
 {
     static const char* const kTitles[kColumns] = {"Type", "Files", "Size", "Allocated", "Share"};
     if (orientation != Qt::Horizontal || section < 0 || section >= kColumns) return {};
-    if (role == Qt::DisplayRole) return QString::fromLatin1(kTitles[section]);
+    if (role == Qt::DisplayRole)
+        return section == TypeColumn ? m_title : QString::fromLatin1(kTitles[section]);
     if (role == Qt::TextAlignmentRole) return Alignment(section, FilesColumn);
     return {};
 }
@@ -245,6 +257,20 @@ void FileTypesModel::SetTypes(std::vector<TypeTotals> types)
     for (const TypeTotals& t : m_types) m_total += t.Rank();
     Rebuild();
     endResetModel();
+}
+
+void FileTypesModel::SetNames(std::function<QString(const std::string&)> nameOf, QString title)
+{
+    beginResetModel();
+    m_nameOf = std::move(nameOf);
+    m_title = std::move(title);
+    Rebuild();
+    endResetModel();
+}
+
+QString FileTypesModel::NameOf(const std::string& name) const
+{
+    return m_nameOf ? m_nameOf(name) : Shown(name);
 }
 
 const TypeTotals* FileTypesModel::TypeAt(int row) const
@@ -274,8 +300,10 @@ void FileTypesModel::Rebuild()
     const auto& t = m_types;
     switch (m_sortColumn) {
     case TypeColumn:
-        SortRows(m_rows, m_sortOrder,
-                 [&](size_t a, size_t b) { return CompareNamesNoCase(t[a].type, t[b].type); });
+        SortRows(m_rows, m_sortOrder, [&](size_t a, size_t b) {
+            if (!m_nameOf) return CompareNamesNoCase(t[a].type, t[b].type);
+            return NameOf(t[a].type).compare(NameOf(t[b].type), Qt::CaseInsensitive);
+        });
         break;
     case FilesColumn:
         SortRows(m_rows, m_sortOrder, [&](size_t a, size_t b) { return Compare(t[a].files, t[b].files); });

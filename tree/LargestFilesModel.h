@@ -11,11 +11,22 @@
 // Threading: user-interface thread only.
 
 #include <QAbstractTableModel>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/FileSummary.h"
+
+// What the files shown must be beside their type: of one owner (a user's number, or a
+// group's), written within a window of time, larger than a size.
+struct KeptFileFilter {
+    std::optional<uint32_t> owner;
+    bool byGroup = false;  // `owner` is a group's number
+    KeptFileWindow written;
+    uint64_t largerThan = 0;  // bytes (the Size column)
+    bool operator==(const KeptFileFilter&) const = default;
+};
 
 class LargestFilesModel : public QAbstractTableModel {
     Q_OBJECT
@@ -36,6 +47,8 @@ public:
     // every file.
     void SetTypeFilter(std::optional<std::string> type, std::vector<std::string> named = {});
     const std::optional<std::string>& TypeFilter() const { return m_filter; }
+    void SetFilter(const KeptFileFilter& filter);
+    const KeptFileFilter& Filter() const { return m_fileFilter; }
     int SortColumn() const { return m_sortColumn; }
     Qt::SortOrder SortOrder() const { return m_sortOrder; }
 
@@ -52,6 +65,7 @@ private:
     std::vector<size_t> m_rows;  // indices into m_files, filtered and in display order
     std::optional<std::string> m_filter;
     std::vector<std::string> m_named;
+    KeptFileFilter m_fileFilter;
     int m_sortColumn = SizeColumn;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
 };
@@ -70,6 +84,9 @@ public:
     void sort(int column, Qt::SortOrder order) override;
 
     void SetTypes(std::vector<TypeTotals> types);
+    // How the first column shows (and sorts) a row's name, and its title: for the owners,
+    // whose rows are named by number.
+    void SetNames(std::function<QString(const std::string&)> nameOf, QString title);
     const TypeTotals* TypeAt(int row) const;
     int RowOf(const std::string& type) const;
     // The named types (for the filter's "other" entry), in rank order.
@@ -80,7 +97,11 @@ public:
 private:
     void Rebuild();
 
+    QString NameOf(const std::string& name) const;
+
     std::vector<TypeTotals> m_types;
+    std::function<QString(const std::string&)> m_nameOf;
+    QString m_title = QStringLiteral("Type");
     std::vector<size_t> m_rows;
     uint64_t m_total = 0;  // the sum of the types' ranks: the folder's size with overhead
     int m_sortColumn = SizeColumn;

@@ -3,17 +3,20 @@
 #include "tree/LargestFilesPane.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDataStream>
 #include <QFile>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIODevice>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -22,6 +25,7 @@
 #include "document/DesktopServices.h"
 #include "document/FileManagerCall.h"
 #include "engine/FileSummaryFormat.h"
+#include "engine/OwnerNames.h"
 #include "platform/ui/OverrideCursor.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "tree/CDorvaneView.h"
@@ -31,7 +35,7 @@
 namespace {
 
 constexpr int kPollPeriod = 500;
-constexpr quint32 kStateVersion = 1;
+constexpr quint32 kStateVersion = 2;  // 1 had no owners' table
 
 QString Shown(const std::string& bytes)
 {
@@ -67,7 +71,9 @@ LargestFilesPane::LargestFilesPane(CDorvaneDoc* doc, QWidget* parent)
       m_doc(doc),
       m_files(new LargestFilesModel(this)),
       m_types(new FileTypesModel(this)),
-      m_tabs(new QTabWidget(this))
+      m_tabs(new QTabWidget(this)),
+      m_owners(new FileTypesModel(this)),
+      m_names(std::make_unique<OwnerNames>())
 {
     setObjectName(QStringLiteral("largestFilesPane"));
     auto* layout = new QVBoxLayout(this);
@@ -75,6 +81,7 @@ LargestFilesPane::LargestFilesPane(CDorvaneDoc* doc, QWidget* parent)
     layout->addWidget(m_tabs);
     BuildFilesTab();
     BuildTypesTab();
+    BuildOwnersTab();
     m_askExportFileName = [this]() -> std::optional<std::string> {
         const QString name = QFileDialog::getSaveFileName(
             this, QStringLiteral("Export"), QString(),
@@ -93,9 +100,7 @@ void LargestFilesPane::BuildFilesTab()
     auto* page = new QWidget(m_tabs);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(2, 2, 2, 2);
-    m_filterBox = new QComboBox(page);
-    m_filterBox->setObjectName(QStringLiteral("typeFilter"));
-    layout->addWidget(m_filterBox);
+    layout->addWidget(BuildFileFilters(page));
     m_filesView = MakeTable(m_files, page);
     m_filesView->setObjectName(QStringLiteral("largestFiles"));
     // The folder is the long text: it takes the spare width, and cuts in the middle (keeping
@@ -137,6 +142,150 @@ void LargestFilesPane::BuildTypesTab()
     connect(m_typesView, &QTableView::doubleClicked, this, [this] { m_tabs->setCurrentIndex(0); });
 }
 
+void LargestFilesPane::BuildOwnersTab()
+{
+    auto* page = new QWidget(m_tabs);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto* top = new QHBoxLayout;
+    m_ownersScope = new QLabel(page);
+    m_ownersScope->setTextFormat(Qt::PlainText);
+    top->addWidget(m_ownersScope, 1);
+    m_byGroup = new QCheckBox(QStringLiteral("By &group"), page);
+    m_byGroup->setObjectName(QStringLiteral("ownersByGroup"));
+    top->addWidget(m_byGroup);
+    layout->addLayout(top);
+    m_ownersView = MakeTable(m_owners, page);
+    m_ownersView->setObjectName(QStringLiteral("owners"));
+    layout->addWidget(m_ownersView);
+    m_tabs->addTab(page, QStringLiteral("Owners"));
+    m_owners->SetNames([this](const std::string& id) { return OwnerShown(id); },
+                       QStringLiteral("Owner"));
+    connect(m_ownersView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &LargestFilesPane::OnOwnerChosen);
+    connect(m_ownersView, &QTableView::doubleClicked, this, [this] { m_tabs->setCurrentIndex(0); });
+    connect(m_byGroup, &QCheckBox::toggled, this, [this] {
+        FilterByOwner(std::nullopt);  // a user's number is no group's
+        ShowOwners();
+    });
+}
+
+// The type, owner, age and size filters above the files.
+QWidget* LargestFilesPane::BuildFileFilters(QWidget* page)
+{
+    auto* row = new QWidget(page);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_filterBox = new QComboBox(row);
+    m_filterBox->setObjectName(QStringLiteral("typeFilter"));
+    m_ownerBox = new QComboBox(row);
+    m_ownerBox->setObjectName(QStringLiteral("ownerFilter"));
+    m_ageBox = new QComboBox(row);
+    m_ageBox->setObjectName(QStringLiteral("ageFilter"));
+    m_ageBox->addItems({QStringLiteral("Any age"), QStringLiteral("Older than"),
+                        QStringLiteral("Changed in the last")});
+    m_daysBox = new QSpinBox(row);
+    m_daysBox->setObjectName(QStringLiteral("ageDays"));
+    m_daysBox->setRange(0, 1000000);
+    m_daysBox->setValue(365);
+    m_daysBox->setSuffix(QStringLiteral(" days"));
+    m_largerThanBox = new QSpinBox(row);
+    m_largerThanBox->setObjectName(QStringLiteral("largerThan"));
+    m_largerThanBox->setRange(0, 100000000);
+    m_largerThanBox->setPrefix(QStringLiteral("larger than "));
+    m_largerThanBox->setSuffix(QStringLiteral(" MiB"));
+    m_largerThanBox->setSpecialValueText(QStringLiteral("Any size"));
+    for (QWidget* w : std::initializer_list<QWidget*>{m_filterBox, m_ownerBox, m_ageBox, m_daysBox,
+                                                      m_largerThanBox})
+        layout->addWidget(w);
+    connect(m_ownerBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_fillingFilter) return;
+        const QVariant data = m_ownerBox->itemData(index);
+        FilterByOwner(index <= 0 || !data.isValid() ? std::nullopt
+                                                    : std::optional<uint32_t>(data.toUInt()));
+    });
+    connect(m_ageBox, &QComboBox::currentIndexChanged, this, [this] { ApplyFileFilter(); });
+    connect(m_daysBox, &QSpinBox::valueChanged, this, [this] { ApplyFileFilter(); });
+    connect(m_largerThanBox, &QSpinBox::valueChanged, this, [this] { ApplyFileFilter(); });
+    return row;
+}
+
+// The age and size bounds as the boxes say, the owner as the model has it.
+void LargestFilesPane::ApplyFileFilter()
+{
+    KeptFileFilter filter = m_files->Filter();
+    const uint64_t now = CurrentFileTime().Ticks();
+    const uint64_t back = static_cast<uint64_t>(m_daysBox->value()) * kTicksPerDay;
+    const uint64_t bound = now > back ? now - back : 0;
+    filter.written = {};
+    if (m_ageBox->currentIndex() == OlderThan) filter.written.writtenBefore = bound;
+    if (m_ageBox->currentIndex() == ChangedWithin) filter.written.writtenFrom = bound;
+    filter.largerThan = static_cast<uint64_t>(m_largerThanBox->value()) << 20;
+    if (!(filter == m_files->Filter())) m_files->SetFilter(filter);
+}
+
+void LargestFilesPane::FilterByOwner(std::optional<uint32_t> owner)
+{
+    KeptFileFilter filter = m_files->Filter();
+    filter.owner = owner;
+    filter.byGroup = m_byGroup->isChecked();
+    m_files->SetFilter(filter);
+    FillOwnerBox();
+}
+
+void LargestFilesPane::OnOwnerChosen()
+{
+    const TypeTotals* owner = m_owners->TypeAt(m_ownersView->currentIndex().row());
+    if (!owner || owner->type == kOtherTypes) return;
+    FilterByOwner(static_cast<uint32_t>(std::stoul(owner->type)));
+}
+
+QString LargestFilesPane::OwnerShown(const std::string& id) const
+{
+    if (id == kOtherTypes) return QString::fromStdString(id);
+    const auto number = static_cast<uint32_t>(std::stoul(id));
+    return QString::fromStdString(m_byGroup->isChecked() ? m_names->Group(number)
+                                                         : m_names->User(number));
+}
+
+void LargestFilesPane::ReadOwners(const FileSummaryStore& store)
+{
+    FolderTypes owners = store.OwnersOf(m_folder);
+    m_ownersScope->setText(owners.scope.empty()
+                               ? QStringLiteral("No scan counts %1").arg(Shown(m_folder))
+                               : QStringLiteral("Owners of %1").arg(Shown(owners.scope)));
+    m_ownerKeys = std::move(owners.types);
+    ShowOwners();
+}
+
+void LargestFilesPane::ShowOwners()
+{
+    m_owners->SetTypes(OwnersByUser(m_ownerKeys, m_byGroup->isChecked()));
+    FillOwnerBox();
+}
+
+void LargestFilesPane::FillOwnerBox()
+{
+    m_fillingFilter = true;
+    const std::optional<uint32_t> filter = m_files->Filter().owner;
+    m_ownerBox->clear();
+    m_ownerBox->addItem(m_byGroup->isChecked() ? QStringLiteral("All groups")
+                                               : QStringLiteral("All owners"));
+    int current = 0;
+    for (const std::string& id : m_owners->TypeNames()) {
+        if (id == kOtherTypes) continue;
+        const auto number = static_cast<uint32_t>(std::stoul(id));
+        m_ownerBox->addItem(OwnerShown(id), number);
+        if (filter && *filter == number) current = m_ownerBox->count() - 1;
+    }
+    if (filter && current == 0) {  // an owner the folder no longer has: kept, as for types
+        m_ownerBox->addItem(OwnerShown(std::to_string(*filter)), *filter);
+        current = m_ownerBox->count() - 1;
+    }
+    m_ownerBox->setCurrentIndex(current);
+    m_fillingFilter = false;
+}
+
 // ---- Reading the store ----
 
 void LargestFilesPane::Refresh(bool force)
@@ -167,6 +316,7 @@ void LargestFilesPane::ReadStore()
     m_typesScope->setText(types.scope.empty()
                               ? QStringLiteral("No scan counts %1").arg(Shown(m_folder))
                               : QStringLiteral("Types of %1").arg(Shown(types.scope)));
+    ReadOwners(store);
     FillFilterBox();
     if (!keep.empty()) SelectFile(keep);
 }
@@ -295,6 +445,14 @@ bool LargestFilesPane::WriteList(QIODevice& out) const
     if (m_tabs->currentIndex() == 1) {
         text = FileTypesHeading();
         for (int row = 0; row < m_types->rowCount(); ++row) text += FileTypeRow(*m_types->TypeAt(row));
+    } else if (m_tabs->currentIndex() == 2) {
+        text = OwnersHeading();
+        for (int row = 0; row < m_owners->rowCount(); ++row) {
+            TypeTotals owner = *m_owners->TypeAt(row);
+            owner.type =
+                m_owners->data(m_owners->index(row, 0), Qt::DisplayRole).toString().toStdString();
+            text += FileTypeRow(owner);
+        }
     } else {
         text = LargestFilesHeading();
         for (int row = 0; row < m_files->rowCount(); ++row)
@@ -323,7 +481,8 @@ QByteArray LargestFilesPane::SaveState() const
     QDataStream out(&state, QIODevice::WriteOnly);
     out << kStateVersion << qint32(m_tabs->currentIndex())
         << m_filesView->horizontalHeader()->saveState()
-        << m_typesView->horizontalHeader()->saveState();
+        << m_typesView->horizontalHeader()->saveState()
+        << m_ownersView->horizontalHeader()->saveState();
     return state;
 }
 
@@ -332,11 +491,13 @@ void LargestFilesPane::RestoreState(const QByteArray& state)
     QDataStream in(state);
     quint32 version = 0;
     qint32 tab = 0;
-    QByteArray files, types;
+    QByteArray files, types, owners;
     in >> version >> tab >> files >> types;
-    if (in.status() != QDataStream::Ok || version != kStateVersion) return;
+    if (version >= 2) in >> owners;
+    if (in.status() != QDataStream::Ok || version < 1 || version > kStateVersion) return;
     m_tabs->setCurrentIndex(tab);
     // Restoring a header's sort indicator sorts its model too.
     m_filesView->horizontalHeader()->restoreState(files);
     m_typesView->horizontalHeader()->restoreState(types);
+    if (!owners.isEmpty()) m_ownersView->horizontalHeader()->restoreState(owners);
 }

@@ -2,8 +2,10 @@
 
 #pragma once
 // The Largest Files pane: the files each scan kept below the folder selected in the tree (every
-// kept file when nothing below a drive is selected), and the file types of that folder, in two
-// tabs. Choosing a type filters the files to it. On a file: Open Containing Folder (also a
+// kept file when nothing below a drive is selected), the file types of that folder and its
+// owners (by user, or by group), in three tabs. Choosing a type or an owner filters the files to
+// it; the files are filtered by their write time ("older than N days", "changed in the last N
+// days", against the present) and by size too. On a file: Open Containing Folder (also a
 // double click), Move to Trash (asks first; the file then leaves its folder's totals, every
 // scanned ancestor's and the list), Copy Path; Export writes the shown tab as tab-separated
 // text.
@@ -13,16 +15,21 @@
 // or the store changed, and every tick while a scan runs (twice a second).
 // Threading: user-interface thread only.
 
-#include <QWidget>
 #include <QTimer>
+#include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/shell/DesktopActions.h"
 
 class CDorvaneDoc;
 class FileTypesModel;
+class OwnerNames;
+class QCheckBox;
+class QSpinBox;
 class LargestFilesModel;
 class QComboBox;
 class QIODevice;
@@ -31,7 +38,9 @@ class QMenu;
 class QTabWidget;
 class QTableView;
 class ScanSession;
+class FileSummaryStore;
 struct KeptFile;
+struct TypeTotals;
 
 class LargestFilesPane : public QWidget {
     Q_OBJECT
@@ -63,6 +72,18 @@ public:
     QTabWidget* Tabs() const { return m_tabs; }
     QTableView* FilesView() const { return m_filesView; }
     QTableView* TypesView() const { return m_typesView; }
+    QTableView* OwnersView() const { return m_ownersView; }
+    FileTypesModel& Owners() const { return *m_owners; }
+    QCheckBox* ByGroupBox() const { return m_byGroup; }
+    QComboBox* OwnerFilterBox() const { return m_ownerBox; }
+    // The age filter: any age, older than, changed in the last (m_daysBox days).
+    enum AgeChoice { AnyAge, OlderThan, ChangedWithin };
+    QComboBox* AgeBox() const { return m_ageBox; }
+    QSpinBox* DaysBox() const { return m_daysBox; }
+    QSpinBox* LargerThanBox() const { return m_largerThanBox; }  // MiB; 0: any size
+    // Filters the files to one owner (a user's number, or a group's when the owners are shown
+    // by group; none: every owner).
+    void FilterByOwner(std::optional<uint32_t> owner);
     LargestFilesModel& Files() const { return *m_files; }
     FileTypesModel& Types() const { return *m_types; }
 
@@ -74,6 +95,14 @@ public:
 private:
     void BuildFilesTab();
     void BuildTypesTab();
+    void BuildOwnersTab();
+    QWidget* BuildFileFilters(QWidget* page);
+    void ReadOwners(const FileSummaryStore& store);
+    void FillOwnerBox();
+    void OnOwnerChosen();
+    void ApplyFileFilter();
+    void ShowOwners();
+    QString OwnerShown(const std::string& id) const;
     void OnFilterChosen(int index);
     void OnTypeChosen();
     void ShowContextMenu(const QPoint& pos);
@@ -89,6 +118,16 @@ private:
     QTableView* m_typesView;
     QComboBox* m_filterBox;
     QLabel* m_typesScope;
+    FileTypesModel* m_owners;
+    QTableView* m_ownersView = nullptr;
+    QLabel* m_ownersScope = nullptr;
+    QCheckBox* m_byGroup = nullptr;
+    QComboBox* m_ownerBox = nullptr;
+    QComboBox* m_ageBox = nullptr;
+    QSpinBox* m_daysBox = nullptr;
+    QSpinBox* m_largerThanBox = nullptr;
+    std::unique_ptr<OwnerNames> m_names;
+    std::vector<TypeTotals> m_ownerKeys;  // the folder's owners by OwnerKey
     QTimer m_poll;
     std::string m_folder;
     const ScanSession* m_readSession = nullptr;

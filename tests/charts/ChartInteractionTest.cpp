@@ -115,6 +115,40 @@ TEST_F(ChartInteraction, BeforeTheFirstDrawingBarsSpanFromTheStart)
     EXPECT_EQ(HitPath(&fresh, {fresh.width() - 2, half.center().y()}), PathOf("Half/"));
 }
 
+// The days-old chart's tip says how much of the folder no file write touched for a year.
+TEST_F(ChartInteraction, TheDaysOldTipSaysHowMuchOfTheFolderIsOld)
+{
+    FolderTotals half = Totals(50000, 50000, 4);  // as old as the other rows: a bar as long
+    half.oldBytes = CInt64::FromBits(12500);
+    SetStats("Half", half);
+    Render(dateChart);
+    const QRect row = ChartRow(dateChart, Folder("Half"));
+    QString text;
+    QRect rect;
+    ASSERT_EQ(dateChart->OnToolHitTest({Axis(dateChart) + 1, row.center().y()}, text, rect), 1);
+    EXPECT_EQ(text.toStdString(),
+              PathOf("Half/") + "\n12,500 of 50,000 bytes (25.0%) not written for a year");
+    // The size chart says nothing of it.
+    Render(sizeChart);
+    ASSERT_EQ(sizeChart->OnToolHitTest({Axis(sizeChart) + 2, row.center().y()}, text, rect), 1);
+    EXPECT_EQ(text.toStdString(), PathOf("Half/"));
+    struct NoteCase {
+        const char* name;
+        int64_t bytes;
+        uint64_t old;
+        const char* note;
+    };
+    for (const NoteCase& c : {NoteCase{"none_old", 1000, 0, "0 of 1,000 bytes (0.0%)"},
+                              NoteCase{"all_old", 1000, 1000, "1,000 of 1,000 bytes (100.0%)"},
+                              NoteCase{"corrected_below", 500, 800, "500 of 500 bytes (100.0%)"},
+                              NoteCase{"empty", 0, 0, ""}}) {
+        FolderTotals t = Totals(c.bytes, c.bytes);
+        t.oldBytes = CInt64::FromBits(c.old);
+        const std::string note = CChartLastDate::OldBytesNote(t);
+        EXPECT_EQ(note.substr(0, std::string(c.note).size()), c.note) << c.name;
+    }
+}
+
 TEST_F(ChartInteraction, NoDocumentOrNoRowsMeanNoHit)
 {
     CChartView orphan;

@@ -60,14 +60,16 @@ TEST_F(OwnersOutputTest, OwnersAreWrittenLargestFirstInEachStyle)
     const std::string nobody = UserName(65534), root = UserName(0);
     const ScanRun text = Run({"--owners"});
     EXPECT_EQ(text.status, 0) << text.err;
-    EXPECT_EQ(text.out, "Owner\tFiles\tSize\tAllocated\r\n----\t----\t----\t----\r\n"
-                        "4242\t2\t79,000\t79,360\r\n" +
-                            root + "\t1\t5,000\t5,120\r\n" + nobody + "\t2\t1,000\t1,536\r\n");
+    EXPECT_EQ(text.out,
+              "Owner\tFiles\tSize\tAllocated\r\n----\t----\t----\t----\r\n"
+              "4242\t2\t79,000\t79,360\r\n" +
+                  root + "\t1\t5,000\t5,120\r\n" + nobody + "\t2\t1,000\t1,536\r\n");
     const ScanRun json = Run({"--owners", "--json"});
-    EXPECT_EQ(json.out, "[\n{\"Owner\":\"4242\",\"Files\":2,\"Size\":79000,\"Allocated\":79360},\n"
-                        "{\"Owner\":\"" +
-                            root + "\",\"Files\":1,\"Size\":5000,\"Allocated\":5120},\n{\"Owner\":\"" +
-                            nobody + "\",\"Files\":2,\"Size\":1000,\"Allocated\":1536}\n]\n");
+    EXPECT_EQ(json.out,
+              "[\n{\"Owner\":\"4242\",\"Files\":2,\"Size\":79000,\"Allocated\":79360},\n"
+              "{\"Owner\":\"" +
+                  root + "\",\"Files\":1,\"Size\":5000,\"Allocated\":5120},\n{\"Owner\":\"" +
+                  nobody + "\",\"Files\":2,\"Size\":1000,\"Allocated\":1536}\n]\n");
 }
 
 // The snapshot keeps the scanned folder's owners: the next scan says whose space changed,
@@ -80,14 +82,14 @@ TEST_F(OwnersOutputTest, CompareSaysWhoseSpaceGrewSinceASnapshot)
     ASSERT_EQ(lchown(tree.Path("b/c/more.bin").c_str(), 65534, 65534), 0);
     const ScanRun raw = Run({"--owners", "--compare", "latest", "--raw"});
     EXPECT_EQ(raw.status, 0) << raw.err;
-    EXPECT_EQ(raw.out, "Owner\tFiles\tSize\tAllocated\tBefore\tChange\n"
-                       "4242\t2\t79000\t79360\t79000\t0\n" +
-                           UserName(65534) + "\t3\t2000\t2560\t1000\t1000\n" + UserName(0) +
-                           "\t0\t0\t0\t5000\t-5000\n");
+    EXPECT_EQ(raw.out,
+              "Owner\tFiles\tSize\tAllocated\tBefore\tChange\n"
+              "4242\t2\t79000\t79360\t79000\t0\n" +
+                  UserName(65534) + "\t3\t2000\t2560\t1000\t1000\n" + UserName(0) +
+                  "\t0\t0\t0\t5000\t-5000\n");
     // A snapshot of the parent (the first, id 1) has no owners of a subfolder.
-    const ScanRun below =
-        Scan({"--cluster-size", "512", "--db", db / "s.sqlite", "--owners", "--compare", "1",
-              "--raw", tree.Path("b/")});
+    const ScanRun below = Scan({"--cluster-size", "512", "--db", db / "s.sqlite", "--owners",
+                                "--compare", "1", "--raw", tree.Path("b/")});
     EXPECT_NE(below.err.find("keeps no owners"), std::string::npos) << below.err;
     EXPECT_NE(below.out.find("4242\t2\t79000\t79360\t\t\n"), std::string::npos) << below.out;
 }

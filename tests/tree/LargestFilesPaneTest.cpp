@@ -2,10 +2,16 @@
 
 // The Largest Files pane: the kept files below the selected folder, types and their filter,
 // sorting, the file commands (trash with its corrections and refusals, folder, path, export).
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QSpinBox>
 #include <QTableView>
 #include <cstdlib>
 #include <filesystem>
@@ -219,6 +225,92 @@ TEST_F(LargestFiles, FolderPathAndExportActOnTheShownRows)
     };
     pane->ExportList();
     EXPECT_EQ(messages.back(), "Error Exporting to " + fixture.Path("no/such/folder.txt"));
+}
+
+// The Owners tab: the selected folder's owners by user or by group, named from the user
+// database; choosing one filters the files, as do their age and their size.
+TEST_F(LargestFiles, OwnersOfTheSelectedFolderAndTheFileFiltersByOwnerAgeAndSize)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "owners are set with chown, which needs root";
+    const time_t now = time(nullptr);
+    const struct {
+        const char* path;
+        uid_t uid;
+        gid_t gid;
+        time_t daysOld;
+    } owners[] = {{"Alpha/disk.ISO", 4242, 100, 400},
+                  {"Gamma/app.log", 65534, 65534, 2},
+                  {"Gamma/old.log", 4242, 65534, 800},
+                  {"Gamma/notes", 0, 0, 30},
+                  {"file.txt", 0, 0, 1},
+                  {"big.bin", 0, 0, 100}};
+    fixture.File("big.bin", 3 << 20);
+    for (const auto& o : owners) {
+        ASSERT_EQ(lchown((fixture / o.path).c_str(), o.uid, o.gid), 0);
+        fixture.SetTime(o.path, now - o.daysOld * 86400);
+    }
+    ScanAndWait(fixture.Path());
+    tree().SelectItem(Child(Root(), "Gamma"));
+    pane->Refresh(true);
+    auto shown = [&](int row, int column) {
+        return pane->Owners().data(pane->Owners().index(row, column), Qt::DisplayRole).toString();
+    };
+    const passwd* nobody = getpwuid(65534);
+    ASSERT_EQ(pane->Owners().rowCount(), 3);  // of Gamma alone, though only the root was scanned
+    EXPECT_EQ(shown(0, 0), nobody ? QString(nobody->pw_name) : QStringLiteral("65534"));
+    EXPECT_EQ(shown(0, FileTypesModel::SizeColumn), QStringLiteral("3,000"));
+    EXPECT_EQ(shown(1, 0), QStringLiteral("4242"));
+    EXPECT_EQ(shown(2, 0), QStringLiteral("root"));
+    pane->OwnersView()->sortByColumn(FileTypesModel::TypeColumn, Qt::AscendingOrder);
+    EXPECT_EQ(shown(0, 0), QStringLiteral("4242"));  // by the names shown
+
+    pane->OwnersView()->selectRow(pane->Owners().RowOf("4242"));
+    EXPECT_EQ(ShownPaths(), (std::vector<std::string>{fixture / "Gamma/old.log"}));
+    EXPECT_EQ(pane->OwnerFilterBox()->currentText(), QStringLiteral("4242"));
+    pane->FilterByOwner(std::nullopt);
+    EXPECT_EQ(ShownPaths().size(), 3u);
+
+    // By group: app.log and old.log share one.
+    pane->ByGroupBox()->setChecked(true);
+    ASSERT_EQ(pane->Owners().rowCount(), 2);
+    EXPECT_EQ(pane->Owners().TypeAt(pane->Owners().RowOf("65534"))->files, 2u);
+    pane->ByGroupBox()->setChecked(false);
+
+    struct AgeCase {
+        const char* name;
+        int age;
+        int days;
+        int largerThanMiB;
+        std::vector<std::string> files;
+    };
+    tree().SelectItem(Root());
+    pane->Refresh(true);
+    for (const AgeCase& c :
+         {AgeCase{"older_than_a_year",
+                  LargestFilesPane::OlderThan,
+                  365,
+                  0,
+                  {"Alpha/disk.ISO", "Gamma/old.log"}},
+          AgeCase{"changed_this_week",
+                  LargestFilesPane::ChangedWithin,
+                  7,
+                  0,
+                  {"Gamma/app.log", "file.txt"}},
+          AgeCase{"any_age",
+                  LargestFilesPane::AnyAge,
+                  7,
+                  0,
+                  {"big.bin", "Alpha/disk.ISO", "Gamma/app.log", "Gamma/old.log", "file.txt",
+                   "Gamma/notes"}},
+          AgeCase{"larger_than_two_mebibytes", LargestFilesPane::AnyAge, 7, 2, {"big.bin"}},
+          AgeCase{"larger_and_changed_this_week", LargestFilesPane::ChangedWithin, 7, 2, {}}}) {
+        pane->AgeBox()->setCurrentIndex(c.age);
+        pane->DaysBox()->setValue(c.days);
+        pane->LargerThanBox()->setValue(c.largerThanMiB);
+        std::vector<std::string> expected;
+        for (const std::string& f : c.files) expected.push_back(fixture / f);
+        EXPECT_EQ(ShownPaths(), expected) << c.name;
+    }
 }
 
 TEST_F(LargestFiles, TheTabAndTheOrdersSurviveSavingTheState)
