@@ -13,6 +13,42 @@ bool IsAtOrBelow(std::string_view path, std::string_view folder)
     return path.starts_with(folder);
 }
 
+// One file of `bytes` and `allocated` leaves the totals named `name` (or kOtherTypes when no
+// total has that name).
+void TakeOneFile(std::vector<TypeTotals>& totals, std::string_view name, uint64_t bytes,
+                 uint64_t allocated)
+{
+    auto entry = std::find_if(totals.begin(), totals.end(),
+                              [&](const TypeTotals& t) { return t.type == name; });
+    if (entry == totals.end())
+        entry = std::find_if(totals.begin(), totals.end(),
+                             [](const TypeTotals& t) { return t.type == kOtherTypes; });
+    if (entry == totals.end()) return;
+    entry->Take(1, bytes, allocated);
+    if (entry->files == 0) totals.erase(entry);
+    RankAndBoundTypes(totals);
+}
+
+// The same for the entry of `folder` named `name` (or kOtherTypes) among `entries`.
+void TakeOneFile(std::vector<std::deque<TypeBreakdown::Entry>>& entries,
+                 const std::vector<std::string>& names, int64_t folder, std::string_view name,
+                 uint64_t bytes, uint64_t allocated)
+{
+    auto named = [&](std::string_view wanted) -> TypeBreakdown::Entry* {
+        for (std::deque<TypeBreakdown::Entry>& part : entries)
+            for (TypeBreakdown::Entry& e : part)
+                if (e.folder == folder && e.type < names.size() && names[e.type] == wanted)
+                    return &e;
+        return nullptr;
+    };
+    TypeBreakdown::Entry* entry = named(name);
+    if (!entry) entry = named(kOtherTypes);
+    if (!entry) return;
+    entry->files = TakeSize(entry->files, 1, UINT64_MAX);
+    entry->bytes = TakeSize(entry->bytes, bytes);
+    entry->allocated = TakeSize(entry->allocated, allocated);
+}
+
 }  // namespace
 
 void FileSummaryStore::BeginScan(const std::string& root,
@@ -250,6 +286,11 @@ bool FileSummaryStore::RemoveFile(std::string_view path, uint64_t bytes, uint64_
     const std::string type =
         FileTypeOf(slash == std::string_view::npos ? path : path.substr(slash + 1));
     std::lock_guard guard(m_lock);
+    // Its owner is known when a list kept it.
+    std::optional<std::string> owner;
+    for (const auto& [root, summary] : m_ended)
+        for (const KeptFile& file : summary.largest)
+            if (!owner && file.path == path) owner = OwnerKey(file.uid, file.gid);
     // The deepest scan that counted the file counts it now; the types of one above it that
     // knows where it counted its files have that part replaced already.
     const std::string* deepest = nullptr;
@@ -261,42 +302,29 @@ bool FileSummaryStore::RemoveFile(std::string_view path, uint64_t bytes, uint64_
         counted = true;
         std::erase_if(summary.largest, [&](const KeptFile& file) { return file.path == path; });
         if (&root != deepest && summary.breakdown) continue;
-        if (summary.breakdown) RemoveFromBreakdown(*summary.breakdown, path, type, bytes, allocated);
-        auto entry = std::find_if(summary.types.begin(), summary.types.end(),
-                                  [&](const TypeTotals& t) { return t.type == type; });
-        if (entry == summary.types.end())
-            entry = std::find_if(summary.types.begin(), summary.types.end(),
-                                 [](const TypeTotals& t) { return t.type == kOtherTypes; });
-        if (entry == summary.types.end()) continue;
-        entry->Take(1, bytes, allocated);
-        if (entry->files == 0) summary.types.erase(entry);
-        RankAndBoundTypes(summary.types);
+        if (summary.breakdown)
+            RemoveFromBreakdown(*summary.breakdown, path, type, owner, bytes, allocated);
+        TakeOneFile(summary.types, type, bytes, allocated);
+        if (owner) TakeOneFile(summary.owners, *owner, bytes, allocated);
     }
     if (counted) Changed();
     return counted;
 }
 
 void FileSummaryStore::RemoveFromBreakdown(TypeBreakdown& breakdown, std::string_view path,
-                                           std::string_view type, uint64_t bytes,
+                                           std::string_view type,
+                                           const std::optional<std::string>& owner, uint64_t bytes,
                                            uint64_t allocated)
 {
     const int64_t folder =
         breakdown.FindFolder(FolderStatsTable::HashPath(path.substr(0, path.rfind('/') + 1)));
     if (folder < 0) return;
-    auto named = [&](std::string_view name) -> TypeBreakdown::Entry* {
-        for (std::deque<TypeBreakdown::Entry>& part : breakdown.entries)
-            for (TypeBreakdown::Entry& e : part)
-                if (e.folder == folder && e.type < breakdown.typeNames.size() &&
-                    breakdown.typeNames[e.type] == name)
-                    return &e;
-        return nullptr;
-    };
-    TypeBreakdown::Entry* entry = named(type);
-    if (!entry) entry = named(kOtherTypes);
-    if (!entry) return;
-    entry->files = TakeSize(entry->files, 1, UINT64_MAX);
-    entry->bytes = TakeSize(entry->bytes, bytes);
-    entry->allocated = TakeSize(entry->allocated, allocated);
+    TakeOneFile(breakdown.entries, breakdown.typeNames, folder, type, bytes, allocated);
+    // A folder of one owner counts its owner's files by its types.
+    const auto at = static_cast<size_t>(folder);
+    if (owner && at < breakdown.folderOwners.size() &&
+        breakdown.folderOwners[at] == TypeBreakdown::kMixedOwners)
+        TakeOneFile(breakdown.ownerEntries, breakdown.ownerNames, folder, *owner, bytes, allocated);
 }
 
 void FileSummaryStore::Clear()

@@ -60,7 +60,8 @@ public:
     uint64_t Revision() const { return m_revision.load(std::memory_order_relaxed); }
 
     // A file gone from the disk (moved to the trash): it leaves every list and type total that
-    // counts it. False when no ended scan counted it.
+    // counts it, and the owner totals when a list kept it (its owner is known only there).
+    // False when no ended scan counted it.
     bool RemoveFile(std::string_view path, uint64_t bytes, uint64_t allocated);
     void Clear();
 
@@ -92,7 +93,8 @@ private:
     static std::vector<TypeTotals> CurrentTotals(const std::vector<Source>& sources,
                                                  std::string_view top, const Kind& kind);
     static void RemoveFromBreakdown(TypeBreakdown& breakdown, std::string_view path,
-                                    std::string_view type, uint64_t bytes, uint64_t allocated);
+                                    std::string_view type, const std::optional<std::string>& owner,
+                                    uint64_t bytes, uint64_t allocated);
 
     void Changed() { m_revision.fetch_add(1, std::memory_order_relaxed); }
 

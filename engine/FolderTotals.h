@@ -73,6 +73,13 @@ inline CInt64 SizeWithOverhead(const FolderTotals& t)
     return BytesWithinAllocation(t) + ClusterOverhead(t);
 }
 
+// True when a file written at `written` counts among the old bytes of a scan at `now`.
+inline bool IsOldAt(FileTime written, FileTime now)
+{
+    constexpr uint64_t age = kOldAfterDays * kTicksPerDay;
+    return now.Ticks() > age && written.Ticks() < now.Ticks() - age;
+}
+
 // The delta that takes a folder's ancestors from `before` to `after` (its totals before and after
 // a rescan): files as a change modulo 2^32, the time `after`'s.
 inline FolderTotals ChangeBetween(const FolderTotals& before, const FolderTotals& after)

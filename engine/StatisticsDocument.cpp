@@ -78,7 +78,7 @@ bool StatisticsDocument::PropagateToAncestors(std::string_view path, const Folde
 }
 
 bool StatisticsDocument::RemoveFileFromTotals(std::string_view path, uint64_t bytes,
-                                              uint64_t allocated)
+                                              uint64_t allocated, bool old)
 {
     const size_t slash = path.rfind('/');
     if (slash == std::string_view::npos || slash + 1 == path.size()) return false;
@@ -91,6 +91,7 @@ bool StatisticsDocument::RemoveFileFromTotals(std::string_view path, uint64_t by
     delta.bytes = CInt64() - CInt64::FromBits(bytes);
     delta.allocated = CInt64() - CInt64::FromBits(allocated);
     delta.files = 0u - 1u;  // modulo 2^32
+    if (old) delta.oldBytes = CInt64() - CInt64::FromBits(bytes);
     record->own.Add(delta);
     record->total.Add(delta);
     PropagateToAncestors(folder, delta);

@@ -45,8 +45,10 @@ public:
     uint32_t GetFolderCount() const;
     // A file gone from the disk (moved to the trash) leaves its folder's totals, every scanned
     // ancestor's and the file summaries. `path` is the file's full path; false when its folder
-    // has no record (nothing counted it).
-    bool RemoveFileFromTotals(std::string_view path, uint64_t bytes, uint64_t allocated);
+    // has no record (nothing counted it). `old`: the file counted among the old bytes
+    // (FolderTotals::oldBytes).
+    bool RemoveFileFromTotals(std::string_view path, uint64_t bytes, uint64_t allocated,
+                              bool old = false);
 
     // Starts one scan worker; an invalid handle when no thread could be started.
     WorkerHandle StartScan(std::string_view path);

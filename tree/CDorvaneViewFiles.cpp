@@ -186,7 +186,8 @@ void CDorvaneView::DeleteFileItem(FolderNode* item)
         return;
     }
     if (CDorvaneDoc* doc = GetDoc())
-        doc->RemoveFileFromTotals(path, totals.bytes.Bits(), totals.allocated.Bits());
+        doc->RemoveFileFromTotals(path, totals.bytes.Bits(), totals.allocated.Bits(),
+                                  IsOldAt(totals.newest, CurrentFileTime()));
     RemoveTrashedFile(item);
 }
 

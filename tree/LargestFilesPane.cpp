@@ -434,7 +434,9 @@ void LargestFilesPane::MoveSelectedToTrash()
                                           QString::fromStdString(outcome.reason));
         return;
     }
-    m_doc->RemoveFileFromTotals(file.path, file.bytes, file.allocated);
+    // Old as the scan measured it, near enough: against the present.
+    m_doc->RemoveFileFromTotals(file.path, file.bytes, file.allocated,
+                                IsOldAt(file.modified, CurrentFileTime()));
     m_doc->UpdateChartViews();
     Refresh(true);
 }

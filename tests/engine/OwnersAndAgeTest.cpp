@@ -170,6 +170,38 @@ TEST_F(OwnersAndAgeTest, AfterASubfolderRescanTheDeepestScanCounts)
                 << step.rescan << " then " << folder;
         }
     }
+    // A file moved to the trash leaves the old bytes it was among.
+    ASSERT_TRUE(document.RemoveFileFromTotals(tree.Path("mine/a.bin"), 70000, 70144, true));
+    tree.Remove("mine/a.bin");
+    for (const std::string& folder : kFolders)
+        EXPECT_EQ(session->m_folderStats.Find(tree.Path(folder))->total.Snapshot().oldBytes.Bits(),
+                  ModelOldBytes(tree.Path(folder)))
+            << folder;
+}
+
+// A kept file moved to the trash leaves its owner's totals, in a folder of one owner or of
+// several, wherever the scans count it.
+TEST_F(OwnersAndAgeTest, AFileMovedToTheTrashLeavesItsOwnersTotals)
+{
+    auto session = NewSession();
+    ScanAsRoot(*session, tree.Key(), kCluster, Options(2));
+    ScanAsRoot(*session, tree.Path("shared/"), kCluster, Options(1));
+    const struct {
+        const char* path;
+        uint64_t size;
+    } removed[] = {{"shared/x.dat", 12345},
+                   {"shared/inner/v.dat", 80},
+                   {"mine/deep/c.log", 9000},
+                   {"top.txt", 1000}};
+    for (const auto& r : removed) {
+        const uint64_t allocated = (r.size + kCluster - 1) / kCluster * kCluster;
+        ASSERT_TRUE(session->m_fileSummaries.RemoveFile(tree.Path(r.path), r.size, allocated));
+        tree.Remove(r.path);
+        for (const std::string& folder : kFolders)
+            EXPECT_EQ(session->m_fileSummaries.OwnersOf(tree.Path(folder)).types,
+                      ModelOwners(tree.Path(folder)))
+                << r.path << " then " << folder;
+    }
 }
 
 }  // namespace
