@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -85,6 +86,11 @@ TEST_F(SnapshotHistoryTest, SavesAScanAndLoadsItAsTheBaselineOfALaterOne)
     EXPECT_EQ(found->Find(m_data.Key(), true)->files, 0u);
     EXPECT_EQ(found->Find(m_data.Key(), false)->files, 2u);
     EXPECT_EQ(found->Find(m_data / "c/", false), nullptr);
+    // The window's snapshots keep the scanned folder's owners too.
+    ASSERT_EQ(found->Tree().owners.size(), 1u);
+    EXPECT_EQ(found->Tree().owners[0],
+              (SnapshotOwner{static_cast<uint32_t>(geteuid()), static_cast<uint32_t>(getegid()), 2,
+                             120, found->Tree().owners[0].allocated}));
     EXPECT_TRUE(noneResult.Ok());
     EXPECT_FALSE(none);
     EXPECT_TRUE(history.IsOn());
