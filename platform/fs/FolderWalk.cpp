@@ -2,6 +2,7 @@
 
 #include "platform/fs/FolderWalk.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/vfs.h>
@@ -264,8 +265,10 @@ WalkFolder* FolderWalk::Pop()
     return folder;
 }
 
-// Hands the folders found in one batch to the walking threads.
-void FolderWalk::Push(std::vector<WalkFolder*>& folders)
+// Hands the folders found in one batch to the walking threads. `takesOne`: the pushing thread
+// takes the next one itself, so that one fewer is woken for them (with small folders, waking
+// threads that find nothing costs more than the listing).
+void FolderWalk::Push(std::vector<WalkFolder*>& folders, bool takesOne)
 {
     if (folders.empty()) return;
     m_visitor.FoldersFound();
@@ -274,7 +277,8 @@ void FolderWalk::Push(std::vector<WalkFolder*>& folders)
         folder->below = m_top;
         m_top = folder;
     }
-    if (m_idle) folders.size() > 1 ? m_wake.notify_all() : m_wake.notify_one();
+    const size_t others = folders.size() - (takesOne ? 1 : 0);
+    if (m_idle && others) others > 1 ? m_wake.notify_all() : m_wake.notify_one();
     folders.clear();
 }
 
@@ -408,6 +412,9 @@ void FolderWalk::ForgetAllRetained()
 // needs next are the ones it listed last.
 void FolderWalk::Retain(WalkFolder* folder)
 {
+    // A folder without subfolders (a link count of 2) has no child to open.
+    if (folder->links == 2) return;
+    folder->mayBeRetained = true;
     std::lock_guard guard(m_retainLock);
     const int64_t limit = m_retainLimit.load();
     if (limit <= 0) return;
@@ -438,6 +445,7 @@ void FolderWalk::ForgetRetained(WalkFolder* folder)
 void FolderWalk::DropUnopened(WalkFolder* folder)
 {
     if (folder->unopened.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (!folder->mayBeRetained) return;
     std::lock_guard guard(m_retainLock);
     if (folder->retained) ForgetRetained(folder);
 }
@@ -522,7 +530,7 @@ void FolderWalk::ListFrom(WalkFolder* folder, DirectoryReader& reader, Scratch& 
     if (m_policy.listingOrder)
         PushInOrder(scratch.found);
     else
-        Push(SortedForDepth(scratch.found));
+        Push(SortedForDepth(scratch.found), !m_consumed);  // it pops next
 }
 
 void FolderWalk::PushInOrder(std::vector<WalkFolder*>& folders)
@@ -538,18 +546,7 @@ void FolderWalk::ListEntries(WalkFolder* folder, DirectoryReader& reader, Scratc
     while (!(stopped = Stopped()) && reader.Next(entry)) {
         // "." is the folder itself on this system: its time is the folder's own entry's.
         if (IsDotOrDotDot(entry.name)) continue;
-        struct stat st;
-        uint64_t mount;
-        if (StatEntryAt(folder->fd, entry.name, entry.type, st, mount) != 0) {
-            // Listed but not searchable: nothing in it can be counted.
-            if (errno != EACCES) continue;
-            NoteUnreadable(folder, EACCES);
-            break;
-        }
-        if (S_ISDIR(st.st_mode))
-            AddSubfolder(folder, entry.name, st, mount, scratch);
-        else
-            m_visitor.File(*folder, entry.name, st, scratch.thread);
+        if (!PassedOver(entry) && !Examine(folder, entry, scratch)) break;
         if (reader.BatchEnded()) {
             m_visitor.BatchEnded(*folder, scratch.thread);
             if (!m_policy.listingOrder) Push(SortedForDepth(scratch.found));
@@ -557,6 +554,32 @@ void FolderWalk::ListEntries(WalkFolder* folder, DirectoryReader& reader, Scratc
         }
     }
     if (stopped) folder->cut.store(true, std::memory_order_relaxed);
+}
+
+// A walk of folders only does not examine what its listing says is no folder, nor a folder
+// it would not enter for its name.
+bool FolderWalk::PassedOver(const DirectoryEntry& entry) const
+{
+    if (!m_policy.foldersOnly) return false;
+    if (entry.type != DT_DIR && entry.type != DT_UNKNOWN) return true;
+    return entry.name[0] == '.' && !m_policy.includeDotFolders;
+}
+
+// False when the folder turns out not searchable: nothing in it can be counted.
+bool FolderWalk::Examine(WalkFolder* folder, const DirectoryEntry& entry, Scratch& scratch)
+{
+    struct stat st;
+    uint64_t mount;
+    if (StatEntryAt(folder->fd, entry.name, entry.type, st, mount) != 0) {
+        if (errno != EACCES) return true;  // gone meanwhile
+        NoteUnreadable(folder, EACCES);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode))
+        AddSubfolder(folder, entry.name, st, mount, scratch);
+    else if (!m_policy.foldersOnly)
+        m_visitor.File(*folder, entry.name, st, scratch.thread);
+    return true;
 }
 
 void FolderWalk::AddSubfolder(WalkFolder* parent, const char* name, const struct stat& st,

@@ -60,6 +60,7 @@
 #include "platform/fs/MountBoundaries.h"
 
 class DirectoryReader;
+struct DirectoryEntry;
 
 // A folder while its subtree is being walked: what the walk needs of it. The visitor's own type
 // adds its records.
@@ -80,6 +81,9 @@ struct WalkFolder {
     WalkFolder* olderRetained = nullptr;
     WalkFolder* newerRetained = nullptr;
     bool retained = false;
+    // Set by the listing thread before it lists (and before its listing's `unopened` goes):
+    // false, the folder is never in the list and its reference needs no lock.
+    bool mayBeRetained = false;
     bool unreadable = false;  // written by the listing thread only
     // Its walk, or one below it, was stopped before it ended.
     std::atomic<bool> cut{false};
@@ -175,6 +179,9 @@ struct WalkPolicy {
     unsigned maxRetained = 0;
     // A top on a kernel pseudo file system is listed too (its subfolders never are entered).
     bool listKernelTop = false;
+    // Subfolders only: the visitor's File is never called, and an entry the listing says is no
+    // folder is not even examined.
+    bool foldersOnly = false;
 };
 
 class FolderWalk {
@@ -224,7 +231,7 @@ private:
     bool StartHelper(unsigned index, pthread_t& id);
     void Work(unsigned thread);
     WalkFolder* Pop();
-    void Push(std::vector<WalkFolder*>& folders);
+    void Push(std::vector<WalkFolder*>& folders, bool takesOne = false);
     bool Stopped() const;
     void Process(WalkFolder* folder, Scratch& scratch);
     std::string PathOf(const WalkFolder* folder) const;
@@ -241,6 +248,8 @@ private:
     void NoteShortOfMemory() { m_ranShort.store(true, std::memory_order_relaxed); }
     void List(WalkFolder* folder, Scratch& scratch);
     void ListEntries(WalkFolder* folder, DirectoryReader& reader, Scratch& scratch);
+    bool PassedOver(const DirectoryEntry& entry) const;
+    bool Examine(WalkFolder* folder, const DirectoryEntry& entry, Scratch& scratch);
     void AddSubfolder(WalkFolder* parent, const char* name, const struct stat& st,
                       uint64_t statMount, Scratch& scratch);
     bool SkipByPattern(WalkFolder* parent, const char* name, const struct stat& st,
