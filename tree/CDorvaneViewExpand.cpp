@@ -276,7 +276,10 @@ void CDorvaneView::ExpandAllBelow(FolderNode* item)
             }
             SubtreeListing& listing = *level[e].listing;
             const std::vector<FolderNode*> made = InsertListing(node, std::move(listing.names), from);
-            for (size_t k = 0; k < made.size(); ++k) below.push_back({made[k], &listing.below[from[k]]});
+            for (size_t k = 0; k < made.size(); ++k) {
+                SubtreeListing& walkedChild = listing.below[from[k]];
+                below.push_back({made[k], walkedChild.entered ? &walkedChild : nullptr});
+            }
             if (node->ChildCount() != made.size()) {
                 // The rest (file rows, and what it had before: nothing, as a rule) goes down as
                 // any listed folder's children do.

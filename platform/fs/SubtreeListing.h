@@ -5,14 +5,15 @@
 // folder's subfolders as ListSubfolderNames gives them (listing order, links never, names
 // beginning with "." only when asked for), below each root down to the leaves.
 //
-// Each folder is opened relative to its parent's open descriptor, so that the kernel looks one
-// name up instead of the whole path. Descriptors: a thread keeps its current folder's ancestors
-// open, up to a share of what the soft limit leaves (after those open now and a reserve); deeper
-// folders are opened by path. A folder that cannot be opened or read lists nothing; so does one
-// that vanished or became a link after its parent was listed.
+// Each root is walked by FolderWalk (its descriptors, threads and memory shortage), crossing
+// mounts; a subfolder the walk does not enter (on a kernel's pseudo file system, a mount it
+// reaches another way) is named and marked so, for the caller to list by its path. A bind mount
+// of an ancestor is named and lists nothing (below it the walk would never end), as does a
+// folder that cannot be opened or read, or one that vanished or became a link after its parent
+// was listed.
 //
 // Threading: ListSubtrees runs on the caller's thread and a few helpers and returns when every
-// listing is done; each listing is written by one thread only, and the result is the caller's.
+// listing is done; the result is the caller's.
 
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct SubtreeListing {
     std::vector<std::string> names;  // the folder's subfolders, in listing order
     std::vector<SubtreeListing> below;  // below[i]: the listing of names[i] (as many as names)
     bool opened = false;  // false: the folder could not be opened (and lists nothing)
+    bool entered = true;  // false: the walk did not go in (nor opened it)
 };
 
 // Lists each root (an absolute path ending with "/") and every folder below it into

@@ -2,17 +2,19 @@
 
 // Whole subtrees listed at once: the same names as listing each folder by its path, whatever the
 // threads, the descriptors left or the depth.
-#include "platform/fs/SubtreeListing.h"
-
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/fs/SubfolderListing.h"
+#include "platform/fs/SubtreeListing.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempTree.h"
 
 namespace {
@@ -110,6 +112,53 @@ TEST_F(SubtreeListingTest, ListsEverythingWithHardlyAnyDescriptorsLeft)
     const std::vector<std::string> listed = Listed(roots, false, 4);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
     EXPECT_EQ(listed, expected);
+}
+
+// Mounts below the fixture in a mount namespace of its own: a tmpfs is listed as any folder, a
+// proc is named for the caller to list by path, and a bind mount of an ancestor lists nothing
+// (walked into, it would never end).
+TEST(SubtreeListingMountsTest, OtherMountsAreListedOrLeftToTheCallerAndLoopsEnd)
+{
+    TempTree tree;
+    tree.Folder("tmp");
+    tree.Folder("proc");
+    tree.Folder("a/loop");
+    const auto result = RunInChild([&]() -> std::string {
+        if (!EnterPrivateMountNamespace()) return "skip";
+        if (mount("tmpfs", (tree / "tmp").c_str(), "tmpfs", 0, "size=1m") != 0) return "skip";
+        if (mount("proc", (tree / "proc").c_str(), "proc", 0, nullptr) != 0) return "skip";
+        if (mount(tree.Key().c_str(), (tree / "a/loop").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return "skip";
+        mkdir((tree / "tmp/inner").c_str(), 0755);
+        std::vector<SubtreeListing> listings;
+        if (!ListSubtrees({tree.Key()}, false, listings, 2)) return "short";
+        std::string out;
+        const auto show = [&](const SubtreeListing& listing) {
+            for (size_t i = 0; i < listing.names.size(); ++i) {
+                const SubtreeListing& below = listing.below[i];
+                out += listing.names[i] + (below.entered ? "" : " (by path)") + ":";
+                for (const std::string& name : below.names) out += " " + name;
+                out += "\n";
+            }
+        };
+        const SubtreeListing& top = listings[0];
+        show(top);
+        for (size_t i = 0; i < top.names.size(); ++i)
+            if (top.names[i] == "a") show(top.below[i]);
+        return out;
+    });
+    ASSERT_TRUE(result);
+    if (*result == "skip") GTEST_SKIP() << "mounts need root and a mount namespace";
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < result->size();) {
+        const size_t end = result->find('\n', start);
+        lines.push_back(result->substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 4u) << *result;
+    std::sort(lines.begin(), lines.begin() + 3);
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"a: loop", "proc (by path):", "tmp: inner", "loop:"}));
 }
 
 }  // namespace
