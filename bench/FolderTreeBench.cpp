@@ -42,6 +42,7 @@
 #include "charts/CChartLastDate.h"
 #include "charts/CChartView.h"
 #include "document/CDorvaneDoc.h"
+#include "platform/ui/ModalAnswers.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "resources/CommandIds.h"
 #include "tree/CDorvaneView.h"
@@ -117,6 +118,7 @@ std::string WideFixture(int count)
 
 class Window {
 public:
+    ~Window() { ModalAnswers::Install(nullptr); }
     Window()
     {
         view = new CDorvaneView(&splitter);
@@ -128,11 +130,7 @@ public:
         // Saving each scan as a snapshot would fill the user's history with fixtures and run
         // beside the timed work.
         doc.m_historyOptions.m_bSaveSnapshots = 0;
-        // A message box would wait for an answer nobody gives.
-        ProgramMessageBox::SetInterceptor([](const QString& text, const QString&, auto) {
-            std::fprintf(stderr, "message: %s\n", text.toLocal8Bit().constData());
-            return QMessageBox::Ok;
-        });
+        ModalAnswers::Install(&desktop);
         QObject::connect(view, &CDorvaneView::ChildIndicatorsSettled, view,
                          [this](int count) { settled += count; });
         splitter.resize(1000, 600);
@@ -194,6 +192,17 @@ public:
     FolderNode* Root() const { return view->Tree().FirstRootItem(); }
     size_t Listed() const { return view->Tree().Model().ListedRowCount(); }
 
+    // A message box would wait for an answer nobody gives: its text goes to stderr instead.
+    struct : ModalAnswers {
+        std::optional<QMessageBox::StandardButton> AnswerMessage(
+            const QString& text, const QString&, QMessageBox::StandardButtons) override
+        {
+            std::fprintf(stderr, "message: %s\n", text.toLocal8Bit().constData());
+            return QMessageBox::Ok;
+        }
+        bool AnswerSheet(PropertySheet&) override { return false; }
+        bool AnswerDialog(TemplateDialog&) override { return false; }
+    } desktop;
     CDorvaneDoc doc;
     QSplitter splitter;
     CDorvaneView* view;

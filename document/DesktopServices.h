@@ -3,7 +3,9 @@
 #pragma once
 // What the window asks of the machine and the desktop it runs on: the drives, their cluster
 // sizes and whether they are removable; the file manager, the trash and the viewer of documents;
-// what the user chooses in the desktop's file dialogs. The application makes one
+// what the user chooses in the desktop's file dialogs; who answers the program's modal boxes,
+// sheets and dialogs (ModalAnswers: the user, unless a stand-in installed itself). The
+// application makes one
 // (SystemDesktopServices) and hands it to the document, from which the tree, the panes and the
 // dialogs take it; tests hand in one fake instead.
 //
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "platform/shell/DesktopActions.h"
+#include "platform/ui/ModalAnswers.h"
 
 class QMenu;
 class QPoint;
@@ -23,7 +26,7 @@ class QString;
 class QUrl;
 class QWidget;
 
-class DesktopServices {
+class DesktopServices : public ModalAnswers {
 public:
     virtual ~DesktopServices() = default;
 

@@ -23,4 +23,12 @@ public:
     std::optional<std::string> ChooseFolder(QWidget* parent) override;
     std::vector<std::string> ChooseScanFiles(QWidget* parent) override;
     void RunPopupMenu(QMenu& menu, const QPoint& globalPos) override;
+    // The user answers every box, sheet and dialog.
+    std::optional<QMessageBox::StandardButton> AnswerMessage(const QString&, const QString&,
+                                                             QMessageBox::StandardButtons) override
+    {
+        return std::nullopt;
+    }
+    bool AnswerSheet(PropertySheet&) override { return false; }
+    bool AnswerDialog(TemplateDialog&) override { return false; }
 };

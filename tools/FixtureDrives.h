@@ -7,11 +7,13 @@
 #include <QMenu>
 #include <QPoint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "document/SystemDesktopServices.h"
+#include "platform/ui/ModalAnswers.h"
 
 class FixtureDrives : public SystemDesktopServices {
 public:
@@ -29,4 +31,34 @@ public:
 
 private:
     std::vector<std::string> m_roots;
+};
+
+// Plays the user on the sheets and dialogs a picture shows, while it lives; the real one runs
+// when the function is empty.
+class PictureAnswers final : public ModalAnswers {
+public:
+    PictureAnswers() { ModalAnswers::Install(this); }
+    ~PictureAnswers() { ModalAnswers::Install(nullptr); }
+    PictureAnswers(const PictureAnswers&) = delete;
+    PictureAnswers& operator=(const PictureAnswers&) = delete;
+
+    std::optional<QMessageBox::StandardButton> AnswerMessage(const QString&, const QString&,
+                                                             QMessageBox::StandardButtons) override
+    {
+        return std::nullopt;
+    }
+    bool AnswerSheet(PropertySheet& sheet) override { return Play(answerSheet, sheet); }
+    bool AnswerDialog(TemplateDialog& dialog) override { return Play(answerDialog, dialog); }
+
+    std::function<void(PropertySheet& sheet)> answerSheet;
+    std::function<void(TemplateDialog& dialog)> answerDialog;
+
+private:
+    template <class Shown>
+    static bool Play(const std::function<void(Shown&)>& play, Shown& shown)
+    {
+        if (!play) return false;
+        play(shown);
+        return true;
+    }
 };

@@ -34,6 +34,7 @@
 namespace {
 
 int g_failures = 0;
+PictureAnswers desktop;
 
 void Save(const QPixmap& picture, const QString& file)
 {
@@ -47,7 +48,7 @@ void ShootSheet(const QString& folder, const QString& prefix)
     const char* const names[] = {"options-cluster-sizes.png", "options-startup.png",
                                  "options-scanning.png", "options-history.png",
                                  "options-skipped-folders.png"};
-    PropertySheet::SetInterceptor([&](PropertySheet& sheet) {
+    desktop.answerSheet = [&](PropertySheet& sheet) {
         sheet.show();
         (void)QTest::qWaitForWindowExposed(&sheet);
         for (int i = 0; i < sheet.PageCount() && i < 5; ++i) {
@@ -56,26 +57,26 @@ void ShootSheet(const QString& folder, const QString& prefix)
             Save(sheet.grab(), folder + "/" + prefix + names[i]);
         }
         sheet.PressCancel();
-    });
+    };
     CDorvaneDoc doc(nullptr, std::make_shared<FixtureDrives>(
                                  std::vector<std::string>{"/", "/home/", "/boot/"}));
     StartupOptions options;
     doc.m_startupOptions = &options;
     doc.m_useDriveClusterSize = 0;
     OptionsSheetCommand(doc).Run();
-    PropertySheet::SetInterceptor(nullptr);
+    desktop.answerSheet = nullptr;
 }
 
 void ShootNewUserTips(const QString& folder, const QString& prefix)
 {
-    TemplateDialog::SetInterceptor([&](TemplateDialog& dialog) {
+    desktop.answerDialog = [&](TemplateDialog& dialog) {
         dialog.show();
         (void)QTest::qWaitForWindowExposed(&dialog);
         Save(dialog.grab(), folder + "/" + prefix + "new-user-tips.png");
         dialog.EndDialog(Res::IDCANCEL);
-    });
+    };
     TemplateDialog(Res::IDD_NEW_USER_TIPS).DoModal();
-    TemplateDialog::SetInterceptor(nullptr);
+    desktop.answerDialog = nullptr;
 }
 
 std::string MakeFixture()

@@ -222,14 +222,14 @@ public:
 
     void Options()
     {
-        PropertySheet::SetInterceptor([this](PropertySheet& sheet) {
+        desktop.answerSheet = [this](PropertySheet& sheet) {
             sheet.show();
             Settle();
             Save(sheet.grab(), m_out + "/options.png");
             sheet.PressCancel();
-        });
+        };
         m_frame.Router().Execute(Cmd::ID_OPTIONS);
-        PropertySheet::SetInterceptor(nullptr);
+        desktop.answerSheet = nullptr;
     }
 
     // The preview as File > Print Preview opens it, saved once it has drawn its pages.
@@ -324,6 +324,7 @@ private:
     CDorvaneView& m_tree;
     std::string m_root;
     QString m_out;
+    PictureAnswers desktop;
 };
 
 }  // namespace

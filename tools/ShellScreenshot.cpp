@@ -101,6 +101,7 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     CSplashWindow::s_displayMilliseconds = 600000;
 
+    PictureAnswers desktop;
     int failures = 0;
     auto check = [&](bool saved, const QString& name) {
         std::printf("%s %s/%s\n", saved ? "saved" : "could not save", qPrintable(out),
@@ -108,14 +109,14 @@ int main(int argc, char** argv)
         if (!saved) ++failures;
     };
     // Dialogs are shown, pictured and closed as the user would close them.
-    TemplateDialog::SetInterceptor([&](TemplateDialog& dialog) {
+    desktop.answerDialog = [&](TemplateDialog& dialog) {
         dialog.show();
         const QString name =
             dialog.TemplateId() == Res::IDD_ABOUTBOX ? "about.png" : "new-user-tips.png";
         check(SaveWidget(&dialog, out + "/" + name), name);
         dialog.EndDialog(Res::IDCANCEL);
         dialog.hide();
-    });
+    };
 
     CKestovaApp app(std::make_shared<FixtureDrives>(std::vector<std::string>{root}));
     if (!app.InitInstance(QStringList())) return 1;
@@ -160,7 +161,7 @@ int main(int argc, char** argv)
     frame.menuBar()->setActiveAction(nullptr);
     frame.Router().Execute(Cmd::ID_APP_ABOUT);
 
-    TemplateDialog::SetInterceptor(nullptr);
+    desktop.answerDialog = nullptr;
     frame.close();
     std::filesystem::remove_all(root);
     return failures == 0 ? 0 : 1;

@@ -2,17 +2,8 @@
 
 #include "platform/ui/ProgramMessageBox.h"
 
+#include "platform/ui/ModalAnswers.h"
 #include "resources/StringTable.h"
-
-namespace {
-
-ProgramMessageBox::Interceptor& CurrentInterceptor()
-{
-    static ProgramMessageBox::Interceptor interceptor;
-    return interceptor;
-}
-
-}  // namespace
 
 QMessageBox::StandardButton ProgramMessageBox::Show(QWidget* parent, const QString& text,
                                                     QMessageBox::StandardButtons buttons,
@@ -20,12 +11,8 @@ QMessageBox::StandardButton ProgramMessageBox::Show(QWidget* parent, const QStri
                                                     QMessageBox::Icon icon)
 {
     const QString title = caption.isEmpty() ? StringTable::AppTitle() : caption;
-    if (CurrentInterceptor()) return CurrentInterceptor()(text, title, buttons);
+    if (ModalAnswers* answers = ModalAnswers::Installed())
+        if (const auto answer = answers->AnswerMessage(text, title, buttons)) return *answer;
     QMessageBox box(icon, title, text, buttons, parent);
     return static_cast<QMessageBox::StandardButton>(box.exec());
-}
-
-void ProgramMessageBox::SetInterceptor(Interceptor interceptor)
-{
-    CurrentInterceptor() = std::move(interceptor);
 }

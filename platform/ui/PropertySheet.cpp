@@ -8,18 +8,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "platform/ui/ModalAnswers.h"
 #include "platform/ui/PropertyPage.h"
 #include "resources/ResourceIds.h"
-
-namespace {
-
-PropertySheet::Interceptor& CurrentInterceptor()
-{
-    static PropertySheet::Interceptor interceptor;
-    return interceptor;
-}
-
-}  // namespace
 
 PropertySheet::PropertySheet(const QString& caption, QWidget* parent)
     : QDialog(parent),
@@ -42,11 +33,6 @@ PropertySheet::PropertySheet(const QString& caption, QWidget* parent)
             &PropertySheet::PressCancel);
     connect(ApplyButton(), &QPushButton::clicked, this, &PropertySheet::PressApply);
     connect(m_tabs, &QTabWidget::currentChanged, this, &PropertySheet::OnTabChanged);
-}
-
-void PropertySheet::SetInterceptor(Interceptor interceptor)
-{
-    CurrentInterceptor() = std::move(interceptor);
 }
 
 void PropertySheet::AddPage(PropertyPage* page)
@@ -97,10 +83,8 @@ int PropertySheet::DoModal()
     m_endCode = kNotShown;
     m_activeIndex = -1;
     OnTabChanged(m_tabs->currentIndex());
-    if (CurrentInterceptor()) {
-        CurrentInterceptor()(*this);
-        return m_endCode;
-    }
+    if (ModalAnswers* answers = ModalAnswers::Installed())
+        if (answers->AnswerSheet(*this)) return m_endCode;
     exec();
     return m_endCode;
 }

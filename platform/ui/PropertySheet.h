@@ -8,8 +8,8 @@
 // Cancel, Esc and the close box end it with IDCANCEL. Choosing another tab is refused while
 // the active page does not pass its check. Apply is enabled while a page is modified.
 //
-// Tests install an interceptor: DoModal then opens the first page as usual and hands the sheet
-// to the interceptor, which works its controls and presses its buttons instead of a user.
+// Answers installed (ModalAnswers.h) may play the user: DoModal then opens the first page as
+// usual and hands them the sheet, which they work and end by pressing its buttons.
 // Threading: user-interface thread only.
 
 #include <QDialog>
@@ -25,8 +25,6 @@ class PropertySheet : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kNotShown = -1;
-    using Interceptor = std::function<void(PropertySheet& sheet)>;
-
     explicit PropertySheet(const QString& caption, QWidget* parent = nullptr);
 
     // The sheet takes the page; pages show in the order they were added.
@@ -56,9 +54,6 @@ public:
     void Hold();
     void Release(bool passed);
     bool IsHeld() const { return static_cast<bool>(m_heldAction); }
-
-    // A null interceptor brings the real modal sheet back.
-    static void SetInterceptor(Interceptor interceptor);
 
 signals:
     // Apply was pressed and every opened page applied its changes (not sent for OK).

@@ -13,18 +13,13 @@
 #include <optional>
 
 #include "platform/ui/DialogControlFactory.h"
+#include "platform/ui/ModalAnswers.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "resources/DialogTemplate.h"
 #include "resources/ResourceIds.h"
 #include "resources/StringTable.h"
 
 namespace {
-
-TemplateDialog::Interceptor& CurrentInterceptor()
-{
-    static TemplateDialog::Interceptor interceptor;
-    return interceptor;
-}
 
 // An exclusive radio button refuses to be unchecked directly; a group with none on (the value
 // -1) needs it all the same.
@@ -54,11 +49,6 @@ TemplateDialog::TemplateDialog(int templateId, QWidget* parent)
     : QDialog(parent), m_templateId(templateId)
 {
     if (const DialogTemplate* t = DialogTemplates::Find(templateId)) m_built = Build(*t);
-}
-
-void TemplateDialog::SetInterceptor(Interceptor interceptor)
-{
-    CurrentInterceptor() = std::move(interceptor);
 }
 
 bool TemplateDialog::Build(const DialogTemplate& t)
@@ -108,10 +98,8 @@ int TemplateDialog::DoModal()
     if (!m_built) return kNotShown;
     m_endCode = kNotShown;
     OnInitDialog();
-    if (CurrentInterceptor()) {
-        CurrentInterceptor()(*this);
-        return m_endCode;
-    }
+    if (ModalAnswers* answers = ModalAnswers::Installed())
+        if (answers->AnswerDialog(*this)) return m_endCode;
     exec();
     return m_endCode;
 }

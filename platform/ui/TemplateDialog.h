@@ -11,8 +11,8 @@
 // Esc and the close box run OnCancel, which ends with IDCANCEL without taking them. DoModal
 // returns the code that ended the dialog, or -1 when the dialog could not be shown.
 //
-// Tests install an interceptor: DoModal then builds and initialises the dialog as usual and
-// hands it to the interceptor instead of running it, which answers by clicking its buttons.
+// Answers installed (ModalAnswers.h) may play the user: DoModal then builds and initialises the
+// dialog as usual and hands it to them instead of running it; they click its buttons.
 // Threading: user-interface thread only.
 
 #include <QDialog>
@@ -31,8 +31,6 @@ class TemplateDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kNotShown = -1;
-    using Interceptor = std::function<void(TemplateDialog& dialog)>;
-
     explicit TemplateDialog(int templateId, QWidget* parent = nullptr);
 
     int DoModal();
@@ -48,9 +46,6 @@ public:
     bool UpdateData(bool saveAndValidate = true);
     // Ends the dialog with that code (IDOK, IDCANCEL or another).
     void EndDialog(int code);
-
-    // A null interceptor brings real modal dialogs back.
-    static void SetInterceptor(Interceptor interceptor);
 
 protected:
     virtual void OnInitDialog();

@@ -75,21 +75,21 @@ public:
         doc.AddView(&charts);
         doc.m_startupOptions = &startup;
         doc.SetDialogs(std::make_shared<OptionsDialogs>());
-        ProgramMessageBox::SetInterceptor(
-            [this](const QString& text, const QString&, QMessageBox::StandardButtons buttons) {
-                messages.push_back({text.toStdString(), buttons});
-                if (!(buttons & QMessageBox::Yes)) return QMessageBox::Ok;
-                if (answers.empty()) return QMessageBox::No;
-                const QMessageBox::StandardButton answer = answers.front();
-                answers.pop_front();
-                return answer;
-            });
+        services->answerMessage = [this](const QString& text, const QString&,
+                                         QMessageBox::StandardButtons buttons) {
+            messages.push_back({text.toStdString(), buttons});
+            if (!(buttons & QMessageBox::Yes)) return QMessageBox::Ok;
+            if (answers.empty()) return QMessageBox::No;
+            const QMessageBox::StandardButton answer = answers.front();
+            answers.pop_front();
+            return answer;
+        };
     }
 
     void TearDown() override
     {
-        PropertySheet::SetInterceptor(nullptr);
-        ProgramMessageBox::SetInterceptor(nullptr);
+        services->answerSheet = nullptr;
+        services->answerMessage = nullptr;
         doc.StopAndClear();
     }
 
@@ -97,12 +97,12 @@ public:
     int RunSheet(const Script& script)
     {
         int endCode = PropertySheet::kNotShown;
-        PropertySheet::SetInterceptor([&](PropertySheet& sheet) {
+        services->answerSheet = [&](PropertySheet& sheet) {
             current = &sheet;
             script(sheet);
             endCode = sheet.EndCode();
             current = nullptr;
-        });
+        };
         OptionsSheetCommand(doc).Run();
         return endCode;
     }

@@ -66,13 +66,13 @@ TEST_F(OptionsHarness, TheDocumentsCommandAsksTheCurrentFolderAndRunsTheSheet)
     bool ran = false;
     QString caption;
     QStringList tabs;
-    PropertySheet::SetInterceptor([&](PropertySheet& sheet) {
+    services->answerSheet = [&](PropertySheet& sheet) {
         ran = true;
         caption = sheet.windowTitle();
         for (int i = 0; i < sheet.Tabs()->count(); ++i) tabs << sheet.Tabs()->tabText(i);
         EXPECT_EQ(sheet.ActiveIndex(), kPageClusterSizes);
         sheet.PressCancel();
-    });
+    };
     EXPECT_TRUE(doc.OnCommand(Cmd::ID_OPTIONS));
     EXPECT_TRUE(ran);
     EXPECT_EQ(caption, "Options");

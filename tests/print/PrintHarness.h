@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "EventWait.h"
+#include "FakeDesktopServices.h"
 #include "PrinterDialogStub.h"
 #include "charts/CChartFileCount.h"
 #include "charts/CChartView.h"
@@ -60,10 +61,10 @@ protected:
                          [this](int count) { settled += count; });
         doc.OnNewDocument();
         doc.SendInitialUpdate();
-        ProgramMessageBox::SetInterceptor([this](const QString& text, const QString&, auto) {
+        desktop.answerMessage = [this](const QString& text, const QString&, auto) {
             messages.push_back(text.toStdString());
             return QMessageBox::Ok;
-        });
+        };
         frame.SetActiveView(view);
         frame.resize(900, 600);
         frame.show();
@@ -81,7 +82,7 @@ protected:
     void TearDown() override
     {
         Printer().setPageLayout(savedLayout);
-        ProgramMessageBox::SetInterceptor(nullptr);
+        desktop.answerMessage = nullptr;
         doc.StopAndClear();
     }
 
@@ -190,6 +191,7 @@ protected:
     TempTree fixture;
     TempTree output;
     PrinterDialogStub dialogs;
+    FakeDesktopServices desktop;  // answers the message boxes
     CDorvaneDoc doc;
     Frame frame;
     CDorvaneView* view = nullptr;

@@ -346,13 +346,13 @@ TEST_F(FrameTest, TheOptionsSheetListsTheDrivesTheProgramWasGiven)
     // answers 8192: the sheet the document builds asks the same desktop, not the machine.
     services->currentFolderClusterSize = 8192;
     QStringList listed;
-    PropertySheet::SetInterceptor([&](PropertySheet& sheet) {
+    services->answerSheet = [&](PropertySheet& sheet) {
         if (auto* list = sheet.Page(0)->ControlAs<QComboBox>(Res::IDC_DRIVE_LIST))
             for (int i = 0; i < list->count(); ++i) listed << list->itemText(i);
         sheet.PressCancel();
-    });
+    };
     frame()->Router().Execute(Cmd::ID_OPTIONS);
-    PropertySheet::SetInterceptor(nullptr);
+    services->answerSheet = nullptr;
     EXPECT_EQ(listed, QStringList{QString::fromStdString(fixture.Path())});
     EXPECT_EQ(doc()->m_targetClusterSize, 8192u);
 }

@@ -55,18 +55,18 @@ class ShellHarness : public ::testing::Test {
         drives = {fixture.Path()};
         // The splash window goes when a test says so, never on its own in between.
         CSplashWindow::s_displayMilliseconds = 24 * 3600 * 1000;
-        TemplateDialog::SetInterceptor([this](TemplateDialog& dialog) { Answer(dialog); });
-        ProgramMessageBox::SetInterceptor([this](const QString& text, const QString&, auto) {
+        services->answerDialog = [this](TemplateDialog& dialog) { Answer(dialog); };
+        services->answerMessage = [this](const QString& text, const QString&, auto) {
             messages.push_back(text);
             return QMessageBox::Ok;
-        });
+        };
     }
 
     void TearDown() override
     {
         Stop(false);
-        TemplateDialog::SetInterceptor(nullptr);
-        ProgramMessageBox::SetInterceptor(nullptr);
+        services->answerDialog = nullptr;
+        services->answerMessage = nullptr;
         CSplashWindow::s_displayMilliseconds = 1500;
         unsetenv("XDG_CONFIG_HOME");
     }

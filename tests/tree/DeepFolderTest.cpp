@@ -83,10 +83,10 @@ TEST_F(DeepFolders, DeleteMovesOneToTheTrashThroughItsOpenParent)
     const char* old = getenv("XDG_DATA_HOME");
     const std::string saved = old ? old : "";
     setenv("XDG_DATA_HOME", (trashHome.Path() + "data").c_str(), 1);
-    ProgramMessageBox::SetInterceptor([this](const QString& text, const QString&, auto) {
+    services->answerMessage = [this](const QString& text, const QString&, auto) {
         messages.push_back(text.toStdString());
         return QMessageBox::Yes;
-    });
+    };
     FolderNode* last = ExpandDown();
     ASSERT_NE(last, nullptr);
     FolderNode* parent = last->Parent();
@@ -104,10 +104,10 @@ TEST_F(DeepFolders, DeleteMovesOneToTheTrashThroughItsOpenParent)
 
 TEST_F(DeepFolders, ExploreSaysWhyNoFileManagerCanOpenOne)
 {
-    ProgramMessageBox::SetInterceptor([this](const QString& text, const QString&, auto) {
+    services->answerMessage = [this](const QString& text, const QString&, auto) {
         messages.push_back(text.toStdString());
         return QMessageBox::Ok;
-    });
+    };
     const std::vector<std::string>& opened = services->opened;
     FolderNode* last = ExpandDown();
     ASSERT_NE(last, nullptr);

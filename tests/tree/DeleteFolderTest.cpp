@@ -28,11 +28,11 @@ protected:
         ScanAndWait(fixture.Path());
         ExpandAndSettle(Root());
         ExpandAndSettle(Child(Root(), "Alpha"));
-        ProgramMessageBox::SetInterceptor([this](const QString& text, const QString& caption, auto) {
+        services->answerMessage = [this](const QString& text, const QString& caption, auto) {
             messages.push_back(text.toStdString());
             captions.push_back(caption.toStdString());
             return answer;
-        });
+        };
     }
     void TearDown() override
     {

@@ -187,7 +187,7 @@ TEST_F(ImportScanTest, SeveralFilesAreSeveralItemsAndABadOneAddsNothing)
 TEST_F(ImportScanTest, AFileThatCannotBeReadIsSaidInAWarningBox)
 {
     // The real box, read and closed as soon as it shows.
-    ProgramMessageBox::SetInterceptor(nullptr);
+    services->answerMessage = nullptr;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString text;
     std::function<void()> answer = [&] {

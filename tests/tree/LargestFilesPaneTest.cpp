@@ -43,10 +43,10 @@ protected:
         ScanAndWait(fixture.Path());
         ExpandAndSettle(Root());
         pane = std::make_unique<LargestFilesPane>(&doc);
-        ProgramMessageBox::SetInterceptor([this](const QString& text, const QString&, auto) {
+        services->answerMessage = [this](const QString& text, const QString&, auto) {
             messages.push_back(text.toStdString());
             return answer;
-        });
+        };
         tree().SelectItem(Root());
         pane->Refresh(true);
     }

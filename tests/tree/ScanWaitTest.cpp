@@ -27,10 +27,10 @@ protected:
         ExpandAndSettle(Root());
         rootBefore = Totals(fixture.Path());
         alphaBefore = Totals(fixture / "Alpha/");
-        ProgramMessageBox::SetInterceptor([this](const QString& text, const QString&, auto) {
+        services->answerMessage = [this](const QString& text, const QString&, auto) {
             messages.push_back(text.toStdString());
             return QMessageBox::Yes;
-        });
+        };
     }
     void TearDown() override
     {

@@ -120,10 +120,10 @@ TEST_F(ShowFiles, DeleteFolderOnAFileRowTrashesItAndCorrectsItsFolderAndAncestor
 {
     Run(Cmd::ID_SHOW_FILES);
     const FolderTotals gamma = Totals(fixture / "Gamma/"), root = Totals(fixture.Path());
-    ProgramMessageBox::SetInterceptor([this](const QString& text, const QString&, auto) {
+    services->answerMessage = [this](const QString& text, const QString&, auto) {
         messages.push_back(text.toStdString());
         return QMessageBox::Yes;
-    });
+    };
     tree().SelectItem(Child(Gamma(), "big.bin"));
     Run(Cmd::ID_DELETE_FOLDER);
     ASSERT_EQ(messages.size(), 1u);
@@ -174,10 +174,10 @@ TEST_F(ShowFiles, DeleteFolderOnAFileRowSwappedSinceItsListingMovesNothing)
          }},
     };
     const FolderTotals root = Totals(fixture.Path());
-    ProgramMessageBox::SetInterceptor([this](const QString& text, const QString&, auto) {
+    services->answerMessage = [this](const QString& text, const QString&, auto) {
         messages.push_back(text.toStdString());
         return QMessageBox::Yes;
-    });
+    };
     for (const Case& c : cases) {
         FolderNode* row = c.row();
         ASSERT_TRUE(row && row->IsFile()) << c.name;

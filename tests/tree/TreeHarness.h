@@ -63,10 +63,10 @@ protected:
         fixture.TrySymlink("alias", fixture / "Alpha");
         fixture.TrySymlink("fileAlias", fixture / "file.txt");
 
-        ProgramMessageBox::SetInterceptor([this](const QString& text, const QString&, auto) {
+        services->answerMessage = [this](const QString& text, const QString&, auto) {
             messages.push_back(text.toStdString());
             return QMessageBox::Ok;
-        });
+        };
         splitter = new QSplitter(&frame);
         view = MakeView(splitter);
         chart = new CountingChartView(splitter);
@@ -92,7 +92,7 @@ protected:
     {
         // Workers hold the seams, which point into this fixture: they end before it goes.
         doc.StopAndClear();
-        ProgramMessageBox::SetInterceptor(nullptr);
+        services->answerMessage = nullptr;
     }
 
     // The tree view under test; a test may bring a view with update rules of its own.

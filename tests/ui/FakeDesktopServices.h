@@ -6,7 +6,8 @@
 // file manager" or "in the viewer" are only noted, and a folder is answered by `openFolder` when
 // a test sets it. The trash and the file dialogs are the real ones (a test points XDG_DATA_HOME
 // at a temporary folder, FileDialogAnswer answers a dialog) unless the function of the same name
-// answers in their place.
+// answers in their place. While it lives it answers the program's boxes, sheets and dialogs
+// (ModalAnswers) through the function of the same name; the real one shows when it is empty.
 
 #include <QString>
 #include <QUrl>
@@ -21,6 +22,14 @@
 
 class FakeDesktopServices : public DesktopServices {
 public:
+    FakeDesktopServices() { ModalAnswers::Install(this); }
+    ~FakeDesktopServices() override
+    {
+        if (ModalAnswers::Installed() == this) ModalAnswers::Install(nullptr);
+    }
+    FakeDesktopServices(const FakeDesktopServices&) = delete;
+    FakeDesktopServices& operator=(const FakeDesktopServices&) = delete;
+
     std::vector<std::string> ListDriveRoots() override { return drives; }
     bool IsRemovableDrive(const std::string& root) override { return removable.count(root) != 0; }
     std::optional<uint32_t> DriveClusterSize(const std::string& root) override
@@ -67,6 +76,22 @@ public:
     {
         if (popupMenu) popupMenu(menu, globalPos);
     }
+    std::optional<QMessageBox::StandardButton> AnswerMessage(
+        const QString& text, const QString& caption, QMessageBox::StandardButtons buttons) override
+    {
+        if (!answerMessage) return std::nullopt;
+        return answerMessage(text, caption, buttons);
+    }
+    bool AnswerSheet(PropertySheet& sheet) override
+    {
+        if (answerSheet) answerSheet(sheet);
+        return static_cast<bool>(answerSheet);
+    }
+    bool AnswerDialog(TemplateDialog& dialog) override
+    {
+        if (answerDialog) answerDialog(dialog);
+        return static_cast<bool>(answerDialog);
+    }
 
     std::vector<std::string> drives;
     std::set<std::string> removable;
@@ -84,6 +109,11 @@ public:
     std::function<std::optional<std::string>()> chooseFolder;
     std::function<std::vector<std::string>()> chooseScanFiles;
     std::function<void(QMenu& menu, const QPoint& globalPos)> popupMenu;
+    std::function<QMessageBox::StandardButton(const QString& text, const QString& caption,
+                                              QMessageBox::StandardButtons buttons)>
+        answerMessage;
+    std::function<void(PropertySheet& sheet)> answerSheet;
+    std::function<void(TemplateDialog& dialog)> answerDialog;
 
 private:
     SystemDesktopServices m_system;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 
+#include "platform/ui/ModalAnswers.h"
 #include "platform/ui/ProgramMessageBox.h"
 #include "resources/StringTable.h"
 
@@ -63,17 +66,34 @@ TEST(StringTable, TitleAndMissingStrings)
     EXPECT_FALSE(StringTable::Find(4242).has_value());
 }
 
+// The answers installed while it lives: the message box's only.
+struct MessageAnswers final : ModalAnswers {
+    MessageAnswers() { ModalAnswers::Install(this); }
+    ~MessageAnswers() { ModalAnswers::Install(nullptr); }
+    std::optional<QMessageBox::StandardButton> AnswerMessage(
+        const QString& text, const QString& caption, QMessageBox::StandardButtons buttons) override
+    {
+        return answerMessage ? std::optional(answerMessage(text, caption, buttons)) : std::nullopt;
+    }
+    bool AnswerSheet(PropertySheet&) override { return false; }
+    bool AnswerDialog(TemplateDialog&) override { return false; }
+    std::function<QMessageBox::StandardButton(const QString&, const QString&,
+                                              QMessageBox::StandardButtons)>
+        answerMessage;
+};
+
 TEST(ProgramMessageBox, CaptionIsTheProgramTitle)
 {
+    MessageAnswers answers;
     QString caption;
     QString text;
-    ProgramMessageBox::SetInterceptor([&](const QString& t, const QString& c, auto) {
+    answers.answerMessage = [&](const QString& t, const QString& c, auto) {
         text = t;
         caption = c;
         return QMessageBox::Ok;
-    });
+    };
     EXPECT_EQ(ProgramMessageBox::Show(nullptr, "Could not copy thread handle"), QMessageBox::Ok);
-    ProgramMessageBox::SetInterceptor(nullptr);
+    answers.answerMessage = nullptr;
     EXPECT_EQ(caption, "Kestova");
     EXPECT_EQ(text, "Could not copy thread handle");
 }

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+// Who answers the program's modal message boxes, property sheets and dialogs: the user, in the
+// real modal loop, unless the answers installed (the desktop services' stand-in in a test) play
+// the user first. The application installs none (its desktop services let every box show).
+//
+// Threading: user-interface thread only.
+
+#include <QMessageBox>
+#include <QString>
+#include <optional>
+
+class PropertySheet;
+class TemplateDialog;
+
+class ModalAnswers {
+public:
+    // The button pressed on a box of `text` under `caption`; nothing: the real box shows.
+    virtual std::optional<QMessageBox::StandardButton> AnswerMessage(
+        const QString& text, const QString& caption, QMessageBox::StandardButtons buttons) = 0;
+    // True when it played the user on the sheet or dialog (which has ended as it pressed, or
+    // not ended); false: the real modal loop runs.
+    virtual bool AnswerSheet(PropertySheet& sheet) = 0;
+    virtual bool AnswerDialog(TemplateDialog& dialog) = 0;
+
+    // The answers every box, sheet and dialog asks (null: none, the user answers). The caller
+    // keeps them alive while installed.
+    static void Install(ModalAnswers* answers);
+    static ModalAnswers* Installed();
+
+protected:
+    ~ModalAnswers() = default;
+};
