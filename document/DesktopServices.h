@@ -56,6 +56,9 @@ public:
     // ---- File dialogs, over `parent` ----
     // File > Export...: the file to write, its bytes; nothing when the user cancels.
     virtual std::optional<std::string> ChooseExportFile(QWidget* parent) = 0;
+    // Export of the Largest Files pane's list: the text file to write, its bytes; nothing when
+    // the user cancels.
+    virtual std::optional<std::string> ChooseListExportFile(QWidget* parent) = 0;
     // File > Export Treemap...: the PNG or SVG file to write, its bytes; nothing when the user
     // cancels.
     virtual std::optional<std::string> ChooseTreemapFile(QWidget* parent) = 0;

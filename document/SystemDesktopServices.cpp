@@ -90,6 +90,15 @@ std::optional<std::string> SystemDesktopServices::ChooseExportFile(QWidget* pare
     return QFile::encodeName(chosen).toStdString();
 }
 
+std::optional<std::string> SystemDesktopServices::ChooseListExportFile(QWidget* parent)
+{
+    const QString name =
+        QFileDialog::getSaveFileName(parent, QStringLiteral("Export"), QString(),
+                                     QStringLiteral("Tab-Delimitted Text File (*.txt)"));
+    if (name.isEmpty()) return std::nullopt;
+    return QFile::encodeName(name).toStdString();
+}
+
 std::optional<std::string> SystemDesktopServices::ChooseTreemapFile(QWidget* parent)
 {
     const QString name =

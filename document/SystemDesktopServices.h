@@ -19,6 +19,7 @@ public:
     bool OpenDocument(const QUrl& url) override;
     QString ManualFile() override;
     std::optional<std::string> ChooseExportFile(QWidget* parent) override;
+    std::optional<std::string> ChooseListExportFile(QWidget* parent) override;
     std::optional<std::string> ChooseTreemapFile(QWidget* parent) override;
     std::optional<std::string> ChooseFolder(QWidget* parent) override;
     std::vector<std::string> ChooseScanFiles(QWidget* parent) override;

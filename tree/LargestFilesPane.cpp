@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QDataStream>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIODevice>
@@ -82,13 +81,6 @@ LargestFilesPane::LargestFilesPane(CDorvaneDoc* doc, QWidget* parent)
     BuildFilesTab();
     BuildTypesTab();
     BuildOwnersTab();
-    m_askExportFileName = [this]() -> std::optional<std::string> {
-        const QString name = QFileDialog::getSaveFileName(
-            this, QStringLiteral("Export"), QString(),
-            QStringLiteral("Tab-Delimitted Text File (*.txt)"));
-        if (name.isEmpty()) return std::nullopt;
-        return QFile::encodeName(name).toStdString();
-    };
     connect(&m_poll, &QTimer::timeout, this, [this] { Refresh(); });
     m_poll.start(kPollPeriod);
 }
@@ -466,7 +458,7 @@ bool LargestFilesPane::WriteList(QIODevice& out) const
 
 void LargestFilesPane::ExportList()
 {
-    const std::optional<std::string> name = m_askExportFileName();
+    const std::optional<std::string> name = m_doc->Services().ChooseListExportFile(this);
     if (!name) return;
     QFile file(QFile::decodeName(QByteArray::fromStdString(*name)));
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && WriteList(file);

@@ -87,10 +87,8 @@ public:
     LargestFilesModel& Files() const { return *m_files; }
     FileTypesModel& Types() const { return *m_types; }
 
-    // Seam of the file prompt; tests replace it. (The context menu, the file manager and the
-    // trash are the document's services; a file goes to the trash through the folder
-    // descriptor its check reached.)
-    std::function<std::optional<std::string>()> m_askExportFileName;
+    // (The file prompt, the context menu, the file manager and the trash are the document's
+    // services; a file goes to the trash through the folder descriptor its check reached.)
 
 private:
     void BuildFilesTab();

@@ -216,11 +216,13 @@ TEST_F(LargestFiles, FolderPathAndExportActOnTheShownRows)
                   "\t" + iso + "\r\n");
 
     pane->Tabs()->setCurrentIndex(1);
-    pane->m_askExportFileName = [&]() -> std::optional<std::string> { return fixture / "types.txt"; };
+    services->chooseListExportFile = [&]() -> std::optional<std::string> {
+        return fixture / "types.txt";
+    };
     pane->ExportList();
     EXPECT_TRUE(ReadFile(fixture / "types.txt")
                     .starts_with("Type\tFiles\tSize\tAllocated\r\n----\t----\t----\t----\r\niso\t1\t"));
-    pane->m_askExportFileName = [&]() -> std::optional<std::string> {
+    services->chooseListExportFile = [&]() -> std::optional<std::string> {
         return fixture / "no/such/folder.txt";
     };
     pane->ExportList();

@@ -59,6 +59,11 @@ public:
     {
         return chooseExportFile ? chooseExportFile() : m_system.ChooseExportFile(parent);
     }
+    std::optional<std::string> ChooseListExportFile(QWidget* parent) override
+    {
+        return chooseListExportFile ? chooseListExportFile()
+                                    : m_system.ChooseListExportFile(parent);
+    }
     std::optional<std::string> ChooseTreemapFile(QWidget* parent) override
     {
         return chooseTreemapFile ? chooseTreemapFile() : m_system.ChooseTreemapFile(parent);
@@ -105,6 +110,7 @@ public:
     bool documentsOpen = true;  // whether the viewer opens what it is given
     QString manualFile;         // no manual unless a test installs one
     std::function<std::optional<std::string>()> chooseExportFile;
+    std::function<std::optional<std::string>()> chooseListExportFile;
     std::function<std::optional<std::string>()> chooseTreemapFile;
     std::function<std::optional<std::string>()> chooseFolder;
     std::function<std::vector<std::string>()> chooseScanFiles;
