@@ -72,6 +72,19 @@ QString SystemDesktopServices::ManualFile()
     return QStringLiteral(KESTOVA_MANUAL_FILE);
 }
 
+namespace {
+
+// The desktop's plain save dialog: the file's bytes, nothing when the user cancels.
+std::optional<std::string> ChooseFileToSave(QWidget* parent, const QString& title,
+                                            const QString& filter)
+{
+    const QString name = QFileDialog::getSaveFileName(parent, title, QString(), filter);
+    if (name.isEmpty()) return std::nullopt;
+    return QFile::encodeName(name).toStdString();
+}
+
+}  // namespace
+
 std::optional<std::string> SystemDesktopServices::ChooseExportFile(QWidget* parent)
 {
     QFileDialog dialog(parent, StringTable::AppTitle());
@@ -92,20 +105,14 @@ std::optional<std::string> SystemDesktopServices::ChooseExportFile(QWidget* pare
 
 std::optional<std::string> SystemDesktopServices::ChooseListExportFile(QWidget* parent)
 {
-    const QString name =
-        QFileDialog::getSaveFileName(parent, QStringLiteral("Export"), QString(),
-                                     QStringLiteral("Tab-Delimitted Text File (*.txt)"));
-    if (name.isEmpty()) return std::nullopt;
-    return QFile::encodeName(name).toStdString();
+    return ChooseFileToSave(parent, QStringLiteral("Export"),
+                            QStringLiteral("Tab-Delimitted Text File (*.txt)"));
 }
 
 std::optional<std::string> SystemDesktopServices::ChooseTreemapFile(QWidget* parent)
 {
-    const QString name =
-        QFileDialog::getSaveFileName(parent, QStringLiteral("Export Treemap"), QString(),
-                                     QStringLiteral("PNG Image (*.png);;SVG Drawing (*.svg)"));
-    if (name.isEmpty()) return std::nullopt;
-    return QFile::encodeName(name).toStdString();
+    return ChooseFileToSave(parent, QStringLiteral("Export Treemap"),
+                            QStringLiteral("PNG Image (*.png);;SVG Drawing (*.svg)"));
 }
 
 std::optional<std::string> SystemDesktopServices::ChooseFolder(QWidget* parent)
