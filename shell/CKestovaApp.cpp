@@ -76,7 +76,6 @@ bool CKestovaApp::CreateDocumentAndFrame()
         return false;
     }
     m_document->OnNewDocument();
-    if (m_beforeInitialUpdate) m_beforeInitialUpdate(*m_frame);
     m_document->SendInitialUpdate();
     m_frame->ShowFrame();
     return true;

@@ -12,7 +12,6 @@
 
 #include <QObject>
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,9 +46,6 @@ public:
     bool OnUpdateCommand(CommandUpdate& update) override;
 
     CRegistryProfile m_profile;
-
-    // Seam: a hook on the tree view before its first listing.
-    std::function<void(CMainFrame&)> m_beforeInitialUpdate;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
