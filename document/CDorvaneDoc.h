@@ -108,15 +108,13 @@ public:
     void ChooseBaseline(BaselineRef baseline);
     const BaselineRef& ChosenBaseline() const { return m_chosenBaseline; }
     // View > Compare With...: lists the snapshots that hold the selected folder and loads the
-    // one chosen. Test seam: answers in place of the dialog with an id, 0 for the automatic
-    // choice, -1 for Cancel.
+    // one chosen (DocumentDialogs::ChooseSnapshot).
     void OnCompareWith();
-    std::function<int64_t(const std::vector<SnapshotInfo>& listed)> m_chooseSnapshot;
     // File > Open Snapshot...: lists every snapshot and shows the one chosen as a top-level item
     // named "<folder> on <host> (snapshot, <time>)" whose statistics and subfolders come from it
     // (as an imported scan's do); the status bar and the rows' tooltips say what it shows, and
     // Start Folder Scan or Refresh turn it into the folder on disk
-    // (CDorvaneView::LeaveOpenedSnapshot). m_chooseSnapshot answers in tests.
+    // (CDorvaneView::LeaveOpenedSnapshot).
     void OnOpenSnapshot();
     // File > Fleet...: every host and folder of the history with its latest snapshot and its
     // change over a chosen period (DocumentDialogs::ChooseFromFleet); the row chosen opens as

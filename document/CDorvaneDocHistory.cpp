@@ -210,9 +210,7 @@ void CDorvaneDoc::OnCompareWith()
         all = SnapshotsOfHost(all, host);
         const std::vector<SnapshotInfo> listed = path.empty() ? all : SnapshotsHolding(all, path);
         int64_t id = -1;
-        if (m_chooseSnapshot)
-            id = m_chooseSnapshot(listed);
-        else if (m_dialogs)
+        if (m_dialogs)
             id = m_dialogs->ChooseSnapshot(
                 listed, m_chosenBaseline ? m_chosenBaseline->Info().id : 0, true, DialogParent());
         if (id < 0) return;
@@ -232,9 +230,7 @@ void CDorvaneDoc::OnOpenSnapshot()
     History().List([this](const StoreResult& result, std::vector<SnapshotInfo> all) {
         ReportSnapshotResult(result);
         int64_t id = -1;
-        if (m_chooseSnapshot)
-            id = m_chooseSnapshot(all);
-        else if (m_dialogs)
+        if (m_dialogs)
             id = m_dialogs->ChooseSnapshot(all, all.empty() ? 0 : all.front().id, false,
                                            DialogParent());
         if (id > 0) OpenSnapshotItem(id);

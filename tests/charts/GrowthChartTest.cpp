@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "EventWait.h"
+#include "FakeDocumentDialogs.h"
 #include "charts/CChartGrowth.h"
 #include "charts/CChartView.h"
 #include "document/CDorvaneDoc.h"
@@ -37,6 +38,7 @@ protected:
         doc.m_useDriveClusterSize = 0;
         doc.m_targetClusterSize = 0;  // sizes are bytes: every value is known
         doc.SetSnapshotFilePath(files / "snapshots.sqlite");
+        doc.SetDialogs(dialogs);
         doc.m_snapshotSaved = [this](const StoreResult&, int64_t id) { savedIds.push_back(id); };
         doc.SendInitialUpdate();
         std::string path = fixture.Path();
@@ -98,6 +100,7 @@ protected:
 
     TempTree fixture;
     TempTree files;
+    std::shared_ptr<FakeDocumentDialogs> dialogs = std::make_shared<FakeDocumentDialogs>();
     CDorvaneDoc doc;
     QSplitter window;
     CDorvaneView* view = nullptr;
@@ -163,7 +166,7 @@ TEST_F(GrowthChartTest, ACompareWithChoiceHoldsUntilAnotherIsMade)
     EXPECT_EQ(Label("Big"), "0");
 
     std::vector<int64_t> offered;
-    doc.m_chooseSnapshot = [&](const std::vector<SnapshotInfo>& listed) {
+    dialogs->chooseSnapshot = [&](const std::vector<SnapshotInfo>& listed) {
         for (const auto& info : listed) offered.push_back(info.id);
         return first;
     };
@@ -175,7 +178,7 @@ TEST_F(GrowthChartTest, ACompareWithChoiceHoldsUntilAnotherIsMade)
     EXPECT_EQ(offered.back(), first);  // newest first
     EXPECT_EQ(Label("Big"), "+5,000");
 
-    doc.m_chooseSnapshot = [](const std::vector<SnapshotInfo>&) { return int64_t{0}; };
+    dialogs->chooseSnapshot = [](const std::vector<SnapshotInfo>&) { return int64_t{0}; };
     doc.OnCompareWith();
     ASSERT_TRUE(WaitFor([&] { return doc.ChosenBaseline() == nullptr; }));
     WaitFor([&] { return BaselineReady() && Label("Big") == "0"; });
@@ -216,7 +219,7 @@ TEST_F(GrowthChartTest, AnOpenedSnapshotIsATopLevelItemWithItsStatistics)
 {
     ScanAndWaitForSave();
     fixture.File("Big/more", 5000);  // the disk moves on; the snapshot item does not
-    doc.m_chooseSnapshot = [&](const std::vector<SnapshotInfo>& listed) {
+    dialogs->chooseSnapshot = [&](const std::vector<SnapshotInfo>& listed) {
         return listed.empty() ? int64_t{-1} : listed.front().id;
     };
     const size_t before = view->Tree().Model().ListedRowCount();

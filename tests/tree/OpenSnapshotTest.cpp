@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTreeWidget>
 
+#include "FakeDocumentDialogs.h"
 #include "TreeHarness.h"
 #include "history/SnapshotStore.h"
 #include "options/SnapshotChoiceDialog.h"
@@ -22,6 +23,7 @@ protected:
         fixture.DenseFile("Alpha/Inner/b.bin", 200);
         fixture.DenseFile("Gamma/g.bin", 50);
         doc.SetSnapshotFilePath(files / "snapshots.sqlite");
+        doc.SetDialogs(dialogs);
         doc.m_snapshotSaved = [this](const StoreResult&, int64_t id) { saved.push_back(id); };
     }
 
@@ -36,7 +38,7 @@ protected:
     // Opens the newest snapshot of `folder` and returns its item.
     FolderNode* Open(const std::string& folder)
     {
-        doc.m_chooseSnapshot = [&](const std::vector<SnapshotInfo>& listed) {
+        dialogs->chooseSnapshot = [&](const std::vector<SnapshotInfo>& listed) {
             for (const SnapshotInfo& info : listed)
                 if (info.folder == fixture / folder) return info.id;
             return int64_t{-1};
@@ -50,6 +52,7 @@ protected:
     std::string ToolTip(FolderNode* item) { return tree().Model().ToolTipOf(item).toStdString(); }
 
     TempTree files;
+    std::shared_ptr<FakeDocumentDialogs> dialogs = std::make_shared<FakeDocumentDialogs>();
     std::vector<int64_t> saved;
 };
 
