@@ -20,6 +20,7 @@
 #include "platform/shell/DesktopActions.h"
 #include "platform/ui/ModalAnswers.h"
 
+class QDialog;
 class QMenu;
 class QPoint;
 class QString;
@@ -66,6 +67,8 @@ public:
     virtual std::optional<std::string> ChooseFolder(QWidget* parent) = 0;
     // File > Import Scan...: the scan files, their bytes; none when the user cancels.
     virtual std::vector<std::string> ChooseScanFiles(QWidget* parent) = 0;
+    // A dialog that works on its own (Drive Usage) is made and about to start its work.
+    virtual void DialogOpened(QDialog& dialog) = 0;
     // Shows a context menu at a screen position and runs it to its end (a chosen item has
     // triggered its action by then).
     virtual void RunPopupMenu(QMenu& menu, const QPoint& globalPos) = 0;

@@ -24,6 +24,7 @@ public:
     std::optional<std::string> ChooseFolder(QWidget* parent) override;
     std::vector<std::string> ChooseScanFiles(QWidget* parent) override;
     void RunPopupMenu(QMenu& menu, const QPoint& globalPos) override;
+    void DialogOpened(QDialog&) override {}
     // The user answers every box, sheet and dialog.
     std::optional<QMessageBox::StandardButton> AnswerMessage(const QString&, const QString&,
                                                              QMessageBox::StandardButtons) override

@@ -26,7 +26,6 @@
 #include "tree/TreeControl.h"
 #include "tree/TreeItemData.h"
 
-class DriveUsageDialog;
 class CDorvaneDoc;
 struct ListedFile;
 class QIODevice;
@@ -140,8 +139,6 @@ public:
     std::function<bool()> m_isFileCountShown;
     // (The export's file prompt, the file manager and the trash are the document's services;
     // an item goes to the trash through the folder descriptor its check reached.)
-    // Test seam: called with each Drive Usage dialog before its measurement starts.
-    std::function<void(DriveUsageDialog& dialog)> m_driveUsageOpened;
     // Test seam handed to every probe worker: runs on the worker before each folder's probe.
     std::function<void(const std::string& path)> m_beforeProbeItem;
 

@@ -80,7 +80,7 @@ void CDorvaneView::OnDriveUsage()
     // Measured on demand by a scan of its own: the tree need not have scanned the folder.
     auto* dialog = new DriveUsageDialog(folder, window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    if (m_driveUsageOpened) m_driveUsageOpened(*dialog);
+    if (CDorvaneDoc* doc = GetDoc()) doc->Services().DialogOpened(*dialog);
     dialog->Start();
     dialog->show();
 }

@@ -55,9 +55,9 @@ class ScanVisibilityTest : public ShellHarness {
     // Drive Usage scans the fixture instead of the whole file system that holds it.
     void MeasureTheFixtureOnly()
     {
-        tree()->m_driveUsageOpened = [this](DriveUsageDialog& dialog) {
-            opened = &dialog;
-            dialog.m_topOf = [](const std::string& folder) { return folder; };
+        services->dialogOpened = [this](QDialog& shown) {
+            opened = qobject_cast<DriveUsageDialog*>(&shown);
+            opened->m_topOf = [](const std::string& folder) { return folder; };
         };
     }
     // The bytes of "Found by the scan\t64.0 KB (65,536 bytes)".
@@ -289,10 +289,10 @@ TEST_F(ScanVisibilityTest, DriveUsageShowsProgressAndCanBeStopped)
 {
     MeasureTheFixtureOnly();
     WorkerGate gate;
-    tree()->m_driveUsageOpened = [&](DriveUsageDialog& dialog) {
-        opened = &dialog;
-        dialog.m_topOf = [](const std::string& folder) { return folder; };
-        dialog.m_beforeScan = [&] { gate.Pass(); };
+    services->dialogOpened = [&](QDialog& shown) {
+        opened = qobject_cast<DriveUsageDialog*>(&shown);
+        opened->m_topOf = [](const std::string& folder) { return folder; };
+        opened->m_beforeScan = [&] { gate.Pass(); };
     };
     tree()->Tree().SelectItem(Root());
     ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_DRIVE_USAGE));

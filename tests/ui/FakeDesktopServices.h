@@ -81,6 +81,10 @@ public:
     {
         if (popupMenu) popupMenu(menu, globalPos);
     }
+    void DialogOpened(QDialog& dialog) override
+    {
+        if (dialogOpened) dialogOpened(dialog);
+    }
     std::optional<QMessageBox::StandardButton> AnswerMessage(
         const QString& text, const QString& caption, QMessageBox::StandardButtons buttons) override
     {
@@ -118,6 +122,7 @@ public:
     std::function<QMessageBox::StandardButton(const QString& text, const QString& caption,
                                               QMessageBox::StandardButtons buttons)>
         answerMessage;
+    std::function<void(QDialog& dialog)> dialogOpened;
     std::function<void(PropertySheet& sheet)> answerSheet;
     std::function<void(TemplateDialog& dialog)> answerDialog;
 
