@@ -12,6 +12,7 @@
 
 #include "charts/TreemapPane.h"
 #include "document/ChartDocument.h"
+#include "document/DesktopServices.h"
 #include "document/RowSource.h"
 #include "engine/ValueFormat.h"
 #include "platform/ui/CommandMenu.h"
@@ -284,7 +285,10 @@ void TreemapPane::contextMenuEvent(QContextMenuEvent* event)
         if (id == Cmd::ID_TREEMAP_ZOOM_OUT) action->setEnabled(MapKey() != m_rootKey);
         connect(action, &QAction::triggered, this, [this, id] { RunMenuCommand(id); });
     }
-    menu.exec(event->globalPos());
+    if (m_doc)
+        m_doc->Services().RunPopupMenu(menu, event->globalPos());
+    else
+        menu.exec(event->globalPos());
 }
 
 void TreemapPane::RunMenuCommand(int id)

@@ -46,7 +46,7 @@ public:
     ~CDorvaneDoc() override;
 
     // The drives and the desktop, for the document, its views and its dialogs.
-    DesktopServices& Services() const { return *m_services; }
+    DesktopServices& Services() const override { return *m_services; }
     // The folder tree pane (the first view); null while the document has none.
     DocumentTree* GetTreeView() const;
     // Where the document's message boxes and dialogs stand: the tree view's window.

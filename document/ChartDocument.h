@@ -3,8 +3,8 @@
 #pragma once
 // What a chart pane reads from the window's document: the statistics (records by path and the
 // layout generation its cached scale is valid for), the display options, and the folder tree's
-// listed rows as the tree pane shows them. The window's document implements it; charts reach
-// the document through this interface only, never through the tree.
+// listed rows as the tree pane shows them, and the desktop services. The window's document
+// implements it; charts reach the document through this interface only, never through the tree.
 //
 // Ownership: the document owns all three; a chart holds nothing beyond the call.
 // Threading: user-interface thread only.
@@ -16,6 +16,7 @@
 #include "document/DisplayOptions.h"
 #include "history/Baseline.h"
 
+class DesktopServices;
 class StatisticsDocument;
 class TreeRowPane;
 class View;
@@ -38,6 +39,8 @@ public:
     // Where a row stands in its baseline: the row's own path unless the document says otherwise
     // (an imported scan's rows stand at the imported folder's paths).
     virtual std::string BaselinePath(std::string_view path) const { return std::string(path); }
+    // The machine and the desktop (a chart's context menu runs through them).
+    virtual DesktopServices& Services() const = 0;
 
 protected:
     ~ChartDocument() = default;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "EventWait.h"
+#include "FakeDesktopServices.h"
 #include "charts/BarLength.h"
 #include "charts/CChartFileCount.h"
 #include "charts/CChartLastDate.h"
@@ -116,7 +117,8 @@ protected:
     }
 
     TempTree fixture;
-    CDorvaneDoc doc;
+    std::shared_ptr<FakeDesktopServices> services = std::make_shared<FakeDesktopServices>();
+    CDorvaneDoc doc{nullptr, services};
     QSplitter window;
     CDorvaneView* view = nullptr;
     CChartView* sizeChart = nullptr;

@@ -5,7 +5,9 @@
 // double-click and Backspace zoom, the tooltip says what a tile holds, and the export writes
 // what is shown.
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTest>
 #include <fstream>
 #include <set>
@@ -139,6 +141,32 @@ TEST_F(TreemapPaneTest, DoubleClickZoomsInAndBackspaceZoomsOut)
     QTest::keyClick(pane.get(), Qt::Key_Backspace);
     EXPECT_EQ(pane->MapKey(), fixture.Path());
     EXPECT_FALSE(pane->ZoomOut()) << "not above the scan";
+}
+
+// The context menu runs through the desktop services: it offers the pane's own choices, the
+// current ones checked, and a chosen one takes effect.
+TEST_F(TreemapPaneTest, TheContextMenuOffersThePanesChoicesAndRunsTheChosenOne)
+{
+    ShowPicture();
+    QStringList offered;
+    QStringList checked;
+    services->popupMenu = [&](QMenu& menu, const QPoint&) {
+        for (QAction* action : menu.actions()) {
+            if (action->isSeparator()) continue;
+            offered << action->text();
+            if (action->isChecked()) checked << action->text();
+        }
+        for (QAction* action : menu.actions())
+            if (action->text() == "Color by &Age") action->trigger();
+    };
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(1, 1),
+                            pane->mapToGlobal(QPoint(1, 1)));
+    QCoreApplication::sendEvent(pane.get(), &event);
+    EXPECT_EQ(offered,
+              (QStringList{"Zoom &Out\tBackspace", "Color by File &Type", "Color by &Age",
+                           "Color by &Growth", "&Cushion Shading", "Keep the Tree's &Order"}));
+    EXPECT_TRUE(checked.contains("Color by File &Type")) << checked.join(", ").toStdString();
+    EXPECT_EQ(pane->ColourBy(), TreemapColourBy::Age);
 }
 
 TEST_F(TreemapPaneTest, TheTooltipSaysPathSizeShareFilesAndAge)
