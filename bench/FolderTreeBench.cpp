@@ -200,8 +200,6 @@ public:
             std::fprintf(stderr, "message: %s\n", text.toLocal8Bit().constData());
             return QMessageBox::Ok;
         }
-        bool AnswerSheet(PropertySheet&) override { return false; }
-        bool AnswerDialog(TemplateDialog&) override { return false; }
     } desktop;
     CDorvaneDoc doc;
     QSplitter splitter;

@@ -25,12 +25,5 @@ public:
     std::vector<std::string> ChooseScanFiles(QWidget* parent) override;
     void RunPopupMenu(QMenu& menu, const QPoint& globalPos) override;
     void DialogOpened(QDialog&) override {}
-    // The user answers every box, sheet and dialog.
-    std::optional<QMessageBox::StandardButton> AnswerMessage(const QString&, const QString&,
-                                                             QMessageBox::StandardButtons) override
-    {
-        return std::nullopt;
-    }
-    bool AnswerSheet(PropertySheet&) override { return false; }
-    bool AnswerDialog(TemplateDialog&) override { return false; }
+    // (The user answers every box, sheet and dialog: ModalAnswers answers none.)
 };

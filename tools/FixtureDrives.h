@@ -42,11 +42,6 @@ public:
     PictureAnswers(const PictureAnswers&) = delete;
     PictureAnswers& operator=(const PictureAnswers&) = delete;
 
-    std::optional<QMessageBox::StandardButton> AnswerMessage(const QString&, const QString&,
-                                                             QMessageBox::StandardButtons) override
-    {
-        return std::nullopt;
-    }
     bool AnswerSheet(PropertySheet& sheet) override { return Play(answerSheet, sheet); }
     bool AnswerDialog(TemplateDialog& dialog) override { return Play(answerDialog, dialog); }
 

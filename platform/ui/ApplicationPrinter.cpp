@@ -8,6 +8,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
+#include "platform/ui/ModalAnswers.h"
 #include "resources/CommandIds.h"
 
 namespace {
@@ -53,12 +54,7 @@ void CopySettings(const QPrinter& from, QPrinter& to)
 
 }  // namespace
 
-ApplicationPrinter::ApplicationPrinter()
-    : m_printDialog(ExecPrintDialog),
-      m_pageSetupDialog(ExecPageSetupDialog),
-      m_previewDialog(ExecPreviewDialog)
-{
-}
+ApplicationPrinter::ApplicationPrinter() = default;
 
 ApplicationPrinter& ApplicationPrinter::Instance()
 {
@@ -88,22 +84,29 @@ void ApplicationPrinter::DeletePrinter()
 
 bool ApplicationPrinter::AskPrintDialog(QPrinter& printer, QWidget* parent) const
 {
-    return m_printDialog && m_printDialog(printer, parent);
+    if (ModalAnswers* answers = ModalAnswers::Installed())
+        if (const std::optional<bool> answer = answers->AnswerPrinterDialog(printer, false))
+            return *answer;
+    return ExecPrintDialog(printer, parent);
 }
 
 bool ApplicationPrinter::RunPrintSetup(QWidget* parent)
 {
-    return m_pageSetupDialog && m_pageSetupDialog(Printer(), parent);
+    if (ModalAnswers* answers = ModalAnswers::Installed())
+        if (const std::optional<bool> answer = answers->AnswerPrinterDialog(Printer(), true))
+            return *answer;
+    return ExecPageSetupDialog(Printer(), parent);
 }
 
 void ApplicationPrinter::ShowPreview(QWidget* parent, const PaintPages& paint)
 {
-    if (!m_previewDialog) return;
     // A printer keeps the pages of its latest preview until it previews again, so a job without
     // pages would show the pages of the one before: each preview gets a printer of its own.
     QPrinter preview(QPrinter::HighResolution);
     CopySettings(Printer(), preview);
-    m_previewDialog(preview, parent, paint);
+    ModalAnswers* answers = ModalAnswers::Installed();
+    if (!answers || !answers->AnswerPreview(preview, paint))
+        ExecPreviewDialog(preview, parent, paint);
     // The preview's own page setup and print buttons change its printer; the program keeps that.
     CopySettings(preview, Printer());
 }

@@ -5,8 +5,8 @@
 // Setup changes and every print job and preview uses. It also answers the Print Setup command,
 // last on every command route, so that the command works whichever view is active.
 //
-// The three dialogs go through replaceable functions, so that tests can print without anyone
-// at the screen. The printer is made at its first use and deleted with the application object.
+// The answers installed (ModalAnswers.h) may answer its three dialogs in the user's place. The
+// printer is made at its first use and deleted with the application object.
 //
 // Threading: user-interface thread only.
 
@@ -22,10 +22,6 @@ class ApplicationPrinter : public CommandTarget {
 public:
     // Draws the pages of a job on the printer it is given.
     using PaintPages = std::function<void(QPrinter* printer)>;
-    // True when the user confirmed the dialog.
-    using AskPrinter = std::function<bool(QPrinter& printer, QWidget* parent)>;
-    using ShowPages =
-        std::function<void(QPrinter& printer, QWidget* parent, const PaintPages& paint)>;
 
     static ApplicationPrinter& Instance();
 
@@ -40,11 +36,6 @@ public:
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CommandUpdate& update) override;
-
-    // The dialogs; each starts as the real one.
-    AskPrinter m_printDialog;
-    AskPrinter m_pageSetupDialog;
-    ShowPages m_previewDialog;
 
 private:
     ApplicationPrinter();

@@ -190,8 +190,8 @@ protected:
     QPageLayout savedLayout;
     TempTree fixture;
     TempTree output;
-    PrinterDialogStub dialogs;
-    FakeDesktopServices desktop;  // answers the message boxes
+    FakeDesktopServices desktop;  // answers the message boxes and the printer's dialogs
+    PrinterDialogStub& dialogs = desktop.printer;
     CDorvaneDoc doc;
     Frame frame;
     CDorvaneView* view = nullptr;

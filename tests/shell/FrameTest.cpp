@@ -371,15 +371,11 @@ TEST_F(FrameTest, HelpWithoutAManualSaysSo)
 
 TEST_F(FrameTest, PrintSetupChangesThePrinterThatPrintJobsUse)
 {
-    PrinterDialogStub stub;
-    QPrinter* shown = nullptr;
-    ApplicationPrinter::Instance().m_pageSetupDialog = [&](QPrinter& printer, QWidget*) {
-        shown = &printer;
-        return true;
-    };
+    services->printer.accept = true;
     EXPECT_TRUE(Enabled(Cmd::ID_FILE_PRINT_SETUP));
     ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_FILE_PRINT_SETUP));
-    EXPECT_EQ(shown, &ApplicationPrinter::Instance().Printer());
+    EXPECT_EQ(services->printer.pageSetupDialogs, 1);
+    EXPECT_EQ(services->printer.lastAsked, &ApplicationPrinter::Instance().Printer());
 }
 
 TEST_F(FrameTest, ToolbarAndStatusBarToggleWithTheirCheckMarks)

@@ -144,9 +144,9 @@ protected:
     }
 
     TempTree fixture;
-    PrinterDialogStub printDialogs;  // print commands ask it, and it cancels
     // The machine and the desktop as the document sees them.
     std::shared_ptr<FakeDesktopServices> services = std::make_shared<FakeDesktopServices>();
+    PrinterDialogStub& printDialogs = services->printer;  // print commands ask it
     CDorvaneDoc doc{nullptr, services};
     Frame frame;
     QSplitter* splitter = nullptr;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "PrinterDialogStub.h"
 #include "document/SystemDesktopServices.h"
 
 class FakeDesktopServices : public DesktopServices {
@@ -102,6 +103,21 @@ public:
         return static_cast<bool>(answerDialog);
     }
 
+    std::optional<bool> AnswerPrinterDialog(QPrinter& target, bool pageSetup) override
+    {
+        ++(pageSetup ? printer.pageSetupDialogs : printer.printDialogs);
+        printer.lastAsked = &target;
+        if (!pageSetup && printer.choose) printer.choose(target);
+        return printer.accept;
+    }
+    bool AnswerPreview(QPrinter& target,
+                       const std::function<void(QPrinter* target)>& paint) override
+    {
+        ++printer.previews;
+        if (printer.preview) printer.preview(target, paint);
+        return true;
+    }
+
     std::vector<std::string> drives;
     std::set<std::string> removable;
     std::map<std::string, uint32_t> clusterSizes;
@@ -125,6 +141,7 @@ public:
     std::function<void(QDialog& dialog)> dialogOpened;
     std::function<void(PropertySheet& sheet)> answerSheet;
     std::function<void(TemplateDialog& dialog)> answerDialog;
+    PrinterDialogStub printer;  // print commands ask it, and it cancels unless told otherwise
 
 private:
     SystemDesktopServices m_system;

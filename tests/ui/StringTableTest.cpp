@@ -75,8 +75,6 @@ struct MessageAnswers final : ModalAnswers {
     {
         return answerMessage ? std::optional(answerMessage(text, caption, buttons)) : std::nullopt;
     }
-    bool AnswerSheet(PropertySheet&) override { return false; }
-    bool AnswerDialog(TemplateDialog&) override { return false; }
     std::function<QMessageBox::StandardButton(const QString&, const QString&,
                                               QMessageBox::StandardButtons)>
         answerMessage;
