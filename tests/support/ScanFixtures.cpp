@@ -2,8 +2,8 @@
 
 #include "tests/support/ScanFixtures.h"
 
-FolderStatsRef ScanAsRoot(ScanSession& session, const std::string& key, uint32_t clusterSize,
-                          const ScanOptions& options)
+FolderStatsRef ScanRecordAsRoot(ScanSession& session, const std::string& key, uint32_t clusterSize,
+                                const ScanOptions& options)
 {
     auto record = std::make_shared<FolderStats>();
     record->isScanRoot = 1;

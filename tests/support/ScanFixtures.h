@@ -4,6 +4,8 @@
 // Helpers for tests that scan a TempTree straight through the scanner, and for tests that make
 // folder totals and records of their own.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "engine/FolderScanner.h"
 #include "engine/FolderStats.h"
 #include "engine/ScanSession.h"
+#include "engine/TotalsCheck.h"
 
 // Totals from plain numbers: sizes as the bits of a CInt64 (negative for a correction), the
 // newest time in ticks.
@@ -45,8 +48,16 @@ inline ScanSessionRef NewSession()
 }
 
 // Scans `key` as a scan worker does (a scan-root record stored first, done at the end).
-FolderStatsRef ScanAsRoot(ScanSession& session, const std::string& key, uint32_t clusterSize,
-                          const ScanOptions& options = {});
+FolderStatsRef ScanRecordAsRoot(ScanSession& session, const std::string& key, uint32_t clusterSize,
+                                const ScanOptions& options = {});
+// The same, and the test fails where the records of what it scanned do not add up.
+inline FolderStatsRef ScanAsRoot(ScanSession& session, const std::string& key, uint32_t clusterSize,
+                                 const ScanOptions& options = {})
+{
+    FolderStatsRef record = ScanRecordAsRoot(session, key, clusterSize, options);
+    EXPECT_EQ(TotalsInconsistency(session.m_folderStats, key), "") << "after the scan of " << key;
+    return record;
+}
 
 // Every record of the table as a snapshot of its totals, by key.
 struct Snapshot {
