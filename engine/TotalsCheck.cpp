@@ -47,7 +47,8 @@ std::string TotalsInconsistency(const FolderStatsTable& table, std::string_view 
         const int64_t bytes = (own.bytes + sum.children.bytes).Signed();
         const int64_t allocated = (own.allocated + sum.children.allocated).Signed();
         const int64_t files = static_cast<int64_t>(own.files) + sum.children.files;
-        if (total.bytes.Signed() != bytes) return Mismatch(*record, "bytes", total.bytes.Signed(), bytes);
+        if (total.bytes.Signed() != bytes)
+            return Mismatch(*record, "bytes", total.bytes.Signed(), bytes);
         if (total.allocated.Signed() != allocated)
             return Mismatch(*record, "allocation", total.allocated.Signed(), allocated);
         if (total.files != files) return Mismatch(*record, "files", total.files, files);

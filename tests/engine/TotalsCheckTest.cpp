@@ -2,11 +2,10 @@
 
 // The check of a table's totals names the first folder whose total is not its own files plus
 // its children's, and says which sum is off.
-#include "engine/TotalsCheck.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/FolderStatsTable.h"
+#include "engine/TotalsCheck.h"
 #include "tests/support/ScanFixtures.h"
 
 namespace {
