@@ -64,8 +64,8 @@ TEST_P(ModalDialogs, OpenOverTheMainWindowAndClose)
 {
     Start();
     // The real modal loops, not the tests' stand-ins.
-    TemplateDialog::SetInterceptor(nullptr);
-    PropertySheet::SetInterceptor(nullptr);
+    services->answerDialog = nullptr;
+    services->answerSheet = nullptr;
     DialogCloser closer;
     qApp->installEventFilter(&closer);
     const bool ran = frame()->Router().Execute(GetParam().command);

@@ -28,6 +28,7 @@ public:
     int64_t ChooseSnapshot(const std::vector<SnapshotInfo>& listed, int64_t current, bool automatic,
                            QWidget*) override
     {
+        if (chooseListed) return chooseListed(listed);
         SnapshotChoiceDialog dialog(listed, current, nullptr, automatic);
         return chooseSnapshot ? chooseSnapshot(dialog) : -1;
     }
@@ -37,6 +38,8 @@ public:
         return chooseFromFleet ? chooseFromFleet(dialog) : -1;
     }
     std::function<int64_t(SnapshotChoiceDialog&)> chooseSnapshot;
+    // When set, answers from the snapshots offered without building the dialog.
+    std::function<int64_t(const std::vector<SnapshotInfo>&)> chooseListed;
     std::function<int64_t(FleetDialog&)> chooseFromFleet;
     int64_t nowMs = 0;
 };
@@ -160,7 +163,7 @@ TEST_F(FleetTest, CompareWithOffersTheSelectedFoldersOwnHost)
     Save(OneFolder("db1", fixture.Path(), now, 70));
 
     std::vector<std::string> listed;
-    doc.m_chooseSnapshot = [&](const std::vector<SnapshotInfo>& offered) {
+    dialogs->chooseListed = [&](const std::vector<SnapshotInfo>& offered) {
         listed = Places(offered);
         return int64_t{-1};
     };
@@ -170,7 +173,7 @@ TEST_F(FleetTest, CompareWithOffersTheSelectedFoldersOwnHost)
     EXPECT_EQ(listed, std::vector<std::string>{HostName() + " " + fixture.Path()});
 
     // An opened snapshot of web2 is compared with web2's snapshots of its folder.
-    doc.m_chooseSnapshot = [&](const std::vector<SnapshotInfo>& offered) {
+    dialogs->chooseListed = [&](const std::vector<SnapshotInfo>& offered) {
         for (const SnapshotInfo& info : offered)
             if (info.host == "web2") return info.id;
         return int64_t{-1};
@@ -178,7 +181,7 @@ TEST_F(FleetTest, CompareWithOffersTheSelectedFoldersOwnHost)
     FolderNode* opened = ItemAddedBy(&CDorvaneDoc::OnOpenSnapshot);
     ASSERT_TRUE(opened);
     listed.clear();
-    doc.m_chooseSnapshot = [&](const std::vector<SnapshotInfo>& offered) {
+    dialogs->chooseListed = [&](const std::vector<SnapshotInfo>& offered) {
         listed = Places(offered);
         return int64_t{-1};
     };
