@@ -28,3 +28,11 @@ constexpr uint64_t BlocksToBytes(uint64_t blocks)
 {
     return blocks > kLargestSize / 512 ? kLargestSize : blocks * 512;
 }
+
+// What a file of `size` bytes and `blocks` 512-byte blocks counts as allocated: the blocks when
+// the file system's own accounting is asked for, else its size rounded to clusters.
+constexpr uint64_t CountedAllocation(uint64_t size, uint64_t blocks, bool actualAllocation,
+                                     uint32_t clusterSize)
+{
+    return actualAllocation ? BlocksToBytes(blocks) : RoundUpToClusters(size, clusterSize);
+}

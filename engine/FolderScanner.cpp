@@ -15,6 +15,7 @@
 
 #include "engine/ClusterSize.h"
 #include "engine/FileSummaryCollector.h"
+#include "engine/HardLinkLedger.h"
 #include "platform/fs/FolderWalk.h"
 
 namespace {
@@ -48,26 +49,6 @@ struct FileBatch {
         return {CInt64::FromBits(bytes), CInt64::FromBits(allocated), files,
                 FileTime::FromTicks(newest), CInt64::FromBits(oldBytes)};
     }
-};
-
-// The files with several links seen by one scan.
-class LinkSet {
-public:
-    bool FirstSighting(dev_t device, ino_t inode)
-    {
-        std::lock_guard guard(m_lock);
-        return m_seen.insert({device, inode}).second;
-    }
-
-private:
-    struct Hash {
-        size_t operator()(const std::pair<dev_t, ino_t>& k) const
-        {
-            return std::hash<uint64_t>{}(k.second * 0x9E3779B97F4A7C15ULL ^ k.first);
-        }
-    };
-    std::mutex m_lock;
-    std::unordered_set<std::pair<dev_t, ino_t>, Hash> m_seen;
 };
 
 // What each walking thread keeps for itself: its part of the file summary and the files of the
@@ -123,6 +104,7 @@ public:
         }
         if (walked) root.release();  // freed when its subtree was done
         m_session.m_fileSummaries.EndScan(path);
+        if (m_options.countLinksOnce) m_session.KeepLinks(path, m_links);
         return walked;
     }
 
@@ -236,14 +218,13 @@ private:
     void File(WalkFolder& folder, const char* name, const struct stat& st, unsigned thread) override
     {
         if (m_options.countLinksOnce && st.st_nlink > 1 &&
-            !m_links.FirstSighting(st.st_dev, st.st_ino))
+            !m_links->Sighting({st.st_dev, st.st_ino}, AsNode(folder).record))
             return;
         ThreadScratch& scratch = *m_scratch[thread];
         FileBatch& batch = scratch.batch;
         const uint64_t size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
-        const uint64_t allocated = m_options.actualAllocation
-                                       ? BlocksToBytes(static_cast<uint64_t>(st.st_blocks))
-                                       : RoundUpToClusters(size, m_clusterSize);
+        const uint64_t allocated = CountedAllocation(size, static_cast<uint64_t>(st.st_blocks),
+                                                     m_options.actualAllocation, m_clusterSize);
         batch.bytes = AddSizes(batch.bytes, size);
         batch.allocated = AddSizes(batch.allocated, allocated);
         batch.files += 1;
@@ -293,7 +274,7 @@ private:
     const uint64_t m_oldBefore;
     std::string m_rootPath;
     std::vector<uint32_t> m_patternNumbers;  // the session's number of each skip pattern
-    LinkSet m_links;
+    std::shared_ptr<HardLinkLedger> m_links = std::make_shared<HardLinkLedger>();
     std::shared_ptr<RunningFileSummary> m_summary;
     std::vector<std::optional<ThreadScratch>> m_scratch;  // by thread
     std::atomic<uint32_t> m_nextId{1};                    // the root is 0

@@ -79,3 +79,21 @@ std::string ScanSession::PatternText(uint32_t number) const
     std::lock_guard guard(m_notesLock);
     return number < m_patterns.size() ? m_patterns[number] : std::string();
 }
+
+void ScanSession::KeepLinks(const std::string& top, std::shared_ptr<HardLinkLedger> ledger)
+{
+    std::lock_guard guard(m_notesLock);
+    std::erase_if(m_links, [&](const auto& kept) { return kept.first == top; });
+    m_links.emplace_back(top, std::move(ledger));
+}
+
+std::shared_ptr<HardLinkLedger> ScanSession::LinksOf(const std::string& folder) const
+{
+    std::lock_guard guard(m_notesLock);
+    const std::pair<std::string, std::shared_ptr<HardLinkLedger>>* nearest = nullptr;
+    for (const auto& kept : m_links)
+        if (folder.starts_with(kept.first) &&
+            (!nearest || kept.first.size() > nearest->first.size()))
+            nearest = &kept;
+    return nearest ? nearest->second : nullptr;
+}

@@ -21,8 +21,9 @@
 
 #include "engine/FileSummaryStore.h"
 #include "engine/FolderStatsTable.h"
-#include "platform/fs/Volumes.h"
+#include "engine/HardLinkLedger.h"
 #include "engine/ScanFlags.h"
+#include "platform/fs/Volumes.h"
 
 // A folder that could not be read, with the reason the system gave (errno).
 struct UnreadableFolder {
@@ -76,6 +77,12 @@ public:
     void ClearRunningScan();
     RunningScan CurrentScan() const;  // an empty path when none walks
 
+    // The files with several links that the last scan of `top` counted once (HardLinkLedger.h);
+    // kept while links count once. LinksOf gives the ledger of the nearest scanned folder
+    // holding `folder` (null when none).
+    void KeepLinks(const std::string& top, std::shared_ptr<HardLinkLedger> ledger);
+    std::shared_ptr<HardLinkLedger> LinksOf(const std::string& folder) const;
+
     // Skip patterns that marked folders, numbered for FolderStats::markDetail.
     uint32_t NumberPattern(const std::string& pattern);
     std::string PatternText(uint32_t number) const;
@@ -121,6 +128,7 @@ private:
     std::vector<std::string> m_patterns;
     RunningScan m_running;
     std::vector<std::pair<std::string, DriveSpace>> m_driveSpaces;
+    std::vector<std::pair<std::string, std::shared_ptr<HardLinkLedger>>> m_links;  // by top
     std::shared_ptr<std::atomic<uint64_t>> m_layoutGeneration;
 };
 

@@ -77,6 +77,25 @@ bool StatisticsDocument::PropagateToAncestors(std::string_view path, const Folde
     return changed;
 }
 
+void StatisticsDocument::CorrectAncestors(std::string_view path, const FolderTotals& before)
+{
+    FolderTotals now;
+    if (FolderStatsRef stats = FindFolderStats(path)) now = stats->total.Snapshot();
+    PropagateToAncestors(path, TotalsChange(before, now));
+}
+
+bool StatisticsDocument::RemoveFolderAndCorrect(std::string_view path)
+{
+    FolderStatsRef stats = FindFolderStats(path);
+    if (!stats) return false;
+    const FolderTotals old = stats->total.Snapshot();
+    RemoveFolderStats(path);
+    FolderTotals delta = TotalsChange(old, FolderTotals());
+    delta.newest = old.newest;
+    PropagateToAncestors(path, delta);
+    return true;
+}
+
 bool StatisticsDocument::RemoveFileFromTotals(std::string_view path, uint64_t bytes,
                                               uint64_t allocated, bool old)
 {

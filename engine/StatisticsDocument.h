@@ -42,6 +42,12 @@ public:
     bool RemoveFolderStats(std::string_view path);
     bool AddToFolderTotals(std::string_view path, const FolderTotals& delta);
     bool PropagateToAncestors(std::string_view path, const FolderTotals& delta);
+    // Refresh's correction: the totals of `path` went from `before` to what its record holds
+    // now (none: nothing); the difference goes to every scanned ancestor.
+    void CorrectAncestors(std::string_view path, const FolderTotals& before);
+    // A folder gone from the disk: its record leaves the table and its totals its ancestors.
+    // False when it had no record.
+    bool RemoveFolderAndCorrect(std::string_view path);
     uint32_t GetFolderCount() const;
     // A file gone from the disk (moved to the trash) leaves its folder's totals, every scanned
     // ancestor's and the file summaries. `path` is the file's full path; false when its folder

@@ -138,17 +138,8 @@ void CDorvaneView::RemoveDeletedFolder(const std::string& path)
     FolderNode* item = m_tree->FirstRootItem();
     if (!FindItemByPath(item, path)) return;
     CDorvaneDoc* doc = GetDoc();
-    if (FolderStatsRef stats = LookupItemStats(ItemData(item)); stats && doc) {
-        const FolderTotals old = stats->total.Snapshot();
-        doc->RemoveFolderStats(path);
-        FolderTotals delta;
-        delta.bytes = CInt64() - old.bytes;
-        delta.allocated = CInt64() - old.allocated;
-        delta.files = 0u - old.files;  // modulo 2^32
-        delta.newest = old.newest;
-        delta.oldBytes = CInt64() - old.oldBytes;
-        doc->PropagateToAncestors(path, delta);
-    }
+    if (FolderStatsRef stats = LookupItemStats(ItemData(item)); stats && doc)
+        doc->RemoveFolderAndCorrect(path);
     m_tree->DeleteItem(item);
     if (doc) doc->UpdateChartViews();
 }

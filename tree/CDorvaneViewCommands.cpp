@@ -207,11 +207,7 @@ void CDorvaneView::RefreshSelectedFolder()
 
 void CDorvaneView::CorrectAncestors(const std::string& path, const FolderTotals& oldTotals)
 {
-    CDorvaneDoc* doc = GetDoc();
-    if (!doc) return;
-    FolderTotals newTotals;
-    if (FolderStatsRef stats = doc->FindFolderStats(path)) newTotals = stats->total.Snapshot();
-    doc->PropagateToAncestors(path, ChangeBetween(oldTotals, newTotals));
+    if (CDorvaneDoc* doc = GetDoc()) doc->CorrectAncestors(path, oldTotals);
 }
 
 void CDorvaneView::RelistSubfolders(FolderNode* item)

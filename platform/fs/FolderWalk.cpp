@@ -601,6 +601,10 @@ void FolderWalk::AddSubfolder(WalkFolder* parent, const char* name, const struct
         return;
     }
     if (m_policy.skip.match && SkipByPattern(parent, name, st, scratch)) return;
+    if (m_policy.listTopOnly) {
+        m_visitor.Skipped(*parent, name, st, WalkPolicy::kTopOnly);
+        return;
+    }
     // Room first: when memory runs out, nothing of the child stays behind.
     scratch.found.push_back(nullptr);
     WalkFolder* child = nullptr;

@@ -133,7 +133,8 @@ public:
     virtual void BatchEnded(WalkFolder& folder, unsigned thread) = 0;
     // Folders found are about to be handed to the walking threads (once per batch).
     virtual void FoldersFound() = 0;
-    // A subfolder not entered: matched by skip pattern number `pattern`; the same folder as
+    // A subfolder not entered: matched by skip pattern number `pattern` (or, listing the top
+    // only, WalkPolicy::kTopOnly for one that would be entered); the same folder as
     // `ancestor`; on another file system or mount that the walk does not enter.
     virtual void Skipped(WalkFolder& folder, const char* name, const struct stat& st,
                          int pattern) = 0;
@@ -182,6 +183,10 @@ struct WalkPolicy {
     // Subfolders only: the visitor's File is never called, and an entry the listing says is no
     // folder is not even examined.
     bool foldersOnly = false;
+    // Only the top is listed: each subfolder the walk would enter is reported as Skipped with
+    // the pattern kTopOnly instead (those a pattern matches keep their pattern's number).
+    bool listTopOnly = false;
+    static constexpr int kTopOnly = -1;
 };
 
 class FolderWalk {

@@ -1,0 +1,441 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "engine/LiveUpdates.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <new>
+#include <unordered_set>
+
+#include "engine/ClusterSize.h"
+#include "engine/FileTime.h"
+#include "engine/ScanFlags.h"
+#include "platform/fs/FolderWalk.h"
+
+namespace {
+
+bool IsBelowOrAt(const std::string& path, const std::string& top)
+{
+    return path.starts_with(top);  // keys end with "/": a prefix is a whole ancestor
+}
+
+// The parent's key of a folder key ("/a/b/" -> "/a/"), and the folder's name in it.
+std::pair<std::string, std::string> SplitKey(const std::string& path)
+{
+    const size_t slash = path.rfind('/', path.size() - 2);
+    if (path.size() < 2 || slash == std::string::npos) return {};
+    return {path.substr(0, slash + 1), path.substr(slash + 1, path.size() - slash - 2)};
+}
+
+// False for a record left behind below one the table let go of (a folder removed or scanned
+// again, whose subfolders that vanished keep their records until a new session).
+bool StandsInTable(const FolderStats& record)
+{
+    for (const FolderStats* at = &record; at; at = at->Parent().get())
+        if (at->IsDetached()) return false;
+    return true;
+}
+
+// A file with several links, counted only once the ledger says where.
+struct LinkedFile {
+    HardLinkLedger::Seen seen;
+    uint64_t size = 0;
+    uint64_t allocated = 0;
+};
+
+// One folder's own entries, through the shared walk told to list the top only.
+class OwnFiles final : public FolderVisitor {
+public:
+    explicit OwnFiles(OwnListing& out) : m_out(out) {}
+
+    std::vector<LinkedFile> linked;
+
+private:
+    bool ThreadStarts(unsigned) override { return true; }
+    bool StopRequested() const override { return false; }
+    bool WaitAbandoned() const override { return false; }
+    const std::string& NameOf(const WalkFolder&) const override { return m_out.job.path; }
+    std::string PathOf(const WalkFolder&) const override { return m_out.job.path; }
+    void TopStatus(WalkFolder&, const struct stat& st) override
+    {
+        FoldNewest(m_out.own.newest, FileTimeFromTimespec(st.st_mtim));
+    }
+    void TopOnKernelFileSystem(WalkFolder&) override {}
+    void BeforeListing(WalkFolder&) override {}
+    void BeginListing(WalkFolder&, unsigned) override {}
+    void EndListing(WalkFolder&, unsigned) override {}
+    void BatchEnded(WalkFolder&, unsigned) override {}
+    void FoldersFound() override {}
+    WalkFolder* Subfolder(WalkFolder&, const char*, const struct stat&, unsigned) override
+    {
+        return nullptr;  // never asked: the walk lists the top only
+    }
+    void Skipped(WalkFolder&, const char* name, const struct stat&, int pattern) override
+    {
+        if (pattern == WalkPolicy::kTopOnly)
+            m_out.subfolders.emplace_back(name);
+        else
+            m_out.skipped.emplace_back(name, pattern);
+    }
+    void Loop(WalkFolder&, const char*, const struct stat&, const WalkFolder&) override {}
+    void OtherMount(WalkFolder&, const char*, const struct stat&) override {}
+    void Unreadable(WalkFolder&, int error) override { m_out.error = error; }
+    void SubtreeDone(WalkFolder& folder, bool) override { delete &folder; }
+
+    // The scanner's count of a file (FolderScanner.cpp), files with several links left to the
+    // ledger.
+    void File(WalkFolder&, const char* name, const struct stat& st, unsigned) override
+    {
+        const RelistJob& job = m_out.job;
+        const LiveRules& rules = job.rules;
+        const uint64_t size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+        const uint64_t allocated = CountedAllocation(size, static_cast<uint64_t>(st.st_blocks),
+                                                     rules.actualAllocation, rules.clusterSize);
+        FoldNewest(m_out.own.newest, FileTimeFromTimespec(st.st_mtim));
+        if (rules.countLinksOnce && st.st_nlink > 1 && job.links) {
+            const bool older = FileTimeFromTimespec(st.st_mtim).Ticks() < job.watchedSince.Ticks();
+            const bool newName = older && job.arrived.contains(name);
+            linked.push_back({{{st.st_dev, st.st_ino}, newName}, size, allocated});
+            return;
+        }
+        Count(size, allocated);
+    }
+
+public:
+    void Count(uint64_t size, uint64_t allocated)
+    {
+        m_out.own.bytes = m_out.own.bytes + CInt64::FromBits(size);
+        m_out.own.allocated = m_out.own.allocated + CInt64::FromBits(allocated);
+        m_out.own.files += 1;
+    }
+
+private:
+    OwnListing& m_out;
+};
+
+}  // namespace
+
+OwnListing ListOwnFiles(RelistJob job)
+{
+    OwnListing out;
+    out.job = std::move(job);
+    OwnFiles visitor(out);
+    WalkPolicy policy;
+    policy.includeDotFolders = out.job.rules.includeDotFolders;
+    policy.crossMounts = out.job.rules.crossMounts;
+    policy.skip = SkipRuleOf(out.job.rules.skip);
+    policy.listTopOnly = true;
+    FolderWalk walk(visitor, policy);
+    auto* top = new WalkFolder();
+    if (!walk.Run(out.job.path, top)) {
+        delete top;
+        out.error = ENOMEM;
+        return out;
+    }
+    if (out.job.links && !visitor.linked.empty()) {
+        std::vector<HardLinkLedger::Seen> keys;
+        for (const LinkedFile& file : visitor.linked) keys.push_back(file.seen);
+        std::vector<bool> counts;
+        out.job.links->Relisted(out.job.record, keys, counts, out.relinked);
+        for (size_t i = 0; i < counts.size(); ++i)
+            if (counts[i]) visitor.Count(visitor.linked[i].size, visitor.linked[i].allocated);
+    } else if (out.job.links) {
+        std::vector<bool> counts;
+        out.job.links->Relisted(out.job.record, {}, counts, out.relinked);
+    }
+    return out;
+}
+
+LiveUpdates::LiveUpdates(StatisticsDocument& doc, WatcherFactory makeWatcher,
+                         WatcherFactory makeFallback)
+    : m_doc(doc), m_makeWatcher(std::move(makeWatcher)), m_makeFallback(std::move(makeFallback))
+{
+}
+
+LiveUpdates::~LiveUpdates() = default;
+
+const LiveUpdates::Top* LiveUpdates::TopOf(const std::string& path) const
+{
+    const Top* nearest = nullptr;
+    for (const Top& top : m_tops)
+        if (IsBelowOrAt(path, top.path) && (!nearest || top.path.size() > nearest->path.size()))
+            nearest = &top;
+    return nearest;
+}
+
+ChangeWatcher* LiveUpdates::WatcherFor(const std::string& top)
+{
+    if (m_watchers.empty()) {
+        auto primary = m_makeWatcher ? m_makeWatcher() : nullptr;
+        if (!primary && m_makeFallback) primary = m_makeFallback();
+        if (!primary) return nullptr;
+        m_watchers.push_back(std::move(primary));
+    }
+    ChangeWatcher* primary = m_watchers.front().get();
+    if (!primary->CoversSubtrees()) return primary;
+    if (primary->Watch(top) == WatchOutcome::Watched) return primary;
+    // The file system refuses a mark (network, FUSE): inotify may still watch it.
+    if (m_watchers.size() < 2) {
+        auto fallback = m_makeFallback ? m_makeFallback() : nullptr;
+        if (!fallback) return nullptr;
+        m_watchers.push_back(std::move(fallback));
+    }
+    return m_watchers[1].get();
+}
+
+void LiveUpdates::WatchScanned(const std::string& top, const LiveRules& rules)
+{
+    if (!TopOf(top)) {
+        ChangeWatcher* watcher = WatcherFor(top);
+        if (!watcher) {
+            m_unwatched.insert(top);
+            return;
+        }
+        m_tops.push_back({top, rules, watcher, CurrentFileTime()});
+    }
+    WatchFolders({top});
+}
+
+void LiveUpdates::WatchFolders(const std::vector<std::string>& tops)
+{
+    // The folders recorded below the tops, skipped ones excepted; paths first, so that no
+    // system call runs under the table's locks.
+    std::vector<std::string> folders;
+    m_doc.Session()->m_folderStats.VisitRecords([&](const FolderStatsRef& record) {
+        if (!record || (record->Marks() & FOLDER_SKIPPED) || !StandsInTable(*record)) return;
+        std::string path = record->Path();
+        for (const std::string& top : tops)
+            if (IsBelowOrAt(path, top)) {
+                folders.push_back(std::move(path));
+                return;
+            }
+    });
+    // Nearest the tops first: a budget too small leaves the deepest folders out.
+    const auto depth = [](const std::string& p) { return std::count(p.begin(), p.end(), '/'); };
+    std::sort(folders.begin(), folders.end(), [&](const std::string& x, const std::string& y) {
+        const auto dx = depth(x), dy = depth(y);
+        return dx != dy ? dx < dy : x < y;
+    });
+    for (const std::string& folder : folders) {
+        const Top* top = TopOf(folder);
+        if (!top) continue;
+        if (top->watcher->CoversSubtrees()) {
+            m_unwatched.erase(folder);
+            continue;
+        }
+        if (top->watcher->Watch(folder) == WatchOutcome::Watched)
+            m_unwatched.erase(folder);
+        else
+            m_unwatched.insert(folder);
+    }
+}
+
+void LiveUpdates::StopWatching()
+{
+    m_tops.clear();
+    m_watchers.clear();
+    m_unwatched.clear();
+    m_marked.clear();
+}
+
+std::string LiveUpdates::Mechanism() const
+{
+    return m_tops.empty() ? std::string() : std::string(m_tops.front().watcher->Mechanism());
+}
+
+void LiveUpdates::Collect()
+{
+    for (const auto& watcher : m_watchers)
+        watcher->Drain([this](const FolderChange& change) { Deliver(change); });
+}
+
+void LiveUpdates::Mark(const std::string& path)
+{
+    m_marked[path];
+}
+
+void LiveUpdates::Deliver(const FolderChange& change)
+{
+    switch (change.kind) {
+    case FolderChange::Kind::Changed: {
+        // Folders without a record (dot folders left out, other file systems, what lies
+        // below a skipped folder) and skipped ones count nothing: their changes neither.
+        const FolderStatsRef record = m_doc.FindFolderStats(change.path);
+        if (!TopOf(change.path) || !record || (record->Marks() & FOLDER_SKIPPED)) return;
+        Marks& marks = m_marked[change.path];
+        if (!change.gone.empty()) marks.gone.insert(change.gone);
+        if (!change.arrived.empty() && !marks.manyArrived) {
+            marks.arrived.insert(change.arrived);
+            if (marks.arrived.size() > kMaxArrivedNames) {
+                marks.arrived.clear();
+                marks.manyArrived = true;
+            }
+        }
+        return;
+    }
+    case FolderChange::Kind::Overflow: {
+        std::vector<std::string> tops;
+        for (const Top& top : m_tops)
+            if (change.path.empty() || IsBelowOrAt(change.path, top.path)) tops.push_back(top.path);
+        for (const std::string& top : tops) ScanAgain(top);
+        return;
+    }
+    case FolderChange::Kind::Lost: {
+        if (!TopOf(change.path)) return;
+        const bool isTop = std::any_of(m_tops.begin(), m_tops.end(),
+                                       [&](const Top& top) { return top.path == change.path; });
+        if (isTop) {
+            ScanAgain(change.path);
+            return;
+        }
+        // Deleted, moved away or unmounted: its parent's listing tells which.
+        auto [parent, name] = SplitKey(change.path);
+        if (!parent.empty() && m_doc.FindFolderStats(parent)) m_marked[parent].gone.insert(name);
+        return;
+    }
+    }
+}
+
+void LiveUpdates::ScanAgain(const std::string& path)
+{
+    for (const PendingScan& scan : m_scans)
+        if (scan.path == path && !scan.handle.IsDone()) return;
+    FolderTotals before;
+    if (FolderStatsRef record = m_doc.FindFolderStats(path)) before = record->total.Snapshot();
+    // Marks below it wait for the scan, which lists them all again.
+    std::erase_if(m_marked, [&](const auto& marked) { return IsBelowOrAt(marked.first, path); });
+    m_doc.PrepareRescan(path);
+    WorkerHandle handle = m_doc.StartScan(path);
+    if (handle.IsValid()) m_scans.push_back({path, before, std::move(handle)});
+}
+
+std::vector<RelistJob> LiveUpdates::TakeDue(size_t limit)
+{
+    std::vector<RelistJob> jobs;
+    for (auto it = m_marked.begin(); it != m_marked.end() && jobs.size() < limit;) {
+        const std::string& path = it->first;
+        const bool scanning = std::any_of(m_scans.begin(), m_scans.end(), [&](const auto& scan) {
+            return IsBelowOrAt(path, scan.path) && !scan.handle.IsDone();
+        });
+        const Top* top = TopOf(path);
+        FolderStatsRef record = m_doc.FindFolderStats(path);
+        if (scanning && top && record) {
+            ++it;  // listed once the scan that fills it has ended
+            continue;
+        }
+        if (top && record) {
+            RelistJob job{path,
+                          std::move(record),
+                          top->rules,
+                          nullptr,
+                          std::move(it->second.gone),
+                          std::move(it->second.arrived),
+                          it->second.manyArrived,
+                          top->watchedSince};
+            if (top->rules.countLinksOnce) {
+                job.links = m_doc.Session()->LinksOf(path);
+                if (!job.links) {
+                    job.links = std::make_shared<HardLinkLedger>();
+                    m_doc.Session()->KeepLinks(top->path, job.links);
+                }
+            }
+            if (m_listed) m_listed(path);
+            jobs.push_back(std::move(job));
+        }
+        it = m_marked.erase(it);
+    }
+    return jobs;
+}
+
+void LiveUpdates::Apply(const OwnListing& listing)
+{
+    const std::string& path = listing.job.path;
+    const FolderStatsRef& record = listing.job.record;
+    if (m_doc.FindFolderStats(path) != record || !record->IsDone()) {
+        // Replaced or being filled by a scan since it was listed: listed again later.
+        if (m_doc.FindFolderStats(path)) Mark(path);
+        return;
+    }
+    const FolderTotals delta = TotalsChange(record->own.Snapshot(), listing.own);
+    record->own.Add(delta);
+    record->total.Add(delta);
+    m_doc.PropagateToAncestors(path, delta);
+    if (listing.error && !(record->Marks() & FOLDER_UNREADABLE)) {
+        record->Mark(FOLDER_UNREADABLE, static_cast<uint32_t>(listing.error));
+        m_doc.Session()->m_unreadableFolders.fetch_add(1, std::memory_order_relaxed);
+        m_doc.Session()->NoteUnreadable(path, listing.error, record);
+    }
+    ApplySubfolders(listing);
+    for (const FolderStatsRef& other : listing.relinked)
+        if (!other->IsDetached()) Mark(other->Path());
+    m_doc.MarkChartLayoutsStale();
+    MarkStatsChanged();
+}
+
+void LiveUpdates::ApplySubfolders(const OwnListing& listing)
+{
+    const std::string& path = listing.job.path;
+    if (listing.error) return;  // what it holds is not known: its subfolders stay
+    const std::unordered_set<std::string> present(listing.subfolders.begin(),
+                                                  listing.subfolders.end());
+    for (const std::string& name : listing.job.gone) {
+        const std::string child = path + name + "/";
+        if (present.contains(name)) {
+            // Another folder of the same name stands there now (or the same one came back).
+            if (m_doc.FindFolderStats(child)) ScanAgain(child);
+            continue;
+        }
+        if (m_doc.RemoveFolderAndCorrect(child)) {
+            for (const auto& watcher : m_watchers) watcher->UnwatchBelow(child);
+            std::erase_if(m_unwatched, [&](const std::string& f) { return IsBelowOrAt(f, child); });
+        }
+    }
+    for (const std::string& name : listing.subfolders) {
+        const std::string child = path + name + "/";
+        if (!m_doc.FindFolderStats(child)) ScanAgain(child);  // a new subfolder
+    }
+    for (const auto& [name, pattern] : listing.skipped) {
+        const std::string child = path + name + "/";
+        if (m_doc.FindFolderStats(child) || !listing.job.rules.skip) continue;
+        auto skipped = std::make_shared<FolderStats>();
+        const std::string& text = listing.job.rules.skip->Patterns()[static_cast<size_t>(pattern)];
+        skipped->Mark(FOLDER_SKIPPED, m_doc.Session()->NumberPattern(text));
+        skipped->state.store(SCAN_DONE, std::memory_order_relaxed);
+        m_doc.SetFolderStats(child, std::move(skipped));
+    }
+}
+
+bool LiveUpdates::FinishScans()
+{
+    std::vector<std::string> ended;
+    for (auto it = m_scans.begin(); it != m_scans.end();) {
+        if (!it->handle.IsDone()) {
+            ++it;
+            continue;
+        }
+        m_doc.CorrectAncestors(it->path, it->before);
+        ended.push_back(it->path);
+        it = m_scans.erase(it);
+    }
+    if (ended.empty()) return false;
+    WatchFolders(ended);
+    return true;
+}
+
+std::vector<WorkerHandle> LiveUpdates::RunningScans() const
+{
+    std::vector<WorkerHandle> running;
+    for (const PendingScan& scan : m_scans)
+        if (!scan.handle.IsDone()) running.push_back(scan.handle);
+    return running;
+}
+
+size_t LiveUpdates::Tick()
+{
+    Collect();
+    const std::vector<RelistJob> jobs = TakeDue();
+    for (const RelistJob& job : jobs) Apply(ListOwnFiles(job));
+    FinishScans();
+    return jobs.size();
+}

@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+// Live updates: after a scan, its folders are watched (platform/fs/ChangeWatcher.h) and a folder
+// the kernel says changed has its own files listed again, by the scan's rules, and its own totals
+// set to what they hold now; the difference goes to its ancestors as Refresh's correction does
+// (StatisticsDocument::CorrectAncestors). Nothing is remembered per file: a folder's own files
+// are measured again, never kept one by one (files with several links excepted, see
+// HardLinkLedger.h).
+//
+// - A subfolder that appears is scanned as Start Folder Scan scans it, and counted in its
+//   ancestors once that scan has ended; one that goes (deleted, moved out, renamed) leaves with
+//   its record and its totals. A folder renamed within the tree is both.
+// - Events are coalesced: a folder is listed again at most once per tick, whatever the number
+//   of events that named it.
+// - When the kernel dropped events (overflow) or a watched top's own watch ended, the folders
+//   concerned (the top, or every top when the kernel cannot say) are scanned again in the
+//   background; their records show them as being scanned meanwhile.
+// - inotify watches within a budget: folders beyond it are not watched and are listed in
+//   Unwatched() (their totals follow only a Refresh).
+//
+// Threading: every member function but ListOwnFiles is called on the document's thread.
+// ListOwnFiles reads only the file system and the ledger and may run on any thread, so that a
+// window lists folders off its user-interface thread and applies the results on it (Apply).
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/FolderStats.h"
+#include "engine/HardLinkLedger.h"
+#include "engine/SkipPatterns.h"
+#include "engine/StatisticsDocument.h"
+#include "platform/fs/ChangeWatcher.h"
+#include "platform/threads/WorkerHandle.h"
+
+// The rules of the scan whose folders are watched: a folder listed again counts as that scan
+// counted it.
+struct LiveRules {
+    uint32_t clusterSize = 0;  // 0: no rounding
+    bool actualAllocation = false;
+    bool countLinksOnce = false;
+    bool includeDotFolders = false;
+    bool crossMounts = false;
+    std::shared_ptr<const SkipPatterns> skip;
+};
+
+// One folder to list again, as taken from the marks.
+struct RelistJob {
+    std::string path;
+    FolderStatsRef record;  // the record standing for it when it was taken
+    LiveRules rules;
+    std::shared_ptr<HardLinkLedger> links;  // null unless links count once
+    std::set<std::string> gone;             // subfolders the kernel said left it
+    // Names of files the kernel said came to it (new names of older files do not count them
+    // again: see HardLinkLedger::Seen); `manyArrived` when there were too many to keep.
+    std::set<std::string> arrived;
+    bool manyArrived = false;
+    FileTime watchedSince;  // when its top's scan ended and watching began
+};
+
+// What listing a folder's own entries found.
+struct OwnListing {
+    RelistJob job;
+    FolderTotals own;  // its files, counted as a scan counts them, and its own entry's time
+    int error = 0;     // not 0: the folder could not be listed (errno), as a scan marks it
+    std::vector<std::string> subfolders;                   // those a scan would enter
+    std::vector<std::pair<std::string, int>> skipped;      // kept out by pattern number
+    std::vector<FolderStatsRef> relinked;  // folders to list again (HardLinkLedger::Relisted)
+};
+
+OwnListing ListOwnFiles(RelistJob job);
+
+class LiveUpdates {
+public:
+    // `makeWatcher` makes the watcher used for every top (fanotify or inotify); when it covers
+    // subtrees but refuses a top, `makeFallback` (inotify) watches that top instead.
+    using WatcherFactory = std::function<std::unique_ptr<ChangeWatcher>()>;
+    explicit LiveUpdates(StatisticsDocument& doc, WatcherFactory makeWatcher = MakeChangeWatcher,
+                         WatcherFactory makeFallback = [] { return MakeInotifyWatcher(); });
+    ~LiveUpdates();
+    LiveUpdates(const LiveUpdates&) = delete;
+    LiveUpdates& operator=(const LiveUpdates&) = delete;
+
+    // After a scan of `top` ended: watches it and every folder recorded below it (its own
+    // records, skipped folders excepted), counting by `rules` from now on.
+    void WatchScanned(const std::string& top, const LiveRules& rules);
+    // Watches nothing more (the marks and the scans started stay as they are).
+    void StopWatching();
+    bool Watching() const { return !m_tops.empty(); }
+    // "fanotify", "inotify" or "" while nothing is watched.
+    std::string Mechanism() const;
+    // Folders recorded below a watched top that are not watched (beyond the budget, refused).
+    const std::set<std::string>& Unwatched() const { return m_unwatched; }
+
+    // Reads what the watchers queued and marks the folders concerned.
+    void Collect();
+    // Folders to list again now, their marks cleared; at most `limit` (the rest wait for the
+    // next tick).
+    std::vector<RelistJob> TakeDue(size_t limit = SIZE_MAX);
+    // Applies one listing: the folder's own totals, its ancestors, its subfolders.
+    void Apply(const OwnListing& listing);
+    // Scans started here that have ended are counted in their ancestors, and what they found
+    // is watched. True when one ended.
+    bool FinishScans();
+    // Scans started here and not ended yet (new subfolders, folders scanned again).
+    std::vector<WorkerHandle> RunningScans() const;
+    // Every step on this thread: Collect, list what is due, Apply, FinishScans. The number of
+    // folders listed.
+    size_t Tick();
+
+    // Test seams: a change handed in as if a watcher had read it; called with each folder's
+    // path as it is listed (on the listing thread).
+    void Deliver(const FolderChange& change);
+    std::function<void(const std::string& path)> m_listed;
+
+private:
+    struct Top {
+        std::string path;
+        LiveRules rules;
+        ChangeWatcher* watcher = nullptr;
+        FileTime watchedSince;
+    };
+    // What the events said of one folder until it is listed.
+    struct Marks {
+        std::set<std::string> gone;
+        std::set<std::string> arrived;
+        bool manyArrived = false;
+    };
+    static constexpr size_t kMaxArrivedNames = 4096;
+    struct PendingScan {
+        std::string path;
+        FolderTotals before;  // what its ancestors counted of it
+        WorkerHandle handle;
+    };
+    const Top* TopOf(const std::string& path) const;
+    ChangeWatcher* WatcherFor(const std::string& top);
+    void WatchFolders(const std::vector<std::string>& tops);
+    void Mark(const std::string& path);
+    void ScanAgain(const std::string& path);
+    void ApplySubfolders(const OwnListing& listing);
+
+    StatisticsDocument& m_doc;
+    WatcherFactory m_makeWatcher;
+    WatcherFactory m_makeFallback;
+    std::vector<std::unique_ptr<ChangeWatcher>> m_watchers;  // the first is the primary
+    std::vector<Top> m_tops;
+    std::set<std::string> m_unwatched;
+    std::map<std::string, Marks> m_marked;
+    std::vector<PendingScan> m_scans;
+};

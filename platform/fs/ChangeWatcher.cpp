@@ -1,0 +1,289 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "platform/fs/ChangeWatcher.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/fanotify.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <string_view>
+
+#include "platform/fs/SubfolderListing.h"
+
+namespace {
+
+bool IsBelowOrAt(const std::string& path, const std::string& top)
+{
+    return path.starts_with(top);  // keys end with "/": a prefix is a whole ancestor
+}
+
+std::string AsKey(std::string path)
+{
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
+}
+
+// The inotify watches held now by processes of this user (from their descriptors' fdinfo).
+size_t WatchesInUse(const std::string& procRoot)
+{
+    size_t used = 0;
+    DIR* proc = opendir(procRoot.c_str());
+    if (!proc) return 0;
+    const uid_t me = geteuid();
+    while (const dirent* pid = readdir(proc)) {
+        if (pid->d_name[0] < '0' || pid->d_name[0] > '9') continue;
+        const std::string base = procRoot + "/" + pid->d_name;
+        struct stat st;
+        if (stat(base.c_str(), &st) != 0 || st.st_uid != me) continue;
+        DIR* fds = opendir((base + "/fd").c_str());
+        if (!fds) continue;
+        while (const dirent* fd = readdir(fds)) {
+            if (fd->d_name[0] == '.') continue;
+            char target[64];
+            const ssize_t n =
+                readlink((base + "/fd/" + fd->d_name).c_str(), target, sizeof target - 1);
+            if (n <= 0 || std::string_view(target, static_cast<size_t>(n)) != "anon_inode:inotify")
+                continue;
+            std::ifstream info(base + "/fdinfo/" + fd->d_name);
+            for (std::string line; std::getline(info, line);)
+                if (line.starts_with("inotify wd:")) ++used;
+        }
+        closedir(fds);
+    }
+    closedir(proc);
+    return used;
+}
+
+}  // namespace
+
+size_t InotifyWatchBudget(const std::string& maxWatchesFile, const std::string& procRoot)
+{
+    std::ifstream in(maxWatchesFile);
+    size_t max = 0;
+    if (!(in >> max)) return 0;
+    const size_t used = WatchesInUse(procRoot);
+    return used >= max ? 0 : (max - used) / 2;
+}
+
+// ---- inotify ----
+
+InotifyWatcher::InotifyWatcher(int fd, size_t budget) : m_fd(fd), m_budget(budget) {}
+
+InotifyWatcher::~InotifyWatcher()
+{
+    close(m_fd);
+}
+
+WatchOutcome InotifyWatcher::Watch(const std::string& folder)
+{
+    if (m_watches.contains(folder)) return WatchOutcome::Watched;
+    if (m_paths.size() >= m_budget) return WatchOutcome::OverBudget;
+    constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY |
+                               IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF |
+                               IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+    const int wd = inotify_add_watch(m_fd, folder.c_str(), kMask);
+    if (wd < 0) return errno == ENOSPC ? WatchOutcome::OverBudget : WatchOutcome::Refused;
+    // The same folder under another path (a bind mount) shares the watch: the first path stays.
+    if (m_paths.emplace(wd, folder).second) m_watches.emplace(folder, wd);
+    return WatchOutcome::Watched;
+}
+
+void InotifyWatcher::UnwatchBelow(const std::string& folder)
+{
+    for (auto it = m_watches.begin(); it != m_watches.end();) {
+        if (!IsBelowOrAt(it->first, folder)) {
+            ++it;
+            continue;
+        }
+        inotify_rm_watch(m_fd, it->second);
+        m_paths.erase(it->second);
+        it = m_watches.erase(it);
+    }
+}
+
+void InotifyWatcher::Drain(const std::function<void(const FolderChange&)>& deliver)
+{
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = read(m_fd, buffer, sizeof buffer);
+        if (n <= 0) return;  // EAGAIN: nothing more queued
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                deliver({FolderChange::Kind::Overflow, {}, {}, {}});
+                continue;
+            }
+            const auto found = m_paths.find(event->wd);
+            if (found == m_paths.end()) continue;
+            const std::string path = found->second;
+            if (event->mask & (IN_IGNORED | IN_UNMOUNT)) {
+                m_watches.erase(path);
+                m_paths.erase(found);
+                deliver({FolderChange::Kind::Lost, path, {}, {}});
+                continue;
+            }
+            // Its own deletion or move is its parent's change (and IN_IGNORED follows).
+            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) continue;
+            const bool subfolderLeft =
+                (event->mask & IN_ISDIR) && (event->mask & (IN_DELETE | IN_MOVED_FROM));
+            const bool fileCame =
+                !(event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO));
+            const std::string name = event->len ? std::string(event->name) : std::string();
+            deliver({FolderChange::Kind::Changed, path, subfolderLeft ? name : std::string(),
+                     fileCame ? name : std::string()});
+        }
+    }
+}
+
+std::unique_ptr<ChangeWatcher> MakeInotifyWatcher(std::optional<size_t> budget)
+{
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0) return nullptr;
+    return std::make_unique<InotifyWatcher>(fd, budget ? *budget : InotifyWatchBudget());
+}
+
+// ---- fanotify ----
+
+FanotifyWatcher::FanotifyWatcher(int fd) : m_fd(fd) {}
+
+FanotifyWatcher::~FanotifyWatcher()
+{
+    for (const Marked& mark : m_marks) close(mark.mountFd);
+    close(m_fd);
+}
+
+WatchOutcome FanotifyWatcher::Watch(const std::string& folder)
+{
+    if (TopOf(folder)) return WatchOutcome::Watched;
+    const int dirFd = OpenFolderPath(folder);
+    if (dirFd < 0) return WatchOutcome::Refused;
+    struct statfs fs;
+    if (fstatfs(dirFd, &fs) != 0) {
+        close(dirFd);
+        return WatchOutcome::Refused;
+    }
+    Marked mark;
+    std::memcpy(mark.fsid, &fs.f_fsid, sizeof mark.fsid);
+    const bool marked = std::any_of(m_marks.begin(), m_marks.end(), [&](const Marked& m) {
+        return std::memcmp(m.fsid, mark.fsid, sizeof mark.fsid) == 0;
+    });
+    if (!marked) {
+        constexpr uint64_t kMask = FAN_CREATE | FAN_DELETE | FAN_MOVED_FROM | FAN_MOVED_TO |
+                                   FAN_MODIFY | FAN_ATTRIB | FAN_CLOSE_WRITE | FAN_DELETE_SELF |
+                                   FAN_ONDIR;
+        if (fanotify_mark(m_fd, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, kMask, dirFd, nullptr) != 0) {
+            close(dirFd);
+            return WatchOutcome::Refused;
+        }
+        mark.mountFd = dirFd;
+        m_marks.push_back(mark);
+    } else {
+        close(dirFd);
+    }
+    // A top inside another makes it redundant.
+    std::erase_if(m_tops, [&](const std::string& top) { return IsBelowOrAt(top, folder); });
+    m_tops.push_back(folder);
+    return WatchOutcome::Watched;
+}
+
+void FanotifyWatcher::UnwatchBelow(const std::string& folder)
+{
+    // The marks stay (another top may share the file system); events outside the tops are
+    // dropped as they come.
+    std::erase_if(m_tops, [&](const std::string& top) { return IsBelowOrAt(top, folder); });
+}
+
+const std::string* FanotifyWatcher::TopOf(const std::string& path) const
+{
+    for (const std::string& top : m_tops)
+        if (IsBelowOrAt(path, top)) return &top;
+    return nullptr;
+}
+
+std::string FanotifyWatcher::FolderOfHandle(const int32_t fsid[2], const void* handle)
+{
+    const auto mark = std::find_if(m_marks.begin(), m_marks.end(), [&](const Marked& m) {
+        return std::memcmp(m.fsid, fsid, sizeof m.fsid) == 0;
+    });
+    if (mark == m_marks.end()) return {};
+    // open_by_handle_at wants a writable handle; the event's stays as the kernel gave it.
+    const auto* given = static_cast<const file_handle*>(handle);
+    std::vector<char> copy(sizeof(file_handle) + given->handle_bytes);
+    std::memcpy(copy.data(), given, copy.size());
+    const int fd = open_by_handle_at(mark->mountFd, reinterpret_cast<file_handle*>(copy.data()),
+                                     O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {};
+    char path[PATH_MAX];
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
+    close(fd);
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof path) || path[0] != '/') return {};
+    return AsKey(std::string(path, static_cast<size_t>(n)));
+}
+
+void FanotifyWatcher::Drain(const std::function<void(const FolderChange&)>& deliver)
+{
+    alignas(fanotify_event_metadata) char buffer[64 * 1024];
+    // Many events name the same folder: its handle is opened once per drain.
+    std::unordered_map<std::string, std::string> resolved;
+    for (;;) {
+        const ssize_t n = read(m_fd, buffer, sizeof buffer);
+        if (n <= 0) return;
+        const auto* event = reinterpret_cast<const fanotify_event_metadata*>(buffer);
+        for (ssize_t left = n; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+            if (event->mask & FAN_Q_OVERFLOW) {
+                // One queue for every top: each of them may have lost events.
+                for (const std::string& top : m_tops) deliver({FolderChange::Kind::Overflow, top, {}, {}});
+                continue;
+            }
+            if (event->fd >= 0) close(event->fd);  // never with folder handles; kept safe
+            const auto* info = reinterpret_cast<const fanotify_event_info_fid*>(event + 1);
+            if (event->event_len <= event->metadata_len ||
+                (info->hdr.info_type != FAN_EVENT_INFO_TYPE_DFID_NAME &&
+                 info->hdr.info_type != FAN_EVENT_INFO_TYPE_DFID))
+                continue;
+            const auto* handle = reinterpret_cast<const file_handle*>(info->handle);
+            const std::string key(reinterpret_cast<const char*>(info),
+                                  sizeof(info->fsid) + sizeof(file_handle) + handle->handle_bytes);
+            auto found = resolved.find(key);
+            if (found == resolved.end())
+                found = resolved.emplace(key, FolderOfHandle(info->fsid.val, handle)).first;
+            const std::string& folder = found->second;
+            if (folder.empty() || !TopOf(folder)) continue;
+            // A folder's own deletion is its parent's change.
+            if ((event->mask & FAN_DELETE_SELF) && (event->mask & FAN_ONDIR)) continue;
+            std::string gone, arrived;
+            if (info->hdr.info_type == FAN_EVENT_INFO_TYPE_DFID_NAME) {
+                const char* name = reinterpret_cast<const char*>(handle->f_handle +
+                                                                 handle->handle_bytes);
+                const bool onDir = (event->mask & FAN_ONDIR) != 0;
+                if (onDir && (event->mask & (FAN_DELETE | FAN_MOVED_FROM))) gone = name;
+                if (!onDir && (event->mask & (FAN_CREATE | FAN_MOVED_TO))) arrived = name;
+            }
+            deliver({FolderChange::Kind::Changed, folder, std::move(gone), std::move(arrived)});
+        }
+    }
+}
+
+std::unique_ptr<ChangeWatcher> MakeFanotifyWatcher()
+{
+    const int fd = fanotify_init(FAN_CLASS_NOTIF | FAN_REPORT_DFID_NAME | FAN_CLOEXEC | FAN_NONBLOCK,
+                                 O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    return std::make_unique<FanotifyWatcher>(fd);
+}
+
+std::unique_ptr<ChangeWatcher> MakeChangeWatcher()
+{
+    if (auto watcher = MakeFanotifyWatcher()) return watcher;
+    return MakeInotifyWatcher();
+}

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+// Watching scanned folders for changes, so that their totals can follow the disk after a scan:
+// the kernel says which folder changed, never which file (nothing is remembered per file).
+//
+// Two mechanisms behind one interface:
+// - FanotifyWatcher: one mark per file system (FAN_MARK_FILESYSTEM, FAN_REPORT_DFID_NAME),
+//   each event's folder found again from its handle with open_by_handle_at. Needs
+//   CAP_SYS_ADMIN and a kernel that reports folder handles (5.9 and later); covers every
+//   folder below a watched one at no cost per folder.
+// - InotifyWatcher: one watch per folder (IN_DONT_FOLLOW, IN_ONLYDIR: a folder swapped for a
+//   link is never watched through it), within a budget of the user's free watches.
+//
+// Paths are table keys (absolute, ending with "/"). Changes name the folder whose entries
+// changed (an entry created, deleted, moved in or out, written, its attributes changed);
+// Overflow says the kernel dropped events (path: the watched top whose events may be lost,
+// empty when the kernel cannot say which); Lost says a folder's watch ended under it (the folder
+// was deleted, moved away or its file system unmounted).
+//
+// Threading: one thread at a time per watcher (the owner's); Descriptor() may be polled from
+// any thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct FolderChange {
+    enum class Kind { Changed, Overflow, Lost };
+    Kind kind = Kind::Changed;
+    std::string path;
+    // Changed only: the name of a subfolder that left `path` (deleted, moved out or renamed),
+    // or of one that may have been replaced by another of the same name; empty otherwise.
+    std::string gone;
+    // Changed only: the name of an entry other than a folder that came to `path` (created,
+    // linked, moved in); empty otherwise.
+    std::string arrived;
+};
+
+enum class WatchOutcome {
+    Watched,     // the folder is watched (or already covered by a mark on its file system)
+    OverBudget,  // inotify: the budget of watches is used up
+    Refused,     // the kernel refused (a network or FUSE file system, a folder gone)
+};
+
+class ChangeWatcher {
+public:
+    virtual ~ChangeWatcher() = default;
+    // "fanotify" or "inotify".
+    virtual const char* Mechanism() const = 0;
+    // True when watching a folder also watches every folder below it on its file system.
+    virtual bool CoversSubtrees() const = 0;
+    // Starts watching `folder`; changes below a watched top are reported only for folders
+    // within a watched top (fanotify) or for watched folders themselves (inotify).
+    virtual WatchOutcome Watch(const std::string& folder) = 0;
+    // Stops watching `folder` and every folder below it.
+    virtual void UnwatchBelow(const std::string& folder) = 0;
+    // Folders watched one by one (inotify), or tops (fanotify).
+    virtual size_t WatchCount() const = 0;
+    // The descriptor that becomes readable when changes are queued.
+    virtual int Descriptor() const = 0;
+    // Reads what the kernel queued, without waiting, and hands each change to `deliver`
+    // (the same folder may come many times: the caller coalesces).
+    virtual void Drain(const std::function<void(const FolderChange&)>& deliver) = 0;
+};
+
+// The inotify watches this program may take: half of those still free under the user's
+// fs.inotify.max_user_watches (other programs need theirs). `maxWatchesFile` and `procRoot`
+// are seams for tests.
+size_t InotifyWatchBudget(const std::string& maxWatchesFile = "/proc/sys/fs/inotify/max_user_watches",
+                          const std::string& procRoot = "/proc");
+
+class InotifyWatcher final : public ChangeWatcher {
+public:
+    // `budget`: watches at most (InotifyWatchBudget() when not given). Null when inotify
+    // cannot start (see MakeInotifyWatcher).
+    explicit InotifyWatcher(int fd, size_t budget);
+    ~InotifyWatcher() override;
+    const char* Mechanism() const override { return "inotify"; }
+    bool CoversSubtrees() const override { return false; }
+    WatchOutcome Watch(const std::string& folder) override;
+    void UnwatchBelow(const std::string& folder) override;
+    size_t WatchCount() const override { return m_paths.size(); }
+    int Descriptor() const override { return m_fd; }
+    void Drain(const std::function<void(const FolderChange&)>& deliver) override;
+
+private:
+    int m_fd;
+    size_t m_budget;
+    std::unordered_map<int, std::string> m_paths;     // by watch descriptor
+    std::unordered_map<std::string, int> m_watches;  // by path
+};
+std::unique_ptr<ChangeWatcher> MakeInotifyWatcher(std::optional<size_t> budget = std::nullopt);
+
+class FanotifyWatcher final : public ChangeWatcher {
+public:
+    explicit FanotifyWatcher(int fd);
+    ~FanotifyWatcher() override;
+    const char* Mechanism() const override { return "fanotify"; }
+    bool CoversSubtrees() const override { return true; }
+    WatchOutcome Watch(const std::string& folder) override;
+    void UnwatchBelow(const std::string& folder) override;
+    size_t WatchCount() const override { return m_tops.size(); }
+    int Descriptor() const override { return m_fd; }
+    void Drain(const std::function<void(const FolderChange&)>& deliver) override;
+
+private:
+    struct Marked {
+        int32_t fsid[2] = {0, 0};  // statfs's f_fsid, as events name the file system
+        int mountFd = -1;          // a folder on the file system, for open_by_handle_at
+    };
+    // The watched top that holds `path`, or null.
+    const std::string* TopOf(const std::string& path) const;
+    // The folder's key, or empty when it cannot be opened again (gone meanwhile).
+    std::string FolderOfHandle(const int32_t fsid[2], const void* handle);
+
+    int m_fd;
+    std::vector<std::string> m_tops;
+    std::vector<Marked> m_marks;  // one per file system
+};
+// Null when the kernel or the process's rights refuse fanotify's filesystem marks with folder
+// handles (the caller then watches with inotify).
+std::unique_ptr<ChangeWatcher> MakeFanotifyWatcher();
+
+// fanotify when it works, inotify otherwise (null when neither starts).
+std::unique_ptr<ChangeWatcher> MakeChangeWatcher();

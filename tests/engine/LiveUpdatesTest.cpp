@@ -1,0 +1,280 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Live updates: after each kind of change the watched totals equal a fresh scan's, with either
+// watcher; overflows scan again; a small budget leaves folders unwatched and says which; a folder
+// is listed at most once per tick.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "engine/LiveUpdates.h"
+#include "engine/StatisticsDocument.h"
+#include "tests/support/ScanFixtures.h"
+#include "tests/support/TempTree.h"
+#include "tests/support/WorkerGate.h"
+
+namespace {
+
+enum class Mechanism { Inotify, Fanotify };
+
+std::unique_ptr<ChangeWatcher> MakeWatcher(Mechanism m)
+{
+    return m == Mechanism::Fanotify ? MakeFanotifyWatcher() : MakeInotifyWatcher();
+}
+
+// A watcher the kernel never tells anything: what it misses only an overflow can put right.
+class DeafWatcher final : public ChangeWatcher {
+public:
+    const char* Mechanism() const override { return "deaf"; }
+    bool CoversSubtrees() const override { return true; }
+    WatchOutcome Watch(const std::string&) override { return WatchOutcome::Watched; }
+    void UnwatchBelow(const std::string&) override {}
+    size_t WatchCount() const override { return 1; }
+    int Descriptor() const override { return -1; }
+    void Drain(const std::function<void(const FolderChange&)>&) override {}
+};
+
+void Configure(StatisticsDocument& doc)
+{
+    doc.m_actualAllocation = 1;
+    doc.m_countLinksOnce = 1;
+    doc.m_useDriveClusterSize = 0;
+    doc.m_targetClusterSize = 0;
+    doc.m_scanThreads = 1;
+    ASSERT_TRUE(doc.SetSkipPatternText("skipme"));
+}
+
+LiveRules RulesOf(const StatisticsDocument& doc)
+{
+    LiveRules rules;
+    rules.actualAllocation = true;
+    rules.countLinksOnce = true;
+    rules.skip = doc.m_skipPatterns;
+    return rules;
+}
+
+// Totals without the newest time (a deleted newest file leaves its time until a Refresh).
+struct Sums {
+    CInt64 bytes, allocated;
+    uint32_t files;
+    bool operator==(const Sums&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Sums& s)
+{
+    return os << s.bytes.Bits() << " bytes, " << s.allocated.Bits() << " allocated, " << s.files
+              << " files";
+}
+Sums SumsOf(const FolderTotals& t)
+{
+    return {t.bytes, t.allocated, t.files};
+}
+
+void MakeTree(TempTree& tree)
+{
+    tree.DenseFile("a/f1", 3000);
+    tree.DenseFile("a/f2", 100);
+    tree.DenseFile("a/b/g", 2000);
+    tree.DenseFile("a/b/deep/h", 700);
+    tree.DenseFile("c/k", 400);
+    tree.DenseFile("c/.dot/x", 50);
+    tree.DenseFile("c/skipme/y", 60);
+}
+
+void Append(const std::string& path, size_t bytes)
+{
+    std::ofstream(path, std::ios::app) << std::string(bytes, 'x');
+}
+
+// Ticks until nothing is marked or being scanned (each round's scans are waited for).
+void Settle(LiveUpdates& live)
+{
+    for (int round = 0; round < 10; ++round) {
+        const size_t listed = live.Tick();
+        const auto scans = live.RunningScans();
+        for (const WorkerHandle& scan : scans) scan.Wait();
+        if (listed == 0 && scans.empty() && !live.FinishScans()) return;
+    }
+}
+
+// Every folder a fresh scan of the tree records has the same totals in `doc` (only the top
+// when `topOnly`: a file with several links may count at another of its names).
+void ExpectSameAsFreshScan(const StatisticsDocument& doc, const TempTree& tree, bool topOnly)
+{
+    StatisticsDocument fresh;
+    Configure(fresh);
+    fresh.StartScan(tree.Key()).Wait();
+    size_t compared = 0;
+    fresh.Session()->m_folderStats.Visit([&](const std::string& key, const FolderStatsRef& r) {
+        if (topOnly && key != tree.Key()) return;
+        const FolderStatsRef live = doc.FindFolderStats(key);
+        ASSERT_TRUE(live) << key;
+        EXPECT_EQ(SumsOf(live->total.Snapshot()), SumsOf(r->total.Snapshot())) << key;
+        EXPECT_EQ(SumsOf(live->own.Snapshot()), SumsOf(r->own.Snapshot())) << key;
+        ++compared;
+    });
+    EXPECT_GT(compared, 0u);
+}
+
+struct Change {
+    const char* name;
+    std::function<void(TempTree& tree, TempTree& outside)> apply;
+    bool topOnly = false;  // hard links: only the top's totals are fixed
+};
+
+const Change kChanges[] = {
+    {"Create", [](TempTree& t, TempTree&) { t.DenseFile("a/new", 5000); }},
+    {"Grow", [](TempTree& t, TempTree&) { Append(t / "a/b/g", 9000); }},
+    {"Delete", [](TempTree& t, TempTree&) { t.Remove("a/f1"); }},
+    {"RenameWithin",
+     [](TempTree& t, TempTree&) {
+         ASSERT_EQ(std::rename((t / "a/b").c_str(), (t / "c/b2").c_str()), 0);
+         ASSERT_EQ(std::rename((t / "a/f2").c_str(), (t / "c/f2").c_str()), 0);
+     }},
+    {"MoveOut",
+     [](TempTree& t, TempTree& out) {
+         ASSERT_EQ(std::rename((t / "a/b").c_str(), (out / "b").c_str()), 0);
+     }},
+    {"NewSubfolder",
+     [](TempTree& t, TempTree&) {
+         t.DenseFile("a/n/m/file", 1234);
+         t.DenseFile("a/n/top", 10);
+     }},
+    {"DeleteSubtree", [](TempTree& t, TempTree&) { t.Remove("a/b"); }},
+    {"HardLinkAdded", [](TempTree& t, TempTree&) { ASSERT_TRUE(t.HardLink("a/f1", "c/l")); },
+     true},
+    {"CountedNameDeleted",
+     [](TempTree& t, TempTree&) {
+         ASSERT_TRUE(t.HardLink("c/k", "a/b/k2"));
+         t.Remove("c/k");
+     },
+     true},
+    {"DotFolderAndSkippedIgnored",
+     [](TempTree& t, TempTree&) {
+         t.DenseFile("c/.dot/more", 5000);
+         t.DenseFile("c/skipme/more", 5000);
+     }},
+};
+
+class LiveChangeTest : public ::testing::TestWithParam<std::tuple<Mechanism, Change>> {};
+
+TEST_P(LiveChangeTest, TotalsEqualFreshScanAfterChange)
+{
+    const auto& [mechanism, change] = GetParam();
+    TempTree tree, outside;
+    MakeTree(tree);
+    StatisticsDocument doc;
+    Configure(doc);
+    doc.StartScan(tree.Key()).Wait();
+
+    if (mechanism == Mechanism::Fanotify) {
+        auto probe = MakeFanotifyWatcher();
+        if (!probe || probe->Watch(tree.Key()) != WatchOutcome::Watched)
+            GTEST_SKIP() << "the kernel refuses a fanotify filesystem mark here";
+    }
+    LiveUpdates live(doc, [&] { return MakeWatcher(mechanism); }, nullptr);
+    live.WatchScanned(tree.Key(), RulesOf(doc));
+    ASSERT_TRUE(live.Watching());
+    EXPECT_EQ(live.Mechanism(), mechanism == Mechanism::Fanotify ? "fanotify" : "inotify");
+    EXPECT_TRUE(live.Unwatched().empty());
+
+    change.apply(tree, outside);
+    Settle(live);
+    ExpectSameAsFreshScan(doc, tree, change.topOnly);
+
+    // The watch goes on where the change left it: a later write in the same place follows too.
+    tree.DenseFile("a/later", 321);
+    Settle(live);
+    ExpectSameAsFreshScan(doc, tree, change.topOnly);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, LiveChangeTest,
+    ::testing::Combine(::testing::Values(Mechanism::Inotify, Mechanism::Fanotify),
+                       ::testing::ValuesIn(kChanges)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param) == Mechanism::Fanotify ? "Fanotify"
+                                                                           : "Inotify") +
+               std::get<1>(info.param).name;
+    });
+
+TEST(LiveUpdatesTest, OverflowScansTheTopAgainAndShowsItScanning)
+{
+    TempTree tree;
+    MakeTree(tree);
+    StatisticsDocument doc;
+    Configure(doc);
+    doc.StartScan(tree.Key()).Wait();
+    LiveUpdates live(doc, [] { return std::make_unique<DeafWatcher>(); }, nullptr);
+    live.WatchScanned(tree.Key(), RulesOf(doc));
+
+    tree.DenseFile("a/b/unseen", 4000);
+    tree.Remove("c/k");
+    EXPECT_EQ(live.Tick(), 0u);  // nothing heard: the totals are behind
+
+    WorkerGate gate;
+    doc.m_beforeListing = [&](const std::string& key) {
+        if (key == tree.Key()) gate.Pass();
+    };
+    live.Deliver({FolderChange::Kind::Overflow, {}, {}, {}});
+    gate.WaitUntilHeld();
+    EXPECT_FALSE(doc.FindFolderStats(tree.Key())->IsDone());  // shown as being scanned
+    gate.Open();
+    Settle(live);
+    ExpectSameAsFreshScan(doc, tree, false);
+}
+
+TEST(LiveUpdatesTest, FoldersBeyondTheBudgetAreUnwatchedAndSaySo)
+{
+    TempTree tree;
+    MakeTree(tree);  // the top, a, a/b, a/b/deep, c (and c/skipme, never watched)
+    StatisticsDocument doc;
+    Configure(doc);
+    doc.StartScan(tree.Key()).Wait();
+    LiveUpdates live(doc, [] { return MakeInotifyWatcher(3); }, nullptr);
+    live.WatchScanned(tree.Key(), RulesOf(doc));
+    // Parents first: the budget goes to the folders nearest the top.
+    EXPECT_EQ(live.Unwatched(), (std::set<std::string>{tree / "a/b/", tree / "a/b/deep/"}));
+
+    tree.DenseFile("a/f3", 500);  // a is watched: followed
+    Settle(live);
+    EXPECT_EQ(SumsOf(doc.FindFolderStats(tree / "a/")->own.Snapshot()).files, 3u);
+}
+
+TEST(LiveUpdatesTest, BudgetIsHalfTheFreeWatches)
+{
+    TempTree tree;
+    tree.File("max", 0);
+    std::ofstream(tree / "max") << "1001\n";
+    tree.Folder("proc");  // no process holds a watch there
+    EXPECT_EQ(InotifyWatchBudget(tree / "max", tree / "proc"), 500u);
+    EXPECT_EQ(InotifyWatchBudget(tree / "missing", tree / "proc"), 0u);
+}
+
+TEST(LiveUpdatesTest, AFolderIsListedOncePerTickWhateverItsEvents)
+{
+    TempTree tree;
+    MakeTree(tree);
+    StatisticsDocument doc;
+    Configure(doc);
+    doc.StartScan(tree.Key()).Wait();
+    LiveUpdates live(doc, [] { return MakeInotifyWatcher(); }, nullptr);
+    live.WatchScanned(tree.Key(), RulesOf(doc));
+    std::map<std::string, int> listed;
+    live.m_listed = [&](const std::string& path) { ++listed[path]; };
+
+    for (int i = 0; i < 40; ++i) {
+        tree.DenseFile("a/many" + std::to_string(i), 10);
+        Append(tree / "a/f1", 10);
+    }
+    live.Deliver({FolderChange::Kind::Changed, tree / "a/", {}, {}});  // and one more by hand
+    EXPECT_EQ(live.Tick(), 1u);
+    EXPECT_EQ(listed, (std::map<std::string, int>{{tree / "a/", 1}}));
+    ExpectSameAsFreshScan(doc, tree, false);
+}
+
+}  // namespace
