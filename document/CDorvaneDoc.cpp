@@ -38,6 +38,7 @@ CDorvaneDoc::CDorvaneDoc(std::shared_ptr<DocumentHost> host,
 CDorvaneDoc::~CDorvaneDoc()
 {
     if (auto* window = dynamic_cast<WindowDocumentHost*>(Host().get())) window->SetScanReceiver({});
+    StopLiveUpdates();
     m_history.reset();
 }
 
@@ -64,6 +65,8 @@ const CommandTable<CDorvaneDoc>& CDorvaneDoc::Commands()
         T::On(Cmd::ID_FILE_PRINT, &CDorvaneDoc::OnFilePrint),
         T::On(Cmd::ID_STOP_SCAN, &CDorvaneDoc::OnStopScan),
         T::OnUpdate(Cmd::ID_STOP_SCAN, &CDorvaneDoc::OnUpdateStopScan),
+        T::On(Cmd::ID_VIEW_LIVE_UPDATES, &CDorvaneDoc::OnLiveUpdates),
+        T::OnUpdate(Cmd::ID_VIEW_LIVE_UPDATES, &CDorvaneDoc::OnUpdateLiveUpdates),
         T::On(Cmd::ID_SHOW_FILES, &CDorvaneDoc::OnShowFiles),
         T::OnUpdate(Cmd::ID_SHOW_FILES, &CDorvaneDoc::OnUpdateShowFiles),
     };

@@ -16,6 +16,7 @@
 #include "document/DisplayOptions.h"
 #include "document/HistoryOptions.h"
 #include "document/ImportedScans.h"
+#include "engine/LiveUpdates.h"
 #include "engine/StatisticsDocument.h"
 #include "history/Baseline.h"
 #include "platform/ui/Document.h"
@@ -142,6 +143,25 @@ public:
     // A new session forgets the imports with the tree's items.
     bool OnNewDocument() override;
 
+    // ---- Live updates (CDorvaneDocLive.cpp) ----
+    // While on (View > Live Updates, kept in the settings), a folder whose scan ended without
+    // being stopped is watched, and at each of the frame's ticks (LiveTick) the folders that
+    // changed are listed again on a worker and the results applied here in small pieces, so
+    // that the event loop never waits for the disk. Off stops watching (the totals stay as
+    // they are until a Refresh).
+    bool LiveUpdatesOn() const { return m_liveUpdatesOn; }
+    void SetLiveUpdates(bool on);
+    bool IsWatching() const { return m_live && m_live->Watching(); }
+    // Folders recorded below a watched one that are not watched (beyond the inotify budget).
+    size_t UnwatchedCount() const { return m_live ? m_live->Unwatched().size() : 0; }
+    void LiveTick();
+    // Test seams: the watcher live updates use (fanotify or inotify when not set), and the
+    // live updates themselves (null while nothing was watched).
+    LiveUpdates::WatcherFactory m_makeWatcher;
+    LiveUpdates* Live() const { return m_live.get(); }
+    // True while listings are being made or applied.
+    bool LiveListing() const { return m_liveListing; }
+
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CommandUpdate& update) override;
 
@@ -199,6 +219,16 @@ private:
     void OnFilePrint();
     void OnStopScan();
     void OnUpdateStopScan(CommandUpdate& update);
+    void OnLiveUpdates();
+    void OnUpdateLiveUpdates(CommandUpdate& update);
+    void WatchFinishedScan(const ScanOutcome& outcome);
+    void ApplyListings(std::shared_ptr<std::vector<OwnListing>> listings, size_t from);
+    void StopLiveUpdates();
+
+    bool m_liveUpdatesOn = true;
+    bool m_liveListing = false;
+    std::unique_ptr<LiveUpdates> m_live;
+    std::unique_ptr<QObject> m_liveContext;  // queued listings die with it
 
     static const CommandTable<CDorvaneDoc>& Commands();
 };

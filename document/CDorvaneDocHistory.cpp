@@ -81,6 +81,7 @@ void CDorvaneDoc::OnScanFinished(const ScanOutcome& outcome)
         Host()->ShowMessage(DescriptorsShortText(outcome.path, outcome.descriptorLimit));
     // A stopped scan, or one of a session that a reset has ended, saves nothing.
     if (outcome.stopped) return;
+    WatchFinishedScan(outcome);
     if (!m_historyOptions.m_bSaveSnapshots) return;
     SnapshotHistory& history = History();
     if (!history.IsOn()) return;

@@ -7,44 +7,17 @@
 
 #include "document/CDorvaneDoc.h"
 #include "document/DocumentTree.h"
+#include "document/PostedCalls.h"
 #include "document/WindowDocumentHost.h"
 #include "history/SnapshotHistory.h"
 #include "platform/threads/WorkerHandle.h"
 #include "platform/ui/ProgramMessageBox.h"
 
-namespace {
-
-// Where a worker posts its result: the document's context while it lives, nothing after, so
-// that an import outliving the window posts nowhere.
-struct ImportMailbox {
-    std::mutex lock;
-    QObject* context = nullptr;
-
-    void Post(std::function<void()> call)
-    {
-        std::lock_guard guard(lock);
-        if (context) QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
-    }
-};
-
-class ImportContext : public QObject {
-public:
-    ImportContext() : mailbox(std::make_shared<ImportMailbox>()) { mailbox->context = this; }
-    ~ImportContext() override
-    {
-        std::lock_guard guard(mailbox->lock);
-        mailbox->context = nullptr;
-    }
-    const std::shared_ptr<ImportMailbox> mailbox;
-};
-
-}  // namespace
-
 void CDorvaneDoc::ImportScanFiles(const std::vector<std::string>& files)
 {
-    if (!m_importContext) m_importContext = std::make_unique<ImportContext>();
-    const std::shared_ptr<ImportMailbox> mailbox =
-        static_cast<ImportContext*>(m_importContext.get())->mailbox;
+    if (!m_importContext) m_importContext = std::make_unique<PostedCallsContext>();
+    const std::shared_ptr<PostedCallsMailbox> mailbox =
+        static_cast<PostedCallsContext*>(m_importContext.get())->mailbox;
     NcduImportOptions options;
     options.includeDotFolders = m_includeDotFolders != 0;
     options.countLinksOnce = m_countLinksOnce != 0;
@@ -95,5 +68,6 @@ void CDorvaneDoc::ForgetImported(const std::string& key)
 bool CDorvaneDoc::OnNewDocument()
 {
     m_imported.Clear();
+    StopLiveUpdates();  // the new session's scans are watched as they end
     return StatisticsDocument::OnNewDocument();
 }

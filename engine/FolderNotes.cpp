@@ -31,6 +31,7 @@ std::string DescribeFolderMarks(const FolderStats& record, const ScanSession* se
     }
     if (marks & FOLDER_KERNEL_FS) line("Not scanned: a kernel file system");
     if (marks & FOLDER_CUT) line("Scan stopped");
+    if (marks & FOLDER_UNWATCHED) line("Not watched for changes: Refresh it to update");
     if (saturated) line(kSaturatedNote);
     return text;
 }

@@ -35,6 +35,7 @@ inline constexpr uint32_t FOLDER_SKIPPED = 2;     // kept out by a pattern; deta
                                                   // in the session (ScanSession::PatternText)
 inline constexpr uint32_t FOLDER_CUT = 4;         // its walk, or one below it, was stopped
 inline constexpr uint32_t FOLDER_KERNEL_FS = 8;   // on a kernel pseudo file system: not entered
+inline constexpr uint32_t FOLDER_UNWATCHED = 16;  // live updates could not watch it (no detail)
 
 class AtomicTotals {
 public:
@@ -87,9 +88,12 @@ public:
     void Detach() { detached.store(1, std::memory_order_release); }
     void Mark(uint32_t bit, uint32_t detail = 0)
     {
-        if (bit != FOLDER_CUT) markDetail.store(detail, std::memory_order_relaxed);
+        if (bit != FOLDER_CUT && bit != FOLDER_UNWATCHED)
+            markDetail.store(detail, std::memory_order_relaxed);
         marks.fetch_or(bit, std::memory_order_release);
     }
+    // Only for marks without a detail (FOLDER_UNWATCHED).
+    void Unmark(uint32_t bit) { marks.fetch_and(~bit, std::memory_order_release); }
     uint32_t Marks() const { return marks.load(std::memory_order_acquire); }
     uint32_t MarkDetail() const { return markDetail.load(std::memory_order_relaxed); }
 

@@ -36,9 +36,7 @@ void HardLinkLedger::DropStale(Holders& holders)
 void HardLinkLedger::Relisted(const FolderStatsRef& folder, const std::vector<Seen>& seen,
                               std::vector<bool>& counts, std::vector<FolderStatsRef>& relist)
 {
-    const auto isFolder = [&](const std::weak_ptr<FolderStats>& h) {
-        return h.lock() == folder;
-    };
+    const auto isFolder = [&](const std::weak_ptr<FolderStats>& h) { return h.lock() == folder; };
     std::lock_guard guard(m_lock);
     counts.assign(seen.size(), false);
     std::unordered_set<FileKey, Hash> held;

@@ -189,7 +189,7 @@ void LiveUpdates::WatchScanned(const std::string& top, const LiveRules& rules)
     if (!TopOf(top)) {
         ChangeWatcher* watcher = WatcherFor(top);
         if (!watcher) {
-            m_unwatched.insert(top);
+            SetUnwatched(top, true);
             return;
         }
         m_tops.push_back({top, rules, watcher, CurrentFileTime()});
@@ -220,19 +220,25 @@ void LiveUpdates::WatchFolders(const std::vector<std::string>& tops)
     for (const std::string& folder : folders) {
         const Top* top = TopOf(folder);
         if (!top) continue;
-        if (top->watcher->CoversSubtrees()) {
-            m_unwatched.erase(folder);
-            continue;
-        }
-        if (top->watcher->Watch(folder) == WatchOutcome::Watched)
-            m_unwatched.erase(folder);
+        SetUnwatched(folder, !top->watcher->CoversSubtrees() &&
+                                 top->watcher->Watch(folder) != WatchOutcome::Watched);
+    }
+}
+
+void LiveUpdates::SetUnwatched(const std::string& path, bool unwatched)
+{
+    if (unwatched ? !m_unwatched.insert(path).second : m_unwatched.erase(path) == 0) return;
+    if (FolderStatsRef record = m_doc.FindFolderStats(path)) {
+        if (unwatched)
+            record->Mark(FOLDER_UNWATCHED);
         else
-            m_unwatched.insert(folder);
+            record->Unmark(FOLDER_UNWATCHED);
     }
 }
 
 void LiveUpdates::StopWatching()
 {
+    for (const std::string& path : std::set<std::string>(m_unwatched)) SetUnwatched(path, false);
     m_tops.clear();
     m_watchers.clear();
     m_unwatched.clear();

@@ -69,8 +69,8 @@ struct OwnListing {
     RelistJob job;
     FolderTotals own;  // its files, counted as a scan counts them, and its own entry's time
     int error = 0;     // not 0: the folder could not be listed (errno), as a scan marks it
-    std::vector<std::string> subfolders;                   // those a scan would enter
-    std::vector<std::pair<std::string, int>> skipped;      // kept out by pattern number
+    std::vector<std::string> subfolders;               // those a scan would enter
+    std::vector<std::pair<std::string, int>> skipped;  // kept out by pattern number
     std::vector<FolderStatsRef> relinked;  // folders to list again (HardLinkLedger::Relisted)
 };
 
@@ -81,8 +81,9 @@ public:
     // `makeWatcher` makes the watcher used for every top (fanotify or inotify); when it covers
     // subtrees but refuses a top, `makeFallback` (inotify) watches that top instead.
     using WatcherFactory = std::function<std::unique_ptr<ChangeWatcher>()>;
-    explicit LiveUpdates(StatisticsDocument& doc, WatcherFactory makeWatcher = MakeChangeWatcher,
-                         WatcherFactory makeFallback = [] { return MakeInotifyWatcher(); });
+    explicit LiveUpdates(
+        StatisticsDocument& doc, WatcherFactory makeWatcher = MakeChangeWatcher,
+        WatcherFactory makeFallback = [] { return MakeInotifyWatcher(); });
     ~LiveUpdates();
     LiveUpdates(const LiveUpdates&) = delete;
     LiveUpdates& operator=(const LiveUpdates&) = delete;
@@ -95,7 +96,8 @@ public:
     bool Watching() const { return !m_tops.empty(); }
     // "fanotify", "inotify" or "" while nothing is watched.
     std::string Mechanism() const;
-    // Folders recorded below a watched top that are not watched (beyond the budget, refused).
+    // Folders recorded below a watched top that are not watched (beyond the budget, refused);
+    // their records carry FOLDER_UNWATCHED.
     const std::set<std::string>& Unwatched() const { return m_unwatched; }
 
     // Reads what the watchers queued and marks the folders concerned.
@@ -142,6 +144,7 @@ private:
     ChangeWatcher* WatcherFor(const std::string& top);
     void WatchFolders(const std::vector<std::string>& tops);
     void Mark(const std::string& path);
+    void SetUnwatched(const std::string& path, bool unwatched);
     void ScanAgain(const std::string& path);
     void ApplySubfolders(const OwnListing& listing);
 

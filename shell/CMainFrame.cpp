@@ -133,6 +133,8 @@ void CMainFrame::ShowFrame()
 void CMainFrame::OnTimer()
 {
     if (m_tickLog) m_tickLog->Tick();
+    if (CDorvaneDoc* doc = GetDoc()) doc->LiveTick();
+    ShowLiveState();
     // Taken and cleared in one step: a change a worker makes meanwhile is seen at the next tick.
     if (g_statsChanged.exchange(0, std::memory_order_relaxed)) {
         RedrawStatistics();
@@ -255,6 +257,25 @@ void CMainFrame::ShowScanCounts()
     const uint64_t percent = std::min<uint64_t>(99, found * 100 / running.driveUsed);
     m_driveProgress->setValue(static_cast<int>(percent));
     m_driveProgress->show();
+}
+
+void CMainFrame::ShowLiveState()
+{
+    const CDorvaneDoc* doc = GetDoc();
+    const bool watching = doc && doc->IsWatching();
+    m_livePane->setVisible(watching);
+    if (watching) {
+        const LiveUpdates* live = doc->Live();
+        m_livePane->setToolTip(QStringLiteral("Totals follow changes on the disk (%1)")
+                                   .arg(QString::fromStdString(live->Mechanism())));
+    }
+    const size_t unwatched = watching ? doc->UnwatchedCount() : 0;
+    m_unwatchedPane->setVisible(unwatched != 0);
+    if (unwatched == 0) return;
+    m_unwatchedPane->setText(
+        unwatched == 1 ? QStringLiteral("1 folder is not watched: Refresh it to update")
+                       : QStringLiteral("%1 folders are not watched: Refresh them to update")
+                             .arg(QString::fromStdString(GroupDigits(unwatched))));
 }
 
 void CMainFrame::ShowUnreadableCount()

@@ -14,6 +14,7 @@
 // "Ready" (unless the next scan already walks), without waiting for the tick.
 // Threading: user-interface thread only.
 
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 #include <chrono>
@@ -101,6 +102,14 @@ class CMainFrame : public Frame {
     // when a scan ended with any) or 3 (the counts and rate of the running scan).
     QString StatusPaneText(int pane) const;
     bool IsUnreadablePaneShown() const;
+    // Live updates: "Live" shown while watching; the line of unwatched folders (empty while
+    // every folder is watched).
+    bool IsLivePaneShown() const { return m_livePane && !m_livePane->isHidden(); }
+    QString UnwatchedPaneText() const
+    {
+        return m_unwatchedPane && !m_unwatchedPane->isHidden() ? m_unwatchedPane->text()
+                                                               : QString();
+    }
     // The drive-root progress bar: its value in per cent, or -1 while it is hidden.
     int DriveProgress() const;
     // Tools > Unreadable Folders... (also a double-click on pane 2).
@@ -169,6 +178,7 @@ private:
     void HideScanPanes();
     // Benchmarks only: closes the window, painted, when the tick log asks to exit at "Ready".
     void ExitIfAsked();
+    void ShowLiveState();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void ToggleChart(const QString& className, const ViewClass& viewClass);
     void ActivatePane(bool previous);
@@ -202,6 +212,8 @@ private:
     std::vector<std::string> m_recentFolders;
     int m_fileMenuBaseCount = 0;
     QStatusBar* m_statusBar = nullptr;
+    QLabel* m_livePane = nullptr;
+    QLabel* m_unwatchedPane = nullptr;
     QToolBar* m_toolBar = nullptr;
     QDockWidget* m_largestFilesDock = nullptr;
     LargestFilesPane* m_largestFiles = nullptr;

@@ -149,6 +149,17 @@ bool CMainFrame::CreateStatusBar()
     m_unreadablePane->setToolTip(QStringLiteral("Double-click for the list"));
     m_unreadablePane->installEventFilter(this);
     m_unreadablePane->hide();
+    // Live updates: "Live" while watching, and how many folders are not watched.
+    m_livePane = new QLabel(QStringLiteral("Live"), m_statusBar);
+    m_livePane->setObjectName(QStringLiteral("livePane"));
+    m_livePane->hide();
+    m_unwatchedPane = new QLabel(m_statusBar);
+    m_unwatchedPane->setObjectName(QStringLiteral("unwatchedPane"));
+    m_unwatchedPane->setToolTip(
+        QStringLiteral("Beyond the system's watches for this user: marked in the tree"));
+    m_unwatchedPane->hide();
+    m_statusBar->addPermanentWidget(m_livePane);
+    m_statusBar->addPermanentWidget(m_unwatchedPane);
     m_statusBar->addPermanentWidget(m_countsPane);
     m_statusBar->addPermanentWidget(m_driveProgress);
     m_statusBar->addPermanentWidget(m_unreadablePane);

@@ -167,6 +167,7 @@ void CMainFrame::LoadScanOptions()
     doc->m_scanThreads = threads > 0 && threads <= 1024 ? static_cast<uint32_t>(threads) : 0;
     // A pattern list edited by hand into something invalid is left out, not half taken.
     doc->SetSkipPatternText(profile.ReadString(kScanOptions, "Skipped Folders", ""));
+    doc->SetLiveUpdates(profile.ReadInt(kScanOptions, "Live Updates", 1) != 0);
 }
 
 void CMainFrame::SaveScanOptions(QSettings& key)
@@ -180,6 +181,7 @@ void CMainFrame::SaveScanOptions(QSettings& key)
     CRegistryProfile::PutInt(key, "Cross Mounts", static_cast<int32_t>(doc->m_crossMounts));
     CRegistryProfile::PutInt(key, "Scan Threads", static_cast<int32_t>(doc->m_scanThreads));
     CRegistryProfile::PutString(key, "Skipped Folders", doc->SkipPatternText());
+    CRegistryProfile::PutInt(key, "Live Updates", doc->LiveUpdatesOn() ? 1 : 0);
     key.endGroup();
 }
 

@@ -173,7 +173,8 @@ public:
     void SetFolderIcons(const QIcon& closed, const QIcon& open);
     // Folders a scan could not see into (not read, skipped, a kernel file system): the marked
     // icon and a tooltip saying why; the top of a scanned drive: its space in the tooltip.
-    static constexpr uint32_t kMarkedIcon = FOLDER_UNREADABLE | FOLDER_SKIPPED | FOLDER_KERNEL_FS;
+    static constexpr uint32_t kMarkedIcon =
+        FOLDER_UNREADABLE | FOLDER_SKIPPED | FOLDER_KERNEL_FS | FOLDER_UNWATCHED;
     QString ToolTipOf(const FolderNode* node) const;
     // A line the tooltip begins with, when the function has one for the node (what a row stands
     // for, such as a stored snapshot's time).

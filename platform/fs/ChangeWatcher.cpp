@@ -210,16 +210,18 @@ const std::string* FanotifyWatcher::TopOf(const std::string& path) const
     return nullptr;
 }
 
-std::string FanotifyWatcher::FolderOfHandle(const int32_t fsid[2], const void* handle)
+std::string FanotifyWatcher::FolderOfHandle(const std::string& fsidAndHandle)
 {
+    int32_t fsid[2];
+    std::memcpy(fsid, fsidAndHandle.data(), sizeof fsid);
     const auto mark = std::find_if(m_marks.begin(), m_marks.end(), [&](const Marked& m) {
         return std::memcmp(m.fsid, fsid, sizeof m.fsid) == 0;
     });
     if (mark == m_marks.end()) return {};
-    // open_by_handle_at wants a writable handle; the event's stays as the kernel gave it.
-    const auto* given = static_cast<const file_handle*>(handle);
-    std::vector<char> copy(sizeof(file_handle) + given->handle_bytes);
-    std::memcpy(copy.data(), given, copy.size());
+    // open_by_handle_at wants an aligned, writable handle: a copy of the event's.
+    const size_t size = fsidAndHandle.size() - sizeof fsid;
+    std::vector<uint64_t> copy((size + sizeof(uint64_t) - 1) / sizeof(uint64_t));
+    std::memcpy(copy.data(), fsidAndHandle.data() + sizeof fsid, size);
     const int fd = open_by_handle_at(mark->mountFd, reinterpret_cast<file_handle*>(copy.data()),
                                      O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return {};
@@ -232,42 +234,59 @@ std::string FanotifyWatcher::FolderOfHandle(const int32_t fsid[2], const void* h
 
 void FanotifyWatcher::Drain(const std::function<void(const FolderChange&)>& deliver)
 {
-    alignas(fanotify_event_metadata) char buffer[64 * 1024];
+    char buffer[64 * 1024];
     // Many events name the same folder: its handle is opened once per drain.
     std::unordered_map<std::string, std::string> resolved;
+    // The kernel packs records to 4 bytes, not to their structures' alignment: each part is
+    // copied out before it is read.
+    constexpr size_t kFsid = sizeof(fanotify_event_info_header);
+    constexpr size_t kHandle = kFsid + sizeof(__kernel_fsid_t);
     for (;;) {
         const ssize_t n = read(m_fd, buffer, sizeof buffer);
         if (n <= 0) return;
-        const auto* event = reinterpret_cast<const fanotify_event_metadata*>(buffer);
-        for (ssize_t left = n; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
-            if (event->mask & FAN_Q_OVERFLOW) {
+        const size_t length = static_cast<size_t>(n);
+        for (size_t at = 0; at + sizeof(fanotify_event_metadata) <= length;) {
+            fanotify_event_metadata event;
+            std::memcpy(&event, buffer + at, sizeof event);
+            if (event.event_len < sizeof event || at + event.event_len > length) break;
+            const char* record = buffer + at;
+            at += event.event_len;
+            if (event.mask & FAN_Q_OVERFLOW) {
                 // One queue for every top: each of them may have lost events.
-                for (const std::string& top : m_tops) deliver({FolderChange::Kind::Overflow, top, {}, {}});
+                for (const std::string& top : m_tops)
+                    deliver({FolderChange::Kind::Overflow, top, {}, {}});
                 continue;
             }
-            if (event->fd >= 0) close(event->fd);  // never with folder handles; kept safe
-            const auto* info = reinterpret_cast<const fanotify_event_info_fid*>(event + 1);
-            if (event->event_len <= event->metadata_len ||
-                (info->hdr.info_type != FAN_EVENT_INFO_TYPE_DFID_NAME &&
-                 info->hdr.info_type != FAN_EVENT_INFO_TYPE_DFID))
+            if (event.fd >= 0) close(event.fd);  // never with folder handles; kept safe
+            const char* info = record + event.metadata_len;
+            const size_t infoLength = event.event_len - event.metadata_len;
+            fanotify_event_info_header header;
+            file_handle handle;
+            if (event.event_len <= event.metadata_len || infoLength < kHandle + sizeof handle)
                 continue;
-            const auto* handle = reinterpret_cast<const file_handle*>(info->handle);
-            const std::string key(reinterpret_cast<const char*>(info),
-                                  sizeof(info->fsid) + sizeof(file_handle) + handle->handle_bytes);
+            std::memcpy(&header, info, sizeof header);
+            std::memcpy(&handle, info + kHandle, sizeof handle);
+            if ((header.info_type != FAN_EVENT_INFO_TYPE_DFID_NAME &&
+                 header.info_type != FAN_EVENT_INFO_TYPE_DFID) ||
+                kHandle + sizeof handle + handle.handle_bytes > infoLength)
+                continue;
+            // The file system's id and the folder's handle, as one key.
+            const std::string key(info + kFsid,
+                                  kHandle - kFsid + sizeof handle + handle.handle_bytes);
             auto found = resolved.find(key);
-            if (found == resolved.end())
-                found = resolved.emplace(key, FolderOfHandle(info->fsid.val, handle)).first;
+            if (found == resolved.end()) found = resolved.emplace(key, FolderOfHandle(key)).first;
             const std::string& folder = found->second;
             if (folder.empty() || !TopOf(folder)) continue;
             // A folder's own deletion is its parent's change.
-            if ((event->mask & FAN_DELETE_SELF) && (event->mask & FAN_ONDIR)) continue;
+            if ((event.mask & FAN_DELETE_SELF) && (event.mask & FAN_ONDIR)) continue;
             std::string gone, arrived;
-            if (info->hdr.info_type == FAN_EVENT_INFO_TYPE_DFID_NAME) {
-                const char* name = reinterpret_cast<const char*>(handle->f_handle +
-                                                                 handle->handle_bytes);
-                const bool onDir = (event->mask & FAN_ONDIR) != 0;
-                if (onDir && (event->mask & (FAN_DELETE | FAN_MOVED_FROM))) gone = name;
-                if (!onDir && (event->mask & (FAN_CREATE | FAN_MOVED_TO))) arrived = name;
+            if (header.info_type == FAN_EVENT_INFO_TYPE_DFID_NAME) {
+                const char* name = info + kHandle + sizeof handle + handle.handle_bytes;
+                const std::string entry(
+                    name, strnlen(name, static_cast<size_t>(info + infoLength - name)));
+                const bool onDir = (event.mask & FAN_ONDIR) != 0;
+                if (onDir && (event.mask & (FAN_DELETE | FAN_MOVED_FROM))) gone = entry;
+                if (!onDir && (event.mask & (FAN_CREATE | FAN_MOVED_TO))) arrived = entry;
             }
             deliver({FolderChange::Kind::Changed, folder, std::move(gone), std::move(arrived)});
         }
@@ -276,8 +295,8 @@ void FanotifyWatcher::Drain(const std::function<void(const FolderChange&)>& deli
 
 std::unique_ptr<ChangeWatcher> MakeFanotifyWatcher()
 {
-    const int fd = fanotify_init(FAN_CLASS_NOTIF | FAN_REPORT_DFID_NAME | FAN_CLOEXEC | FAN_NONBLOCK,
-                                 O_RDONLY | O_CLOEXEC);
+    const int fd = fanotify_init(
+        FAN_CLASS_NOTIF | FAN_REPORT_DFID_NAME | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     return std::make_unique<FanotifyWatcher>(fd);
 }

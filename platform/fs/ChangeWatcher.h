@@ -72,8 +72,9 @@ public:
 // The inotify watches this program may take: half of those still free under the user's
 // fs.inotify.max_user_watches (other programs need theirs). `maxWatchesFile` and `procRoot`
 // are seams for tests.
-size_t InotifyWatchBudget(const std::string& maxWatchesFile = "/proc/sys/fs/inotify/max_user_watches",
-                          const std::string& procRoot = "/proc");
+size_t InotifyWatchBudget(
+    const std::string& maxWatchesFile = "/proc/sys/fs/inotify/max_user_watches",
+    const std::string& procRoot = "/proc");
 
 class InotifyWatcher final : public ChangeWatcher {
 public:
@@ -92,7 +93,7 @@ public:
 private:
     int m_fd;
     size_t m_budget;
-    std::unordered_map<int, std::string> m_paths;     // by watch descriptor
+    std::unordered_map<int, std::string> m_paths;    // by watch descriptor
     std::unordered_map<std::string, int> m_watches;  // by path
 };
 std::unique_ptr<ChangeWatcher> MakeInotifyWatcher(std::optional<size_t> budget = std::nullopt);
@@ -116,8 +117,9 @@ private:
     };
     // The watched top that holds `path`, or null.
     const std::string* TopOf(const std::string& path) const;
-    // The folder's key, or empty when it cannot be opened again (gone meanwhile).
-    std::string FolderOfHandle(const int32_t fsid[2], const void* handle);
+    // The folder's key from an event's file system id and folder handle (as the event holds
+    // them, one after the other), or empty when it cannot be opened again (gone meanwhile).
+    std::string FolderOfHandle(const std::string& fsidAndHandle);
 
     int m_fd;
     std::vector<std::string> m_tops;

@@ -145,8 +145,7 @@ const Change kChanges[] = {
          t.DenseFile("a/n/top", 10);
      }},
     {"DeleteSubtree", [](TempTree& t, TempTree&) { t.Remove("a/b"); }},
-    {"HardLinkAdded", [](TempTree& t, TempTree&) { ASSERT_TRUE(t.HardLink("a/f1", "c/l")); },
-     true},
+    {"HardLinkAdded", [](TempTree& t, TempTree&) { ASSERT_TRUE(t.HardLink("a/f1", "c/l")); }, true},
     {"CountedNameDeleted",
      [](TempTree& t, TempTree&) {
          ASSERT_TRUE(t.HardLink("c/k", "a/b/k2"));
@@ -176,7 +175,8 @@ TEST_P(LiveChangeTest, TotalsEqualFreshScanAfterChange)
         if (!probe || probe->Watch(tree.Key()) != WatchOutcome::Watched)
             GTEST_SKIP() << "the kernel refuses a fanotify filesystem mark here";
     }
-    LiveUpdates live(doc, [&] { return MakeWatcher(mechanism); }, nullptr);
+    LiveUpdates live(
+        doc, [&] { return MakeWatcher(mechanism); }, nullptr);
     live.WatchScanned(tree.Key(), RulesOf(doc));
     ASSERT_TRUE(live.Watching());
     EXPECT_EQ(live.Mechanism(), mechanism == Mechanism::Fanotify ? "fanotify" : "inotify");
@@ -192,15 +192,16 @@ TEST_P(LiveChangeTest, TotalsEqualFreshScanAfterChange)
     ExpectSameAsFreshScan(doc, tree, change.topOnly);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, LiveChangeTest,
-    ::testing::Combine(::testing::Values(Mechanism::Inotify, Mechanism::Fanotify),
-                       ::testing::ValuesIn(kChanges)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param) == Mechanism::Fanotify ? "Fanotify"
-                                                                           : "Inotify") +
-               std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Changes, LiveChangeTest,
+                         ::testing::Combine(::testing::Values(Mechanism::Inotify,
+                                                              Mechanism::Fanotify),
+                                            ::testing::ValuesIn(kChanges)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == Mechanism::Fanotify
+                                                    ? "Fanotify"
+                                                    : "Inotify") +
+                                    std::get<1>(info.param).name;
+                         });
 
 TEST(LiveUpdatesTest, OverflowScansTheTopAgainAndShowsItScanning)
 {
@@ -209,7 +210,8 @@ TEST(LiveUpdatesTest, OverflowScansTheTopAgainAndShowsItScanning)
     StatisticsDocument doc;
     Configure(doc);
     doc.StartScan(tree.Key()).Wait();
-    LiveUpdates live(doc, [] { return std::make_unique<DeafWatcher>(); }, nullptr);
+    LiveUpdates live(
+        doc, [] { return std::make_unique<DeafWatcher>(); }, nullptr);
     live.WatchScanned(tree.Key(), RulesOf(doc));
 
     tree.DenseFile("a/b/unseen", 4000);
@@ -235,10 +237,15 @@ TEST(LiveUpdatesTest, FoldersBeyondTheBudgetAreUnwatchedAndSaySo)
     StatisticsDocument doc;
     Configure(doc);
     doc.StartScan(tree.Key()).Wait();
-    LiveUpdates live(doc, [] { return MakeInotifyWatcher(3); }, nullptr);
+    LiveUpdates live(
+        doc, [] { return MakeInotifyWatcher(3); }, nullptr);
     live.WatchScanned(tree.Key(), RulesOf(doc));
     // Parents first: the budget goes to the folders nearest the top.
     EXPECT_EQ(live.Unwatched(), (std::set<std::string>{tree / "a/b/", tree / "a/b/deep/"}));
+    for (const char* folder : {"a/b/", "a/b/deep/", "a/", "c/"})
+        EXPECT_EQ((doc.FindFolderStats(tree / folder)->Marks() & FOLDER_UNWATCHED) != 0,
+                  folder[2] == 'b')
+            << folder;
 
     tree.DenseFile("a/f3", 500);  // a is watched: followed
     Settle(live);
@@ -262,7 +269,8 @@ TEST(LiveUpdatesTest, AFolderIsListedOncePerTickWhateverItsEvents)
     StatisticsDocument doc;
     Configure(doc);
     doc.StartScan(tree.Key()).Wait();
-    LiveUpdates live(doc, [] { return MakeInotifyWatcher(); }, nullptr);
+    LiveUpdates live(
+        doc, [] { return MakeInotifyWatcher(); }, nullptr);
     live.WatchScanned(tree.Key(), RulesOf(doc));
     std::map<std::string, int> listed;
     live.m_listed = [&](const std::string& path) { ++listed[path]; };

@@ -88,6 +88,7 @@ TEST_F(FrameTest, TheMenuIsMenu128)
         "  Show &Growth",
         "  Com&pare With...",
         "  Show Tree&map",
+        "  Li&ve Updates [x]",
         "  -",
         "  &Sort",
         "    &Name",

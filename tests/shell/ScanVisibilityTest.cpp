@@ -39,13 +39,6 @@ class ScanVisibilityTest : public ShellHarness {
         ShellHarness::SetUp();
         Start({"-Embedding"});
     }
-    FolderNode* Root() const { return tree()->Tree().FirstRootItem(); }
-    QModelIndex IndexOf(const std::string& path) const
-    {
-        FolderNode* item = Root();
-        if (!tree()->FindItemByPath(item, path)) return {};
-        return tree()->Tree().Model().IndexOf(item);
-    }
     void ScanRoot()
     {
         tree()->Tree().SelectItem(Root());

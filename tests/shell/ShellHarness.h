@@ -31,6 +31,8 @@
 #include "shell/CSplashWindow.h"
 #include "tests/support/TempTree.h"
 #include "tree/CDorvaneView.h"
+#include "tree/FolderTreeModel.h"
+#include "tree/TreeControl.h"
 #include "tree/TreeItemData.h"
 
 // What a test's stand-in for the user does with a dialog 155 or 100 when it opens.
@@ -109,6 +111,14 @@ class ShellHarness : public ::testing::Test {
     CMainFrame* frame() const { return app ? app->MainFrame() : nullptr; }
     CDorvaneDoc* doc() const { return app ? app->Document() : nullptr; }
     CDorvaneView* tree() const { return CDorvaneView::Of(doc()); }
+    // The first top-level row, and the row of a folder listed below it (invalid if none).
+    FolderNode* Root() const { return tree()->Tree().FirstRootItem(); }
+    QModelIndex IndexOf(const std::string& path) const
+    {
+        FolderNode* item = Root();
+        if (!tree()->FindItemByPath(item, path)) return {};
+        return tree()->Tree().Model().IndexOf(item);
+    }
     // Whether the frame's router shows the command checked.
     bool Checked(int id) { return frame()->Router().QueryState(id).IsChecked(); }
 

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Live updates in the window: scans that end are watched; at each tick the folders that changed
+// are listed on a worker and the listings applied on this thread a few at a time.
+#include "document/CDorvaneDoc.h"
+#include "document/PostedCalls.h"
+#include "engine/DocumentHost.h"
+#include "platform/threads/WorkerHandle.h"
+#include "platform/ui/CommandUpdate.h"
+
+namespace {
+
+// Folders listed by one worker at most; the rest wait for the next tick.
+constexpr size_t kListingsPerTick = 4096;
+// Listings applied per turn of the event loop: each costs a few look-ups, so a turn stays far
+// below what a user notices.
+constexpr size_t kListingsPerTurn = 64;
+
+}  // namespace
+
+void CDorvaneDoc::SetLiveUpdates(bool on)
+{
+    m_liveUpdatesOn = on;
+    if (!on) StopLiveUpdates();
+}
+
+void CDorvaneDoc::OnLiveUpdates()
+{
+    SetLiveUpdates(!m_liveUpdatesOn);
+}
+
+void CDorvaneDoc::OnUpdateLiveUpdates(CommandUpdate& update)
+{
+    update.SetCheck(m_liveUpdatesOn);
+}
+
+void CDorvaneDoc::StopLiveUpdates()
+{
+    m_liveContext.reset();  // listings still queued are dropped
+    m_liveListing = false;
+    if (m_live) m_live->StopWatching();
+    m_live.reset();
+}
+
+void CDorvaneDoc::WatchFinishedScan(const ScanOutcome& outcome)
+{
+    if (!m_liveUpdatesOn) return;
+    if (!m_live) {
+        m_live = m_makeWatcher ? std::make_unique<LiveUpdates>(*this, m_makeWatcher)
+                               : std::make_unique<LiveUpdates>(*this);
+    }
+    LiveRules rules;
+    rules.clusterSize = outcome.clusterSize;
+    rules.actualAllocation = outcome.actualAllocation;
+    rules.countLinksOnce = outcome.countLinksOnce;
+    rules.includeDotFolders = outcome.includeDotFolders;
+    rules.crossMounts = m_crossMounts != 0;
+    rules.skip = m_skipPatterns;
+    m_live->WatchScanned(outcome.path, rules);
+}
+
+void CDorvaneDoc::LiveTick()
+{
+    if (!m_live) return;
+    m_live->Collect();
+    m_live->FinishScans();
+    if (m_liveListing) return;  // one worker at a time: the next tick takes what came since
+    std::vector<RelistJob> jobs = m_live->TakeDue(kListingsPerTick);
+    if (jobs.empty()) return;
+    if (!m_liveContext) m_liveContext = std::make_unique<PostedCallsContext>();
+    const std::shared_ptr<PostedCallsMailbox> mailbox =
+        static_cast<PostedCallsContext*>(m_liveContext.get())->mailbox;
+    m_liveListing = true;
+    WorkerHandle handle = StartWorker([this, mailbox, jobs = std::move(jobs)]() mutable {
+        auto listings = std::make_shared<std::vector<OwnListing>>();
+        listings->reserve(jobs.size());
+        for (RelistJob& job : jobs) listings->push_back(ListOwnFiles(std::move(job)));
+        // `this` is used only on the user-interface thread, while the context lives.
+        mailbox->Post([this, listings] { ApplyListings(listings, 0); });
+    });
+    // Not registered with the scans: it reads only the disk and its own jobs, so a reset need
+    // not wait for it (what it posts then goes nowhere).
+    if (!handle.IsValid()) m_liveListing = false;
+}
+
+void CDorvaneDoc::ApplyListings(std::shared_ptr<std::vector<OwnListing>> listings, size_t from)
+{
+    if (!m_live) return;
+    const size_t end = std::min(listings->size(), from + kListingsPerTurn);
+    for (size_t i = from; i < end; ++i) m_live->Apply((*listings)[i]);
+    if (end < listings->size()) {
+        static_cast<PostedCallsContext*>(m_liveContext.get())
+            ->mailbox->Post([this, listings, end] { ApplyListings(listings, end); });
+        return;
+    }
+    m_liveListing = false;
+}

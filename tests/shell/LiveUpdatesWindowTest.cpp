@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Live updates in the window: a finished scan is watched and its totals follow the disk at the
+// frame's tick, the status bar says "Live", View > Live Updates turns it off and is kept in the
+// settings, and folders beyond the watch budget are marked and counted in the status bar.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ShellHarness.h"
+#include "platform/fs/ChangeWatcher.h"
+#include "resources/CommandIds.h"
+#include "tree/FolderTreeModel.h"
+#include "tree/TreeControl.h"
+
+namespace {
+
+class LiveUpdatesWindowTest : public ShellHarness {
+  protected:
+    void SetUp() override
+    {
+        ShellHarness::SetUp();
+        Start({"-Embedding"});
+    }
+    void ScanRootAndWatch()
+    {
+        tree()->Tree().SetExpanded(Root(), true);
+        tree()->Tree().SelectItem(Root());
+        ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_START_FOLDER_SCAN));
+        ASSERT_TRUE(WaitFor([&] { return !doc()->AnyScanRunning() && doc()->IsWatching(); }));
+        frame()->OnTimer();
+    }
+    FolderTotals RootTotals() const
+    {
+        return doc()->FindFolderStats(fixture.Key())->total.Snapshot();
+    }
+};
+
+TEST_F(LiveUpdatesWindowTest, AWriteAfterTheScanReachesTheTotalsAtTheTick)
+{
+    EXPECT_TRUE(Checked(Cmd::ID_VIEW_LIVE_UPDATES));  // on by default
+    doc()->m_makeWatcher = [] { return MakeInotifyWatcher(); };
+    ScanRootAndWatch();
+    EXPECT_TRUE(frame()->IsLivePaneShown());
+    EXPECT_TRUE(frame()->UnwatchedPaneText().isEmpty());
+    EXPECT_EQ(RootTotals().files, 1u);
+
+    fixture.DenseFile("Alpha/Inner/log", 20000);
+    std::ofstream(fixture / "file.txt", std::ios::app) << std::string(5000, 'x');
+    fixture.DenseFile("Gamma/new", 3000);  // a new subfolder, scanned
+    ASSERT_TRUE(WaitFor([&] {
+        frame()->OnTimer();
+        return RootTotals().files == 3 && !doc()->LiveListing() && !doc()->AnyScanRunning() &&
+               doc()->FindFolderStats(fixture / "Gamma/");
+    }));
+    frame()->OnTimer();  // the new subfolder's scan counted in its ancestors
+    EXPECT_EQ(RootTotals().allocated.Bits(), fixture.AllocatedOnce());
+    EXPECT_EQ(RootTotals().bytes.Bits(), 20000u + 6000u + 3000u);
+
+    // Off: nothing is watched any more, and the choice is kept.
+    ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_VIEW_LIVE_UPDATES));
+    EXPECT_FALSE(Checked(Cmd::ID_VIEW_LIVE_UPDATES));
+    frame()->OnTimer();
+    EXPECT_FALSE(doc()->IsWatching());
+    EXPECT_FALSE(frame()->IsLivePaneShown());
+    Restart({"-Embedding"});
+    EXPECT_EQ(Stored("Scan Options", "Live Updates"), 0);
+    EXPECT_FALSE(Checked(Cmd::ID_VIEW_LIVE_UPDATES));
+}
+
+TEST_F(LiveUpdatesWindowTest, FoldersBeyondTheBudgetAreMarkedAndCounted)
+{
+    for (int i = 0; i < 1000; ++i) fixture.Folder("Beta/f" + std::to_string(i));
+    doc()->m_makeWatcher = [] { return MakeInotifyWatcher(1); };  // the top only
+    ScanRootAndWatch();
+    // Alpha, Alpha/Inner, Beta and Beta's thousand.
+    EXPECT_EQ(frame()->UnwatchedPaneText(), "1,003 folders are not watched: Refresh them to update");
+    const QModelIndex beta = IndexOf(fixture / "Beta/");
+    ASSERT_TRUE(beta.isValid());
+    EXPECT_EQ(beta.data(Qt::ToolTipRole).toString(),
+              "Not watched for changes: Refresh it to update");
+    EXPECT_FALSE(IndexOf(fixture.Key()).data(Qt::ToolTipRole).toString().contains("watched"));
+}
+
+}  // namespace
