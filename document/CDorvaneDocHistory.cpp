@@ -79,8 +79,9 @@ void CDorvaneDoc::OnScanFinished(const ScanOutcome& outcome)
     if (m_scanEnded) m_scanEnded();
     if (outcome.descriptorLimit != 0 && Host())
         Host()->ShowMessage(DescriptorsShortText(outcome.path, outcome.descriptorLimit));
-    // A stopped scan, or one of a session that a reset has ended, saves nothing.
-    if (outcome.stopped) return;
+    // A stopped scan, or one of a session that a reset has ended, saves nothing; nor does one
+    // that live updates started to follow a change (they watch what it found themselves).
+    if (outcome.stopped || outcome.followsChange) return;
     WatchFinishedScan(outcome);
     if (!m_historyOptions.m_bSaveSnapshots) return;
     SnapshotHistory& history = History();

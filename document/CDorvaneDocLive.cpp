@@ -89,8 +89,9 @@ void CDorvaneDoc::ApplyListings(std::shared_ptr<std::vector<OwnListing>> listing
     const size_t end = std::min(listings->size(), from + kListingsPerTurn);
     for (size_t i = from; i < end; ++i) m_live->Apply((*listings)[i]);
     if (end < listings->size()) {
-        static_cast<PostedCallsContext*>(m_liveContext.get())
-            ->mailbox->Post([this, listings, end] { ApplyListings(listings, end); });
+        static_cast<PostedCallsContext*>(m_liveContext.get())->mailbox->Post([this, listings, end] {
+            ApplyListings(listings, end);
+        });
         return;
     }
     m_liveListing = false;

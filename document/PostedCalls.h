@@ -25,7 +25,10 @@ struct PostedCallsMailbox {
 
 class PostedCallsContext : public QObject {
 public:
-    PostedCallsContext() : mailbox(std::make_shared<PostedCallsMailbox>()) { mailbox->context = this; }
+    PostedCallsContext() : mailbox(std::make_shared<PostedCallsMailbox>())
+    {
+        mailbox->context = this;
+    }
     ~PostedCallsContext() override
     {
         std::lock_guard guard(mailbox->lock);

@@ -23,6 +23,7 @@ struct ScanOutcome {
     bool actualAllocation = false;
     bool countLinksOnce = false;
     bool includeDotFolders = false;
+    bool followsChange = false;  // started by live updates (ScanRequest::followsChange)
     bool stopped = false;  // the scan was stopped (a reset, an exit): its totals are partial
     // Not 0: the scan stopped because descriptors ran out; the soft open-file limit then.
     uint64_t descriptorLimit = 0;

@@ -312,7 +312,7 @@ void LiveUpdates::ScanAgain(const std::string& path)
     // Marks below it wait for the scan, which lists them all again.
     std::erase_if(m_marked, [&](const auto& marked) { return IsBelowOrAt(marked.first, path); });
     m_doc.PrepareRescan(path);
-    WorkerHandle handle = m_doc.StartScan(path);
+    WorkerHandle handle = m_doc.StartScan(path, true);
     if (handle.IsValid()) m_scans.push_back({path, before, std::move(handle)});
 }
 

@@ -23,6 +23,9 @@ struct ScanRequest {
     uint32_t useDriveClusterSize = 1;
     uint32_t targetClusterSize = 0;
     ScanOptions options;
+    // Started by live updates to follow a change (a new subfolder, events lost): it takes no
+    // snapshot of its own, and live updates watch what it finds themselves.
+    bool followsChange = false;
 };
 
 // The body of a scan worker.

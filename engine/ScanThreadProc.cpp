@@ -72,6 +72,7 @@ void ScanThreadProc(std::unique_ptr<ScanRequest> request)
             outcome.actualAllocation = request->options.actualAllocation;
             outcome.countLinksOnce = request->options.countLinksOnce;
             outcome.includeDotFolders = request->options.includeDotFolders;
+            outcome.followsChange = request->followsChange;
             // Stop Scan cut the walk somewhere below, or memory ran short: the totals are
             // partial too.
             outcome.descriptorLimit = session.m_descriptorsShort.load();

@@ -159,10 +159,11 @@ void RunScanRequest(ScanRequest& request)
 
 }  // namespace
 
-WorkerHandle StatisticsDocument::StartScan(std::string_view path)
+WorkerHandle StatisticsDocument::StartScan(std::string_view path, bool followsChange)
 {
     BeforeTableChanges();
     auto request = MakeScanRequest(path);
+    request->followsChange = followsChange;
     WorkerHandle handle =
         StartWorker([request = std::shared_ptr<ScanRequest>(std::move(request))]() mutable {
             RunScanRequest(*request);

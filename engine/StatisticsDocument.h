@@ -57,7 +57,8 @@ public:
                               bool old = false);
 
     // Starts one scan worker; an invalid handle when no thread could be started.
-    WorkerHandle StartScan(std::string_view path);
+    // `followsChange`: live updates start it (see ScanRequest).
+    WorkerHandle StartScan(std::string_view path, bool followsChange = false);
     // The same scan on the calling thread, returning when it ends: for a program that could
     // not start a thread (its walk then runs on this thread alone when no helper starts either).
     void ScanHere(std::string_view path);

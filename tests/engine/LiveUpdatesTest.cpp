@@ -5,6 +5,7 @@
 // is listed at most once per tick.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -202,6 +203,30 @@ INSTANTIATE_TEST_SUITE_P(Changes, LiveChangeTest,
                                                     : "Inotify") +
                                     std::get<1>(info.param).name;
                          });
+
+// Deleting through the program corrects the totals at once; the kernel's word of the same
+// deletion must not take it off a second time.
+TEST(LiveUpdatesTest, ADeletionMadeThroughTheProgramCountsOnce)
+{
+    TempTree tree;
+    MakeTree(tree);
+    StatisticsDocument doc;
+    Configure(doc);
+    doc.StartScan(tree.Key()).Wait();
+    LiveUpdates live(
+        doc, [] { return MakeInotifyWatcher(); }, nullptr);
+    live.WatchScanned(tree.Key(), RulesOf(doc));
+
+    struct stat st;
+    ASSERT_EQ(lstat((tree / "a/f1").c_str(), &st), 0);
+    tree.Remove("a/f1");
+    ASSERT_TRUE(doc.RemoveFileFromTotals(tree / "a/f1", static_cast<uint64_t>(st.st_size),
+                                         static_cast<uint64_t>(st.st_blocks) * 512));
+    tree.Remove("a/b");
+    ASSERT_TRUE(doc.RemoveFolderAndCorrect(tree / "a/b/"));
+    Settle(live);
+    ExpectSameAsFreshScan(doc, tree, false);
+}
 
 TEST(LiveUpdatesTest, OverflowScansTheTopAgainAndShowsItScanning)
 {

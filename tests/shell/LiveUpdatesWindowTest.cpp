@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "ShellHarness.h"
+#include "history/SnapshotTree.h"
 #include "platform/fs/ChangeWatcher.h"
 #include "resources/CommandIds.h"
 #include "tree/FolderTreeModel.h"
@@ -16,7 +17,7 @@
 namespace {
 
 class LiveUpdatesWindowTest : public ShellHarness {
-  protected:
+protected:
     void SetUp() override
     {
         ShellHarness::SetUp();
@@ -40,6 +41,7 @@ TEST_F(LiveUpdatesWindowTest, AWriteAfterTheScanReachesTheTotalsAtTheTick)
 {
     EXPECT_TRUE(Checked(Cmd::ID_VIEW_LIVE_UPDATES));  // on by default
     doc()->m_makeWatcher = [] { return MakeInotifyWatcher(); };
+    doc()->SetSnapshotFilePath(config / "snapshots.sqlite");
     ScanRootAndWatch();
     EXPECT_TRUE(frame()->IsLivePaneShown());
     EXPECT_TRUE(frame()->UnwatchedPaneText().isEmpty());
@@ -56,6 +58,15 @@ TEST_F(LiveUpdatesWindowTest, AWriteAfterTheScanReachesTheTotalsAtTheTick)
     frame()->OnTimer();  // the new subfolder's scan counted in its ancestors
     EXPECT_EQ(RootTotals().allocated.Bits(), fixture.AllocatedOnce());
     EXPECT_EQ(RootTotals().bytes.Bits(), 20000u + 6000u + 3000u);
+    // The scan that followed the new subfolder is no snapshot of its own: only the root's is.
+    std::vector<std::string> saved;
+    doc()->m_chooseSnapshot = [&](const std::vector<SnapshotInfo>& listed) {
+        for (const SnapshotInfo& info : listed) saved.push_back(info.folder);
+        return int64_t(-1);
+    };
+    doc()->OnOpenSnapshot();
+    ASSERT_TRUE(WaitFor([&] { return !saved.empty(); }));
+    EXPECT_EQ(saved, std::vector<std::string>{fixture.Key()});
 
     // Off: nothing is watched any more, and the choice is kept.
     ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_VIEW_LIVE_UPDATES));
@@ -74,7 +85,8 @@ TEST_F(LiveUpdatesWindowTest, FoldersBeyondTheBudgetAreMarkedAndCounted)
     doc()->m_makeWatcher = [] { return MakeInotifyWatcher(1); };  // the top only
     ScanRootAndWatch();
     // Alpha, Alpha/Inner, Beta and Beta's thousand.
-    EXPECT_EQ(frame()->UnwatchedPaneText(), "1,003 folders are not watched: Refresh them to update");
+    EXPECT_EQ(frame()->UnwatchedPaneText(),
+              "1,003 folders are not watched: Refresh them to update");
     const QModelIndex beta = IndexOf(fixture / "Beta/");
     ASSERT_TRUE(beta.isValid());
     EXPECT_EQ(beta.data(Qt::ToolTipRole).toString(),
