@@ -121,6 +121,21 @@ void ExpectSameAsFreshScan(const StatisticsDocument& doc, const TempTree& tree, 
     EXPECT_GT(compared, 0u);
 }
 
+// The small tree, scanned and watched.
+struct WatchedTree {
+    explicit WatchedTree(LiveUpdates::WatcherFactory makeWatcher)
+        : live(doc, std::move(makeWatcher), nullptr)
+    {
+        MakeTree(tree);
+        Configure(doc);
+        doc.StartScan(tree.Key()).Wait();
+        live.WatchScanned(tree.Key(), RulesOf(doc));
+    }
+    TempTree tree;
+    StatisticsDocument doc;
+    LiveUpdates live;
+};
+
 struct Change {
     const char* name;
     std::function<void(TempTree& tree, TempTree& outside)> apply;
@@ -165,20 +180,14 @@ class LiveChangeTest : public ::testing::TestWithParam<std::tuple<Mechanism, Cha
 TEST_P(LiveChangeTest, TotalsEqualFreshScanAfterChange)
 {
     const auto& [mechanism, change] = GetParam();
-    TempTree tree, outside;
-    MakeTree(tree);
-    StatisticsDocument doc;
-    Configure(doc);
-    doc.StartScan(tree.Key()).Wait();
-
+    TempTree outside;
     if (mechanism == Mechanism::Fanotify) {
         auto probe = MakeFanotifyWatcher();
-        if (!probe || probe->Watch(tree.Key()) != WatchOutcome::Watched)
+        if (!probe || probe->Watch(outside.Key()) != WatchOutcome::Watched)
             GTEST_SKIP() << "the kernel refuses a fanotify filesystem mark here";
     }
-    LiveUpdates live(
-        doc, [&] { return MakeWatcher(mechanism); }, nullptr);
-    live.WatchScanned(tree.Key(), RulesOf(doc));
+    WatchedTree watched([&] { return MakeWatcher(mechanism); });
+    auto& [tree, doc, live] = watched;
     ASSERT_TRUE(live.Watching());
     EXPECT_EQ(live.Mechanism(), mechanism == Mechanism::Fanotify ? "fanotify" : "inotify");
     EXPECT_TRUE(live.Unwatched().empty());
@@ -208,14 +217,8 @@ INSTANTIATE_TEST_SUITE_P(Changes, LiveChangeTest,
 // deletion must not take it off a second time.
 TEST(LiveUpdatesTest, ADeletionMadeThroughTheProgramCountsOnce)
 {
-    TempTree tree;
-    MakeTree(tree);
-    StatisticsDocument doc;
-    Configure(doc);
-    doc.StartScan(tree.Key()).Wait();
-    LiveUpdates live(
-        doc, [] { return MakeInotifyWatcher(); }, nullptr);
-    live.WatchScanned(tree.Key(), RulesOf(doc));
+    WatchedTree watched([] { return MakeInotifyWatcher(); });
+    auto& [tree, doc, live] = watched;
 
     struct stat st;
     ASSERT_EQ(lstat((tree / "a/f1").c_str(), &st), 0);
@@ -230,14 +233,8 @@ TEST(LiveUpdatesTest, ADeletionMadeThroughTheProgramCountsOnce)
 
 TEST(LiveUpdatesTest, OverflowScansTheTopAgainAndShowsItScanning)
 {
-    TempTree tree;
-    MakeTree(tree);
-    StatisticsDocument doc;
-    Configure(doc);
-    doc.StartScan(tree.Key()).Wait();
-    LiveUpdates live(
-        doc, [] { return std::make_unique<DeafWatcher>(); }, nullptr);
-    live.WatchScanned(tree.Key(), RulesOf(doc));
+    WatchedTree watched([] { return std::make_unique<DeafWatcher>(); });
+    auto& [tree, doc, live] = watched;
 
     tree.DenseFile("a/b/unseen", 4000);
     tree.Remove("c/k");
@@ -257,14 +254,9 @@ TEST(LiveUpdatesTest, OverflowScansTheTopAgainAndShowsItScanning)
 
 TEST(LiveUpdatesTest, FoldersBeyondTheBudgetAreUnwatchedAndSaySo)
 {
-    TempTree tree;
-    MakeTree(tree);  // the top, a, a/b, a/b/deep, c (and c/skipme, never watched)
-    StatisticsDocument doc;
-    Configure(doc);
-    doc.StartScan(tree.Key()).Wait();
-    LiveUpdates live(
-        doc, [] { return MakeInotifyWatcher(3); }, nullptr);
-    live.WatchScanned(tree.Key(), RulesOf(doc));
+    // The top, a, a/b, a/b/deep and c want watches (c/skipme never does); three are free.
+    WatchedTree watched([] { return MakeInotifyWatcher(3); });
+    auto& [tree, doc, live] = watched;
     // Parents first: the budget goes to the folders nearest the top.
     EXPECT_EQ(live.Unwatched(), (std::set<std::string>{tree / "a/b/", tree / "a/b/deep/"}));
     for (const char* folder : {"a/b/", "a/b/deep/", "a/", "c/"})
@@ -289,14 +281,8 @@ TEST(LiveUpdatesTest, BudgetIsHalfTheFreeWatches)
 
 TEST(LiveUpdatesTest, AFolderIsListedOncePerTickWhateverItsEvents)
 {
-    TempTree tree;
-    MakeTree(tree);
-    StatisticsDocument doc;
-    Configure(doc);
-    doc.StartScan(tree.Key()).Wait();
-    LiveUpdates live(
-        doc, [] { return MakeInotifyWatcher(); }, nullptr);
-    live.WatchScanned(tree.Key(), RulesOf(doc));
+    WatchedTree watched([] { return MakeInotifyWatcher(); });
+    auto& [tree, doc, live] = watched;
     std::map<std::string, int> listed;
     live.m_listed = [&](const std::string& path) { ++listed[path]; };
 
