@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <unordered_set>
 
 #include "engine/ClusterSize.h"
@@ -199,6 +200,12 @@ void LiveUpdates::WatchScanned(const std::string& top, const LiveRules& rules)
 
 void LiveUpdates::WatchFolders(const std::vector<std::string>& tops)
 {
+    // A mark on the file system already watches every folder below a top: nothing to visit.
+    const bool perFolder = std::any_of(tops.begin(), tops.end(), [&](const std::string& path) {
+        const Top* top = TopOf(path);
+        return top && !top->watcher->CoversSubtrees();
+    });
+    if (!perFolder) return;
     // The folders recorded below the tops, skipped ones excepted; paths first, so that no
     // system call runs under the table's locks.
     std::vector<std::string> folders;
@@ -305,8 +312,13 @@ void LiveUpdates::Deliver(const FolderChange& change)
 
 void LiveUpdates::ScanAgain(const std::string& path)
 {
+    // One scan of a folder at a time: its ancestors count what the first found once it has
+    // been counted there (FinishScans); what changed since is listed after that.
     for (const PendingScan& scan : m_scans)
-        if (scan.path == path && !scan.handle.IsDone()) return;
+        if (scan.path == path) {
+            Mark(path);
+            return;
+        }
     FolderTotals before;
     if (FolderStatsRef record = m_doc.FindFolderStats(path)) before = record->total.Snapshot();
     // Marks below it wait for the scan, which lists them all again.
@@ -321,8 +333,9 @@ std::vector<RelistJob> LiveUpdates::TakeDue(size_t limit)
     std::vector<RelistJob> jobs;
     for (auto it = m_marked.begin(); it != m_marked.end() && jobs.size() < limit;) {
         const std::string& path = it->first;
+        // A scan not yet counted in its ancestors holds what lies below it, ended or not.
         const bool scanning = std::any_of(m_scans.begin(), m_scans.end(), [&](const auto& scan) {
-            return IsBelowOrAt(path, scan.path) && !scan.handle.IsDone();
+            return IsBelowOrAt(path, scan.path);
         });
         const Top* top = TopOf(path);
         FolderStatsRef record = m_doc.FindFolderStats(path);
@@ -392,7 +405,7 @@ void LiveUpdates::ApplySubfolders(const OwnListing& listing)
             if (m_doc.FindFolderStats(child)) ScanAgain(child);
             continue;
         }
-        if (m_doc.RemoveFolderAndCorrect(child)) {
+        if (DropFolder(child)) {
             for (const auto& watcher : m_watchers) watcher->UnwatchBelow(child);
             std::erase_if(m_unwatched, [&](const std::string& f) { return IsBelowOrAt(f, child); });
         }
@@ -410,6 +423,24 @@ void LiveUpdates::ApplySubfolders(const OwnListing& listing)
         skipped->state.store(SCAN_DONE, std::memory_order_relaxed);
         m_doc.SetFolderStats(child, std::move(skipped));
     }
+}
+
+bool LiveUpdates::DropFolder(const std::string& path)
+{
+    // A scan of it (or below it) not yet counted in its ancestors: they count what it had
+    // before that scan, and the scan's count never goes to them.
+    std::optional<FolderTotals> counted;
+    std::erase_if(m_scans, [&](const PendingScan& scan) {
+        if (!IsBelowOrAt(scan.path, path)) return false;
+        if (scan.path == path) counted = scan.before;
+        return true;
+    });
+    if (!counted) return m_doc.RemoveFolderAndCorrect(path);
+    if (!m_doc.RemoveFolderStats(path)) return false;
+    FolderTotals delta = TotalsChange(*counted, FolderTotals());
+    delta.newest = counted->newest;
+    m_doc.PropagateToAncestors(path, delta);
+    return true;
 }
 
 bool LiveUpdates::FinishScans()
@@ -440,8 +471,22 @@ std::vector<WorkerHandle> LiveUpdates::RunningScans() const
 size_t LiveUpdates::Tick()
 {
     Collect();
+    FinishScans();
     const std::vector<RelistJob> jobs = TakeDue();
     for (const RelistJob& job : jobs) Apply(ListOwnFiles(job));
     FinishScans();
     return jobs.size();
+}
+
+void LiveUpdates::TickUntilQuiet()
+{
+    // Each round settles what the one before found; a tree changing all the time would never
+    // be quiet, so the rounds have an end.
+    constexpr int kMaxRounds = 1000;
+    for (int round = 0; round < kMaxRounds; ++round) {
+        const size_t listed = Tick();
+        const std::vector<WorkerHandle> scans = RunningScans();
+        for (const WorkerHandle& scan : scans) scan.Wait();
+        if (listed == 0 && scans.empty() && !FinishScans() && m_marked.empty()) return;
+    }
 }

@@ -112,9 +112,12 @@ public:
     bool FinishScans();
     // Scans started here and not ended yet (new subfolders, folders scanned again).
     std::vector<WorkerHandle> RunningScans() const;
-    // Every step on this thread: Collect, list what is due, Apply, FinishScans. The number of
+    // Every step on this thread: Collect, FinishScans, list what is due, Apply. The number of
     // folders listed.
     size_t Tick();
+    // Ticks, waiting for the scans each starts, until one lists nothing and no scan is left:
+    // what a program without an event loop (a bench, a test) does once the writes are over.
+    void TickUntilQuiet();
 
     // Test seams: a change handed in as if a watcher had read it; called with each folder's
     // path as it is listed (on the listing thread).
@@ -146,6 +149,9 @@ private:
     void Mark(const std::string& path);
     void SetUnwatched(const std::string& path, bool unwatched);
     void ScanAgain(const std::string& path);
+    // A subfolder gone: its record leaves and its ancestors count it no more. False when it
+    // had no record.
+    bool DropFolder(const std::string& path);
     void ApplySubfolders(const OwnListing& listing);
 
     StatisticsDocument& m_doc;

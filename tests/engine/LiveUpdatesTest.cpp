@@ -91,17 +91,6 @@ void Append(const std::string& path, size_t bytes)
     std::ofstream(path, std::ios::app) << std::string(bytes, 'x');
 }
 
-// Ticks until nothing is marked or being scanned (each round's scans are waited for).
-void Settle(LiveUpdates& live)
-{
-    for (int round = 0; round < 10; ++round) {
-        const size_t listed = live.Tick();
-        const auto scans = live.RunningScans();
-        for (const WorkerHandle& scan : scans) scan.Wait();
-        if (listed == 0 && scans.empty() && !live.FinishScans()) return;
-    }
-}
-
 // Every folder a fresh scan of the tree records has the same totals in `doc` (only the top
 // when `topOnly`: a file with several links may count at another of its names).
 void ExpectSameAsFreshScan(const StatisticsDocument& doc, const TempTree& tree, bool topOnly)
@@ -193,12 +182,12 @@ TEST_P(LiveChangeTest, TotalsEqualFreshScanAfterChange)
     EXPECT_TRUE(live.Unwatched().empty());
 
     change.apply(tree, outside);
-    Settle(live);
+    live.TickUntilQuiet();
     ExpectSameAsFreshScan(doc, tree, change.topOnly);
 
     // The watch goes on where the change left it: a later write in the same place follows too.
     tree.DenseFile("a/later", 321);
-    Settle(live);
+    live.TickUntilQuiet();
     ExpectSameAsFreshScan(doc, tree, change.topOnly);
 }
 
@@ -227,7 +216,26 @@ TEST(LiveUpdatesTest, ADeletionMadeThroughTheProgramCountsOnce)
                                          static_cast<uint64_t>(st.st_blocks) * 512));
     tree.Remove("a/b");
     ASSERT_TRUE(doc.RemoveFolderAndCorrect(tree / "a/b/"));
-    Settle(live);
+    live.TickUntilQuiet();
+    ExpectSameAsFreshScan(doc, tree, false);
+}
+
+// A new subfolder whose scan has ended but is not counted in its ancestors yet, gone before
+// that: its ancestors never counted what the scan found, so they must not lose it either.
+TEST(LiveUpdatesTest, ANewSubfolderGoneBeforeItsScanIsCountedLeavesNoTrace)
+{
+    WatchedTree watched([] { return MakeInotifyWatcher(); });
+    auto& [tree, doc, live] = watched;
+    tree.DenseFile("a/n/x", 7000);
+    EXPECT_EQ(live.Tick(), 1u);  // a is listed: a/n is new and scanned
+    const auto scans = live.RunningScans();
+    ASSERT_EQ(scans.size(), 1u);
+    scans[0].Wait();
+
+    tree.Remove("a/n");
+    live.Collect();
+    for (const RelistJob& job : live.TakeDue()) live.Apply(ListOwnFiles(job));
+    live.TickUntilQuiet();
     ExpectSameAsFreshScan(doc, tree, false);
 }
 
@@ -248,7 +256,7 @@ TEST(LiveUpdatesTest, OverflowScansTheTopAgainAndShowsItScanning)
     gate.WaitUntilHeld();
     EXPECT_FALSE(doc.FindFolderStats(tree.Key())->IsDone());  // shown as being scanned
     gate.Open();
-    Settle(live);
+    live.TickUntilQuiet();
     ExpectSameAsFreshScan(doc, tree, false);
 }
 
@@ -265,7 +273,7 @@ TEST(LiveUpdatesTest, FoldersBeyondTheBudgetAreUnwatchedAndSaySo)
             << folder;
 
     tree.DenseFile("a/f3", 500);  // a is watched: followed
-    Settle(live);
+    live.TickUntilQuiet();
     EXPECT_EQ(SumsOf(doc.FindFolderStats(tree / "a/")->own.Snapshot()).files, 3u);
 }
 

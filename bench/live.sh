@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Live updates under load: the same writes (200,000 files created, a 10 GiB sparse file copied,
+# 50,000 files deleted, a folder of 10,000 files renamed) into a tree, alone and while the
+# headless form of the window's live updates (kestova-live-bench) watches the tree, in turn,
+# RUNS rounds each. Prints the writer's median seconds both ways and their ratio, then each
+# watched round's line: how long after the last write the totals settled, whether they equal a
+# fresh scan's, the watcher's CPU time and its memory per watched folder (this process's own;
+# the kernel's inotify watches cost it about 1 KiB each more).
+#
+#   bench/live.sh [RUNS] [--inotify]    (fanotify needs root; --inotify forces inotify)
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+runs=${1:-3}
+mode=${2:-}
+build_release
+cmake --build "$top/build/bench" --target kestova-live-bench >/dev/null
+LIVE="$top/build/bench/bench/kestova-live-bench"
+WRITER="$top/bench/live-writer.py"
+work=$(mktemp -d "${KESTOVA_BENCH_DIR:-/var/tmp}/live.XXXXXX")
+trap 'rm -rf "$work" "$TIME_FILE"' EXIT
+mkdir -p "$work/tree"
+# 10,000 folders there before the scan, so that the memory per watched folder means something.
+"$GENTREE" --folders 10000 --files 10000 "$work/tree/base" >/dev/null
+writes=(200000 10 50000 10000)
+alone=() watched=()
+for ((i = 0; i < runs; i++)); do
+  rm -rf "$work/tree/run"
+  alone+=("$("$WRITER" "$work/tree/run" "${writes[@]}")")
+  rm -rf "$work/tree/run" "$work/ready" "$work/stop"
+  "$LIVE" $mode --ready "$work/ready" --stop "$work/stop" "$work/tree" >"$work/live.$i" &
+  pid=$!
+  while [[ ! -f "$work/ready" ]]; do sleep 0.1; done
+  watched+=("$("$WRITER" "$work/tree/run" "${writes[@]}")")
+  touch "$work/stop"
+  wait "$pid" || true
+done
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+a=$(median "${alone[@]}") w=$(median "${watched[@]}")
+echo "writer alone:    ${alone[*]} s (median $a)"
+echo "writer watched:  ${watched[*]} s (median $w, $(ratio "$w" "$a") x alone)"
+cat "$work"/live.*
