@@ -70,7 +70,8 @@ int main(int argc, char** argv)
             tree = arg;
     }
     if (tree.empty() || ready.empty() || stop.empty()) {
-        std::fprintf(stderr, "usage: kestova-live-bench [--inotify] --ready FILE --stop FILE TREE\n");
+        std::fprintf(stderr,
+                     "usage: kestova-live-bench [--inotify] --ready FILE --stop FILE TREE\n");
         return 2;
     }
     if (tree.back() != '/') tree += '/';
@@ -106,11 +107,12 @@ int main(int argc, char** argv)
     const FolderTotals a = doc.FindFolderStats(tree)->total.Snapshot();
     const FolderTotals b = fresh.FindFolderStats(tree)->total.Snapshot();
     const bool equal = a.bytes == b.bytes && a.allocated == b.allocated && a.files == b.files;
-    std::printf("mechanism=%s folders=%zu unwatched=%zu settle_ms=%.0f cpu_s=%.2f "
-                "watch_kib=%ld (%.0f B/folder) end_kib=%ld equal=%s files=%u/%u bytes=%lld/%lld\n",
-                live.Mechanism().c_str(), folders, live.Unwatched().size(), settleMs, cpu,
-                watching - before, folders ? (watching - before) * 1024.0 / folders : 0.0,
-                after, equal ? "yes" : "no", a.files, b.files,
-                static_cast<long long>(a.bytes.Signed()), static_cast<long long>(b.bytes.Signed()));
+    std::printf(
+        "mechanism=%s folders=%zu unwatched=%zu settle_ms=%.0f cpu_s=%.2f "
+        "watch_kib=%ld (%.0f B/folder) end_kib=%ld equal=%s files=%u/%u bytes=%lld/%lld\n",
+        live.Mechanism().c_str(), folders, live.Unwatched().size(), settleMs, cpu,
+        watching - before, folders ? (watching - before) * 1024.0 / folders : 0.0, after,
+        equal ? "yes" : "no", a.files, b.files, static_cast<long long>(a.bytes.Signed()),
+        static_cast<long long>(b.bytes.Signed()));
     return equal ? 0 : 1;
 }

@@ -333,10 +333,7 @@ std::vector<RelistJob> LiveUpdates::TakeDue(size_t limit)
     std::vector<RelistJob> jobs;
     for (auto it = m_marked.begin(); it != m_marked.end() && jobs.size() < limit;) {
         const std::string& path = it->first;
-        // A scan not yet counted in its ancestors holds what lies below it, ended or not.
-        const bool scanning = std::any_of(m_scans.begin(), m_scans.end(), [&](const auto& scan) {
-            return IsBelowOrAt(path, scan.path);
-        });
+        const bool scanning = UnderPendingScan(path);
         const Top* top = TopOf(path);
         FolderStatsRef record = m_doc.FindFolderStats(path);
         if (scanning && top && record) {
@@ -371,8 +368,9 @@ void LiveUpdates::Apply(const OwnListing& listing)
 {
     const std::string& path = listing.job.path;
     const FolderStatsRef& record = listing.job.record;
-    if (m_doc.FindFolderStats(path) != record || !record->IsDone()) {
-        // Replaced or being filled by a scan since it was listed: listed again later.
+    // Replaced or being filled by a scan since it was listed, or below a scan started since
+    // (which counts it afresh): listed again once that scan is counted.
+    if (m_doc.FindFolderStats(path) != record || !record->IsDone() || UnderPendingScan(path)) {
         if (m_doc.FindFolderStats(path)) Mark(path);
         return;
     }
@@ -423,6 +421,13 @@ void LiveUpdates::ApplySubfolders(const OwnListing& listing)
         skipped->state.store(SCAN_DONE, std::memory_order_relaxed);
         m_doc.SetFolderStats(child, std::move(skipped));
     }
+}
+
+bool LiveUpdates::UnderPendingScan(const std::string& path) const
+{
+    // A scan not yet counted in its ancestors holds what lies below it, ended or not.
+    return std::any_of(m_scans.begin(), m_scans.end(),
+                       [&](const PendingScan& scan) { return IsBelowOrAt(path, scan.path); });
 }
 
 bool LiveUpdates::DropFolder(const std::string& path)

@@ -152,6 +152,7 @@ private:
     // A subfolder gone: its record leaves and its ancestors count it no more. False when it
     // had no record.
     bool DropFolder(const std::string& path);
+    bool UnderPendingScan(const std::string& path) const;
     void ApplySubfolders(const OwnListing& listing);
 
     StatisticsDocument& m_doc;
