@@ -245,6 +245,7 @@ void LiveUpdates::SetUnwatched(const std::string& path, bool unwatched)
 
 void LiveUpdates::StopWatching()
 {
+    m_wanted.clear();
     for (const std::string& path : std::set<std::string>(m_unwatched)) SetUnwatched(path, false);
     m_tops.clear();
     m_watchers.clear();
@@ -312,13 +313,16 @@ void LiveUpdates::Deliver(const FolderChange& change)
 
 void LiveUpdates::ScanAgain(const std::string& path)
 {
-    // One scan of a folder at a time: its ancestors count what the first found once it has
-    // been counted there (FinishScans); what changed since is listed after that.
-    for (const PendingScan& scan : m_scans)
-        if (scan.path == path) {
-            Mark(path);
-            return;
-        }
+    // One scan at a time in a subtree: a scan's ancestors count what it found once it has ended
+    // (FinishScans), and a scan above or below one not yet counted would have them count the
+    // same files twice. It waits for those to be counted.
+    const bool related = std::any_of(m_scans.begin(), m_scans.end(), [&](const PendingScan& s) {
+        return IsBelowOrAt(path, s.path) || IsBelowOrAt(s.path, path);
+    });
+    if (related) {
+        m_wanted.insert(path);
+        return;
+    }
     FolderTotals before;
     if (FolderStatsRef record = m_doc.FindFolderStats(path)) before = record->total.Snapshot();
     // Marks below it wait for the scan, which lists them all again.
@@ -440,6 +444,7 @@ bool LiveUpdates::DropFolder(const std::string& path)
         if (scan.path == path) counted = scan.before;
         return true;
     });
+    std::erase_if(m_wanted, [&](const std::string& w) { return IsBelowOrAt(w, path); });
     if (!counted) return m_doc.RemoveFolderAndCorrect(path);
     if (!m_doc.RemoveFolderStats(path)) return false;
     FolderTotals delta = TotalsChange(*counted, FolderTotals());
@@ -462,6 +467,11 @@ bool LiveUpdates::FinishScans()
     }
     if (ended.empty()) return false;
     WatchFolders(ended);
+    // Scans that waited for these may start now (each waits again for any still related).
+    const std::set<std::string> wanted = std::move(m_wanted);
+    m_wanted.clear();
+    for (const std::string& path : wanted)
+        if (TopOf(path)) ScanAgain(path);
     return true;
 }
 
@@ -492,6 +502,7 @@ void LiveUpdates::TickUntilQuiet()
         const size_t listed = Tick();
         const std::vector<WorkerHandle> scans = RunningScans();
         for (const WorkerHandle& scan : scans) scan.Wait();
-        if (listed == 0 && scans.empty() && !FinishScans() && m_marked.empty()) return;
+        if (listed == 0 && scans.empty() && !FinishScans() && m_marked.empty() && m_wanted.empty())
+            return;
     }
 }

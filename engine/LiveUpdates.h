@@ -163,4 +163,5 @@ private:
     std::set<std::string> m_unwatched;
     std::map<std::string, Marks> m_marked;
     std::vector<PendingScan> m_scans;
+    std::set<std::string> m_wanted;  // scans waiting for related ones to be counted
 };

@@ -239,6 +239,29 @@ TEST(LiveUpdatesTest, ANewSubfolderGoneBeforeItsScanIsCountedLeavesNoTrace)
     ExpectSameAsFreshScan(doc, tree, false);
 }
 
+// Events lost while a new subfolder's scan is not yet counted: the top's scan again must not
+// count that subfolder a second time when its own scan is counted.
+TEST(LiveUpdatesTest, AnOverflowWhileASubfolderScanIsUncountedCountsItOnce)
+{
+    WatchedTree watched([] { return MakeInotifyWatcher(); });
+    auto& [tree, doc, live] = watched;
+    tree.DenseFile("a/n/x", 7000);
+    EXPECT_EQ(live.Tick(), 1u);  // a/n is new and scanned
+    for (const WorkerHandle& scan : live.RunningScans()) scan.Wait();
+    // The top's scan, once started, is held where its new record stands and lists nothing yet
+    // while the subfolder's scan is counted.
+    WorkerGate gate;
+    doc.m_beforeListing = [&](const std::string& key) {
+        if (key == tree.Key()) gate.Pass();
+    };
+    live.Deliver({FolderChange::Kind::Overflow, {}, {}, {}});
+    if (!live.RunningScans().empty()) gate.WaitUntilHeld();
+    live.FinishScans();
+    gate.Open();
+    live.TickUntilQuiet();
+    ExpectSameAsFreshScan(doc, tree, false);
+}
+
 TEST(LiveUpdatesTest, OverflowScansTheTopAgainAndShowsItScanning)
 {
     WatchedTree watched([] { return std::make_unique<DeafWatcher>(); });
