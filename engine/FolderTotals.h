@@ -35,19 +35,6 @@ struct FolderTotals {
     }
 };
 
-// The change from `before` to `now`, as a delta for the folders that counted `before`: the
-// sums' differences (a drop in files wraps modulo 2^32 and adds back) and `now`'s newest time
-// folded in (a time never goes back: an ancestor may hold newer files elsewhere).
-inline FolderTotals TotalsChange(const FolderTotals& before, const FolderTotals& now)
-{
-    FolderTotals delta;
-    delta.bytes = now.bytes - before.bytes;
-    delta.allocated = now.allocated - before.allocated;
-    delta.files = now.files - before.files;
-    delta.newest = now.newest;
-    return delta;
-}
-
 // The files' size as the charts count it: totals corrected below zero for a moment (a folder
 // deleted while an ancestor's scan still adds to it) count as nothing.
 inline CInt64 ChartedBytes(const FolderTotals& t)

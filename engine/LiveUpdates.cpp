@@ -43,6 +43,7 @@ struct LinkedFile {
     HardLinkLedger::Seen seen;
     uint64_t size = 0;
     uint64_t allocated = 0;
+    bool old = false;
 };
 
 // One folder's own entries, through the shared walk told to list the top only.
@@ -93,19 +94,23 @@ private:
         const uint64_t size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
         const uint64_t allocated = CountedAllocation(size, static_cast<uint64_t>(st.st_blocks),
                                                      rules.actualAllocation, rules.clusterSize);
-        FoldNewest(m_out.own.newest, FileTimeFromTimespec(st.st_mtim));
+        const FileTime written = FileTimeFromTimespec(st.st_mtim);
+        FoldNewest(m_out.own.newest, written);
+        // Old as the scan measured it: against the time watching began, its scan's end.
+        const bool old = IsOldAt(written, job.watchedSince);
         if (rules.countLinksOnce && st.st_nlink > 1 && job.links) {
-            const bool older = FileTimeFromTimespec(st.st_mtim).Ticks() < job.watchedSince.Ticks();
+            const bool older = written.Ticks() < job.watchedSince.Ticks();
             const bool newName = older && job.arrived.contains(name);
-            linked.push_back({{{st.st_dev, st.st_ino}, newName}, size, allocated});
+            linked.push_back({{{st.st_dev, st.st_ino}, newName}, size, allocated, old});
             return;
         }
-        Count(size, allocated);
+        Count(size, allocated, old);
     }
 
 public:
-    void Count(uint64_t size, uint64_t allocated)
+    void Count(uint64_t size, uint64_t allocated, bool old)
     {
+        if (old) m_out.own.oldBytes = m_out.own.oldBytes + CInt64::FromBits(size);
         m_out.own.bytes = m_out.own.bytes + CInt64::FromBits(size);
         m_out.own.allocated = m_out.own.allocated + CInt64::FromBits(allocated);
         m_out.own.files += 1;
@@ -140,7 +145,9 @@ OwnListing ListOwnFiles(RelistJob job)
         std::vector<bool> counts;
         out.job.links->Relisted(out.job.record, keys, counts, out.relinked);
         for (size_t i = 0; i < counts.size(); ++i)
-            if (counts[i]) visitor.Count(visitor.linked[i].size, visitor.linked[i].allocated);
+            if (counts[i])
+                visitor.Count(visitor.linked[i].size, visitor.linked[i].allocated,
+                              visitor.linked[i].old);
     } else if (out.job.links) {
         std::vector<bool> counts;
         out.job.links->Relisted(out.job.record, {}, counts, out.relinked);
@@ -378,7 +385,7 @@ void LiveUpdates::Apply(const OwnListing& listing)
         if (m_doc.FindFolderStats(path)) Mark(path);
         return;
     }
-    const FolderTotals delta = TotalsChange(record->own.Snapshot(), listing.own);
+    const FolderTotals delta = ChangeBetween(record->own.Snapshot(), listing.own);
     record->own.Add(delta);
     record->total.Add(delta);
     m_doc.PropagateToAncestors(path, delta);
@@ -447,7 +454,7 @@ bool LiveUpdates::DropFolder(const std::string& path)
     std::erase_if(m_wanted, [&](const std::string& w) { return IsBelowOrAt(w, path); });
     if (!counted) return m_doc.RemoveFolderAndCorrect(path);
     if (!m_doc.RemoveFolderStats(path)) return false;
-    FolderTotals delta = TotalsChange(*counted, FolderTotals());
+    FolderTotals delta = ChangeBetween(*counted, FolderTotals());
     delta.newest = counted->newest;
     m_doc.PropagateToAncestors(path, delta);
     return true;

@@ -81,7 +81,7 @@ void StatisticsDocument::CorrectAncestors(std::string_view path, const FolderTot
 {
     FolderTotals now;
     if (FolderStatsRef stats = FindFolderStats(path)) now = stats->total.Snapshot();
-    PropagateToAncestors(path, TotalsChange(before, now));
+    PropagateToAncestors(path, ChangeBetween(before, now));
 }
 
 bool StatisticsDocument::RemoveFolderAndCorrect(std::string_view path)
@@ -90,7 +90,7 @@ bool StatisticsDocument::RemoveFolderAndCorrect(std::string_view path)
     if (!stats) return false;
     const FolderTotals old = stats->total.Snapshot();
     RemoveFolderStats(path);
-    FolderTotals delta = TotalsChange(old, FolderTotals());
+    FolderTotals delta = ChangeBetween(old, FolderTotals());
     delta.newest = old.newest;
     PropagateToAncestors(path, delta);
     return true;

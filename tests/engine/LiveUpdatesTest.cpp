@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -63,16 +64,17 @@ LiveRules RulesOf(const StatisticsDocument& doc)
 struct Sums {
     CInt64 bytes, allocated;
     uint32_t files;
+    CInt64 oldBytes;
     bool operator==(const Sums&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Sums& s)
 {
     return os << s.bytes.Bits() << " bytes, " << s.allocated.Bits() << " allocated, " << s.files
-              << " files";
+              << " files, " << s.oldBytes.Bits() << " old";
 }
 Sums SumsOf(const FolderTotals& t)
 {
-    return {t.bytes, t.allocated, t.files};
+    return {t.bytes, t.allocated, t.files, t.oldBytes};
 }
 
 void MakeTree(TempTree& tree)
@@ -84,6 +86,9 @@ void MakeTree(TempTree& tree)
     tree.DenseFile("c/k", 400);
     tree.DenseFile("c/.dot/x", 50);
     tree.DenseFile("c/skipme/y", 60);
+    // Two years old: the scan counts them as not written for a year; growing one makes it new.
+    const time_t twoYearsAgo = std::time(nullptr) - 2 * 365 * 24 * 3600;
+    for (const char* old : {"a/f2", "a/b/g", "a/b/deep/h"}) tree.SetTime(old, twoYearsAgo);
 }
 
 void Append(const std::string& path, size_t bytes)
@@ -135,6 +140,7 @@ const Change kChanges[] = {
     {"Create", [](TempTree& t, TempTree&) { t.DenseFile("a/new", 5000); }},
     {"Grow", [](TempTree& t, TempTree&) { Append(t / "a/b/g", 9000); }},
     {"Delete", [](TempTree& t, TempTree&) { t.Remove("a/f1"); }},
+    {"DeleteOld", [](TempTree& t, TempTree&) { t.Remove("a/f2"); }},
     {"RenameWithin",
      [](TempTree& t, TempTree&) {
          ASSERT_EQ(std::rename((t / "a/b").c_str(), (t / "c/b2").c_str()), 0);

@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "FakeDocumentDialogs.h"
 #include "ShellHarness.h"
 #include "history/SnapshotTree.h"
 #include "platform/fs/ChangeWatcher.h"
@@ -60,7 +61,9 @@ TEST_F(LiveUpdatesWindowTest, AWriteAfterTheScanReachesTheTotalsAtTheTick)
     EXPECT_EQ(RootTotals().bytes.Bits(), 20000u + 6000u + 3000u);
     // The scan that followed the new subfolder is no snapshot of its own: only the root's is.
     std::vector<std::string> saved;
-    doc()->m_chooseSnapshot = [&](const std::vector<SnapshotInfo>& listed) {
+    auto dialogs = std::make_shared<FakeDocumentDialogs>();
+    doc()->SetDialogs(dialogs);
+    dialogs->chooseSnapshot = [&](const std::vector<SnapshotInfo>& listed) {
         for (const SnapshotInfo& info : listed) saved.push_back(info.folder);
         return int64_t(-1);
     };
