@@ -232,11 +232,20 @@ TEST(LiveUpdatesTest, ANewSubfolderGoneBeforeItsScanIsCountedLeavesNoTrace)
 {
     WatchedTree watched([] { return MakeInotifyWatcher(); });
     auto& [tree, doc, live] = watched;
+    // The new subfolder's scan is held until the tick has ended, so that the tick cannot count
+    // it: it ends uncounted.
+    WorkerGate held;
+    doc.m_beforeListing = [&](const std::string& key) {
+        if (key == tree / "a/n/") held.Pass();
+    };
     tree.DenseFile("a/n/x", 7000);
     EXPECT_EQ(live.Tick(), 1u);  // a is listed: a/n is new and scanned
     const auto scans = live.RunningScans();
     ASSERT_EQ(scans.size(), 1u);
+    held.WaitUntilHeld();
+    held.Open();
     scans[0].Wait();
+    doc.m_beforeListing = nullptr;
 
     tree.Remove("a/n");
     live.Collect();
@@ -251,8 +260,15 @@ TEST(LiveUpdatesTest, AnOverflowWhileASubfolderScanIsUncountedCountsItOnce)
 {
     WatchedTree watched([] { return MakeInotifyWatcher(); });
     auto& [tree, doc, live] = watched;
+    WorkerGate held;  // as above: the subfolder's scan ends after the tick, uncounted
+    doc.m_beforeListing = [&](const std::string& key) {
+        if (key == tree / "a/n/") held.Pass();
+    };
     tree.DenseFile("a/n/x", 7000);
     EXPECT_EQ(live.Tick(), 1u);  // a/n is new and scanned
+    ASSERT_EQ(live.RunningScans().size(), 1u);
+    held.WaitUntilHeld();
+    held.Open();
     for (const WorkerHandle& scan : live.RunningScans()) scan.Wait();
     // The top's scan, once started, is held where its new record stands and lists nothing yet
     // while the subfolder's scan is counted.
