@@ -71,7 +71,9 @@ public:
 private:
     std::atomic<uint64_t> m_held{0};
     std::atomic<uint64_t> m_closed{0};
-    std::atomic<uint64_t> m_starvedLimit{0};
+    // Read before every entry by every thread: on a line of its own, away from the counts that
+    // every open and close writes.
+    alignas(64) std::atomic<uint64_t> m_starvedLimit{0};
 };
 
 // What a walk that starved says, the same from every program.

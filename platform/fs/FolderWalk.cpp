@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/fs/DirectoryReader.h"
 #include "platform/fs/Volumes.h"
@@ -72,10 +73,22 @@ struct FolderWalk::Scratch {
     std::vector<WalkFolder*> found;
     std::vector<const std::string*> names;  // a path below the nearest open ancestor
     std::string path;                       // a subfolder's path, for skip patterns that need it
+    // The folder this thread walks next, kept from those its last listing found: what it would
+    // otherwise push and pop again at once, two turns of the shared stack's lock.
+    WalkFolder* next = nullptr;
+};
+
+// The folders one thread keeps open for their children, oldest first.
+struct alignas(64) FolderWalk::RetainedList {
+    std::mutex lock;
+    WalkFolder* oldest = nullptr;
+    WalkFolder* newest = nullptr;
 };
 
 FolderWalk::FolderWalk(FolderVisitor& visitor, WalkPolicy policy)
-    : m_visitor(visitor), m_policy(std::move(policy))
+    : m_visitor(visitor),
+      m_policy(std::move(policy)),
+      m_retainedLists(new RetainedList[std::max(m_policy.threads, 1u)])
 {
 }
 
@@ -249,7 +262,11 @@ void FolderWalk::Work(unsigned thread)
     }
     if (!scratch->buffer) return;  // no memory to start: the others walk
     m_started.fetch_add(1);
-    while (WalkFolder* folder = Pop()) Process(folder, *scratch);
+    for (;;) {
+        WalkFolder* folder = std::exchange(scratch->next, nullptr);
+        if (!folder && !(folder = Pop())) return;
+        Process(folder, *scratch);
+    }
 }
 
 WalkFolder* FolderWalk::Pop()
@@ -265,10 +282,8 @@ WalkFolder* FolderWalk::Pop()
     return folder;
 }
 
-// Hands the folders found in one batch to the walking threads. `takesOne`: the pushing thread
-// takes the next one itself, so that one fewer is woken for them (with small folders, waking
-// threads that find nothing costs more than the listing).
-void FolderWalk::Push(std::vector<WalkFolder*>& folders, bool takesOne)
+// Hands the folders found in one batch to the walking threads.
+void FolderWalk::Push(std::vector<WalkFolder*>& folders)
 {
     if (folders.empty()) return;
     m_visitor.FoldersFound();
@@ -277,8 +292,9 @@ void FolderWalk::Push(std::vector<WalkFolder*>& folders, bool takesOne)
         folder->below = m_top;
         m_top = folder;
     }
-    const size_t others = folders.size() - (takesOne ? 1 : 0);
-    if (m_idle && others) others > 1 ? m_wake.notify_all() : m_wake.notify_one();
+    // One waiter woken per folder: waking them all would have most find the stack empty.
+    for (size_t i = 0, n = std::min<size_t>(m_idle, folders.size()); i < n; ++i)
+        m_wake.notify_one();
     folders.clear();
 }
 
@@ -299,7 +315,6 @@ void FolderWalk::Process(WalkFolder* folder, Scratch& scratch)
         folder->fd = Open(folder, scratch);
         opened = true;
         if (folder->fd >= 0) {
-            Retain(folder);
             List(folder, scratch);
         } else if (folder->fd == kNotEntered) {
             folder->fd = -1;
@@ -403,51 +418,63 @@ int FolderWalk::OpenRetrying(int dirFd, const char* name)
 void FolderWalk::ForgetAllRetained()
 {
     m_retainLimit.store(0);
-    std::lock_guard guard(m_retainLock);
-    while (m_oldestRetained) ForgetRetained(m_oldestRetained);
+    for (unsigned i = 0; i < std::max(m_policy.threads, 1u); ++i) {
+        RetainedList& list = m_retainedLists[i];
+        std::lock_guard guard(list.lock);
+        while (list.oldest) ForgetRetained(list, list.oldest);
+    }
 }
 
 // Keeps the folder open for its children while the budget allows; when it is full, the folder
-// retained longest gives its place to the newest: the walk goes deep first, so the folders it
-// needs next are the ones it listed last.
-void FolderWalk::Retain(WalkFolder* folder)
+// this thread retained longest gives its place to the newest: the walk goes deep first, so the
+// folders it needs next are the ones it listed last. Called by the listing thread at its first
+// subfolder, so a folder without subfolders never takes a place.
+void FolderWalk::Retain(WalkFolder* folder, unsigned thread)
 {
-    // A folder without subfolders (a link count of 2) has no child to open.
-    if (folder->links == 2) return;
-    folder->mayBeRetained = true;
-    std::lock_guard guard(m_retainLock);
+    if (folder->retainedBy.load(std::memory_order_relaxed)) return;
+    RetainedList& list = m_retainedLists[thread];
+    std::lock_guard guard(list.lock);
     const int64_t limit = m_retainLimit.load();
     if (limit <= 0) return;
-    if (m_retained >= limit) ForgetRetained(m_oldestRetained);
+    if (m_retained.fetch_add(1) >= limit) {
+        if (!list.oldest) {
+            m_retained.fetch_sub(1);  // the places are other threads': reached by name instead
+            return;
+        }
+        ForgetRetained(list, list.oldest);
+    }
     folder->openRefs.fetch_add(1, std::memory_order_relaxed);
-    folder->retained = true;
-    folder->olderRetained = m_newestRetained;
-    (m_newestRetained ? m_newestRetained->newerRetained : m_oldestRetained) = folder;
-    m_newestRetained = folder;
-    ++m_retained;
+    folder->retainedBy.store(thread + 1, std::memory_order_relaxed);
+    folder->olderRetained = list.newest;
+    (list.newest ? list.newest->newerRetained : list.oldest) = folder;
+    list.newest = folder;
 }
 
-// Takes the folder out of the retained list and gives back its reference (under
-// m_retainLock: a folder in the list lives until it leaves it).
-void FolderWalk::ForgetRetained(WalkFolder* folder)
+// Takes the folder out of its list and gives back its reference (under the list's lock: a
+// folder in a list lives until it leaves it).
+void FolderWalk::ForgetRetained(RetainedList& list, WalkFolder* folder)
 {
-    (folder->olderRetained ? folder->olderRetained->newerRetained : m_oldestRetained) =
+    (folder->olderRetained ? folder->olderRetained->newerRetained : list.oldest) =
         folder->newerRetained;
-    (folder->newerRetained ? folder->newerRetained->olderRetained : m_newestRetained) =
+    (folder->newerRetained ? folder->newerRetained->olderRetained : list.newest) =
         folder->olderRetained;
     folder->olderRetained = folder->newerRetained = nullptr;
-    folder->retained = false;
-    --m_retained;
+    folder->retainedBy.store(0, std::memory_order_relaxed);
+    m_retained.fetch_sub(1);
     ReleaseOpenRef(folder);
 }
 
 // When the folder's listing has ended and every child is open, its retained reference goes.
+// Its list is known without a lock: the folder was retained, if at all, while it was listed,
+// before the count could reach 0.
 void FolderWalk::DropUnopened(WalkFolder* folder)
 {
     if (folder->unopened.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    if (!folder->mayBeRetained) return;
-    std::lock_guard guard(m_retainLock);
-    if (folder->retained) ForgetRetained(folder);
+    const uint32_t by = folder->retainedBy.load(std::memory_order_relaxed);
+    if (!by) return;
+    RetainedList& list = m_retainedLists[by - 1];
+    std::lock_guard guard(list.lock);
+    if (folder->retainedBy.load(std::memory_order_relaxed) == by) ForgetRetained(list, folder);
 }
 
 int FolderWalk::OpenTop(WalkFolder* top)
@@ -527,10 +554,18 @@ void FolderWalk::ListFrom(WalkFolder* folder, DirectoryReader& reader, Scratch& 
         if (reader.Failed()) NoteUnreadable(folder, errno);
         m_visitor.EndListing(*folder, scratch.thread);
     }
-    if (m_policy.listingOrder)
+    if (m_policy.listingOrder) {
         PushInOrder(scratch.found);
-    else
-        Push(SortedForDepth(scratch.found), !m_consumed);  // it pops next
+    } else {
+        SortedForDepth(scratch.found);
+        // The one that would go on top is walked next by this thread (consumed walks take every
+        // folder from the stack: the consumer looks for it there).
+        if (!m_consumed && !scratch.found.empty()) {
+            scratch.next = scratch.found.back();
+            scratch.found.pop_back();
+        }
+        Push(scratch.found);
+    }
 }
 
 void FolderWalk::PushInOrder(std::vector<WalkFolder*>& folders)
@@ -621,7 +656,10 @@ void FolderWalk::AddSubfolder(WalkFolder* parent, const char* name, const struct
     child->inode = st.st_ino;
     child->links = st.st_nlink;
     child->inodeMask = parent->inodeMask | InodeBit(st.st_ino);
-    parent->unopened.fetch_add(1, std::memory_order_relaxed);
+    // The first child not yet open (the listing holds the other count): the parent is kept
+    // open for it.
+    if (parent->unopened.fetch_add(1, std::memory_order_relaxed) == 1 && parent->fd >= 0)
+        Retain(parent, scratch.thread);
     parent->pending.fetch_add(1, std::memory_order_relaxed);
 }
 

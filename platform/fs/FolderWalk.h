@@ -15,11 +15,12 @@
 //   of 2) before their siblings, so that a parent closes before the walk goes deeper;
 // - descriptors: at most what the soft open-file limit leaves free (less a reserve), whatever
 //   the depth and the number of threads. A folder is kept open for its subfolders while the
-//   budget allows (the one kept longest gives its place to the newest) and closed once they are
-//   all open; beyond it a subfolder is reached from the nearest open ancestor, or from the top's
-//   path, one name at a time. Running out of descriptors is waited out (FolderOpening.h), never
-//   a folder that cannot be read; when not one folder can be opened with every other descriptor
-//   of the walk given back, the walk stops as a stop request would (StarvedLimit);
+//   budget allows (from its first subfolder found; among the folders one thread keeps, the one
+//   kept longest gives its place to the newest) and closed once they are all open; beyond it a
+//   subfolder is reached from the nearest open ancestor, or from the top's path, one name at a
+//   time. Running out of descriptors is waited out (FolderOpening.h), never a folder that cannot be
+//   read; when not one folder can be opened with every other descriptor of the walk given back, the
+//   walk stops as a stop request would (StarvedLimit);
 // - the policy: links are never followed; folders whose names begin with "." are skipped unless
 //   asked for; another file system or another mount (MountBoundaries.h) is entered only when
 //   crossing mounts, a kernel pseudo file system never (not even the top: it is reported and
@@ -77,13 +78,11 @@ struct WalkFolder {
     ino_t inode = 0;
     nlink_t links = 0;       // 2 + its subfolders on most file systems
     uint64_t inodeMask = 0;  // a bit for the inode of this folder and of each ancestor
-    // In the walk's list of retained folders (guarded by its lock), which holds its reference.
+    // In one thread's list of retained folders (guarded by that list's lock), which holds its
+    // reference: the list's number plus 1, 0 when in none.
+    std::atomic<uint32_t> retainedBy{0};
     WalkFolder* olderRetained = nullptr;
     WalkFolder* newerRetained = nullptr;
-    bool retained = false;
-    // Set by the listing thread before it lists (and before its listing's `unopened` goes):
-    // false, the folder is never in the list and its reference needs no lock.
-    bool mayBeRetained = false;
     bool unreadable = false;  // written by the listing thread only
     // Its walk, or one below it, was stopped before it ended.
     std::atomic<bool> cut{false};
@@ -223,6 +222,7 @@ public:
 
 private:
     struct Scratch;
+    struct RetainedList;
 
     bool Start(const std::string& path, WalkFolder* top, std::vector<pthread_t>& helpers);
     bool MayBegin() const;
@@ -236,7 +236,7 @@ private:
     bool StartHelper(unsigned index, pthread_t& id);
     void Work(unsigned thread);
     WalkFolder* Pop();
-    void Push(std::vector<WalkFolder*>& folders, bool takesOne = false);
+    void Push(std::vector<WalkFolder*>& folders);
     bool Stopped() const;
     void Process(WalkFolder* folder, Scratch& scratch);
     std::string PathOf(const WalkFolder* folder) const;
@@ -244,8 +244,8 @@ private:
     int OpenThroughAncestors(WalkFolder* folder, std::vector<const std::string*>& names);
     int OpenRetrying(int dirFd, const char* name);
     void ForgetAllRetained();
-    void Retain(WalkFolder* folder);
-    void ForgetRetained(WalkFolder* folder);
+    void Retain(WalkFolder* folder, unsigned thread);
+    void ForgetRetained(RetainedList& list, WalkFolder* folder);
     void DropUnopened(WalkFolder* folder);
     int OpenTop(WalkFolder* top);
     bool OnKernelFileSystem(int fd, dev_t device) const;
@@ -271,11 +271,10 @@ private:
     static constexpr auto kMaxDescriptorWait = std::chrono::seconds(60);
     WalkDescriptors m_fds;                  // every folder the walk opens
     std::atomic<int64_t> m_retainLimit{0};  // folders that may stay open for their children
-    std::mutex m_retainLock;                // guards the retained list and its count
-    WalkFolder* m_oldestRetained = nullptr;
-    WalkFolder* m_newestRetained = nullptr;
-    int64_t m_retained = 0;
-    std::atomic<unsigned> m_started{0};  // threads that got what they need to walk
+    // By thread: each keeps its own list, so that retaining takes no lock the others want.
+    std::unique_ptr<RetainedList[]> m_retainedLists;
+    alignas(64) std::atomic<int64_t> m_retained{0};  // in every list
+    std::atomic<unsigned> m_started{0};              // threads that got what they need to walk
     std::atomic<bool> m_ranShort{false};
 
     std::mutex m_lock;
