@@ -52,8 +52,8 @@ struct FileBatch {
 };
 
 // What each walking thread keeps for itself: its part of the file summary and the files of the
-// batch it lists.
-struct ThreadScratch {
+// batch it lists (on lines of its own: every file writes it).
+struct alignas(64) ThreadScratch {
     explicit ThreadScratch(FileSummaryCollector& c) : summary(c) {}
     FileSummaryCollector& summary;
     FileBatch batch;
@@ -277,7 +277,8 @@ private:
     std::shared_ptr<HardLinkLedger> m_links = std::make_shared<HardLinkLedger>();
     std::shared_ptr<RunningFileSummary> m_summary;
     std::vector<std::optional<ThreadScratch>> m_scratch;  // by thread
-    std::atomic<uint32_t> m_nextId{1};                    // the root is 0
+    // Every subfolder takes a number: away from what every file reads.
+    alignas(64) std::atomic<uint32_t> m_nextId{1};  // the root is 0
     FolderWalk m_walk;
 };
 

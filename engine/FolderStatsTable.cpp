@@ -30,8 +30,8 @@ void RunShared(unsigned threads, size_t parts, const Work& work)
 
 FolderStatsTable::FolderStatsTable()
 {
-    // Room for a few thousand folders per shard before the first rehash.
-    for (Shard& shard : m_shards) shard.records.reserve(1024);
+    // Room for a few thousand folders in all before the first rehash.
+    for (Shard& shard : m_shards) shard.records.reserve(64);
 }
 
 uint64_t FolderStatsTable::HashPath(std::string_view path)
@@ -159,12 +159,13 @@ void FolderStatsTable::SetChild(const FolderStatsRef& parent, std::string_view n
     {
         std::unique_lock guard(shard.lock);
         // Found by the record itself: its hash is known and its path is compared name by name.
-        if (auto it = shard.records.find(record); it != shard.records.end()) {
+        // One look-up for a new path (a scan's every folder), a second to replace an old record.
+        if (auto [it, added] = shard.records.insert(record); !added && *it != record) {
             old = *it;
             shard.records.erase(it);
+            shard.records.insert(record);
+            old->Detach();
         }
-        shard.records.insert(record);
-        if (old && old != record) old->Detach();
     }
 }
 

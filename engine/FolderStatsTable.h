@@ -114,7 +114,9 @@ private:
         mutable std::shared_mutex lock;
         Set_ records;
     };
-    static constexpr size_t kShards = 16;
+    // Every scanning thread stores a record per folder: enough shards that they seldom meet
+    // on one lock (the shard's number fits in a byte, see FindChildren).
+    static constexpr size_t kShards = 256;
 
     static size_t Mix(uint64_t h);
     static size_t ShardIndex(uint64_t pathHash);

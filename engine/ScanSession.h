@@ -117,7 +117,8 @@ public:
 private:
     mutable std::mutex m_loopsLock;
     std::vector<std::pair<std::string, std::string>> m_loops;
-    std::atomic<bool> m_stop{false};
+    // Read before every entry by every scanning thread: on a line of their own.
+    alignas(64) std::atomic<bool> m_stop{false};
     std::atomic<uint64_t> m_stopCount{0};
     struct Noted {
         UnreadableFolder folder;
