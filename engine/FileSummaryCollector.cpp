@@ -41,6 +41,12 @@ void FileSummaryCollector::Offer(KeptFile file)
         std::push_heap(m_heap.begin(), m_heap.end(), RanksBefore);
     }
     m_worstRank = m_heap.front().Rank();
+    if (m_sharedWorst && m_heap.size() == m_limit) {
+        uint64_t shared = m_sharedWorst->load(std::memory_order_relaxed);
+        while (m_worstRank > shared && !m_sharedWorst->compare_exchange_weak(
+                                           shared, m_worstRank, std::memory_order_relaxed)) {
+        }
+    }
 }
 
 FileSummary FileSummaryCollector::Snapshot() const
@@ -103,8 +109,10 @@ void FileSummaryCollector::AddTypes(FileSummary& summary) const
 RunningFileSummary::RunningFileSummary(unsigned threads, size_t limit, KeptFileWindow window)
     : m_limit(limit)
 {
-    for (unsigned i = 0; i < std::max(threads, 1u); ++i)
+    for (unsigned i = 0; i < std::max(threads, 1u); ++i) {
         m_collectors.push_back(std::make_unique<FileSummaryCollector>(limit, window));
+        if (threads > 1) m_collectors.back()->ShareWorstRank(&m_worstRank);
+    }
 }
 
 FileSummary RunningFileSummary::Snapshot() const

@@ -28,7 +28,8 @@
 
 #include "engine/FileSummary.h"
 
-class FileSummaryCollector {
+// On cache lines of its own: its owner writes it for every file.
+class alignas(64) FileSummaryCollector {
 public:
     explicit FileSummaryCollector(size_t limit, KeptFileWindow window = {})
         : m_limit(limit), m_window(window)
@@ -44,6 +45,7 @@ public:
         if (!regular || m_limit == 0 || !m_window.Holds(modified)) return;
         const uint64_t rank = allocated > bytes ? allocated : bytes;
         if (m_heap.size() == m_limit && rank < m_worstRank) return;
+        if (m_sharedWorst && rank < m_sharedWorst->load(std::memory_order_relaxed)) return;
         Offer(KeptFile{makePath(), bytes, allocated, modified, identity,
                        static_cast<uint32_t>(m_lastOwnerKey >> 32),
                        static_cast<uint32_t>(m_lastOwnerKey)});
@@ -57,6 +59,11 @@ public:
         m_lastOwner->Add(bytes, allocated);
         AddToFolder(m_folderOwners, m_lastOwner, bytes, allocated);
     }
+
+    // The lowest rank a full collector of the same scan keeps: a file ranking below it has
+    // `limit` files above it already and is not among the largest of the scan. Every collector
+    // of the scan raises it and skips by it (set before the collector counts).
+    void ShareWorstRank(std::atomic<uint64_t>* worst) { m_sharedWorst = worst; }
 
     // The folders walked, for the breakdown of the types: `id` numbers the scan's folders (0
     // its own, a parent's number below its children's), `hash` is its key's path hash.
@@ -148,6 +155,7 @@ private:
     // A heap whose front is the file that ranks last.
     std::vector<KeptFile> m_heap;
     uint64_t m_worstRank = 0;
+    std::atomic<uint64_t>* m_sharedWorst = nullptr;
     std::unordered_map<std::string, Counters, TypeHash, std::equal_to<>> m_types;
     Counters m_other;  // types beyond kMaxTypes
     Counters* m_last = nullptr;
@@ -184,4 +192,5 @@ public:
 private:
     size_t m_limit;
     std::vector<std::unique_ptr<FileSummaryCollector>> m_collectors;
+    alignas(64) std::atomic<uint64_t> m_worstRank{0};  // shared by the collectors
 };
