@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <unordered_set>
@@ -76,7 +77,43 @@ struct FolderWalk::Scratch {
     // The folder this thread walks next, kept from those its last listing found: what it would
     // otherwise push and pop again at once, two turns of the shared stack's lock.
     WalkFolder* next = nullptr;
+    // Folders this thread began, and the count at which its heap is grown ahead again.
+    uint64_t begun = 0;
+    uint64_t growAt = 1;
 };
+
+namespace {
+
+// What the visitors' records of one folder take, about: what the heap is grown ahead by.
+constexpr size_t kBytesPerFolder = 512;
+
+// A thread's malloc arena grows a page at a time, with an mprotect each, which takes the
+// address space's lock that every thread's page faults take too. Blocks taken and given back
+// at once leave the arena that much larger (the pages themselves go back): it then grows that
+// far without a call. Each block is below malloc's threshold for a mapping of its own.
+void GrowHeapAhead(size_t bytes)
+{
+    constexpr size_t kStep = 96 * 1024;
+    constexpr size_t kMaxSteps = 256;
+    // Linked through their first word in the order taken, and given back in that order: only
+    // the last joins the top of the arena, which then gives its pages back in one call.
+    void* blocks = nullptr;
+    void** last = &blocks;
+    for (size_t i = 0, n = std::min(kMaxSteps, bytes / kStep); i < n; ++i) {
+        void* block = std::malloc(kStep);
+        if (!block) break;
+        *last = block;
+        last = static_cast<void**>(block);
+        *last = nullptr;
+    }
+    while (blocks) {
+        void* next = *static_cast<void**>(blocks);
+        std::free(blocks);
+        blocks = next;
+    }
+}
+
+}  // namespace
 
 // The folders one thread keeps open for their children, oldest first.
 struct alignas(64) FolderWalk::RetainedList {
@@ -305,6 +342,11 @@ bool FolderWalk::Stopped() const
 
 void FolderWalk::Process(WalkFolder* folder, Scratch& scratch)
 {
+    // Each time the thread's count of folders doubles, by what as many again will take.
+    if (++scratch.begun >= scratch.growAt) {
+        GrowHeapAhead(scratch.begun * kBytesPerFolder);
+        scratch.growAt = scratch.begun * 2;
+    }
     bool opened = false;
     if (!Stopped()) {
         try {
