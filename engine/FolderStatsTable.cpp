@@ -28,10 +28,18 @@ void RunShared(unsigned threads, size_t parts, const Work& work)
 }
 }  // namespace
 
-FolderStatsTable::FolderStatsTable()
+FolderStatsTable::FolderStatsTable() {}
+
+void FolderStatsTable::RecordSlots::Grow()
 {
-    // Room for a few thousand folders in all before the first rehash.
-    for (Shard& shard : m_shards) shard.records.reserve(64);
+    std::vector<Slot> old(std::max<size_t>(16, m_slots.size() * 2));
+    old.swap(m_slots);
+    for (Slot& slot : old) {
+        if (!slot.record) continue;
+        size_t i = slot.hash & Mask();
+        while (m_slots[i].record) i = (i + 1) & Mask();
+        m_slots[i] = std::move(slot);
+    }
 }
 
 uint64_t FolderStatsTable::HashPath(std::string_view path)
@@ -55,10 +63,9 @@ size_t FolderStatsTable::Mix(uint64_t h)
     return static_cast<size_t>(h);
 }
 
-bool FolderStatsTable::RecordEqual::operator()(const FolderStatsRef& a,
-                                               const FolderStatsRef& b) const
+bool FolderStatsTable::SamePath(const FolderStats& a, const FolderStats& b)
 {
-    return a == b || (a->m_pathHash == b->m_pathHash && a->HasPath(b->Path()));
+    return &a == &b || (a.m_pathHash == b.m_pathHash && a.HasPath(b.Path()));
 }
 
 size_t FolderStatsTable::ShardIndex(uint64_t pathHash)
@@ -74,19 +81,22 @@ FolderStatsTable::Shard& FolderStatsTable::ShardFor(uint64_t pathHash) const
 
 FolderStatsRef FolderStatsTable::Find(std::string_view key) const
 {
-    Shard& shard = ShardFor(HashPath(key));
+    const uint64_t hash = HashPath(key);
+    Shard& shard = ShardFor(hash);
     std::shared_lock guard(shard.lock);
-    auto it = shard.records.find(key);
-    return it == shard.records.end() ? nullptr : *it;
+    const FolderStatsRef* found =
+        shard.records.Find(Mix(hash), [key](const FolderStats& r) { return r.HasPath(key); });
+    return found ? *found : nullptr;
 }
 
 FolderStatsRef FolderStatsTable::FindChild(const FolderStats& parent, std::string_view name) const
 {
-    const ChildKey key{HashChildPath(parent.m_pathHash, name), &parent, name};
-    Shard& shard = ShardFor(key.pathHash);
+    const uint64_t hash = HashChildPath(parent.m_pathHash, name);
+    Shard& shard = ShardFor(hash);
     std::shared_lock guard(shard.lock);
-    auto it = shard.records.find(key);
-    return it == shard.records.end() ? nullptr : *it;
+    const FolderStatsRef* found = shard.records.Find(
+        Mix(hash), [&](const FolderStats& r) { return r.HasChildPath(parent, name); });
+    return found ? *found : nullptr;
 }
 
 void FolderStatsTable::FindChildren(const FolderStats& parent, size_t count, const NameAt& nameOf,
@@ -119,8 +129,11 @@ void FolderStatsTable::FindChildren(const FolderStats& parent, size_t count, con
             std::shared_lock guard(shard.lock);
             for (size_t j = starts[k]; j < starts[k + 1]; ++j) {
                 const uint32_t i = byShard[j];
-                auto it = shard.records.find(ChildKey{hashes[i], &parent, nameOf(i)});
-                if (it != shard.records.end()) out[i] = *it;
+                const std::string_view name = nameOf(i);
+                const FolderStatsRef* found = shard.records.Find(
+                    Mix(hashes[i]),
+                    [&](const FolderStats& r) { return r.HasChildPath(parent, name); });
+                if (found) out[i] = *found;
             }
         }
     };
@@ -159,13 +172,10 @@ void FolderStatsTable::SetChild(const FolderStatsRef& parent, std::string_view n
     {
         std::unique_lock guard(shard.lock);
         // Found by the record itself: its hash is known and its path is compared name by name.
-        // One look-up for a new path (a scan's every folder), a second to replace an old record.
-        if (auto [it, added] = shard.records.insert(record); !added && *it != record) {
-            old = *it;
-            shard.records.erase(it);
-            shard.records.insert(record);
-            old->Detach();
-        }
+        const FolderStats& placed = *record;
+        old = shard.records.Put(Mix(hash), std::move(record),
+                                [&](const FolderStats& r) { return SamePath(r, placed); });
+        if (old && old.get() != &placed) old->Detach();
     }
 }
 
@@ -175,26 +185,24 @@ void FolderStatsTable::Store(uint64_t pathHash, std::string_view path, FolderSta
     FolderStatsRef old;
     {
         std::unique_lock guard(shard.lock);
-        if (auto it = shard.records.find(path); it != shard.records.end()) {
-            old = *it;
-            shard.records.erase(it);
-        }
-        shard.records.insert(record);
-        if (old && old != record) old->Detach();
+        const FolderStats* placed = record.get();
+        old = shard.records.Put(Mix(pathHash), std::move(record),
+                                [path](const FolderStats& r) { return r.HasPath(path); });
+        if (old && old.get() != placed) old->Detach();
     }
 }
 
 bool FolderStatsTable::Remove(std::string_view key)
 {
-    Shard& shard = ShardFor(HashPath(key));
-    FolderStatsRef old;
-    std::unique_lock guard(shard.lock);
-    auto it = shard.records.find(key);
-    if (it == shard.records.end()) return false;
-    old = *it;
-    shard.records.erase(it);
-    old->Detach();
-    guard.unlock();
+    const uint64_t hash = HashPath(key);
+    Shard& shard = ShardFor(hash);
+    FolderStatsRef old;  // released after the lock, so a reader never waits for a free
+    {
+        std::unique_lock guard(shard.lock);
+        old = shard.records.Take(Mix(hash), [key](const FolderStats& r) { return r.HasPath(key); });
+        if (!old) return false;
+        old->Detach();
+    }
     return true;
 }
 
@@ -215,18 +223,18 @@ void FolderStatsTable::VisitPart(size_t part,
     if (part >= kShards) return;
     const Shard& shard = m_shards[part];
     std::shared_lock guard(shard.lock);
-    for (const FolderStatsRef& record : shard.records) visit(record);
+    shard.records.ForEach(visit);
 }
 
 void FolderStatsTable::Clear()
 {
     for (Shard& shard : m_shards) {
-        Set_ old;
+        RecordSlots old;
         {
             std::unique_lock guard(shard.lock);
-            old.swap(shard.records);
+            old.Swap(shard.records);
         }
-        for (const FolderStatsRef& record : old) record->Detach();
+        old.ForEach([](const FolderStatsRef& record) { record->Detach(); });
     }
 }
 
@@ -235,7 +243,7 @@ size_t FolderStatsTable::Count() const
     size_t n = 0;
     for (const Shard& shard : m_shards) {
         std::shared_lock guard(shard.lock);
-        n += shard.records.size();
+        n += shard.records.Count();
     }
     return n;
 }

@@ -29,7 +29,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/FolderStats.h"
@@ -77,48 +77,99 @@ public:
     static uint64_t HashChildPath(uint64_t parentHash, std::string_view name);
 
 private:
-    // A lookup of parent's child `name`, its path hash already known.
-    struct ChildKey {
-        uint64_t pathHash;
-        const FolderStats* parent;
-        std::string_view name;
+    // One shard's records: open addressing with linear probing, each record's mixed path hash
+    // beside it, so that a look-up mostly reads one line (a node-based set reads a bucket, the
+    // node before and the node). No tombstones: erasing moves the rest of the run back.
+    // `same(const FolderStats&)` tells the record sought among those of an equal hash.
+    class RecordSlots {
+    public:
+        template <class Same>
+        const FolderStatsRef* Find(size_t hash, const Same& same) const
+        {
+            const size_t i = IndexOf(hash, same);
+            return i == kNone ? nullptr : &m_slots[i].record;
+        }
+        // Stores `record` under `hash`, or in place of the record `same` tells (returned).
+        template <class Same>
+        FolderStatsRef Put(size_t hash, FolderStatsRef record, const Same& same)
+        {
+            if ((m_count + 1) * 4 > m_slots.size() * 3) Grow();
+            for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+                Slot& slot = m_slots[i];
+                if (!slot.record) {
+                    slot = {hash, std::move(record)};
+                    ++m_count;
+                    return nullptr;
+                }
+                if (slot.hash == hash && same(*slot.record)) {
+                    std::swap(slot.record, record);
+                    return record;
+                }
+            }
+        }
+        // Takes out the record `same` tells (null when there is none).
+        template <class Same>
+        FolderStatsRef Take(size_t hash, const Same& same)
+        {
+            size_t hole = IndexOf(hash, same);
+            if (hole == kNone) return nullptr;
+            FolderStatsRef taken = std::move(m_slots[hole].record);
+            --m_count;
+            for (size_t j = (hole + 1) & Mask(); m_slots[j].record; j = (j + 1) & Mask()) {
+                const size_t home = m_slots[j].hash & Mask();
+                // A record whose home lies cyclically in (hole, j] stays where it is.
+                if (((j - home) & Mask()) < ((j - hole) & Mask())) continue;
+                m_slots[hole] = std::move(m_slots[j]);
+                hole = j;
+            }
+            m_slots[hole] = Slot();
+            return taken;
+        }
+        template <class Visit>
+        void ForEach(const Visit& visit) const
+        {
+            for (const Slot& slot : m_slots)
+                if (slot.record) visit(slot.record);
+        }
+        size_t Count() const { return m_count; }
+        void Swap(RecordSlots& other)
+        {
+            m_slots.swap(other.m_slots);
+            std::swap(m_count, other.m_count);
+        }
+
+    private:
+        struct Slot {
+            size_t hash = 0;
+            FolderStatsRef record;
+        };
+        static constexpr size_t kNone = SIZE_MAX;
+        size_t Mask() const { return m_slots.size() - 1; }
+        template <class Same>
+        size_t IndexOf(size_t hash, const Same& same) const
+        {
+            if (m_slots.empty()) return kNone;
+            for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+                const Slot& slot = m_slots[i];
+                if (!slot.record) return kNone;
+                if (slot.hash == hash && same(*slot.record)) return i;
+            }
+        }
+        void Grow();
+
+        std::vector<Slot> m_slots;  // a power of two, at most three quarters full
+        size_t m_count = 0;
     };
-    struct RecordHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view path) const { return Mix(HashPath(path)); }
-        size_t operator()(const ChildKey& key) const { return Mix(key.pathHash); }
-        size_t operator()(const FolderStatsRef& r) const { return Mix(r->m_pathHash); }
-    };
-    struct RecordEqual {
-        using is_transparent = void;
-        bool operator()(const FolderStatsRef& a, const FolderStatsRef& b) const;
-        bool operator()(std::string_view path, const FolderStatsRef& r) const
-        {
-            return r->HasPath(path);
-        }
-        bool operator()(const FolderStatsRef& r, std::string_view path) const
-        {
-            return r->HasPath(path);
-        }
-        bool operator()(const ChildKey& key, const FolderStatsRef& r) const
-        {
-            return r->HasChildPath(*key.parent, key.name);
-        }
-        bool operator()(const FolderStatsRef& r, const ChildKey& key) const
-        {
-            return r->HasChildPath(*key.parent, key.name);
-        }
-    };
-    using Set_ = std::unordered_set<FolderStatsRef, RecordHash, RecordEqual>;
     struct alignas(64) Shard {
         mutable std::shared_mutex lock;
-        Set_ records;
+        RecordSlots records;
     };
     // Every scanning thread stores a record per folder: enough shards that they seldom meet
     // on one lock (the shard's number fits in a byte, see FindChildren).
     static constexpr size_t kShards = 256;
 
     static size_t Mix(uint64_t h);
+    static bool SamePath(const FolderStats& a, const FolderStats& b);
     static size_t ShardIndex(uint64_t pathHash);
     Shard& ShardFor(uint64_t pathHash) const;
     // Stores a placed record, replacing the one under the same path.
