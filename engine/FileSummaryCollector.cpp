@@ -39,7 +39,15 @@ void FileSummaryCollector::Offer(KeptFile file)
             m_heap.push_back(std::move(file));
         }
         std::push_heap(m_heap.begin(), m_heap.end(), RanksBefore);
+        // What ranks below the rank shared by the scan's collectors is not among its largest
+        // files: let it go, so that each thread keeps about its share of them.
+        const uint64_t shared = m_sharedWorst ? m_sharedWorst->load(std::memory_order_relaxed) : 0;
+        while (!m_heap.empty() && m_heap.front().Rank() < shared) {
+            std::pop_heap(m_heap.begin(), m_heap.end(), RanksBefore);
+            m_heap.pop_back();
+        }
     }
+    if (m_heap.empty()) return;
     m_worstRank = m_heap.front().Rank();
     if (m_sharedWorst && m_heap.size() == m_limit) {
         uint64_t shared = m_sharedWorst->load(std::memory_order_relaxed);
