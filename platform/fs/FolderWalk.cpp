@@ -192,7 +192,10 @@ void FolderWalk::Drain(Scratch& scratch)
         WalkFolder* next = nullptr;
         {
             std::unique_lock guard(m_lock);
-            m_wake.wait(guard, [this] { return m_finished || !m_suspended.empty() || MayBegin(); });
+            m_draining = true;
+            m_listed.wait(guard,
+                          [this] { return m_finished || !m_suspended.empty() || MayBegin(); });
+            m_draining = false;
             if (!m_suspended.empty()) {
                 resume = m_suspended.back();
             } else if (MayBegin()) {
@@ -223,7 +226,9 @@ void FolderWalk::AwaitListed(WalkFolder* folder)
         Process(folder, *m_consumer);
         return;
     }
-    m_wake.wait(guard, [folder] { return folder->listState == 2; });
+    m_awaited = folder;
+    m_listed.wait(guard, [folder] { return folder->listState == 2; });
+    m_awaited = nullptr;
 }
 
 void FolderWalk::ResumeListing(WalkFolder* folder)
@@ -244,10 +249,12 @@ void FolderWalk::Wake()
         std::lock_guard guard(m_lock);
     }
     m_wake.notify_all();
+    m_listed.notify_all();
 }
 
 void FolderWalk::MarkListed(WalkFolder* folder)
 {
+    bool wake = false;  // only the consumer waits for folders listed, and seldom
     {
         std::lock_guard guard(m_lock);
         folder->listState = 2;
@@ -255,8 +262,9 @@ void FolderWalk::MarkListed(WalkFolder* folder)
             --m_suspending;
             m_suspended.push_back(folder);  // within the room Suspends took
         }
+        wake = folder == m_awaited || m_draining;
     }
-    m_wake.notify_all();
+    if (wake) m_listed.notify_one();
 }
 
 // The descriptors the walk may hold at once: what the soft limit leaves after those open now
@@ -332,6 +340,7 @@ void FolderWalk::Push(std::vector<WalkFolder*>& folders)
     // One waiter woken per folder: waking them all would have most find the stack empty.
     for (size_t i = 0, n = std::min<size_t>(m_idle, folders.size()); i < n; ++i)
         m_wake.notify_one();
+    if (m_draining) m_listed.notify_one();
     folders.clear();
 }
 
@@ -620,6 +629,7 @@ void FolderWalk::ListEntries(WalkFolder* folder, DirectoryReader& reader, Scratc
 {
     DirectoryEntry entry;
     bool stopped = false;
+    bool firstBatch = true;
     while (!(stopped = Stopped()) && reader.Next(entry)) {
         // "." is the folder itself on this system: its time is the folder's own entry's.
         if (IsDotOrDotDot(entry.name)) continue;
@@ -627,7 +637,9 @@ void FolderWalk::ListEntries(WalkFolder* folder, DirectoryReader& reader, Scratc
         if (reader.BatchEnded()) {
             m_visitor.BatchEnded(*folder, scratch.thread);
             if (!m_policy.listingOrder) Push(SortedForDepth(scratch.found));
-            if (Suspends(folder, scratch)) break;
+            // Not after the first: most folders end within it, and what one batch holds is
+            // little (asking takes the walk's lock).
+            if (!std::exchange(firstBatch, false) && Suspends(folder, scratch)) break;
         }
     }
     if (stopped) folder->cut.store(true, std::memory_order_relaxed);
@@ -737,6 +749,7 @@ void FolderWalk::FinishOne(WalkFolder* folder)
             std::lock_guard guard(m_lock);
             m_finished = true;
             m_wake.notify_all();
+            m_listed.notify_all();
         }
         folder = parent;
     }

@@ -278,7 +278,10 @@ private:
     std::atomic<bool> m_ranShort{false};
 
     std::mutex m_lock;
-    std::condition_variable m_wake;
+    std::condition_variable m_wake;         // the helpers: folders to begin, or the end
+    std::condition_variable m_listed;       // the consumer: a folder listed, or one to walk
+    const WalkFolder* m_awaited = nullptr;  // what the consumer waits for, if it waits
+    bool m_draining = false;                // the consumer waits for anything to do
     WalkFolder* m_top = nullptr;  // folders found and not yet walked, walked last-found first
     unsigned m_idle = 0;
     bool m_finished = false;
