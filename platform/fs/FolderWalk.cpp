@@ -192,10 +192,7 @@ void FolderWalk::Drain(Scratch& scratch)
         WalkFolder* next = nullptr;
         {
             std::unique_lock guard(m_lock);
-            m_draining = true;
-            m_listed.wait(guard,
-                          [this] { return m_finished || !m_suspended.empty() || MayBegin(); });
-            m_draining = false;
+            m_wake.wait(guard, [this] { return m_finished || !m_suspended.empty() || MayBegin(); });
             if (!m_suspended.empty()) {
                 resume = m_suspended.back();
             } else if (MayBegin()) {
@@ -226,9 +223,7 @@ void FolderWalk::AwaitListed(WalkFolder* folder)
         Process(folder, *m_consumer);
         return;
     }
-    m_awaited = folder;
-    m_listed.wait(guard, [folder] { return folder->listState == 2; });
-    m_awaited = nullptr;
+    m_wake.wait(guard, [folder] { return folder->listState == 2; });
 }
 
 void FolderWalk::ResumeListing(WalkFolder* folder)
@@ -249,12 +244,10 @@ void FolderWalk::Wake()
         std::lock_guard guard(m_lock);
     }
     m_wake.notify_all();
-    m_listed.notify_all();
 }
 
 void FolderWalk::MarkListed(WalkFolder* folder)
 {
-    bool wake = false;  // only the consumer waits for folders listed, and seldom
     {
         std::lock_guard guard(m_lock);
         folder->listState = 2;
@@ -262,9 +255,8 @@ void FolderWalk::MarkListed(WalkFolder* folder)
             --m_suspending;
             m_suspended.push_back(folder);  // within the room Suspends took
         }
-        wake = folder == m_awaited || m_draining;
     }
-    if (wake) m_listed.notify_one();
+    m_wake.notify_all();
 }
 
 // The descriptors the walk may hold at once: what the soft limit leaves after those open now
@@ -337,10 +329,14 @@ void FolderWalk::Push(std::vector<WalkFolder*>& folders)
         folder->below = m_top;
         m_top = folder;
     }
-    // One waiter woken per folder: waking them all would have most find the stack empty.
-    for (size_t i = 0, n = std::min<size_t>(m_idle, folders.size()); i < n; ++i)
-        m_wake.notify_one();
-    if (m_draining) m_listed.notify_one();
+    // One waiter woken per folder: waking them all would have most find the stack empty. (In
+    // a consumed walk the writer waits on the same condition: all, so that a helper wakes.)
+    if (m_consumed && m_idle && folders.size() > 1) {
+        m_wake.notify_all();
+    } else {
+        for (size_t i = 0, n = std::min<size_t>(m_idle, folders.size()); i < n; ++i)
+            m_wake.notify_one();
+    }
     folders.clear();
 }
 
@@ -352,7 +348,8 @@ bool FolderWalk::Stopped() const
 void FolderWalk::Process(WalkFolder* folder, Scratch& scratch)
 {
     // Each time the thread's count of folders doubles, by what as many again will take.
-    if (++scratch.begun >= scratch.growAt) {
+    // (Not in a consumed walk, whose writer's pace the heap follows.)
+    if (!m_consumed && ++scratch.begun >= scratch.growAt) {
         GrowHeapAhead(scratch.begun * kBytesPerFolder);
         scratch.growAt = scratch.begun * 2;
     }
@@ -366,6 +363,9 @@ void FolderWalk::Process(WalkFolder* folder, Scratch& scratch)
         folder->fd = Open(folder, scratch);
         opened = true;
         if (folder->fd >= 0) {
+            // A consumed walk's writer opens folders listed long before: each is kept open
+            // from its listing on, in one list, the one kept longest giving its place.
+            if (m_consumed) Retain(folder, scratch.thread);
             List(folder, scratch);
         } else if (folder->fd == kNotEntered) {
             folder->fd = -1;
@@ -479,11 +479,12 @@ void FolderWalk::ForgetAllRetained()
 // Keeps the folder open for its children while the budget allows; when it is full, the folder
 // this thread retained longest gives its place to the newest: the walk goes deep first, so the
 // folders it needs next are the ones it listed last. Called by the listing thread at its first
-// subfolder, so a folder without subfolders never takes a place.
+// subfolder, so a folder without subfolders never takes a place (in a consumed walk: before
+// listing, all threads in one list).
 void FolderWalk::Retain(WalkFolder* folder, unsigned thread)
 {
     if (folder->retainedBy.load(std::memory_order_relaxed)) return;
-    RetainedList& list = m_retainedLists[thread];
+    RetainedList& list = m_retainedLists[m_consumed ? 0 : thread];
     std::lock_guard guard(list.lock);
     const int64_t limit = m_retainLimit.load();
     if (limit <= 0) return;
@@ -495,7 +496,8 @@ void FolderWalk::Retain(WalkFolder* folder, unsigned thread)
         ForgetRetained(list, list.oldest);
     }
     folder->openRefs.fetch_add(1, std::memory_order_relaxed);
-    folder->retainedBy.store(thread + 1, std::memory_order_relaxed);
+    folder->retainedBy.store(static_cast<uint32_t>(&list - &m_retainedLists[0]) + 1,
+                             std::memory_order_relaxed);
     folder->olderRetained = list.newest;
     (list.newest ? list.newest->newerRetained : list.oldest) = folder;
     list.newest = folder;
@@ -629,7 +631,6 @@ void FolderWalk::ListEntries(WalkFolder* folder, DirectoryReader& reader, Scratc
 {
     DirectoryEntry entry;
     bool stopped = false;
-    bool firstBatch = true;
     while (!(stopped = Stopped()) && reader.Next(entry)) {
         // "." is the folder itself on this system: its time is the folder's own entry's.
         if (IsDotOrDotDot(entry.name)) continue;
@@ -637,9 +638,7 @@ void FolderWalk::ListEntries(WalkFolder* folder, DirectoryReader& reader, Scratc
         if (reader.BatchEnded()) {
             m_visitor.BatchEnded(*folder, scratch.thread);
             if (!m_policy.listingOrder) Push(SortedForDepth(scratch.found));
-            // Not after the first: most folders end within it, and what one batch holds is
-            // little (asking takes the walk's lock).
-            if (!std::exchange(firstBatch, false) && Suspends(folder, scratch)) break;
+            if (Suspends(folder, scratch)) break;
         }
     }
     if (stopped) folder->cut.store(true, std::memory_order_relaxed);
@@ -712,7 +711,8 @@ void FolderWalk::AddSubfolder(WalkFolder* parent, const char* name, const struct
     child->inodeMask = parent->inodeMask | InodeBit(st.st_ino);
     // The first child not yet open (the listing holds the other count): the parent is kept
     // open for it.
-    if (parent->unopened.fetch_add(1, std::memory_order_relaxed) == 1 && parent->fd >= 0)
+    if (parent->unopened.fetch_add(1, std::memory_order_relaxed) == 1 && parent->fd >= 0 &&
+        !m_consumed)
         Retain(parent, scratch.thread);
     parent->pending.fetch_add(1, std::memory_order_relaxed);
 }
@@ -749,7 +749,6 @@ void FolderWalk::FinishOne(WalkFolder* folder)
             std::lock_guard guard(m_lock);
             m_finished = true;
             m_wake.notify_all();
-            m_listed.notify_all();
         }
         folder = parent;
     }

@@ -16,7 +16,8 @@
 // - descriptors: at most what the soft open-file limit leaves free (less a reserve), whatever
 //   the depth and the number of threads. A folder is kept open for its subfolders while the
 //   budget allows (from its first subfolder found; among the folders one thread keeps, the one
-//   kept longest gives its place to the newest) and closed once they are all open; beyond it a
+//   kept longest gives its place to the newest; a consumed walk keeps one list for all) and
+//   closed once they are all open; beyond it a
 //   subfolder is reached from the nearest open ancestor, or from the top's path, one name at a
 //   time. Running out of descriptors is waited out (FolderOpening.h), never a folder that cannot be
 //   read; when not one folder can be opened with every other descriptor of the walk given back, the
@@ -278,10 +279,7 @@ private:
     std::atomic<bool> m_ranShort{false};
 
     std::mutex m_lock;
-    std::condition_variable m_wake;         // the helpers: folders to begin, or the end
-    std::condition_variable m_listed;       // the consumer: a folder listed, or one to walk
-    const WalkFolder* m_awaited = nullptr;  // what the consumer waits for, if it waits
-    bool m_draining = false;                // the consumer waits for anything to do
+    std::condition_variable m_wake;
     WalkFolder* m_top = nullptr;  // folders found and not yet walked, walked last-found first
     unsigned m_idle = 0;
     bool m_finished = false;
