@@ -10,6 +10,10 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -110,11 +114,94 @@ StoreResult NotSaved(StoreResult result)
     return result;
 }
 
+// A descriptor of a file this code opened itself, kept open while any SQLite connection of this
+// process may have the file open. POSIX record locks belong to the process and all of them go
+// when it closes any descriptor of the file: closing the header check's descriptor while another
+// store of the same file is open would drop that store's locks, and another program could then
+// take the write-ahead log away under it (its later saves lost to everyone else). So the
+// descriptors of one file (device and inode) are closed together, after its last hold is gone;
+// each store keeps its hold until its connection has closed. Holds may be made and dropped on
+// any thread.
+class FileHold {
+public:
+    FileHold() = default;
+    // Takes `fd`; a descriptor that cannot be told apart (fstat fails) is closed at once.
+    explicit FileHold(int fd) : m_fd(fd)
+    {
+        struct stat st {};
+        if (fstat(fd, &st) != 0) {
+            close(fd);
+            m_fd = -1;
+            return;
+        }
+        m_key = {st.st_dev, st.st_ino};
+        std::lock_guard guard(Registry().lock);
+        ++Registry().files[m_key].holds;
+    }
+    FileHold(FileHold&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)), m_key(other.m_key) {}
+    FileHold& operator=(FileHold&& other) noexcept
+    {
+        if (this != &other) {
+            Release();
+            m_fd = std::exchange(other.m_fd, -1);
+            m_key = other.m_key;
+        }
+        return *this;
+    }
+    FileHold(const FileHold&) = delete;
+    FileHold& operator=(const FileHold&) = delete;
+    ~FileHold() { Release(); }
+
+    int Fd() const { return m_fd; }
+
+private:
+    using Key = std::pair<dev_t, ino_t>;
+    struct HeldFile {
+        size_t holds = 0;
+        std::vector<int> idle;  // descriptors of holds that are gone, closed with the last one
+    };
+    struct Held {
+        std::mutex lock;
+        std::map<Key, HeldFile> files;
+    };
+    static Held& Registry()
+    {
+        static Held held;
+        return held;
+    }
+
+    void Release()
+    {
+        if (m_fd < 0) return;
+        std::lock_guard guard(Registry().lock);
+        const auto file = Registry().files.find(m_key);
+        file->second.idle.push_back(std::exchange(m_fd, -1));
+        if (--file->second.holds == 0) {
+            // Under the lock: a store that takes a hold of this file after it opens its
+            // connection only once these are closed.
+            for (const int fd : file->second.idle) close(fd);
+            Registry().files.erase(file);
+        }
+    }
+
+    int m_fd = -1;
+    Key m_key{};
+};
+
+constexpr int kHoldFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+
 // Reads the header of an existing file without letting SQLite near it. Ok for a snapshot file,
-// NotFound for a missing or empty file, or why the file must not be used.
-StoreResult CheckHeader(const std::string& path)
+// NotFound for a missing or empty file, or why the file must not be used. A missing file is
+// made empty here when it can be, so that `hold` has it before SQLite opens it; when it cannot,
+// SQLite says why.
+StoreResult CheckHeader(const std::string& path, FileHold& hold)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    int fd = open(path.c_str(), kHoldFlags);
+    if (fd < 0 && errno == ENOENT) {
+        // The permissions SQLite gives the files it makes.
+        fd = open(path.c_str(), kHoldFlags | O_CREAT, 0644);
+        if (fd < 0 && errno != ELOOP) return Result(StoreStatus::NotFound, {});
+    }
     if (fd < 0) {
         if (errno == ENOENT) return Result(StoreStatus::NotFound, {});
         if (errno == ELOOP)
@@ -127,7 +214,7 @@ StoreResult CheckHeader(const std::string& path)
     unsigned char header[100] = {};
     ssize_t got = -1;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = pread(fd, header, sizeof header, 0);
-    close(fd);
+    hold = FileHold(fd);
     if (got == 0 && st.st_size == 0) return Result(StoreStatus::NotFound, {});
     const std::string foreign =
         "The file " + path + " is not a Kestova snapshot file; it is left as it is";
@@ -279,6 +366,7 @@ void BindFolder(Statement& row, int at, const SnapshotFolder& f, int64_t rowId, 
 }  // namespace
 
 struct SqliteSnapshotStore::Connection {
+    FileHold hold;  // let go of after the connection has closed
     sqlite3* db = nullptr;
     ~Connection() { sqlite3_close_v2(db); }
 
@@ -327,15 +415,23 @@ StoreResult SqliteSnapshotStore::Open(const std::string& path,
 {
     store.reset();
     if (StoreResult made = MakeFolders(path); !made.Ok()) return made;
-    StoreResult header = CheckHeader(path);
+    auto c = std::make_unique<Connection>();
+    StoreResult header = CheckHeader(path, c->hold);
     const bool fresh = header.status == StoreStatus::NotFound;
     if (!header.Ok() && !fresh) return header;
 
-    auto c = std::make_unique<Connection>();
     const int flags =
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (fresh ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.c_str(), &c->db, flags, nullptr);
     if (rc != SQLITE_OK) return c->Error(rc, path);
+    if (c->hold.Fd() < 0) {
+        // SQLite made the file after all: held from now on.
+        const int fd = open(path.c_str(), kHoldFlags);
+        if (fd < 0)
+            return Result(StoreStatus::Unavailable,
+                          Describe(StoreStatus::Unavailable, path, std::strerror(errno)));
+        c->hold = FileHold(fd);
+    }
     // Until the file has passed its check, closing must not copy the write-ahead log into it:
     // the log may be another database's.
     sqlite3_db_config(c->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);

@@ -19,7 +19,9 @@
 // Threading: one SqliteSnapshotStore (one SQLite connection) is used by one thread at a time.
 // Any number of stores, in this process or in others (a second Kestova, sqlite3), may use the
 // same file at once: readers never wait, and a writer that finds the file locked waits up to
-// the busy wait and then gives up with Busy.
+// the busy wait and then gives up with Busy. The descriptor a store's header check opened stays
+// open until the last store of that file in this process has closed its connection: closing
+// it sooner would drop the record locks of the others, which belong to the whole process.
 
 #include "history/SnapshotStore.h"
 

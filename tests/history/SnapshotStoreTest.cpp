@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "history/SnapshotStore.h"
@@ -264,6 +265,35 @@ TEST_F(StoreTest, AnEmptyFileBecomesASnapshotFile)
     auto store = OpenOk();
     ASSERT_TRUE(store);
     EXPECT_GT(SaveOk(*store, MakeTree("/a/", 3, 1)), 0);
+}
+
+// Record locks belong to the process and all go when it closes any descriptor of the file. A
+// second store of the file opened and closed here (the History page's check, an import) must
+// leave the first one's locks, or another program's close takes the log away under it and the
+// first store's later saves reach no one else. Whether the first store made the file, found it
+// empty or found it a snapshot file.
+TEST_F(StoreTest, ASecondStoreOfTheFileClosedHereLeavesTheFirstOnesSavesToOthers)
+{
+    if (!HaveSqliteClient()) GTEST_SKIP() << "no sqlite3 client";
+    enum class Found { Nothing, AnEmptyFile, ASnapshotFile };
+    for (const Found found : {Found::Nothing, Found::AnEmptyFile, Found::ASnapshotFile}) {
+        SCOPED_TRACE(static_cast<int>(found));
+        std::filesystem::remove_all(m_dir / "data");
+        if (found == Found::AnEmptyFile) m_dir.File("data/Kestova/snapshots.sqlite", 0);
+        if (found == Found::ASnapshotFile) OpenOk().reset();
+        auto store = OpenOk();
+        ASSERT_TRUE(store);
+        SaveOk(*store, MakeTree("/a/", 3, 1));
+        OpenOk().reset();
+        // The client's close may copy the log into the file and remove it when it can lock
+        // the file for itself: a connection still open here must keep it from doing so.
+        EXPECT_EQ(RunSqlite(File(), "SELECT count(*) FROM snapshot;"), "1\n");
+        SaveOk(*store, MakeTree("/a/", 3, 2));
+        EXPECT_EQ(RunSqlite(File(), "SELECT count(*) FROM snapshot;"), "2\n");
+        store.reset();
+        EXPECT_EQ(RunSqlite(File(), "PRAGMA integrity_check; SELECT count(*) FROM snapshot;"),
+                  "ok\n2\n");
+    }
 }
 
 TEST_F(StoreTest, AFolderThatCannotBeMadeIsUnavailable)
