@@ -114,37 +114,27 @@ StoreResult NotSaved(StoreResult result)
     return result;
 }
 
-// A descriptor of a file this code opened itself, kept open while any SQLite connection of this
-// process may have the file open. POSIX record locks belong to the process and all of them go
-// when it closes any descriptor of the file: closing the header check's descriptor while another
-// store of the same file is open would drop that store's locks, and another program could then
-// take the write-ahead log away under it (its later saves lost to everyone else). So the
-// descriptors of one file (device and inode) are closed together, after its last hold is gone;
-// each store keeps its hold until its connection has closed. Holds may be made and dropped on
-// any thread.
+// The descriptors this code opened itself of a file that an SQLite connection of this process
+// may have open. POSIX record locks belong to the process and all of them go when it closes any
+// descriptor of the file: closing the header check's descriptor while another store of the same
+// file is open would drop that store's locks, and another program could then take the
+// write-ahead log away under it (its later saves lost to everyone else). So the descriptors of
+// one file (device and inode) are closed together, after its last hold is gone, and a file held
+// already is read through the descriptor it has; each store keeps its hold until its connection
+// has closed. Holds may be made and dropped on any thread.
 class FileHold {
 public:
     FileHold() = default;
-    // Takes `fd`; a descriptor that cannot be told apart (fstat fails) is closed at once.
-    explicit FileHold(int fd) : m_fd(fd)
+    FileHold(FileHold&& other) noexcept
+        : m_key(other.m_key), m_held(std::exchange(other.m_held, false))
     {
-        struct stat st {};
-        if (fstat(fd, &st) != 0) {
-            close(fd);
-            m_fd = -1;
-            return;
-        }
-        m_key = {st.st_dev, st.st_ino};
-        std::lock_guard guard(Registry().lock);
-        ++Registry().files[m_key].holds;
     }
-    FileHold(FileHold&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)), m_key(other.m_key) {}
     FileHold& operator=(FileHold&& other) noexcept
     {
         if (this != &other) {
             Release();
-            m_fd = std::exchange(other.m_fd, -1);
             m_key = other.m_key;
+            m_held = std::exchange(other.m_held, false);
         }
         return *this;
     }
@@ -152,40 +142,71 @@ public:
     FileHold& operator=(const FileHold&) = delete;
     ~FileHold() { Release(); }
 
-    int Fd() const { return m_fd; }
+    bool Held() const { return m_held; }
+
+    // When this process holds the regular file `path` names already (not a symbolic link):
+    // holds it too and returns its descriptor. Otherwise -1.
+    int Join(const std::string& path)
+    {
+        Release();
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+        std::lock_guard guard(Registry().lock);
+        const auto file = Registry().files.find({st.st_dev, st.st_ino});
+        if (file == Registry().files.end()) return -1;
+        ++file->second.holds;
+        m_key = file->first;
+        m_held = true;
+        return file->second.fds.front();
+    }
+    // Holds the file of `fd`, which it takes; one that cannot be told apart (fstat fails) is
+    // closed at once.
+    void Take(int fd)
+    {
+        Release();
+        struct stat st {};
+        if (fstat(fd, &st) != 0) {
+            close(fd);
+            return;
+        }
+        m_key = {st.st_dev, st.st_ino};
+        m_held = true;
+        std::lock_guard guard(Registry().lock);
+        HeldFile& file = Registry().files[m_key];
+        ++file.holds;
+        file.fds.push_back(fd);
+    }
 
 private:
     using Key = std::pair<dev_t, ino_t>;
     struct HeldFile {
         size_t holds = 0;
-        std::vector<int> idle;  // descriptors of holds that are gone, closed with the last one
+        std::vector<int> fds;  // more than one when stores of the file opened at once
     };
-    struct Held {
+    struct Files {
         std::mutex lock;
         std::map<Key, HeldFile> files;
     };
-    static Held& Registry()
+    static Files& Registry()
     {
-        static Held held;
-        return held;
+        static Files files;
+        return files;
     }
 
     void Release()
     {
-        if (m_fd < 0) return;
+        if (!std::exchange(m_held, false)) return;
         std::lock_guard guard(Registry().lock);
         const auto file = Registry().files.find(m_key);
-        file->second.idle.push_back(std::exchange(m_fd, -1));
-        if (--file->second.holds == 0) {
-            // Under the lock: a store that takes a hold of this file after it opens its
-            // connection only once these are closed.
-            for (const int fd : file->second.idle) close(fd);
-            Registry().files.erase(file);
-        }
+        if (--file->second.holds != 0) return;
+        // Under the lock: a store that takes a hold of this file after opening its connection
+        // waits until these are closed.
+        for (const int fd : file->second.fds) close(fd);
+        Registry().files.erase(file);
     }
 
-    int m_fd = -1;
     Key m_key{};
+    bool m_held = false;
 };
 
 constexpr int kHoldFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
@@ -196,7 +217,8 @@ constexpr int kHoldFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
 // SQLite says why.
 StoreResult CheckHeader(const std::string& path, FileHold& hold)
 {
-    int fd = open(path.c_str(), kHoldFlags);
+    const int held = hold.Join(path);
+    int fd = held >= 0 ? held : open(path.c_str(), kHoldFlags);
     if (fd < 0 && errno == ENOENT) {
         // The permissions SQLite gives the files it makes.
         fd = open(path.c_str(), kHoldFlags | O_CREAT, 0644);
@@ -214,7 +236,7 @@ StoreResult CheckHeader(const std::string& path, FileHold& hold)
     unsigned char header[100] = {};
     ssize_t got = -1;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = pread(fd, header, sizeof header, 0);
-    hold = FileHold(fd);
+    if (held < 0) hold.Take(fd);
     if (got == 0 && st.st_size == 0) return Result(StoreStatus::NotFound, {});
     const std::string foreign =
         "The file " + path + " is not a Kestova snapshot file; it is left as it is";
@@ -424,13 +446,13 @@ StoreResult SqliteSnapshotStore::Open(const std::string& path,
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (fresh ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.c_str(), &c->db, flags, nullptr);
     if (rc != SQLITE_OK) return c->Error(rc, path);
-    if (c->hold.Fd() < 0) {
+    if (!c->hold.Held()) {
         // SQLite made the file after all: held from now on.
         const int fd = open(path.c_str(), kHoldFlags);
         if (fd < 0)
             return Result(StoreStatus::Unavailable,
                           Describe(StoreStatus::Unavailable, path, std::strerror(errno)));
-        c->hold = FileHold(fd);
+        c->hold.Take(fd);
     }
     // Until the file has passed its check, closing must not copy the write-ahead log into it:
     // the log may be another database's.

@@ -285,6 +285,14 @@ TEST_F(StoreTest, ASecondStoreOfTheFileClosedHereLeavesTheFirstOnesSavesToOthers
         ASSERT_TRUE(store);
         SaveOk(*store, MakeTree("/a/", 3, 1));
         OpenOk().reset();
+        // Kept descriptors are shared: opening the file again and again here adds none.
+        const auto descriptors = [] {
+            const std::filesystem::directory_iterator fds("/proc/self/fd");
+            return std::distance(begin(fds), end(fds));
+        };
+        const auto before = descriptors();
+        for (int i = 0; i < 3; ++i) OpenOk().reset();
+        EXPECT_EQ(descriptors(), before);
         // The client's close may copy the log into the file and remove it when it can lock
         // the file for itself: a connection still open here must keep it from doing so.
         EXPECT_EQ(RunSqlite(File(), "SELECT count(*) FROM snapshot;"), "1\n");
