@@ -197,7 +197,7 @@ SnapshotTree SnapshotFromTable(const FolderStatsTable& table, const std::string&
     const std::vector<uint32_t> parents = ParentPlaces(table, records, places, folder, rootPlace);
     const std::vector<uint32_t> order = ParentsFirst(Depths(parents, rootPlace));
 
-    std::vector<uint32_t> index(records.size(), kNone);
+    std::vector<uint32_t> storedAt(records.size(), kNone);  // each record's folder in the tree
     tree.folders.resize(order.size());
     for (uint32_t k = 0; k < order.size(); ++k) {
         const uint32_t place = order[k];
@@ -206,12 +206,12 @@ SnapshotTree SnapshotFromTable(const FolderStatsTable& table, const std::string&
         if (k == 0) {
             f.name = folder;
         } else {
-            f.parent = index[parents[place]];
+            f.parent = storedAt[parents[place]];
             f.name = std::move(record.name);
         }
         f.total = record.total;
         f.ownNewest = record.ownNewest;
-        index[place] = k;
+        storedAt[place] = k;
     }
 
     SnapshotInfo& info = tree.info;
