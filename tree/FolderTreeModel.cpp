@@ -10,6 +10,7 @@
 #include "document/ImportedScans.h"
 #include "engine/FolderNotes.h"
 #include "engine/StatisticsDocument.h"
+#include "platform/threads/Check.h"
 #include "platform/threads/SharedWork.h"
 #include "resources/FolderIcons.h"
 
@@ -405,14 +406,15 @@ void FolderTreeModel::FreeSubtree(FolderNode* node)
 
 void FolderTreeModel::Renumber(FolderNode* parent, size_t from)
 {
-    if (!parent->m_children) return;
+    if (!KESTOVA_CHECK(parent->m_children)) return;  // called after a change of its children
     std::vector<FolderNode*>& nodes = parent->m_children->nodes;
     for (size_t i = from; i < nodes.size(); ++i) nodes[i]->m_row = static_cast<uint32_t>(i);
 }
 
 void FolderTreeModel::RemoveNode(FolderNode* node)
 {
-    if (!node || node == m_root) return;
+    if (!node) return;
+    if (!KESTOVA_CHECK(node != m_root)) return;  // the invisible root is never removed
     FolderNode* owner = node->m_parent;
     const size_t row = node->m_row;
     beginRemoveRows(IndexOf(node->Parent()), static_cast<int>(row), static_cast<int>(row));
@@ -599,7 +601,8 @@ void FolderTreeModel::NodeChanged(FolderNode* node)
 
 void FolderTreeModel::RenameNode(FolderNode* node, std::string_view name)
 {
-    if (!node || node == m_root || !node->m_parent) return;
+    if (!node) return;
+    if (!KESTOVA_CHECK(node != m_root && node->m_parent)) return;  // the root has no name
     FolderChildren& siblings = ChildrenOf(node->m_parent);
     // The old bytes stay in the buffer until the sibling list goes: a rename is rare.
     node->m_nameOffset = static_cast<uint32_t>(siblings.names.size());
@@ -691,13 +694,15 @@ void FolderTreeModel::AppendListedSubtree(const FolderNode* node, std::vector<Fo
 void FolderTreeModel::InsertListed(size_t at, const std::vector<FolderNode*>& rows)
 {
     if (rows.empty()) return;
+    if (!KESTOVA_CHECK(at <= m_listed.size())) return;
     m_listed.insert(m_listed.begin() + static_cast<std::ptrdiff_t>(at), rows.begin(), rows.end());
     m_numberedUpTo = std::min(m_numberedUpTo, at);
 }
 
 void FolderTreeModel::EraseListed(size_t from, size_t to)
 {
-    if (from >= to) return;
+    if (from == to) return;
+    if (!KESTOVA_CHECK(from < to && to <= m_listed.size())) return;
     m_listed.erase(m_listed.begin() + static_cast<std::ptrdiff_t>(from),
                    m_listed.begin() + static_cast<std::ptrdiff_t>(to));
     m_numberedUpTo = std::min(m_numberedUpTo, from);

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FailingChecks.h"
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    InstallFailingChecks();
     return RUN_ALL_TESTS();
 }
