@@ -850,15 +850,27 @@ void FolderTreeModel::ForgetStatsMemos()
     }
 }
 
-bool FolderTreeModel::IsConsistent() const
+std::string FolderTreeModel::Inconsistency() const
 {
     EnsureListed();
-    if (m_listedStale) return true;
+    if (m_listedStale) return {};
     std::vector<FolderNode*> expected;
     if (m_root->m_children)
         for (const FolderNode* node : m_root->m_children->nodes) AppendListedSubtree(node, expected);
-    if (expected != m_listed) return false;
+    const size_t common = std::min(expected.size(), m_listed.size());
+    for (size_t i = 0; i < common; ++i)
+        if (m_listed[i] != expected[i])
+            return "row " + std::to_string(i) + " lists " + m_listed[i]->Path() +
+                   " where the nodes put " + expected[i]->Path();
+    if (m_listed.size() > common)
+        return "row " + std::to_string(common) + " lists " + m_listed[common]->Path() +
+               " below the last row that the nodes put";
+    if (expected.size() > common)
+        return "row " + std::to_string(common) + " is missing: the nodes put " +
+               expected[common]->Path() + " there";
     for (size_t i = 0; i < m_listed.size(); ++i)
-        if (ListedRowOf(m_listed[i]) != i) return false;
-    return true;
+        if (const size_t row = ListedRowOf(m_listed[i]); row != i)
+            return "row " + std::to_string(i) + " (" + m_listed[i]->Path() + ") is numbered " +
+                   (row == kNoRow ? std::string("as unlisted") : std::to_string(row));
+    return {};
 }

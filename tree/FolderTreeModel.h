@@ -191,7 +191,9 @@ public:
 
     // The listed rows checked against the nodes (tests): every listed node's ancestors
     // expanded, the order that of a depth-first walk, and nothing listed that is not listed.
-    bool IsConsistent() const;
+    // Empty when they agree; otherwise the first wrong row, by number and path, and what is
+    // wrong with it.
+    std::string Inconsistency() const;
 
 signals:
     // Has-children indicators changed: the rows' decorations need repainting.

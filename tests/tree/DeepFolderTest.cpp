@@ -138,7 +138,7 @@ TEST_F(DeepFolders, AsteriskListsTheWholeChain)
     EXPECT_EQ(ChildNames(node->Parent()), (std::set<std::string>{name, "sibling"}));
     EXPECT_EQ(ChildNames(node), std::set<std::string>{"leaf"});
     EXPECT_FALSE(tree().HasChildrenIndicator(Child(node, "leaf")));
-    EXPECT_TRUE(tree().Model().IsConsistent());
+    EXPECT_EQ(tree().Model().Inconsistency(), "");
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ protected:
     void ExpectListedMatchesView()
     {
         EXPECT_EQ(ListedNames(tree.Model()), ViewRows(tree));
-        EXPECT_TRUE(tree.Model().IsConsistent());
+        EXPECT_EQ(tree.Model().Inconsistency(), "");
     }
 
     TreeControl tree;

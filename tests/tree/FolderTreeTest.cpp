@@ -114,7 +114,7 @@ TEST_F(FolderTree, FirstExpansionListsInNameOrderWithEveryRowsRecord)
             EXPECT_NE(record, nullptr) << node->Path();
             EXPECT_EQ(tree().Model().NodeStats(node), record.get()) << node->Path();
         }
-        EXPECT_TRUE(tree().Model().IsConsistent());
+        EXPECT_EQ(tree().Model().Inconsistency(), "");
     }
 }
 
@@ -260,7 +260,7 @@ TEST_P(DotFoldersRescan, ListedRowsFollowTheOption)
     } else {
         EXPECT_EQ(beta->ChildCount(), 0u);
     }
-    EXPECT_TRUE(tree().Model().IsConsistent());
+    EXPECT_EQ(tree().Model().Inconsistency(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -330,7 +330,7 @@ TEST_F(FolderTree, AsteriskExpandsEverythingBelowTheSelectedFolder)
     for (size_t row = 0; row < model.ListedRowCount(); ++row) rows.emplace_back(model.RowName(row));
     EXPECT_EQ(rows, (std::vector<std::string>{fixture.Path(), "Alpha", "Inner", "Deep", "Beta",
                                               "Gamma"}));
-    EXPECT_TRUE(model.IsConsistent());
+    EXPECT_EQ(model.Inconsistency(), "");
     EXPECT_EQ(probed.load(), 0);
     // The view lays out the same rows.
     QModelIndex index = tree().model()->index(0, 0);
@@ -377,7 +377,7 @@ TEST_F(FolderTree, AsteriskListsBelowFoldersListedBeforeOnceAndInOrder)
     EXPECT_TRUE(tree().HasChildrenIndicator(inner));
     EXPECT_FALSE(tree().HasChildrenIndicator(Child(alpha, "Zed")));
     EXPECT_EQ(inner->SortOrder(), SORT_NAME) << "listed in the first expansion's order";
-    EXPECT_TRUE(model.IsConsistent());
+    EXPECT_EQ(model.Inconsistency(), "");
 }
 
 }  // namespace

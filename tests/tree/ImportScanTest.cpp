@@ -231,7 +231,7 @@ TEST_F(ImportScanTest, AsteriskListsAnImportFromTheImportAndTheDiskBesideIt)
     ASSERT_TRUE(Child(Root(), "Alpha"));
     EXPECT_TRUE(Child(Child(Child(Root(), "Alpha"), "Inner"), "Deep"));
     EXPECT_EQ(ChildNames(logs), (std::set<std::string>{"old", "new"}));
-    EXPECT_TRUE(tree().Model().IsConsistent());
+    EXPECT_EQ(tree().Model().Inconsistency(), "");
 }
 
 }  // namespace

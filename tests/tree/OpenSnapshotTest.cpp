@@ -101,7 +101,7 @@ TEST_F(OpenSnapshotTest, RefreshTurnsTheItemIntoItsFolderScannedAfresh)
     EXPECT_TRUE(Enabled(Cmd::ID_EXPLORE_FOLDER));
     EXPECT_TRUE(Enabled(Cmd::ID_DELETE_FOLDER));
     EXPECT_TRUE(messages.empty());
-    EXPECT_TRUE(tree().Model().IsConsistent());
+    EXPECT_EQ(tree().Model().Inconsistency(), "");
 }
 
 TEST_F(OpenSnapshotTest, StartFolderScanOnASubfolderRowScansThatFolderOnDisk)
@@ -124,7 +124,7 @@ TEST_F(OpenSnapshotTest, StartFolderScanOnASubfolderRowScansThatFolderOnDisk)
     EXPECT_EQ(selected->Parent(), item);
     EXPECT_EQ(item->Path(), fixture / "Alpha/");
     EXPECT_EQ(doc.Imported().Count(), 0u);
-    EXPECT_TRUE(tree().Model().IsConsistent());
+    EXPECT_EQ(tree().Model().Inconsistency(), "");
 }
 
 TEST_F(OpenSnapshotTest, AFolderGoneFromDiskIsSaidAndTheSnapshotStays)

@@ -104,7 +104,7 @@ TEST_F(ProbeThreads, FoldersThatVanishMultiplyOrAreRenamedBeforeTheProbeGiveTheD
     EXPECT_FALSE(tree().HasChildrenIndicator(Child(Root(), "Alpha")));
     EXPECT_FALSE(tree().HasChildrenIndicator(Child(Root(), "Beta")));
     EXPECT_TRUE(tree().HasChildrenIndicator(Child(Root(), "Gamma")));
-    EXPECT_TRUE(tree().Model().IsConsistent());
+    EXPECT_EQ(tree().Model().Inconsistency(), "");
     tree().SetExpanded(Child(Root(), "Beta"), true);  // gone: lists nothing
     EXPECT_EQ(Child(Root(), "Beta")->ChildCount(), 0u);
 
@@ -115,7 +115,7 @@ TEST_F(ProbeThreads, FoldersThatVanishMultiplyOrAreRenamedBeforeTheProbeGiveTheD
     ASSERT_TRUE(WaitFor([&] { return ChildNames(Root()) == now; }));
     EXPECT_TRUE(WaitFor([&] { return tree().HasChildrenIndicator(Child(Root(), "Delta")); }));
     EXPECT_FALSE(tree().HasChildrenIndicator(Child(Root(), "Alpha")));
-    EXPECT_TRUE(tree().Model().IsConsistent());
+    EXPECT_EQ(tree().Model().Inconsistency(), "");
 }
 
 TEST_F(ProbeThreads, AViewDestroyedWhileItsProbeRunsIsNeverCalled)

@@ -67,7 +67,7 @@ TEST_F(ShowFiles, FileRowsFollowTheSubfoldersWithTheirOwnStatisticsAndGoAgain)
     if (!std::filesystem::is_symlink(fixture / "alias")) expected = Names(Root());  // no links here
     EXPECT_EQ(Names(Root()), expected);
     EXPECT_EQ(Names(Gamma()), (std::vector<std::string>{".hidden", "big.bin", "Small.txt"}));
-    EXPECT_TRUE(tree().Model().IsConsistent());
+    EXPECT_EQ(tree().Model().Inconsistency(), "");
 
     FolderNode* big = Child(Gamma(), "big.bin");
     ASSERT_TRUE(big && big->IsFile());
@@ -96,7 +96,7 @@ TEST_F(ShowFiles, FileRowsFollowTheSubfoldersWithTheirOwnStatisticsAndGoAgain)
     EXPECT_EQ(Names(Root()), folders);
     EXPECT_TRUE(Names(Gamma()).empty());
     EXPECT_TRUE(tree().IsExpanded(Root()));
-    EXPECT_TRUE(tree().Model().IsConsistent());
+    EXPECT_EQ(tree().Model().Inconsistency(), "");
 }
 
 TEST_F(ShowFiles, AFolderListedLaterAndARefreshReadTheFilesOfTheirListing)
@@ -113,7 +113,7 @@ TEST_F(ShowFiles, AFolderListedLaterAndARefreshReadTheFilesOfTheirListing)
     Run(Cmd::ID_REFRESH);
     EXPECT_EQ(Names(Gamma()),
               (std::vector<std::string>{".hidden", "big.bin", "new.bin", "Small.txt"}));
-    EXPECT_TRUE(tree().Model().IsConsistent());
+    EXPECT_EQ(tree().Model().Inconsistency(), "");
 }
 
 TEST_F(ShowFiles, DeleteFolderOnAFileRowTrashesItAndCorrectsItsFolderAndAncestors)

@@ -131,7 +131,7 @@ TEST_F(SortAndExclude, TheNameSortIsTheStableOrderOfFoldedNames)
         tree().SelectItem(parent);
         Run(Cmd::ID_SORT_NAME);
         EXPECT_EQ(Names(parent), expected) << "round " << round;
-        EXPECT_TRUE(tree().Model().IsConsistent());
+        EXPECT_EQ(tree().Model().Inconsistency(), "");
     }
 }
 
@@ -167,7 +167,7 @@ TEST_F(SortAndExclude, FoldersOfEqualTotalsKeepTheirOrderInEachSort)
         tree().SelectItem(parent);
         Run(command);
         EXPECT_EQ(Names(parent), expected) << command;
-        EXPECT_TRUE(tree().Model().IsConsistent());
+        EXPECT_EQ(tree().Model().Inconsistency(), "");
     }
 }
 
