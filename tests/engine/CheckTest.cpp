@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,4 +49,10 @@ TEST(CheckTest, BrokenCheckReachesTheHookWithItsFileAndLineAndTheCallerReturns)
     EXPECT_EQ(g_failure.condition, "value != nullptr");
     EXPECT_NE(g_failure.file.find("CheckTest.cpp"), std::string::npos) << g_failure.file;
     EXPECT_EQ(g_failure.line, g_checkLine);
+}
+
+TEST(CheckTest, UnderTheTestsHookABrokenCheckFailsTheTest)
+{
+    InstallFailingChecks();
+    EXPECT_NONFATAL_FAILURE(HalfOf(nullptr), "KESTOVA_CHECK(value != nullptr) failed");
 }
