@@ -27,6 +27,7 @@ class DocumentTree;
 class QObject;
 class QWidget;
 class SnapshotHistory;
+struct PostedCallsMailbox;
 struct ScanOutcome;
 struct StoreResult;
 enum class StoreStatus;
@@ -161,6 +162,10 @@ public:
     LiveUpdates* Live() const { return m_live.get(); }
     // True while listings are being made or applied.
     bool LiveListing() const { return m_liveListing; }
+    // True while the folders of a finished scan are being found (on a worker) or watched (a
+    // slice per turn of the event loop). Test seam: called on that worker first.
+    bool LiveWatchSetup() const { return m_liveSetups > 0; }
+    std::function<void()> m_beforeWatchSetup;
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(CommandUpdate& update) override;
@@ -223,10 +228,14 @@ private:
     void OnUpdateLiveUpdates(CommandUpdate& update);
     void WatchFinishedScan(const ScanOutcome& outcome);
     void ApplyListings(std::shared_ptr<std::vector<OwnListing>> listings, size_t from);
+    void WatchFound(std::shared_ptr<const std::vector<std::string>> folders, size_t from);
+    // Where live workers post: dropped with m_liveContext.
+    std::shared_ptr<PostedCallsMailbox> LiveMailbox();
     void StopLiveUpdates();
 
     bool m_liveUpdatesOn = true;
     bool m_liveListing = false;
+    size_t m_liveSetups = 0;
     std::unique_ptr<LiveUpdates> m_live;
     std::unique_ptr<QObject> m_liveContext;  // queued listings die with it
 

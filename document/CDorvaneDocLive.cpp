@@ -15,6 +15,8 @@ constexpr size_t kListingsPerTick = 4096;
 // Listings applied per turn of the event loop: each costs a few look-ups, so a turn stays far
 // below what a user notices.
 constexpr size_t kListingsPerTurn = 64;
+// Folders given a watch per turn of the event loop: one system call each.
+constexpr size_t kWatchesPerTurn = 2048;
 
 }  // namespace
 
@@ -38,6 +40,7 @@ void CDorvaneDoc::StopLiveUpdates()
 {
     m_liveContext.reset();  // listings still queued are dropped
     m_liveListing = false;
+    m_liveSetups = 0;
     if (m_live) m_live->StopWatching();
     m_live.reset();
 }
@@ -56,7 +59,38 @@ void CDorvaneDoc::WatchFinishedScan(const ScanOutcome& outcome)
     rules.includeDotFolders = outcome.includeDotFolders;
     rules.crossMounts = m_crossMounts != 0;
     rules.skip = m_skipPatterns;
-    m_live->WatchScanned(outcome.path, rules);
+    if (!m_live->BeginWatching(outcome.path, rules)) return;
+    // Finding the folders visits the whole table and makes a path per folder: a worker does
+    // it, and they are watched here a slice per turn.
+    const std::shared_ptr<PostedCallsMailbox> mailbox = LiveMailbox();
+    ++m_liveSetups;
+    WorkerHandle handle = StartWorker(
+        [this, mailbox, session = Session(), top = outcome.path, before = m_beforeWatchSetup] {
+            if (before) before();
+            auto folders = std::make_shared<const std::vector<std::string>>(
+                LiveUpdates::FoldersToWatch(session->m_folderStats, {top}));
+            // `this` is used only on the user-interface thread, while the context lives.
+            mailbox->Post([this, folders] { WatchFound(folders, 0); });
+        });
+    if (!handle.IsValid()) --m_liveSetups;
+}
+
+void CDorvaneDoc::WatchFound(std::shared_ptr<const std::vector<std::string>> folders, size_t from)
+{
+    if (!m_live) return;
+    m_live->WatchSome(*folders, from, kWatchesPerTurn);
+    const size_t next = from + kWatchesPerTurn;
+    if (next < folders->size()) {
+        LiveMailbox()->Post([this, folders, next] { WatchFound(folders, next); });
+        return;
+    }
+    --m_liveSetups;
+}
+
+std::shared_ptr<PostedCallsMailbox> CDorvaneDoc::LiveMailbox()
+{
+    if (!m_liveContext) m_liveContext = std::make_unique<PostedCallsContext>();
+    return static_cast<PostedCallsContext*>(m_liveContext.get())->mailbox;
 }
 
 void CDorvaneDoc::LiveTick()
@@ -67,9 +101,7 @@ void CDorvaneDoc::LiveTick()
     if (m_liveListing) return;  // one worker at a time: the next tick takes what came since
     std::vector<RelistJob> jobs = m_live->TakeDue(kListingsPerTick);
     if (jobs.empty()) return;
-    if (!m_liveContext) m_liveContext = std::make_unique<PostedCallsContext>();
-    const std::shared_ptr<PostedCallsMailbox> mailbox =
-        static_cast<PostedCallsContext*>(m_liveContext.get())->mailbox;
+    const std::shared_ptr<PostedCallsMailbox> mailbox = LiveMailbox();
     m_liveListing = true;
     WorkerHandle handle = StartWorker([this, mailbox, jobs = std::move(jobs)]() mutable {
         auto listings = std::make_shared<std::vector<OwnListing>>();
@@ -89,9 +121,7 @@ void CDorvaneDoc::ApplyListings(std::shared_ptr<std::vector<OwnListing>> listing
     const size_t end = std::min(listings->size(), from + kListingsPerTurn);
     for (size_t i = from; i < end; ++i) m_live->Apply((*listings)[i]);
     if (end < listings->size()) {
-        static_cast<PostedCallsContext*>(m_liveContext.get())->mailbox->Post([this, listings, end] {
-            ApplyListings(listings, end);
-        });
+        LiveMailbox()->Post([this, listings, end] { ApplyListings(listings, end); });
         return;
     }
     m_liveListing = false;

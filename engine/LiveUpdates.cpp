@@ -194,29 +194,38 @@ ChangeWatcher* LiveUpdates::WatcherFor(const std::string& top)
 
 void LiveUpdates::WatchScanned(const std::string& top, const LiveRules& rules)
 {
+    if (BeginWatching(top, rules)) WatchFolders({top});
+}
+
+bool LiveUpdates::BeginWatching(const std::string& top, const LiveRules& rules)
+{
     if (!TopOf(top)) {
         ChangeWatcher* watcher = WatcherFor(top);
         if (!watcher) {
             SetUnwatched(top, true);
-            return;
+            return false;
         }
         m_tops.push_back({top, rules, watcher, CurrentFileTime()});
     }
-    WatchFolders({top});
+    return WatchesPerFolder({top});
 }
 
-void LiveUpdates::WatchFolders(const std::vector<std::string>& tops)
+bool LiveUpdates::WatchesPerFolder(const std::vector<std::string>& tops) const
 {
     // A mark on the file system already watches every folder below a top: nothing to visit.
-    const bool perFolder = std::any_of(tops.begin(), tops.end(), [&](const std::string& path) {
+    return std::any_of(tops.begin(), tops.end(), [&](const std::string& path) {
         const Top* top = TopOf(path);
         return top && !top->watcher->CoversSubtrees();
     });
-    if (!perFolder) return;
-    // The folders recorded below the tops, skipped ones excepted; paths first, so that no
-    // system call runs under the table's locks.
+}
+
+std::vector<std::string> LiveUpdates::FoldersToWatch(const FolderStatsTable& table,
+                                                     const std::vector<std::string>& tops)
+{
+    // Skipped folders excepted; paths first, so that no system call runs under the table's
+    // locks.
     std::vector<std::string> folders;
-    m_doc.Session()->m_folderStats.VisitRecords([&](const FolderStatsRef& record) {
+    table.VisitRecords([&](const FolderStatsRef& record) {
         if (!record || (record->Marks() & FOLDER_SKIPPED) || !StandsInTable(*record)) return;
         std::string path = record->Path();
         for (const std::string& top : tops)
@@ -231,12 +240,26 @@ void LiveUpdates::WatchFolders(const std::vector<std::string>& tops)
         const auto dx = depth(x), dy = depth(y);
         return dx != dy ? dx < dy : x < y;
     });
-    for (const std::string& folder : folders) {
+    return folders;
+}
+
+void LiveUpdates::WatchSome(const std::vector<std::string>& folders, size_t from, size_t count)
+{
+    const size_t end = from + std::min(count, folders.size() - std::min(from, folders.size()));
+    for (size_t i = from; i < end; ++i) {
+        const std::string& folder = folders[i];
         const Top* top = TopOf(folder);
-        if (!top) continue;
+        if (!top || !m_doc.FindFolderStats(folder)) continue;
         SetUnwatched(folder, !top->watcher->CoversSubtrees() &&
                                  top->watcher->Watch(folder) != WatchOutcome::Watched);
     }
+}
+
+void LiveUpdates::WatchFolders(const std::vector<std::string>& tops)
+{
+    if (!WatchesPerFolder(tops)) return;
+    const std::vector<std::string> folders = FoldersToWatch(m_doc.Session()->m_folderStats, tops);
+    WatchSome(folders, 0, folders.size());
 }
 
 void LiveUpdates::SetUnwatched(const std::string& path, bool unwatched)

@@ -91,6 +91,16 @@ public:
     // After a scan of `top` ended: watches it and every folder recorded below it (its own
     // records, skipped folders excepted), counting by `rules` from now on.
     void WatchScanned(const std::string& top, const LiveRules& rules);
+    // WatchScanned in three steps, so that a window never visits a large table on its
+    // user-interface thread: BeginWatching takes `top` on (false when its watcher needs no
+    // watch per folder, or it cannot be watched); FoldersToWatch lists the folders recorded
+    // below the tops, nearest first, and may run on any thread (it only reads the table);
+    // WatchSome watches `count` of them from `from` on this thread, a slice at a time. A folder
+    // whose record or top went meanwhile is passed over.
+    bool BeginWatching(const std::string& top, const LiveRules& rules);
+    static std::vector<std::string> FoldersToWatch(const FolderStatsTable& table,
+                                                   const std::vector<std::string>& tops);
+    void WatchSome(const std::vector<std::string>& folders, size_t from, size_t count);
     // Watches nothing more (the marks and the scans started stay as they are).
     void StopWatching();
     bool Watching() const { return !m_tops.empty(); }
@@ -146,6 +156,7 @@ private:
     const Top* TopOf(const std::string& path) const;
     ChangeWatcher* WatcherFor(const std::string& top);
     void WatchFolders(const std::vector<std::string>& tops);
+    bool WatchesPerFolder(const std::vector<std::string>& tops) const;
     void Mark(const std::string& path);
     void SetUnwatched(const std::string& path, bool unwatched);
     void ScanAgain(const std::string& path);

@@ -5,6 +5,7 @@
 // settings, and folders beyond the watch budget are marked and counted in the status bar.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <fstream>
 
 #include "FakeDocumentDialogs.h"
@@ -12,6 +13,7 @@
 #include "history/SnapshotTree.h"
 #include "platform/fs/ChangeWatcher.h"
 #include "resources/CommandIds.h"
+#include "tests/support/WorkerGate.h"
 #include "tree/FolderTreeModel.h"
 #include "tree/TreeControl.h"
 
@@ -29,7 +31,9 @@ protected:
         tree()->Tree().SetExpanded(Root(), true);
         tree()->Tree().SelectItem(Root());
         ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_START_FOLDER_SCAN));
-        ASSERT_TRUE(WaitFor([&] { return !doc()->AnyScanRunning() && doc()->IsWatching(); }));
+        ASSERT_TRUE(WaitFor([&] {
+            return !doc()->AnyScanRunning() && doc()->IsWatching() && !doc()->LiveWatchSetup();
+        }));
         frame()->OnTimer();
     }
     FolderTotals RootTotals() const
@@ -95,6 +99,32 @@ TEST_F(LiveUpdatesWindowTest, FoldersBeyondTheBudgetAreMarkedAndCounted)
     EXPECT_EQ(beta.data(Qt::ToolTipRole).toString(),
               "Not watched for changes: Refresh it to update");
     EXPECT_FALSE(IndexOf(fixture.Key()).data(Qt::ToolTipRole).toString().contains("watched"));
+}
+
+TEST_F(LiveUpdatesWindowTest, FindingTheFoldersToWatchNeverHoldsTheEventLoop)
+{
+    WorkerGate gate;
+    doc()->m_beforeWatchSetup = [&] { gate.Pass(); };
+    const ChangeWatcher* watcher = nullptr;
+    doc()->m_makeWatcher = [&] {
+        std::unique_ptr<ChangeWatcher> made = MakeInotifyWatcher();
+        watcher = made.get();
+        return made;
+    };
+    tree()->Tree().SelectItem(Root());
+    ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_START_FOLDER_SCAN));
+    ASSERT_TRUE(WaitFor([&] { return !doc()->AnyScanRunning() && doc()->LiveWatchSetup(); }));
+    gate.WaitUntilHeld();
+    bool posted = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { posted = true; }, Qt::QueuedConnection);
+    const bool ran = WaitFor([&] { return posted; });
+    ASSERT_NE(watcher, nullptr);
+    EXPECT_EQ(watcher->WatchCount(), 0u);
+    gate.Open();
+    EXPECT_TRUE(ran) << "the event loop waited for the folders to be found";
+    ASSERT_TRUE(WaitFor([&] { return !doc()->LiveWatchSetup(); }));
+    EXPECT_EQ(watcher->WatchCount(), 4u);  // the root, Alpha, Alpha/Inner, Beta
 }
 
 }  // namespace
