@@ -408,15 +408,16 @@ void LiveUpdates::Apply(const OwnListing& listing)
         if (m_doc.FindFolderStats(path)) Mark(path);
         return;
     }
+    if (listing.error) {
+        // What it holds can no longer be read: it becomes what a scan makes of it, marked
+        // unreadable with nothing below it counted.
+        ScanAgain(path);
+        return;
+    }
     const FolderTotals delta = ChangeBetween(record->own.Snapshot(), listing.own);
     record->own.Add(delta);
     record->total.Add(delta);
     m_doc.PropagateToAncestors(path, delta);
-    if (listing.error && !(record->Marks() & FOLDER_UNREADABLE)) {
-        record->Mark(FOLDER_UNREADABLE, static_cast<uint32_t>(listing.error));
-        m_doc.Session()->m_unreadableFolders.fetch_add(1, std::memory_order_relaxed);
-        m_doc.Session()->NoteUnreadable(path, listing.error, record);
-    }
     ApplySubfolders(listing);
     for (const FolderStatsRef& other : listing.relinked)
         if (!other->IsDetached()) Mark(other->Path());
@@ -427,7 +428,6 @@ void LiveUpdates::Apply(const OwnListing& listing)
 void LiveUpdates::ApplySubfolders(const OwnListing& listing)
 {
     const std::string& path = listing.job.path;
-    if (listing.error) return;  // what it holds is not known: its subfolders stay
     const std::unordered_set<std::string> present(listing.subfolders.begin(),
                                                   listing.subfolders.end());
     for (const std::string& name : listing.job.gone) {

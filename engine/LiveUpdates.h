@@ -16,6 +16,8 @@
 // - When the kernel dropped events (overflow) or a watched top's own watch ended, the folders
 //   concerned (the top, or every top when the kernel cannot say) are scanned again in the
 //   background; their records show them as being scanned meanwhile.
+// - A folder that can no longer be listed (made unreadable, gone under its parent's listing) is
+//   scanned again, so that it ends as a scan leaves it: marked, nothing below it counted.
 // - inotify watches within a budget: folders beyond it are not watched and are listed in
 //   Unwatched() (their totals follow only a Refresh).
 //
@@ -68,7 +70,7 @@ struct RelistJob {
 struct OwnListing {
     RelistJob job;
     FolderTotals own;  // its files, counted as a scan counts them, and its own entry's time
-    int error = 0;     // not 0: the folder could not be listed (errno), as a scan marks it
+    int error = 0;     // not 0: the folder could not be listed (errno); it is scanned again
     std::vector<std::string> subfolders;               // those a scan would enter
     std::vector<std::pair<std::string, int>> skipped;  // kept out by pattern number
     std::vector<FolderStatsRef> relinked;  // folders to list again (HardLinkLedger::Relisted)

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Live updates: after each kind of change the watched totals equal a fresh scan's, with either
-// watcher; overflows scan again; a small budget leaves folders unwatched and says which; a folder
-// is listed at most once per tick.
+// watcher; a folder made unreadable, swapped for a link, deleted whole or unmounted ends as a
+// scan leaves it; overflows scan again; a small budget leaves folders unwatched and says which; a
+// folder is listed at most once per tick.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,9 +15,11 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 
 #include "engine/LiveUpdates.h"
 #include "engine/StatisticsDocument.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ScanFixtures.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/WorkerGate.h"
@@ -96,6 +100,45 @@ void Append(const std::string& path, size_t bytes)
     std::ofstream(path, std::ios::app) << std::string(bytes, 'x');
 }
 
+// What differs between `doc` and a fresh scan of the tree (empty: nothing): every folder the
+// scan records, with its totals and its unreadable and skipped marks, and no other folder.
+std::string DifferencesFromFreshScan(const StatisticsDocument& doc, const TempTree& tree)
+{
+    StatisticsDocument fresh;
+    Configure(fresh);
+    fresh.StartScan(tree.Key()).Wait();
+    std::ostringstream out;
+    const auto marks = [](const FolderStats& r) {
+        return r.Marks() & (FOLDER_UNREADABLE | FOLDER_SKIPPED);
+    };
+    size_t recorded = 0;
+    fresh.Session()->m_folderStats.Visit([&](const std::string& key, const FolderStatsRef& r) {
+        ++recorded;
+        const FolderStatsRef live = doc.FindFolderStats(key);
+        if (!live) {
+            out << key << ": no record\n";
+            return;
+        }
+        if (SumsOf(live->total.Snapshot()) != SumsOf(r->total.Snapshot()) ||
+            SumsOf(live->own.Snapshot()) != SumsOf(r->own.Snapshot()))
+            out << key << ": " << SumsOf(live->total.Snapshot()) << " for "
+                << SumsOf(r->total.Snapshot()) << "\n";
+        if (marks(*live) != marks(*r)) out << key << ": marks " << marks(*live) << "\n";
+    });
+    // Records let go of (below a folder removed or scanned again) are not in the tree.
+    const auto stands = [](const FolderStats* at) {
+        for (; at; at = at->Parent().get())
+            if (at->IsDetached()) return false;
+        return true;
+    };
+    size_t below = 0;
+    doc.Session()->m_folderStats.Visit([&](const std::string& key, const FolderStatsRef& r) {
+        if (key.starts_with(tree.Key()) && stands(r.get())) ++below;
+    });
+    if (below != recorded) out << below << " folders recorded for " << recorded << "\n";
+    return out.str();
+}
+
 // Every folder a fresh scan of the tree records has the same totals in `doc` (only the top
 // when `topOnly`: a file with several links may count at another of its names).
 void ExpectSameAsFreshScan(const StatisticsDocument& doc, const TempTree& tree, bool topOnly)
@@ -115,11 +158,13 @@ void ExpectSameAsFreshScan(const StatisticsDocument& doc, const TempTree& tree, 
     EXPECT_GT(compared, 0u);
 }
 
-// The small tree, scanned and watched.
+// The small tree, scanned and watched; `prepare` runs on the empty tree first.
 struct WatchedTree {
-    explicit WatchedTree(LiveUpdates::WatcherFactory makeWatcher)
+    explicit WatchedTree(LiveUpdates::WatcherFactory makeWatcher,
+                         const std::function<void(TempTree&)>& prepare = {})
         : live(doc, std::move(makeWatcher), nullptr)
     {
+        if (prepare) prepare(tree);
         MakeTree(tree);
         Configure(doc);
         doc.StartScan(tree.Key()).Wait();
@@ -207,6 +252,83 @@ INSTANTIATE_TEST_SUITE_P(Changes, LiveChangeTest,
                                                     : "Inotify") +
                                     std::get<1>(info.param).name;
                          });
+
+// What can happen to a watched folder besides its entries changing. Each runs in a child: as
+// nobody where permissions must bite (they do not bite root), in a mount namespace of its own
+// where a file system is mounted.
+struct Fault {
+    const char* name;
+    // In the child, before the tree is made: the reason to skip, or empty.
+    std::function<std::string()> enter;
+    std::function<void(TempTree&)> prepare;  // on the empty tree
+    std::function<void(TempTree& tree, TempTree& outside)> apply;
+    std::function<void(TempTree&)> restore;  // so that the tree can be removed
+};
+
+std::string AsNobody()
+{
+    return geteuid() == 0 && !BecomeNobody() ? "cannot become nobody" : "";
+}
+
+const Fault kFaults[] = {
+    {"MadeUnreadable",
+     AsNobody,
+     {},
+     [](TempTree& t, TempTree&) { ASSERT_EQ(chmod((t / "a/b").c_str(), 0), 0); },
+     [](TempTree& t) { chmod((t / "a/b").c_str(), 0755); }},
+    {"SwappedForALink",
+     {},
+     {},
+     [](TempTree& t, TempTree& out) {
+         ASSERT_EQ(std::rename((t / "a/b").c_str(), (out / "b").c_str()), 0);
+         t.Symlink("a/b", out / "b");
+         t.Symlink("c/up", t.Key());  // a loop, were links followed
+     },
+     {}},
+    {"DeletedWhole", {}, {}, [](TempTree& t, TempTree&) { t.Remove(""); }, {}},
+    {"Unmounted",
+     [] {
+         return geteuid() != 0 || !EnterPrivateMountNamespace() ? "mounting needs root and a "
+                                                                  "mount namespace"
+                                                                : "";
+     },
+     [](TempTree& t) { mount("none", t.Key().c_str(), "tmpfs", 0, nullptr); },
+     [](TempTree& t, TempTree&) { ASSERT_EQ(umount2(t.Key().c_str(), MNT_DETACH), 0); },
+     {}},
+};
+
+void PrintTo(const Fault& fault, std::ostream* os)
+{
+    *os << fault.name;
+}
+
+class LiveFaultTest : public ::testing::TestWithParam<Fault> {};
+
+// The tree after the fault is what a fresh scan finds (for a tree deleted whole, what Refresh
+// leaves: its top scanned again).
+TEST_P(LiveFaultTest, LeavesTheTreeAsAScanWould)
+{
+    const Fault& fault = GetParam();
+    const std::optional<std::string> result = RunInChild([&]() -> std::string {
+        if (fault.enter)
+            if (std::string why = fault.enter(); !why.empty()) return "skip: " + why;
+        TempTree outside;
+        WatchedTree watched([] { return MakeInotifyWatcher(); }, fault.prepare);
+        auto& [tree, doc, live] = watched;
+        if (!live.Watching() || !live.Unwatched().empty()) return "not watched";
+        fault.apply(tree, outside);
+        live.TickUntilQuiet();
+        std::string differences = DifferencesFromFreshScan(doc, tree);
+        if (fault.restore) fault.restore(tree);
+        return differences;
+    });
+    ASSERT_TRUE(result) << "the child crashed";
+    if (result->starts_with("skip: ")) GTEST_SKIP() << result->substr(6);
+    EXPECT_EQ(*result, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LiveFaultTest, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Deleting through the program corrects the totals at once; the kernel's word of the same
 // deletion must not take it off a second time.
