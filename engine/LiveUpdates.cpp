@@ -281,6 +281,7 @@ void LiveUpdates::StopWatching()
     m_watchers.clear();
     m_unwatched.clear();
     m_marked.clear();
+    m_listedAt.clear();
 }
 
 std::string LiveUpdates::Mechanism() const
@@ -362,16 +363,32 @@ void LiveUpdates::ScanAgain(const std::string& path)
     if (handle.IsValid()) m_scans.push_back({path, before, std::move(handle)});
 }
 
+bool LiveUpdates::ListingDue(const std::string& path, const FolderStats& record)
+{
+    const uint64_t files = record.own.Snapshot().files;
+    const uint64_t every = (files + m_filesPerTick - 1) / std::max<uint32_t>(m_filesPerTick, 1);
+    if (every <= 1) {
+        m_listedAt.erase(path);
+        return true;
+    }
+    const auto [at, first] = m_listedAt.try_emplace(path, m_ticks);
+    if (first) return true;
+    if (m_ticks - at->second < every) return false;
+    at->second = m_ticks;
+    return true;
+}
+
 std::vector<RelistJob> LiveUpdates::TakeDue(size_t limit)
 {
+    ++m_ticks;
     std::vector<RelistJob> jobs;
     for (auto it = m_marked.begin(); it != m_marked.end() && jobs.size() < limit;) {
         const std::string& path = it->first;
         const bool scanning = UnderPendingScan(path);
         const Top* top = TopOf(path);
         FolderStatsRef record = m_doc.FindFolderStats(path);
-        if (scanning && top && record) {
-            ++it;  // listed once the scan that fills it has ended
+        if (top && record && (scanning || !ListingDue(path, *record))) {
+            ++it;  // listed once the scan that fills it has ended, or at a later tick
             continue;
         }
         if (top && record) {
@@ -475,6 +492,7 @@ bool LiveUpdates::DropFolder(const std::string& path)
         return true;
     });
     std::erase_if(m_wanted, [&](const std::string& w) { return IsBelowOrAt(w, path); });
+    std::erase_if(m_listedAt, [&](const auto& listed) { return IsBelowOrAt(listed.first, path); });
     if (!counted) return m_doc.RemoveFolderAndCorrect(path);
     if (!m_doc.RemoveFolderStats(path)) return false;
     FolderTotals delta = ChangeBetween(*counted, FolderTotals());

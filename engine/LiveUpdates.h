@@ -12,7 +12,8 @@
 //   ancestors once that scan has ended; one that goes (deleted, moved out, renamed) leaves with
 //   its record and its totals. A folder renamed within the tree is both.
 // - Events are coalesced: a folder is listed again at most once per tick, whatever the number
-//   of events that named it.
+//   of events that named it, and one whose listing is large less often: at most once per
+//   ceil(files / m_filesPerTick) ticks (each TakeDue is a tick).
 // - When the kernel dropped events (overflow) or a watched top's own watch ended, the folders
 //   concerned (the top, or every top when the kernel cannot say) are scanned again in the
 //   background; their records show them as being scanned meanwhile.
@@ -135,6 +136,8 @@ public:
     // path as it is listed (on the listing thread).
     void Deliver(const FolderChange& change);
     std::function<void(const std::string& path)> m_listed;
+    // Own files a folder may hold and still be listed at every tick (a seam for tests).
+    uint32_t m_filesPerTick = 10000;
 
 private:
     struct Top {
@@ -166,6 +169,8 @@ private:
     // had no record.
     bool DropFolder(const std::string& path);
     bool UnderPendingScan(const std::string& path) const;
+    // False for a large folder listed too recently; notes the listing of one that is due.
+    bool ListingDue(const std::string& path, const FolderStats& record);
     void ApplySubfolders(const OwnListing& listing);
 
     StatisticsDocument& m_doc;
@@ -177,4 +182,7 @@ private:
     std::map<std::string, Marks> m_marked;
     std::vector<PendingScan> m_scans;
     std::set<std::string> m_wanted;  // scans waiting for related ones to be counted
+    uint64_t m_ticks = 0;            // TakeDue calls
+    // Folders too large to list at every tick: the tick each was last listed at.
+    std::map<std::string, uint64_t> m_listedAt;
 };

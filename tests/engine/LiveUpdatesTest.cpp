@@ -471,4 +471,22 @@ TEST(LiveUpdatesTest, AFolderIsListedOncePerTickWhateverItsEvents)
     ExpectSameAsFreshScan(doc, tree, false);
 }
 
+// A folder whose listing is large is listed less often: here with two files and one allowed
+// per tick, at most every second tick.
+TEST(LiveUpdatesTest, ALargeFolderIsListedLessOften)
+{
+    WatchedTree watched([] { return MakeInotifyWatcher(); });
+    auto& [tree, doc, live] = watched;
+    live.m_filesPerTick = 1;
+    std::map<std::string, int> listed;
+    live.m_listed = [&](const std::string& path) { ++listed[path]; };
+
+    for (int tick = 0; tick < 3; ++tick) {
+        Append(tree / "a/f1", 10);
+        live.Tick();
+    }
+    EXPECT_EQ(listed, (std::map<std::string, int>{{tree / "a/", 2}}));
+    ExpectSameAsFreshScan(doc, tree, false);
+}
+
 }  // namespace
