@@ -191,8 +191,9 @@ WatchOutcome FanotifyWatcher::Watch(const std::string& folder)
         close(dirFd);
     }
     // A top inside another makes it redundant.
-    std::erase_if(m_tops, [&](const std::string& top) { return IsBelowOrAt(top, folder); });
+    UnwatchBelow(folder);
     m_tops.push_back(folder);
+    m_topIds[folder] = IdOf(folder);
     return WatchOutcome::Watched;
 }
 
@@ -201,6 +202,29 @@ void FanotifyWatcher::UnwatchBelow(const std::string& folder)
     // The marks stay (another top may share the file system); events outside the tops are
     // dropped as they come.
     std::erase_if(m_tops, [&](const std::string& top) { return IsBelowOrAt(top, folder); });
+    std::erase_if(m_topIds, [&](const auto& top) { return IsBelowOrAt(top.first, folder); });
+}
+
+std::pair<dev_t, ino_t> FanotifyWatcher::IdOf(const std::string& folder)
+{
+    // Without its last "/": a link standing there now is not followed.
+    const std::string path = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {0, 0};
+    return {st.st_dev, st.st_ino};
+}
+
+void FanotifyWatcher::LoseTopsGone(const std::function<void(const FolderChange&)>& deliver)
+{
+    std::vector<std::string> lost;
+    for (const std::string& top : m_tops) {
+        const auto id = m_topIds.find(top);
+        if (id == m_topIds.end() || IdOf(top) != id->second) lost.push_back(top);
+    }
+    for (const std::string& top : lost) {
+        UnwatchBelow(top);
+        deliver({FolderChange::Kind::Lost, top, {}, {}});
+    }
 }
 
 const std::string* FanotifyWatcher::TopOf(const std::string& path) const
@@ -243,7 +267,7 @@ void FanotifyWatcher::Drain(const std::function<void(const FolderChange&)>& deli
     constexpr size_t kHandle = kFsid + sizeof(__kernel_fsid_t);
     for (;;) {
         const ssize_t n = read(m_fd, buffer, sizeof buffer);
-        if (n <= 0) return;
+        if (n <= 0) break;
         const size_t length = static_cast<size_t>(n);
         for (size_t at = 0; at + sizeof(fanotify_event_metadata) <= length;) {
             fanotify_event_metadata event;
@@ -291,6 +315,7 @@ void FanotifyWatcher::Drain(const std::function<void(const FolderChange&)>& deli
             deliver({FolderChange::Kind::Changed, folder, std::move(gone), std::move(arrived)});
         }
     }
+    LoseTopsGone(deliver);
 }
 
 std::unique_ptr<ChangeWatcher> MakeFanotifyWatcher()

@@ -16,10 +16,13 @@
 // changed (an entry created, deleted, moved in or out, written, its attributes changed);
 // Overflow says the kernel dropped events (path: the watched top whose events may be lost,
 // empty when the kernel cannot say which); Lost says a folder's watch ended under it (the folder
-// was deleted, moved away or its file system unmounted).
+// was deleted, moved away or its file system unmounted; fanotify: a top gone, replaced or
+// unmounted, seen at the next Drain).
 //
 // Threading: one thread at a time per watcher (the owner's); Descriptor() may be polled from
 // any thread.
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -120,10 +123,16 @@ private:
     // The folder's key from an event's file system id and folder handle (as the event holds
     // them, one after the other), or empty when it cannot be opened again (gone meanwhile).
     std::string FolderOfHandle(const std::string& fsidAndHandle);
+    // The device and inode of the folder at `folder` ({0, 0}: none there).
+    static std::pair<dev_t, ino_t> IdOf(const std::string& folder);
+    // A mark says nothing when a top itself goes (deleted whole, its file system unmounted,
+    // another folder or a link put in its place): each drain looks, and such a top is Lost.
+    void LoseTopsGone(const std::function<void(const FolderChange&)>& deliver);
 
     int m_fd;
     std::vector<std::string> m_tops;
-    std::vector<Marked> m_marks;  // one per file system
+    std::unordered_map<std::string, std::pair<dev_t, ino_t>> m_topIds;  // when watching began
+    std::vector<Marked> m_marks;                                        // one per file system
 };
 // Null when the kernel or the process's rights refuse fanotify's filesystem marks with folder
 // handles (the caller then watches with inotify).

@@ -33,6 +33,26 @@ std::unique_ptr<ChangeWatcher> MakeWatcher(Mechanism m)
     return m == Mechanism::Fanotify ? MakeFanotifyWatcher() : MakeInotifyWatcher();
 }
 
+// Why fanotify cannot be tested here (empty: it can).
+std::string FanotifyRefusal(const std::string& folder)
+{
+    auto probe = MakeFanotifyWatcher();
+    return probe && probe->Watch(folder) == WatchOutcome::Watched
+               ? ""
+               : "the kernel refuses a fanotify filesystem mark here";
+}
+
+// A test's name from its (mechanism, case) parameter.
+struct CaseName {
+    template <class Info>
+    std::string operator()(const Info& info) const
+    {
+        return std::string(std::get<0>(info.param) == Mechanism::Fanotify ? "Fanotify"
+                                                                          : "Inotify") +
+               std::get<1>(info.param).name;
+    }
+};
+
 // A watcher the kernel never tells anything: what it misses only an overflow can put right.
 class DeafWatcher final : public ChangeWatcher {
 public:
@@ -221,11 +241,8 @@ TEST_P(LiveChangeTest, TotalsEqualFreshScanAfterChange)
 {
     const auto& [mechanism, change] = GetParam();
     TempTree outside;
-    if (mechanism == Mechanism::Fanotify) {
-        auto probe = MakeFanotifyWatcher();
-        if (!probe || probe->Watch(outside.Key()) != WatchOutcome::Watched)
-            GTEST_SKIP() << "the kernel refuses a fanotify filesystem mark here";
-    }
+    if (mechanism == Mechanism::Fanotify)
+        if (std::string why = FanotifyRefusal(outside.Key()); !why.empty()) GTEST_SKIP() << why;
     WatchedTree watched([&] { return MakeWatcher(mechanism); });
     auto& [tree, doc, live] = watched;
     ASSERT_TRUE(live.Watching());
@@ -246,12 +263,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, LiveChangeTest,
                          ::testing::Combine(::testing::Values(Mechanism::Inotify,
                                                               Mechanism::Fanotify),
                                             ::testing::ValuesIn(kChanges)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) == Mechanism::Fanotify
-                                                    ? "Fanotify"
-                                                    : "Inotify") +
-                                    std::get<1>(info.param).name;
-                         });
+                         CaseName());
 
 // What can happen to a watched folder besides its entries changing. Each runs in a child: as
 // nobody where permissions must bite (they do not bite root), in a mount namespace of its own
@@ -302,18 +314,21 @@ void PrintTo(const Fault& fault, std::ostream* os)
     *os << fault.name;
 }
 
-class LiveFaultTest : public ::testing::TestWithParam<Fault> {};
+class LiveFaultTest : public ::testing::TestWithParam<std::tuple<Mechanism, Fault>> {};
 
 // The tree after the fault is what a fresh scan finds (for a tree deleted whole, what Refresh
 // leaves: its top scanned again).
 TEST_P(LiveFaultTest, LeavesTheTreeAsAScanWould)
 {
-    const Fault& fault = GetParam();
+    const auto& [mechanism, fault] = GetParam();
     const std::optional<std::string> result = RunInChild([&]() -> std::string {
         if (fault.enter)
             if (std::string why = fault.enter(); !why.empty()) return "skip: " + why;
         TempTree outside;
-        WatchedTree watched([] { return MakeInotifyWatcher(); }, fault.prepare);
+        if (mechanism == Mechanism::Fanotify)
+            if (std::string why = FanotifyRefusal(outside.Key()); !why.empty())
+                return "skip: " + why;
+        WatchedTree watched([&] { return MakeWatcher(mechanism); }, fault.prepare);
         auto& [tree, doc, live] = watched;
         if (!live.Watching() || !live.Unwatched().empty()) return "not watched";
         fault.apply(tree, outside);
@@ -327,8 +342,11 @@ TEST_P(LiveFaultTest, LeavesTheTreeAsAScanWould)
     EXPECT_EQ(*result, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, LiveFaultTest, ::testing::ValuesIn(kFaults),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, LiveFaultTest,
+                         ::testing::Combine(::testing::Values(Mechanism::Inotify,
+                                                              Mechanism::Fanotify),
+                                            ::testing::ValuesIn(kFaults)),
+                         CaseName());
 
 // Deleting through the program corrects the totals at once; the kernel's word of the same
 // deletion must not take it off a second time.
