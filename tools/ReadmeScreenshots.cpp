@@ -363,8 +363,13 @@ int main(int argc, char** argv)
     frame.Router().Execute(Cmd::ID_SHOW_FILE_COUNT);
     frame.Router().Execute(Cmd::ID_SHOW_LATEST_FILE_DATE);
     frame.Router().Execute(Cmd::ID_SHOW_GROWTH);
-    // As a user would drag them: names readable, the file counts beside the sizes.
-    frame.Splitter()->setSizes({235, 350, 160, 225, 310});
+    // As a user would drag them: names readable, the file counts beside the sizes. Dragged widths
+    // are the columns' ideals, kept when the treemap's dock later resizes the splitter.
+    const int widths[] = {235, 350, 160, 225, 310};
+    for (int column = 0; column < frame.Splitter()->GetColumnCount(); ++column)
+        frame.Splitter()->SetColumnInfo(column, widths[column],
+                                        frame.Splitter()->MinimumWidth(column));
+    frame.Splitter()->RecalcLayout();
 
     ScanHold hold;
     hold.Arm({root + "Pictures/Holidays 2024/Mountains/", root + "Videos/Holidays/Camera/"});
