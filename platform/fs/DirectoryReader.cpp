@@ -35,6 +35,7 @@ bool DirectoryReader::Next(DirectoryEntry& entry)
     m_offset += d->d_reclen;
     entry.name = d->d_name;
     entry.type = d->d_type;
+    entry.inode = d->d_ino;
     return true;
 }
 

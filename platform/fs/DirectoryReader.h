@@ -14,6 +14,7 @@
 struct DirectoryEntry {
     const char* name;  // NUL-terminated, the bytes the file system gave
     unsigned char type;  // DT_* from the listing (DT_UNKNOWN on some file systems)
+    uint64_t inode = 0;  // d_ino: the folder's own on most file systems, not a mount's top
 };
 
 class DirectoryReader {

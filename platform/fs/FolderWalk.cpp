@@ -545,6 +545,9 @@ int FolderWalk::OpenTop(WalkFolder* top)
         m_mounts.emplace(m_topPath, fd, m_policy.crossMounts);
         top->mount = m_mounts->TopMount();
         kernel = fd >= 0 && OnKernelFileSystem(fd, st.st_dev);
+        m_topDevice = top->device;
+        m_topMount = top->mount;
+        m_listingIdentifies = m_policy.foldersOnly && fd >= 0 && ListingIdentifies(fd);
     } catch (const std::bad_alloc&) {
         if (fd >= 0) m_fds.Close(fd);
         throw;
@@ -555,6 +558,16 @@ int FolderWalk::OpenTop(WalkFolder* top)
         return kNotEntered;
     }
     return fd;
+}
+
+// File systems whose listing gives each folder's own inode and whose device is one per mount.
+bool FolderWalk::ListingIdentifies(int fd)
+{
+    constexpr long kExt = 0xEF53, kXfs = 0x58465342, kTmpfs = 0x01021994;
+    struct statfs fs {};
+    if (fstatfs(fd, &fs) != 0) return false;
+    const long type = static_cast<long>(fs.f_type);
+    return type == kExt || type == kXfs || type == kTmpfs;
 }
 
 bool FolderWalk::OnKernelFileSystem(int fd, dev_t device) const
@@ -653,11 +666,33 @@ bool FolderWalk::PassedOver(const DirectoryEntry& entry) const
     return entry.name[0] == '.' && !m_policy.includeDotFolders;
 }
 
+// A walk of folders only takes a subfolder's identity from the listing where it is the
+// subfolder's own: on the top's mount, of a file system whose inodes the listing gives as they
+// are and whose device is the same throughout (not btrfs's subvolumes), and for a name no mount
+// point below the top had when the walk began. (A folder mounted on since is entered as a
+// folder of its parent's mount; a bind mount of an ancestor there is still found one level down.)
+bool FolderWalk::IdentifiedByListing(const WalkFolder* folder, const DirectoryEntry& entry) const
+{
+    return m_listingIdentifies && entry.type == DT_DIR && folder->device == m_topDevice &&
+           folder->mount == m_topMount && !m_mounts->MayBeMountPoint(entry.name);
+}
+
 // False when the folder turns out not searchable: nothing in it can be counted.
 bool FolderWalk::Examine(WalkFolder* folder, const DirectoryEntry& entry, Scratch& scratch)
 {
     struct stat st;
     uint64_t mount;
+    if (IdentifiedByListing(folder, entry)) {
+        // Its own status would be a look-up by name per subfolder: a third of a walk of
+        // folders only. The listing's inode and the parent's device and mount are its own.
+        st = {};
+        st.st_mode = S_IFDIR;
+        st.st_dev = folder->device;
+        st.st_ino = static_cast<ino_t>(entry.inode);
+        st.st_nlink = 0;  // unknown: not walked as one without subfolders
+        AddSubfolder(folder, entry.name, st, folder->mount, scratch);
+        return true;
+    }
     if (StatEntryAt(folder->fd, entry.name, entry.type, st, mount) != 0) {
         if (errno != EACCES) return true;  // gone meanwhile
         NoteUnreadable(folder, EACCES);

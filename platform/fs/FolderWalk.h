@@ -181,7 +181,9 @@ struct WalkPolicy {
     // A top on a kernel pseudo file system is listed too (its subfolders never are entered).
     bool listKernelTop = false;
     // Subfolders only: the visitor's File is never called, and an entry the listing says is no
-    // folder is not even examined.
+    // folder is not even examined; on the top's mount of ext4, XFS or tmpfs, a subfolder whose
+    // name is no mount point's below the top is known by the listing alone (its inode, its
+    // parent's device and mount, its link count 0: unknown), without a status of its own.
     bool foldersOnly = false;
     // Only the top is listed: each subfolder the walk would enter is reported as Skipped with
     // the pattern kTopOnly instead (those a pattern matches keep their pattern's number).
@@ -250,6 +252,8 @@ private:
     void DropUnopened(WalkFolder* folder);
     int OpenTop(WalkFolder* top);
     bool OnKernelFileSystem(int fd, dev_t device) const;
+    static bool ListingIdentifies(int fd);
+    bool IdentifiedByListing(const WalkFolder* folder, const DirectoryEntry& entry) const;
     void NoteUnreadable(WalkFolder* folder, int error);
     void NoteShortOfMemory() { m_ranShort.store(true, std::memory_order_relaxed); }
     void List(WalkFolder* folder, Scratch& scratch);
@@ -268,6 +272,11 @@ private:
     std::string m_topPath;
     static constexpr int kNotEntered = -2;    // Open's answer for a folder it leaves alone
     std::optional<MountBoundaries> m_mounts;  // made when the top is open
+    // Set when the top is open: its device and mount, and whether a walk of folders only
+    // identifies subfolders on them by the listing (IdentifiedByListing).
+    dev_t m_topDevice = 0;
+    uint64_t m_topMount = 0;
+    bool m_listingIdentifies = false;
 
     static constexpr auto kMaxDescriptorWait = std::chrono::seconds(60);
     WalkDescriptors m_fds;                  // every folder the walk opens

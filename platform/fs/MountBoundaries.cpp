@@ -94,6 +94,7 @@ MountBoundaries::MountBoundaries(const std::string& top, int topFd, bool cross,
     char real[PATH_MAX];
     m_topReal = realpath(m_top.c_str(), real) ? std::string(real) : m_top;
     const std::vector<MountInfoEntry> mounts = ReadMountInfo(table);
+    m_tableRead = true;
     const MountInfoEntry* topEntry = nullptr;
     for (const MountInfoEntry& m : mounts)
         if (m_haveIds ? m.id == m_topMount
@@ -107,11 +108,11 @@ MountBoundaries::MountBoundaries(const std::string& top, int topFd, bool cross,
     for (const MountInfoEntry& m : mounts) {
         const std::string point = WithoutFinalSlash(m.mountPoint);
         if (!IsBelow(point, m_topReal)) continue;
+        m_mountNames.insert(point.substr(point.rfind('/') + 1));
         if (!m_haveIds) {
             const std::string walkPath =
                 Join(m_top, point.substr(m_topReal == "/" ? 0 : m_topReal.size()));
             m_mountPoints[walkPath] = m.id;
-            m_mountNames.insert(point.substr(point.rfind('/') + 1));
         }
         if (!m_cross) continue;
         // A mount shows a folder the walk reaches anyway when the same folder is below the top

@@ -69,6 +69,13 @@ public:
     // its parent's (see the file's comment). Entering it is remembered.
     bool Enters(uint64_t mount, uint64_t device, uint64_t inode);
 
+    // False only for a name that no mount point below the top had as its last name when the
+    // walk began (known when the mount table was read: crossing, or without mount ids).
+    bool MayBeMountPoint(const char* name) const
+    {
+        return !m_tableRead || m_mountNames.count(name) != 0;
+    }
+
     // True for a device of the kernel's pseudo file systems (known when crossing mounts).
     bool OnKernelDevice(uint64_t device) const { return m_kernelDevices.count(device) != 0; }
 
@@ -76,12 +83,13 @@ private:
     uint64_t MountAtPath(const std::string& path, uint64_t parentMount) const;
 
     bool m_cross;
+    bool m_tableRead = false;
     bool m_haveIds = false;
     uint64_t m_topMount = 0;
     std::string m_top;      // as the walk names it
     std::string m_topReal;  // as the mount table names it
     // Without mount ids: the mount points below the top (as the walk would name them) and their
-    // mounts, and their last names, looked at first.
+    // mounts. Their last names (also with ids), looked at first.
     std::unordered_map<std::string, uint64_t> m_mountPoints;
     std::unordered_set<std::string> m_mountNames;
     std::unordered_set<uint64_t> m_kernelDevices;  // when crossing
