@@ -79,6 +79,10 @@ public:
                    size_t first, size_t last, int y0, int h, int insetPercent) override;
     void DrawBar(QPainter& painter, CInt64 value, int span, const QRect& barRow) const;
     void DrawExcludedMark(QPainter& painter, const QRect& barRow) const;
+    // True when the row's folder changed at the latest live tick: its bar gets a thin outline
+    // in the highlight colour until the next tick (on screen only).
+    bool IsOutlined(const RowSource& rows, size_t row) const;
+    bool IsOutlined(size_t row) const;
 
     // The bar's rectangle of a row, in this pane's coordinates, as hit testing sees it.
     void GetBarRect(const TreeRowPane& pane, size_t row, CInt64 sum, QRect& rect) const;
@@ -131,9 +135,12 @@ private:
         int span;   // the bar span W
         int inset;  // pixels taken off the top and bottom of each row before its bar
         const BarBrushes* brushes;
+        bool outlines;  // on screen while some folder changed live
     };
     bool DrawRow(QPainter& painter, const RowSource& rows, size_t index, const QRect& row,
                  const QRect& clip, const RowGeometry& geometry);
+    void DrawChangeOutline(QPainter& painter, const RowStats& stats, int span,
+                           const QRect& barRow) const;
     void DrawBars(QPainter& painter, const RowStats& stats, const RowGeometry& geometry,
                   const QRect& barRow) const;
     // Where the tree's viewport y = 0 lies in this pane: tree rows are read there and drawn here.

@@ -100,8 +100,10 @@ void CChartView::DrawChart(QPainter& painter, const RowSource& rows, const QRect
     const int inset = insetPercent * h / 100;
     QRect row(area.x(), y0, area.width(), h);
     const size_t count = rows.ListedRowCount();
+    const ChartDocument* doc = GetDoc();
+    const bool outlines = m_paintClip.isValid() && doc && doc->AnyChangedLive();
     for (size_t index = first; index < count; ++index) {
-        if (!DrawRow(painter, rows, index, row, clip, {span, inset, &brushes})) break;
+        if (!DrawRow(painter, rows, index, row, clip, {span, inset, &brushes, outlines})) break;
         if (index == last) break;
         row.translate(0, h);
     }
@@ -132,7 +134,43 @@ bool CChartView::DrawRow(QPainter& painter, const RowSource& rows, size_t index,
         DrawExcludedMark(painter, barRow);
     else
         DrawBars(painter, stats, geometry, barRow);
+    if (geometry.outlines && !stats.excluded && IsOutlined(rows, index))
+        DrawChangeOutline(painter, stats, geometry.span, barRow);
     return true;
+}
+
+bool CChartView::IsOutlined(const RowSource& rows, size_t row) const
+{
+    const ChartDocument* doc = GetDoc();
+    if (!doc || !doc->AnyChangedLive() || row >= rows.ListedRowCount()) return false;
+    return !rows.IsFileRow(row) && doc->ChangedLive(rows.RowPath(row));
+}
+
+bool CChartView::IsOutlined(size_t row) const
+{
+    const TreeRowPane* pane = GetPane();
+    return pane && IsOutlined(pane->Rows(), row);
+}
+
+void CChartView::DrawChangeOutline(QPainter& painter, const RowStats& stats, int span,
+                                   const QRect& barRow) const
+{
+    // One pixel just outside the bar, in the highlight colour: it stands out from the bar's
+    // own outline in light and dark palettes alike, and goes at the next tick.
+    const int length = BarLength(stats.Sum(), m_maxScale, span);
+    if (length <= 0) return;
+    const int left = barRow.x() + m_labelWidth + 5;
+    const int top = barRow.y();
+    const int bottom = BottomOf(barRow);
+    if (bottom - top < 3) return;
+    QPen pen(palette().color(QPalette::Highlight));
+    pen.setWidth(1);
+    pen.setCosmetic(true);
+    painter.save();
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(left, top, length, bottom - top - 1));
+    painter.restore();
 }
 
 void CChartView::DrawBars(QPainter& painter, const RowStats& stats, const RowGeometry& geometry,

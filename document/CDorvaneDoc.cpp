@@ -67,6 +67,8 @@ const CommandTable<CDorvaneDoc>& CDorvaneDoc::Commands()
         T::OnUpdate(Cmd::ID_STOP_SCAN, &CDorvaneDoc::OnUpdateStopScan),
         T::On(Cmd::ID_VIEW_LIVE_UPDATES, &CDorvaneDoc::OnLiveUpdates),
         T::OnUpdate(Cmd::ID_VIEW_LIVE_UPDATES, &CDorvaneDoc::OnUpdateLiveUpdates),
+        T::On(Cmd::ID_VIEW_SHOW_LIVE_CHANGES, &CDorvaneDoc::OnShowLiveChanges),
+        T::OnUpdate(Cmd::ID_VIEW_SHOW_LIVE_CHANGES, &CDorvaneDoc::OnUpdateShowLiveChanges),
         T::On(Cmd::ID_SHOW_FILES, &CDorvaneDoc::OnShowFiles),
         T::OnUpdate(Cmd::ID_SHOW_FILES, &CDorvaneDoc::OnUpdateShowFiles),
     };

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "document/ChartDocument.h"
@@ -156,6 +157,12 @@ public:
     // Folders recorded below a watched one that are not watched (beyond the inotify budget).
     size_t UnwatchedCount() const { return m_live ? m_live->Unwatched().size() : 0; }
     void LiveTick();
+    // View > Show Live Changes (on by default, kept in the settings): the folders whose totals
+    // the listings of one tick changed stay marked until the next tick, for the size chart.
+    bool ShowLiveChangesOn() const { return m_showLiveChanges; }
+    void SetShowLiveChanges(bool on);
+    bool ChangedLive(std::string_view path) const override { return m_changedLive.contains(path); }
+    bool AnyChangedLive() const override { return !m_changedLive.empty(); }
     // Test seams: the watcher live updates use (fanotify or inotify when not set), and the
     // live updates themselves (null while nothing was watched).
     LiveUpdates::WatcherFactory m_makeWatcher;
@@ -226,6 +233,10 @@ private:
     void OnUpdateStopScan(CommandUpdate& update);
     void OnLiveUpdates();
     void OnUpdateLiveUpdates(CommandUpdate& update);
+    void OnShowLiveChanges();
+    void OnUpdateShowLiveChanges(CommandUpdate& update);
+    // Forgets the folders marked changed; repaints the size chart when there were some.
+    void ClearChangedLive();
     void WatchFinishedScan(const ScanOutcome& outcome);
     void ApplyListings(std::shared_ptr<std::vector<OwnListing>> listings, size_t from);
     void WatchFound(std::shared_ptr<const std::vector<std::string>> folders, size_t from);
@@ -235,6 +246,8 @@ private:
 
     bool m_liveUpdatesOn = true;
     bool m_liveListing = false;
+    bool m_showLiveChanges = true;
+    std::set<std::string, std::less<>> m_changedLive;  // at most kMaxChangedLive paths
     size_t m_liveSetups = 0;
     std::unique_ptr<LiveUpdates> m_live;
     std::unique_ptr<QObject> m_liveContext;  // queued listings die with it

@@ -7,6 +7,7 @@
 #include "engine/DocumentHost.h"
 #include "platform/threads/WorkerHandle.h"
 #include "platform/ui/CommandUpdate.h"
+#include "platform/ui/View.h"
 
 namespace {
 
@@ -17,6 +18,9 @@ constexpr size_t kListingsPerTick = 4096;
 constexpr size_t kListingsPerTurn = 64;
 // Folders given a watch per turn of the event loop: one system call each.
 constexpr size_t kWatchesPerTurn = 2048;
+// Folders marked changed at one tick at most: beyond them a busy tree would only cost look-ups
+// in every drawing for outlines nobody can follow.
+constexpr size_t kMaxChangedLive = 1000;
 
 }  // namespace
 
@@ -36,8 +40,32 @@ void CDorvaneDoc::OnUpdateLiveUpdates(CommandUpdate& update)
     update.SetCheck(m_liveUpdatesOn);
 }
 
+void CDorvaneDoc::SetShowLiveChanges(bool on)
+{
+    m_showLiveChanges = on;
+    if (!on) ClearChangedLive();
+}
+
+void CDorvaneDoc::OnShowLiveChanges()
+{
+    SetShowLiveChanges(!m_showLiveChanges);
+}
+
+void CDorvaneDoc::OnUpdateShowLiveChanges(CommandUpdate& update)
+{
+    update.SetCheck(m_showLiveChanges);
+}
+
+void CDorvaneDoc::ClearChangedLive()
+{
+    if (m_changedLive.empty()) return;
+    m_changedLive.clear();
+    if (View* chart = GetChartView()) chart->update();
+}
+
 void CDorvaneDoc::StopLiveUpdates()
 {
+    ClearChangedLive();
     m_liveContext.reset();  // listings still queued are dropped
     m_liveListing = false;
     m_liveSetups = 0;
@@ -95,6 +123,8 @@ std::shared_ptr<PostedCallsMailbox> CDorvaneDoc::LiveMailbox()
 
 void CDorvaneDoc::LiveTick()
 {
+    // What the previous tick's listings changed had its moment on screen.
+    ClearChangedLive();
     if (!m_live) return;
     m_live->Collect();
     m_live->FinishScans();
@@ -119,7 +149,18 @@ void CDorvaneDoc::ApplyListings(std::shared_ptr<std::vector<OwnListing>> listing
 {
     if (!m_live) return;
     const size_t end = std::min(listings->size(), from + kListingsPerTurn);
-    for (size_t i = from; i < end; ++i) m_live->Apply((*listings)[i]);
+    const size_t changedBefore = m_changedLive.size();
+    for (size_t i = from; i < end; ++i) {
+        const OwnListing& listing = (*listings)[i];
+        const FolderTotals before = listing.job.record->total.Snapshot();
+        m_live->Apply(listing);
+        if (m_showLiveChanges && m_changedLive.size() < kMaxChangedLive &&
+            !(listing.job.record->total.Snapshot() == before))
+            m_changedLive.insert(listing.job.path);
+    }
+    // Drawn now: the frame's next tick clears them before it redraws the statistics.
+    if (m_changedLive.size() != changedBefore)
+        if (View* chart = GetChartView()) chart->update();
     if (end < listings->size()) {
         LiveMailbox()->Post([this, listings, end] { ApplyListings(listings, end); });
         return;

@@ -39,6 +39,10 @@ public:
     // Where a row stands in its baseline: the row's own path unless the document says otherwise
     // (an imported scan's rows stand at the imported folder's paths).
     virtual std::string BaselinePath(std::string_view path) const { return std::string(path); }
+    // True when a live update changed the folder's totals at the latest tick (the size chart
+    // outlines its bar until the next one); AnyChangedLive spares the look-up when none did.
+    virtual bool ChangedLive(std::string_view) const { return false; }
+    virtual bool AnyChangedLive() const { return false; }
     // The machine and the desktop (a chart's context menu runs through them).
     virtual DesktopServices& Services() const = 0;
 

@@ -50,6 +50,7 @@ inline constexpr int ID_TREEMAP_BY_GROWTH = 32875;
 inline constexpr int ID_TREEMAP_CUSHION = 32876;
 inline constexpr int ID_TREEMAP_ORDERED = 32877;
 inline constexpr int ID_VIEW_LIVE_UPDATES = 32880;
+inline constexpr int ID_VIEW_SHOW_LIVE_CHANGES = 32881;
 
 inline constexpr int ID_RECENT_FOLDER_FIRST = 5000;
 inline constexpr int ID_RECENT_FOLDER_LAST = 5010;

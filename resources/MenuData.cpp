@@ -46,6 +46,7 @@ constexpr E kMainMenu[] = {
     Item(Cmd::ID_COMPARE_WITH, "Com&pare With..."),
     Item(Cmd::ID_VIEW_TREEMAP, "Show Tree&map"),
     Item(Cmd::ID_VIEW_LIVE_UPDATES, "Li&ve Updates", true),
+    Item(Cmd::ID_VIEW_SHOW_LIVE_CHANGES, "Show Live Ch&anges", true),
     Sep(),
     Popup("&Sort"),
     Item(Cmd::ID_SORT_NAME, "&Name"),

@@ -168,6 +168,7 @@ void CMainFrame::LoadScanOptions()
     // A pattern list edited by hand into something invalid is left out, not half taken.
     doc->SetSkipPatternText(profile.ReadString(kScanOptions, "Skipped Folders", ""));
     doc->SetLiveUpdates(profile.ReadInt(kScanOptions, "Live Updates", 1) != 0);
+    doc->SetShowLiveChanges(profile.ReadInt(kScanOptions, "Show Live Changes", 1) != 0);
 }
 
 void CMainFrame::SaveScanOptions(QSettings& key)
@@ -182,6 +183,7 @@ void CMainFrame::SaveScanOptions(QSettings& key)
     CRegistryProfile::PutInt(key, "Scan Threads", static_cast<int32_t>(doc->m_scanThreads));
     CRegistryProfile::PutString(key, "Skipped Folders", doc->SkipPatternText());
     CRegistryProfile::PutInt(key, "Live Updates", doc->LiveUpdatesOn() ? 1 : 0);
+    CRegistryProfile::PutInt(key, "Show Live Changes", doc->ShowLiveChangesOn() ? 1 : 0);
     key.endGroup();
 }
 

@@ -89,6 +89,7 @@ TEST_F(FrameTest, TheMenuIsMenu128)
         "  Com&pare With...",
         "  Show Tree&map",
         "  Li&ve Updates [x]",
+        "  Show Live Ch&anges [x]",
         "  -",
         "  &Sort",
         "    &Name",

@@ -2,7 +2,9 @@
 
 // Live updates in the window: a finished scan is watched and its totals follow the disk at the
 // frame's tick, the status bar says "Live", View > Live Updates turns it off and is kept in the
-// settings, and folders beyond the watch budget are marked and counted in the status bar.
+// settings, folders beyond the watch budget are marked and counted in the status bar, and a
+// folder a tick changed is outlined in the size chart until the next one (View > Show Live
+// Changes).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 
 #include "FakeDocumentDialogs.h"
 #include "ShellHarness.h"
+#include "charts/CChartView.h"
 #include "history/SnapshotTree.h"
 #include "platform/fs/ChangeWatcher.h"
 #include "resources/CommandIds.h"
@@ -35,6 +38,23 @@ protected:
             return !doc()->AnyScanRunning() && doc()->IsWatching() && !doc()->LiveWatchSetup();
         }));
         frame()->OnTimer();
+    }
+    // Ticks until the listings are applied and `done` holds; no tick follows the last one.
+    template <typename Done>
+    bool TickUntil(Done done)
+    {
+        return WaitFor([&] {
+            if (done() && !doc()->LiveListing()) return true;
+            frame()->OnTimer();
+            return false;
+        });
+    }
+    size_t RowOf(const std::string& path) const
+    {
+        const RowSource& rows = doc()->GetRowPane()->Rows();
+        for (size_t row = 0; row < rows.ListedRowCount(); ++row)
+            if (rows.RowPath(row) == path) return row;
+        return RowSource::kNoRow;
     }
     FolderTotals RootTotals() const
     {
@@ -125,6 +145,40 @@ TEST_F(LiveUpdatesWindowTest, FindingTheFoldersToWatchNeverHoldsTheEventLoop)
     EXPECT_TRUE(ran) << "the event loop waited for the folders to be found";
     ASSERT_TRUE(WaitFor([&] { return !doc()->LiveWatchSetup(); }));
     EXPECT_EQ(watcher->WatchCount(), 4u);  // the root, Alpha, Alpha/Inner, Beta
+}
+
+TEST_F(LiveUpdatesWindowTest, AFolderATickChangedIsOutlinedInTheChartUntilTheNext)
+{
+    frame()->ProgressTimer().stop();  // every tick is this test's own
+    doc()->m_makeWatcher = [] { return MakeInotifyWatcher(); };
+    ScanRootAndWatch();
+    EXPECT_TRUE(Checked(Cmd::ID_VIEW_SHOW_LIVE_CHANGES));  // on by default
+    auto* chart = dynamic_cast<CChartView*>(doc()->GetChartView());
+    ASSERT_NE(chart, nullptr);
+    const size_t beta = RowOf(fixture / "Beta/");
+    ASSERT_NE(beta, RowSource::kNoRow);
+    const auto betaFiles = [&] {
+        return doc()->FindFolderStats(fixture / "Beta/")->own.Snapshot().files;
+    };
+    const uint32_t before = betaFiles();
+    EXPECT_FALSE(chart->IsOutlined(beta));
+
+    fixture.DenseFile("Beta/log", 4000);
+    ASSERT_TRUE(TickUntil([&] { return betaFiles() == before + 1; }));
+    EXPECT_TRUE(chart->IsOutlined(beta));
+    chart->grab();       // drawn with the outline
+    frame()->OnTimer();  // nothing changed since
+    EXPECT_FALSE(chart->IsOutlined(beta));
+
+    // Off: a change is applied but never outlined, and the choice is kept.
+    ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_VIEW_SHOW_LIVE_CHANGES));
+    EXPECT_FALSE(Checked(Cmd::ID_VIEW_SHOW_LIVE_CHANGES));
+    fixture.DenseFile("Beta/more", 4000);
+    ASSERT_TRUE(TickUntil([&] { return betaFiles() == before + 2; }));
+    EXPECT_FALSE(chart->IsOutlined(beta));
+    Restart({"-Embedding"});
+    EXPECT_EQ(Stored("Scan Options", "Show Live Changes"), 0);
+    EXPECT_FALSE(Checked(Cmd::ID_VIEW_SHOW_LIVE_CHANGES));
 }
 
 }  // namespace
