@@ -65,7 +65,8 @@ void CDorvaneDoc::ClearChangedLive()
 
 void CDorvaneDoc::StopLiveUpdates()
 {
-    ClearChangedLive();
+    // Not through ClearChangedLive: the destructor calls this, when the views may be gone.
+    m_changedLive.clear();
     m_liveContext.reset();  // listings still queued are dropped
     m_liveListing = false;
     m_liveSetups = 0;
