@@ -302,6 +302,60 @@ bool LoadComparison(const ScanCommandLine& line, const std::string& folder, int6
     return true;
 }
 
+// --compare's baseline read on its own thread while the scan runs: the store is opened, listed
+// and read, and the columns' index built, in the scan's time instead of before it. Take() waits
+// for it; its messages go out there, from the caller's thread.
+class PendingComparison {
+public:
+    PendingComparison(const ScanCommandLine& line, std::string folder, int64_t beforeMs)
+        : m_line(line), m_folder(std::move(folder)), m_beforeMs(beforeMs)
+    {
+        if (line.compare.empty()) return;
+        try {
+            m_loader = std::thread([this] { Load(); });
+        } catch (const std::system_error&) {
+            Load();  // no thread to spare: read now, before the scan
+        }
+    }
+    PendingComparison(const PendingComparison&) = delete;
+    PendingComparison& operator=(const PendingComparison&) = delete;
+    ~PendingComparison()
+    {
+        if (m_loader.joinable()) m_loader.join();
+    }
+
+    // The columns (null without --compare); false, with the message on `err`, when there is no
+    // such baseline. Throws std::bad_alloc when the read ran out of memory.
+    bool Take(std::unique_ptr<ComparisonColumns>& comparison, std::ostream& err)
+    {
+        if (m_loader.joinable()) m_loader.join();
+        if (m_short) throw std::bad_alloc();
+        err << m_errors.str();
+        comparison = std::move(m_comparison);
+        return m_loaded;
+    }
+
+private:
+    void Load()
+    {
+        try {
+            m_loaded = LoadComparison(m_line, m_folder, m_beforeMs, m_comparison, m_errors);
+        } catch (const std::bad_alloc&) {
+            m_comparison.reset();
+            m_short = true;
+        }
+    }
+
+    const ScanCommandLine& m_line;
+    const std::string m_folder;
+    const int64_t m_beforeMs;
+    std::thread m_loader;
+    std::ostringstream m_errors;
+    std::unique_ptr<ComparisonColumns> m_comparison;
+    bool m_loaded = true;
+    bool m_short = false;
+};
+
 // --from-snapshot: the rows of a stored snapshot from `folder` (empty: its own folder) down.
 int WriteStoredRows(const ScanCommandLine& line, const std::string& folder, ScanStreams& streams)
 {
@@ -467,14 +521,12 @@ void ReportUnreadable(const StatisticsDocument& document, bool list, std::ostrea
 // Scans `scanKey` and writes what the command line asks for. Throws std::bad_alloc when the
 // program runs out of memory outside the scan's own threads (with no file left half-written).
 int ScanAndWrite(const std::string& key, const std::string& scanKey, const ScanCommandLine& line,
-                 const std::shared_ptr<SkipPatterns>& patterns, ComparisonColumns* comparison,
+                 const std::shared_ptr<SkipPatterns>& patterns, PendingComparison& pending,
                  ScanStreams& streams)
 {
     auto document = std::make_unique<StatisticsDocument>(std::make_shared<StderrHost>(streams.err));
     document->OnNewDocument();  // as the window's start does: a fresh session, stop flag clear
     ApplyOptions(*document, line);
-    if (comparison) comparison->CheckCounting(SettingsOfScan(*document, scanKey), streams.err);
-    if (comparison && line.owners) comparison->CheckOwners(key, streams.err);
     if (!patterns->Empty()) document->m_skipPatterns = patterns;
     ProgressLine progress(streams.err, streams.progress);
     std::optional<PendingSave> pendingSave;
@@ -494,6 +546,11 @@ int ScanAndWrite(const std::string& key, const std::string& scanKey, const ScanC
         SayOutOfMemory(line, streams.err);
         return 1;
     }
+    std::unique_ptr<ComparisonColumns> comparisonColumns;
+    if (!pending.Take(comparisonColumns, streams.err)) return 1;
+    ComparisonColumns* comparison = comparisonColumns.get();
+    if (comparison) comparison->CheckCounting(SettingsOfScan(*document, scanKey), streams.err);
+    if (comparison && line.owners) comparison->CheckOwners(key, streams.err);
     // The snapshot is saved while the rows are written: both only read the finished table.
     bool saved = true;
     bool saveShort = false;
@@ -582,13 +639,16 @@ int RunScanCommand(const std::vector<std::string>& args, ScanStreams streams)
         return 2;
     }
     const std::string scanKey = line.driveUsage ? MountRootOf(key) : key;
-    std::unique_ptr<ComparisonColumns> comparison;
-    if (!LoadComparison(line, key, CurrentTimeMs(), comparison, streams.err)) return 1;
+    PendingComparison comparison(line, key, CurrentTimeMs());
     RaiseOpenFileLimit();
     FitMallocToAddressCap();
-    if (line.ncdu) return WriteNcdu(key, line, patterns, streams);
+    if (line.ncdu) {
+        std::unique_ptr<ComparisonColumns> unused;
+        if (!comparison.Take(unused, streams.err)) return 1;
+        return WriteNcdu(key, line, patterns, streams);
+    }
     try {
-        return ScanAndWrite(key, scanKey, line, patterns, comparison.get(), streams);
+        return ScanAndWrite(key, scanKey, line, patterns, comparison, streams);
     } catch (const std::bad_alloc&) {
         SayOutOfMemory(line, streams.err);
         return 1;
