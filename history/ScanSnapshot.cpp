@@ -77,10 +77,12 @@ struct Collected {
 };
 
 // Every placed record of the table with its totals. Reading a hundred thousand records is
-// mostly waiting for memory, so big tables are read by several threads, a part each.
+// mostly waiting for memory, so big tables are read by several threads, a part each: on the
+// large tree 17 ms with 4, 15 with 8, 12.5 with 12 (of about 60 ms that --save adds after
+// the scan); 8 leaves cores to the rest of a loaded machine.
 std::vector<Collected> CollectRecords(const FolderStatsTable& table)
 {
-    constexpr size_t kThreads = 4;
+    constexpr size_t kThreads = 8;
     const size_t parts = FolderStatsTable::PartCount();
     const size_t count = table.Count();
     const size_t threads =
