@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -226,8 +228,9 @@ void WriteOutput(const StatisticsDocument& document, const std::string& key,
 }
 
 // Without a thread to spare (a cap on processes), the scan runs here, with no progress line.
+// `abandon`, asked at each update, stops the scan when it says the result is of no use.
 void Scan(StatisticsDocument& document, const std::string& key, ProgressLine& progress,
-          std::ostream& err)
+          std::ostream& err, const std::function<bool()>& abandon = {})
 {
     WorkerHandle scan = document.StartScan(key);
     if (!scan.IsValid()) {
@@ -236,8 +239,14 @@ void Scan(StatisticsDocument& document, const std::string& key, ProgressLine& pr
         return;
     }
     // At most ten updates a second.
-    while (!scan.WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(100)))
+    bool stopped = false;
+    while (!scan.WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(100))) {
+        if (!stopped && abandon && abandon()) {
+            document.StopScans();
+            stopped = true;
+        }
         progress.Show(document);
+    }
     progress.Erase();
 }
 
@@ -326,6 +335,9 @@ public:
 
     // The columns (null without --compare); false, with the message on `err`, when there is no
     // such baseline. Throws std::bad_alloc when the read ran out of memory.
+    // True once the read has ended without a baseline: the scan is then of no use.
+    bool Failed() const { return m_failed.load(std::memory_order_acquire); }
+
     bool Take(std::unique_ptr<ComparisonColumns>& comparison, std::ostream& err)
     {
         if (m_loader.joinable()) m_loader.join();
@@ -340,6 +352,7 @@ private:
     {
         try {
             m_loaded = LoadComparison(m_line, m_folder, m_beforeMs, m_comparison, m_errors);
+            if (!m_loaded) m_failed.store(true, std::memory_order_release);
         } catch (const std::bad_alloc&) {
             m_comparison.reset();
             m_short = true;
@@ -354,6 +367,7 @@ private:
     std::unique_ptr<ComparisonColumns> m_comparison;
     bool m_loaded = true;
     bool m_short = false;
+    std::atomic<bool> m_failed{false};
 };
 
 // --from-snapshot: the rows of a stored snapshot from `folder` (empty: its own folder) down.
@@ -532,7 +546,8 @@ int ScanAndWrite(const std::string& key, const std::string& scanKey, const ScanC
     std::optional<PendingSave> pendingSave;
     if (line.save) pendingSave.emplace(line);
     const auto started = std::chrono::steady_clock::now();
-    Scan(*document, scanKey, progress, streams.err);
+    // A baseline that cannot be read ends the command: the scan stops rather than runs on.
+    Scan(*document, scanKey, progress, streams.err, [&] { return pending.Failed(); });
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     ReportLoops(*document, streams.err);
     if (const uint64_t limit = document->Session()->m_descriptorsShort.load()) {
