@@ -188,6 +188,7 @@ void CMainFrame::HideScanPanes()
 
 void CMainFrame::ExitIfAsked()
 {
+    if (m_tickLog) m_tickLog->Ready();
     if (!m_tickLog || !m_tickLog->ExitWhenReady()) return;
     repaint();  // the final figures reach the screen before the window goes
     close();
