@@ -169,8 +169,9 @@ public:
     LiveUpdates* Live() const { return m_live.get(); }
     // True while listings are being made or applied.
     bool LiveListing() const { return m_liveListing; }
-    // True while the folders of a finished scan are being found (on a worker) or watched (a
-    // slice per turn of the event loop). Test seam: called on that worker first.
+    // True while the folders of a finished scan (the window's, or one live updates started)
+    // are being found (on a worker) or watched (a slice per turn of the event loop). Test seam:
+    // called on that worker first.
     bool LiveWatchSetup() const { return m_liveSetups > 0; }
     std::function<void()> m_beforeWatchSetup;
 
@@ -238,6 +239,8 @@ private:
     // Forgets the folders marked changed; repaints the size chart when there were some.
     void ClearChangedLive();
     void WatchFinishedScan(const ScanOutcome& outcome);
+    // Finds the folders recorded below `tops` on a worker and watches them a slice per turn.
+    void WatchInBackground(std::vector<std::string> tops);
     void ApplyListings(std::shared_ptr<std::vector<OwnListing>> listings, size_t from);
     void WatchFound(std::shared_ptr<const std::vector<std::string>> folders, size_t from);
     // Where live workers post: dropped with m_liveContext.

@@ -2,6 +2,8 @@
 
 // Live updates in the window: scans that end are watched; at each tick the folders that changed
 // are listed on a worker and the listings applied on this thread a few at a time.
+#include <chrono>
+
 #include "document/CDorvaneDoc.h"
 #include "document/PostedCalls.h"
 #include "engine/DocumentHost.h"
@@ -16,11 +18,20 @@ constexpr size_t kListingsPerTick = 4096;
 // Listings applied per turn of the event loop: each costs a few look-ups, so a turn stays far
 // below what a user notices.
 constexpr size_t kListingsPerTurn = 64;
-// Folders given a watch per turn of the event loop: one system call each.
+// Folders given a watch per turn of the event loop: one system call each, a step at a time.
 constexpr size_t kWatchesPerTurn = 2048;
 // Folders marked changed at one tick at most: beyond them a busy tree would only cost look-ups
 // in every drawing for outlines nobody can follow.
 constexpr size_t kMaxChangedLive = 1000;
+constexpr size_t kWatchesPerStep = 128;
+// A turn stops applying or watching once it has taken this long, whatever is left: on a loaded
+// machine or a slow disk the counts above alone would let a turn grow past what a user notices.
+constexpr std::chrono::milliseconds kTurnBudget{15};
+
+bool TurnBudgetLeft(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::steady_clock::now() - start < kTurnBudget;
+}
 
 }  // namespace
 
@@ -80,6 +91,9 @@ void CDorvaneDoc::WatchFinishedScan(const ScanOutcome& outcome)
     if (!m_live) {
         m_live = m_makeWatcher ? std::make_unique<LiveUpdates>(*this, m_makeWatcher)
                                : std::make_unique<LiveUpdates>(*this);
+        m_live->m_watchEnded = [this](std::vector<std::string> tops) {
+            WatchInBackground(std::move(tops));
+        };
     }
     LiveRules rules;
     rules.clusterSize = outcome.clusterSize;
@@ -88,16 +102,20 @@ void CDorvaneDoc::WatchFinishedScan(const ScanOutcome& outcome)
     rules.includeDotFolders = outcome.includeDotFolders;
     rules.crossMounts = m_crossMounts != 0;
     rules.skip = m_skipPatterns;
-    if (!m_live->BeginWatching(outcome.path, rules)) return;
+    if (m_live->BeginWatching(outcome.path, rules)) WatchInBackground({outcome.path});
+}
+
+void CDorvaneDoc::WatchInBackground(std::vector<std::string> tops)
+{
     // Finding the folders visits the whole table and makes a path per folder: a worker does
     // it, and they are watched here a slice per turn.
     const std::shared_ptr<PostedCallsMailbox> mailbox = LiveMailbox();
     ++m_liveSetups;
     WorkerHandle handle = StartWorker(
-        [this, mailbox, session = Session(), top = outcome.path, before = m_beforeWatchSetup] {
+        [this, mailbox, session = Session(), tops = std::move(tops), before = m_beforeWatchSetup] {
             if (before) before();
             auto folders = std::make_shared<const std::vector<std::string>>(
-                LiveUpdates::FoldersToWatch(session->m_folderStats, {top}));
+                LiveUpdates::FoldersToWatch(session->m_folderStats, tops));
             // `this` is used only on the user-interface thread, while the context lives.
             mailbox->Post([this, folders] { WatchFound(folders, 0); });
         });
@@ -107,8 +125,12 @@ void CDorvaneDoc::WatchFinishedScan(const ScanOutcome& outcome)
 void CDorvaneDoc::WatchFound(std::shared_ptr<const std::vector<std::string>> folders, size_t from)
 {
     if (!m_live) return;
-    m_live->WatchSome(*folders, from, kWatchesPerTurn);
-    const size_t next = from + kWatchesPerTurn;
+    const auto start = std::chrono::steady_clock::now();
+    size_t next = from;
+    do {
+        m_live->WatchSome(*folders, next, kWatchesPerStep);
+        next += kWatchesPerStep;
+    } while (next < folders->size() && next - from < kWatchesPerTurn && TurnBudgetLeft(start));
     if (next < folders->size()) {
         LiveMailbox()->Post([this, folders, next] { WatchFound(folders, next); });
         return;
@@ -149,10 +171,12 @@ void CDorvaneDoc::LiveTick()
 void CDorvaneDoc::ApplyListings(std::shared_ptr<std::vector<OwnListing>> listings, size_t from)
 {
     if (!m_live) return;
-    const size_t end = std::min(listings->size(), from + kListingsPerTurn);
+    const size_t last = std::min(listings->size(), from + kListingsPerTurn);
+    const auto start = std::chrono::steady_clock::now();
     const size_t changedBefore = m_changedLive.size();
-    for (size_t i = from; i < end; ++i) {
-        const OwnListing& listing = (*listings)[i];
+    size_t end = from;
+    while (end < last && (end == from || TurnBudgetLeft(start))) {
+        const OwnListing& listing = (*listings)[end++];
         const FolderTotals before = listing.job.record->total.Snapshot();
         m_live->Apply(listing);
         if (m_showLiveChanges && m_changedLive.size() < kMaxChangedLive &&

@@ -29,15 +29,6 @@ std::pair<std::string, std::string> SplitKey(const std::string& path)
     return {path.substr(0, slash + 1), path.substr(slash + 1, path.size() - slash - 2)};
 }
 
-// False for a record left behind below one the table let go of (a folder removed or scanned
-// again, whose subfolders that vanished keep their records until a new session).
-bool StandsInTable(const FolderStats& record)
-{
-    for (const FolderStats* at = &record; at; at = at->Parent().get())
-        if (at->IsDetached()) return false;
-    return true;
-}
-
 // A file with several links, counted only once the ledger says where.
 struct LinkedFile {
     HardLinkLedger::Seen seen;
@@ -222,17 +213,35 @@ bool LiveUpdates::WatchesPerFolder(const std::vector<std::string>& tops) const
 std::vector<std::string> LiveUpdates::FoldersToWatch(const FolderStatsTable& table,
                                                      const std::vector<std::string>& tops)
 {
+    // A record is below a top when the top's record is among its parents: pointers compared,
+    // so that only the paths kept are made (a scan that ends below a large tree visits the
+    // whole table on the user-interface thread). A top without a record is compared by path.
+    std::vector<const FolderStats*> topRecords;
+    std::vector<std::string> byPath;
+    for (const std::string& top : tops) {
+        if (FolderStatsRef record = table.Find(top))
+            topRecords.push_back(record.get());
+        else
+            byPath.push_back(top);
+    }
     // Skipped folders excepted; paths first, so that no system call runs under the table's
     // locks.
     std::vector<std::string> folders;
     table.VisitRecords([&](const FolderStatsRef& record) {
-        if (!record || (record->Marks() & FOLDER_SKIPPED) || !StandsInTable(*record)) return;
+        if (!record || (record->Marks() & FOLDER_SKIPPED)) return;
+        bool below = false;
+        for (const FolderStats* at = record.get(); at; at = at->Parent().get()) {
+            // Left behind below one the table let go of (a folder removed or scanned again,
+            // whose subfolders that vanished keep their records until a new session).
+            if (at->IsDetached()) return;
+            below =
+                below || std::find(topRecords.begin(), topRecords.end(), at) != topRecords.end();
+        }
+        if (!below && byPath.empty()) return;
         std::string path = record->Path();
-        for (const std::string& top : tops)
-            if (IsBelowOrAt(path, top)) {
-                folders.push_back(std::move(path));
-                return;
-            }
+        if (below || std::any_of(byPath.begin(), byPath.end(),
+                                 [&](const std::string& top) { return IsBelowOrAt(path, top); }))
+            folders.push_back(std::move(path));
     });
     // Nearest the tops first: a budget too small leaves the deepest folders out.
     const auto depth = [](const std::string& p) { return std::count(p.begin(), p.end(), '/'); };
@@ -514,7 +523,10 @@ bool LiveUpdates::FinishScans()
         it = m_scans.erase(it);
     }
     if (ended.empty()) return false;
-    WatchFolders(ended);
+    if (!m_watchEnded)
+        WatchFolders(ended);
+    else if (WatchesPerFolder(ended))
+        m_watchEnded(ended);
     // Scans that waited for these may start now (each waits again for any still related).
     const std::set<std::string> wanted = std::move(m_wanted);
     m_wanted.clear();

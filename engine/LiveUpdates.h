@@ -104,6 +104,10 @@ public:
     static std::vector<std::string> FoldersToWatch(const FolderStatsTable& table,
                                                    const std::vector<std::string>& tops);
     void WatchSome(const std::vector<std::string>& folders, size_t from, size_t count);
+    // Where FinishScans sends the scans that ended, to watch what they found. Unset, it watches
+    // them at once on this thread (WatchScanned's way); a window sets it to go the three-step
+    // way, since a scan that ends below a large tree has the whole table visited.
+    std::function<void(std::vector<std::string> tops)> m_watchEnded;
     // Watches nothing more (the marks and the scans started stay as they are).
     void StopWatching();
     bool Watching() const { return !m_tops.empty(); }

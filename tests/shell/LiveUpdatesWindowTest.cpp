@@ -181,4 +181,31 @@ TEST_F(LiveUpdatesWindowTest, AFolderATickChangedIsOutlinedInTheChartUntilTheNex
     EXPECT_FALSE(Checked(Cmd::ID_VIEW_SHOW_LIVE_CHANGES));
 }
 
+TEST_F(LiveUpdatesWindowTest, FoldersANewFolderBringsAreFoundOnAWorker)
+{
+    const ChangeWatcher* watcher = nullptr;
+    doc()->m_makeWatcher = [&] {
+        std::unique_ptr<ChangeWatcher> made = MakeInotifyWatcher();
+        watcher = made.get();
+        return made;
+    };
+    ScanRootAndWatch();
+    ASSERT_NE(watcher, nullptr);
+    ASSERT_EQ(watcher->WatchCount(), 4u);
+    WorkerGate gate;
+    doc()->m_beforeWatchSetup = [&] { gate.Pass(); };
+    fixture.Folder("Gamma/Deep");  // scanned when seen; what the scan found is watched then
+    ASSERT_TRUE(WaitFor([&] {
+        frame()->OnTimer();
+        return doc()->LiveWatchSetup();
+    })) << "the folders the scan found were not handed to a worker";
+    gate.WaitUntilHeld();
+    EXPECT_EQ(watcher->WatchCount(), 4u);
+    gate.Open();
+    EXPECT_TRUE(WaitFor([&] {
+        frame()->OnTimer();
+        return !doc()->LiveWatchSetup() && watcher->WatchCount() == 6u;
+    }));
+}
+
 }  // namespace
