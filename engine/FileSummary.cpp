@@ -139,6 +139,20 @@ int64_t TypeBreakdown::FindFolder(uint64_t hash) const
     return -1;
 }
 
+std::vector<int64_t> TypeBreakdown::FindFolders(const std::vector<uint64_t>& hashes) const
+{
+    std::unordered_map<uint64_t, std::vector<size_t>> wanted;  // a hash may be asked twice
+    for (size_t i = 0; i < hashes.size(); ++i) wanted[hashes[i]].push_back(i);
+    std::vector<int64_t> found(hashes.size(), -1);
+    for (size_t f = 0; f < folderHashes.size() && !wanted.empty(); ++f) {
+        const auto it = wanted.find(folderHashes[f]);
+        if (it == wanted.end()) continue;
+        for (const size_t i : it->second) found[i] = static_cast<int64_t>(f);
+        wanted.erase(it);  // the first folder with the hash, as FindFolder
+    }
+    return found;
+}
+
 std::vector<int32_t> TypeBreakdown::MainTypes(std::vector<int32_t>* own) const
 {
     const size_t n = folderParents.size();

@@ -140,6 +140,9 @@ struct TypeBreakdown {
 
     // The index of the folder whose key hashes to `hash`, or -1.
     int64_t FindFolder(uint64_t hash) const;
+    // FindFolder of each of `hashes`, in one pass over the folders (a large breakdown and many
+    // hashes would otherwise cost their product).
+    std::vector<int64_t> FindFolders(const std::vector<uint64_t>& hashes) const;
     // The sums per type of the files of `folders` (indices) and of every folder below them.
     std::vector<TypeTotals> Below(const std::vector<uint32_t>& folders) const;
     // The same per owner.

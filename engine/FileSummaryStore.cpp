@@ -49,6 +49,17 @@ void TakeOneFile(std::vector<std::deque<TypeBreakdown::Entry>>& entries,
     entry->allocated = TakeSize(entry->allocated, allocated);
 }
 
+// The breakdown's indices of the folders that hash to `roots`: those deeper sources count now.
+// The breakdown's own first folder is never one.
+std::vector<uint32_t> FoldersReplaced(const TypeBreakdown& breakdown,
+                                      const std::vector<uint64_t>& roots)
+{
+    std::vector<uint32_t> replaced;
+    for (const int64_t at : breakdown.FindFolders(roots))
+        if (at > 0) replaced.push_back(static_cast<uint32_t>(at));
+    return replaced;
+}
+
 }  // namespace
 
 void FileSummaryStore::BeginScan(const std::string& root,
@@ -147,13 +158,11 @@ std::vector<TypeTotals> FileSummaryStore::TotalsLessDeeper(const std::vector<Sou
     std::vector<TypeTotals> types = source.summary->*kind.totals;
     const TypeBreakdown* breakdown = source.summary->breakdown.get();
     if (!breakdown) return types;
-    std::vector<uint32_t> replaced;
-    for (const Source& deeper : sources) {
-        if (deeper.root.size() <= source.root.size() || !IsAtOrBelow(deeper.root, source.root))
-            continue;
-        const int64_t folder = breakdown->FindFolder(FolderStatsTable::HashPath(deeper.root));
-        if (folder > 0) replaced.push_back(static_cast<uint32_t>(folder));
-    }
+    std::vector<uint64_t> deeperRoots;
+    for (const Source& deeper : sources)
+        if (deeper.root.size() > source.root.size() && IsAtOrBelow(deeper.root, source.root))
+            deeperRoots.push_back(FolderStatsTable::HashPath(deeper.root));
+    const std::vector<uint32_t> replaced = FoldersReplaced(*breakdown, deeperRoots);
     if (!replaced.empty()) SubtractTypes(types, (breakdown->*kind.below)(replaced));
     return types;
 }
@@ -213,12 +222,11 @@ std::optional<std::vector<TypeTotals>> FileSummaryStore::HeldBelow(
     const int64_t index = breakdown->FindFolder(FolderStatsTable::HashPath(folder));
     if (index <= 0) return std::nullopt;
     std::vector<TypeTotals> totals = (breakdown->*kind.below)({static_cast<uint32_t>(index)});
-    std::vector<uint32_t> replaced;
-    for (const Source& deeper : sources) {
-        if (!IsAtOrBelow(deeper.root, folder)) continue;
-        const int64_t at = breakdown->FindFolder(FolderStatsTable::HashPath(deeper.root));
-        if (at > 0) replaced.push_back(static_cast<uint32_t>(at));
-    }
+    std::vector<uint64_t> deeperRoots;
+    for (const Source& deeper : sources)
+        if (IsAtOrBelow(deeper.root, folder))
+            deeperRoots.push_back(FolderStatsTable::HashPath(deeper.root));
+    const std::vector<uint32_t> replaced = FoldersReplaced(*breakdown, deeperRoots);
     if (!replaced.empty()) SubtractTypes(totals, (breakdown->*kind.below)(replaced));
     return totals;
 }

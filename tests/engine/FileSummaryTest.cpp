@@ -333,3 +333,19 @@ TEST(FileSummaryStoreTest, MainTypesAreEachFoldersLargestTypeBelowIt)
     EXPECT_EQ(map.names[found->second], "txt") << "its own files alone";
     EXPECT_TRUE(store.MainTypesBelow("/elsewhere/").byFolder.empty());
 }
+
+// Many folders looked up at once give what one look-up each gives: a missing one -1, one asked
+// twice found twice.
+TEST(FileSummaryStoreTest, FoldersFoundAtOnceAsOneByOne)
+{
+    TypeBreakdown breakdown;
+    for (const char* key : {"/r/", "/r/a/", "/r/a/b/", "/r/c/"})
+        breakdown.folderHashes.push_back(FolderStatsTable::HashPath(key));
+    std::vector<uint64_t> asked;
+    for (const char* key : {"/r/c/", "/r/missing/", "/r/a/", "/r/", "/r/c/"})
+        asked.push_back(FolderStatsTable::HashPath(key));
+    std::vector<int64_t> oneByOne;
+    for (const uint64_t hash : asked) oneByOne.push_back(breakdown.FindFolder(hash));
+    EXPECT_EQ(oneByOne, (std::vector<int64_t>{3, -1, 1, 0, 3}));
+    EXPECT_EQ(breakdown.FindFolders(asked), oneByOne);
+}
