@@ -102,6 +102,8 @@ void CDorvaneDoc::WatchFinishedScan(const ScanOutcome& outcome)
     rules.includeDotFolders = outcome.includeDotFolders;
     rules.crossMounts = m_crossMounts != 0;
     rules.skip = m_skipPatterns;
+    rules.largestFiles = m_largestFiles;
+    rules.largestWindow = m_largestWindow;
     if (m_live->BeginWatching(outcome.path, rules)) WatchInBackground({outcome.path});
 }
 

@@ -60,6 +60,59 @@ std::vector<uint32_t> FoldersReplaced(const TypeBreakdown& breakdown,
     return replaced;
 }
 
+// The folder's own files are those whose path is its key and a name.
+bool IsOwnFileOf(std::string_view path, std::string_view folder)
+{
+    return path.starts_with(folder) && path.find('/', folder.size()) == std::string_view::npos;
+}
+
+// The index of `name` among `names`, added when missing.
+uint32_t NameIndex(std::vector<std::string>& names, std::string_view name)
+{
+    const auto at = std::find(names.begin(), names.end(), name);
+    if (at != names.end()) return static_cast<uint32_t>(at - names.begin());
+    names.emplace_back(name);
+    return static_cast<uint32_t>(names.size() - 1);
+}
+
+// The entries of `folder` leave `entries`; their sums by name are returned.
+std::vector<TypeTotals> TakeFolderEntries(std::vector<std::deque<TypeBreakdown::Entry>>& entries,
+                                          const std::vector<std::string>& names, uint32_t folder)
+{
+    std::vector<TypeTotals> taken;
+    for (std::deque<TypeBreakdown::Entry>& part : entries)
+        std::erase_if(part, [&](const TypeBreakdown::Entry& e) {
+            if (e.folder != folder) return false;
+            if (e.type < names.size()) {
+                taken.push_back({names[e.type]});
+                taken.back().Add(e.files, e.bytes, e.allocated);
+            }
+            return true;
+        });
+    return taken;
+}
+
+void AddFolderEntries(std::vector<std::deque<TypeBreakdown::Entry>>& entries,
+                      std::vector<std::string>& names, uint32_t folder,
+                      const std::vector<TypeTotals>& sums)
+{
+    if (entries.empty()) entries.emplace_back();
+    for (const TypeTotals& t : sums)
+        entries.front().push_back(
+            {folder, NameIndex(names, t.type), t.files, t.bytes, t.allocated});
+}
+
+// `totals` less `less` plus `more`, ranked and bounded.
+void ReplacePart(std::vector<TypeTotals>& totals, const std::vector<TypeTotals>& less,
+                 const std::vector<TypeTotals>& more)
+{
+    SubtractTypes(totals, less);
+    std::vector<FileSummary> parts(2);
+    parts[0].types = std::move(totals);
+    parts[1].types = more;
+    totals = MergeSummaries(std::move(parts), 0).types;
+}
+
 }  // namespace
 
 void FileSummaryStore::BeginScan(const std::string& root,
@@ -333,6 +386,62 @@ void FileSummaryStore::RemoveFromBreakdown(TypeBreakdown& breakdown, std::string
     if (owner && at < breakdown.folderOwners.size() &&
         breakdown.folderOwners[at] == TypeBreakdown::kMixedOwners)
         TakeOneFile(breakdown.ownerEntries, breakdown.ownerNames, folder, *owner, bytes, allocated);
+}
+
+bool FileSummaryStore::ReplaceOwnFiles(std::string_view folder, const FileSummary& own,
+                                       size_t limit)
+{
+    std::lock_guard guard(m_lock);
+    FileSummary* deepest = nullptr;
+    size_t deepestRoot = 0;
+    for (auto& [root, summary] : m_ended) {
+        if (!IsAtOrBelow(folder, root)) continue;
+        std::erase_if(summary.largest,
+                      [&](const KeptFile& file) { return IsOwnFileOf(file.path, folder); });
+        if (!deepest || root.size() > deepestRoot) {
+            deepest = &summary;
+            deepestRoot = root.size();
+        }
+    }
+    if (!deepest) return false;
+    std::vector<KeptFile>& largest = deepest->largest;
+    largest.insert(largest.end(), own.largest.begin(), own.largest.end());
+    std::sort(largest.begin(), largest.end(), RanksBefore);
+    if (largest.size() > limit) largest.resize(limit);
+    if (deepest->breakdown) {
+        const int64_t index = deepest->breakdown->FindFolder(FolderStatsTable::HashPath(folder));
+        if (index >= 0) ReplaceFolderTotals(*deepest, static_cast<uint32_t>(index), own);
+    }
+    Changed();
+    return true;
+}
+
+void FileSummaryStore::ReplaceFolderTotals(FileSummary& summary, uint32_t index,
+                                           const FileSummary& own)
+{
+    TypeBreakdown& breakdown = *summary.breakdown;
+    const std::vector<TypeTotals> oldTypes =
+        TakeFolderEntries(breakdown.entries, breakdown.typeNames, index);
+    AddFolderEntries(breakdown.entries, breakdown.typeNames, index, own.types);
+    ReplacePart(summary.types, oldTypes, own.types);
+    if (index >= breakdown.folderOwners.size()) return;  // made without owners
+    // A folder of one owner counts that owner's files by its types.
+    uint32_t& owner = breakdown.folderOwners[index];
+    std::vector<TypeTotals> oldOwners =
+        TakeFolderEntries(breakdown.ownerEntries, breakdown.ownerNames, index);
+    if (owner < breakdown.ownerNames.size()) {
+        oldOwners = {{breakdown.ownerNames[owner]}};
+        for (const TypeTotals& t : oldTypes) oldOwners.front().Add(t);
+    }
+    if (own.owners.empty()) {
+        owner = TypeBreakdown::kNoOwner;
+    } else if (own.owners.size() == 1) {
+        owner = NameIndex(breakdown.ownerNames, own.owners.front().type);
+    } else {
+        owner = TypeBreakdown::kMixedOwners;
+        AddFolderEntries(breakdown.ownerEntries, breakdown.ownerNames, index, own.owners);
+    }
+    ReplacePart(summary.owners, oldOwners, own.owners);
 }
 
 void FileSummaryStore::Clear()

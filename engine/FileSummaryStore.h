@@ -63,6 +63,13 @@ public:
     // counts it, and the owner totals when a list kept it (its owner is known only there).
     // False when no ended scan counted it.
     bool RemoveFile(std::string_view path, uint64_t bytes, uint64_t allocated);
+    // A folder's own files listed again (`own`: their largest, kept by the scan's rules and
+    // bounded to `limit`, their types and owners): the kept files whose folder it is leave every
+    // list and `own.largest` is offered to the deepest ended scan that holds the folder, cut to
+    // `limit` in rank order; that scan's types and owners of the folder's own files become
+    // `own`'s, so that the folder's ancestors change by the difference. A scan that does not
+    // know where it counted its types keeps them. False when no ended scan holds the folder.
+    bool ReplaceOwnFiles(std::string_view folder, const FileSummary& own, size_t limit);
     void Clear();
 
 private:
@@ -95,6 +102,10 @@ private:
     static void RemoveFromBreakdown(TypeBreakdown& breakdown, std::string_view path,
                                     std::string_view type, const std::optional<std::string>& owner,
                                     uint64_t bytes, uint64_t allocated);
+
+    // The folder at `index` of `summary`'s breakdown counts `own`'s types and owners now;
+    // the summary's totals change by the difference.
+    static void ReplaceFolderTotals(FileSummary& summary, uint32_t index, const FileSummary& own);
 
     void Changed() { m_revision.fetch_add(1, std::memory_order_relaxed); }
 

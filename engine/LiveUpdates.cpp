@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "engine/ClusterSize.h"
+#include "engine/FileSummaryCollector.h"
 #include "engine/FileTime.h"
 #include "engine/ScanFlags.h"
 #include "platform/fs/FolderWalk.h"
@@ -35,12 +36,17 @@ struct LinkedFile {
     uint64_t size = 0;
     uint64_t allocated = 0;
     bool old = false;
+    std::string name;
+    struct stat st;
 };
 
 // One folder's own entries, through the shared walk told to list the top only.
 class OwnFiles final : public FolderVisitor {
 public:
-    explicit OwnFiles(OwnListing& out) : m_out(out) {}
+    explicit OwnFiles(OwnListing& out)
+        : m_out(out), m_summary(out.job.rules.largestFiles, out.job.rules.largestWindow)
+    {
+    }
 
     std::vector<LinkedFile> linked;
 
@@ -92,23 +98,30 @@ private:
         if (rules.countLinksOnce && st.st_nlink > 1 && job.links) {
             const bool older = written.Ticks() < job.watchedSince.Ticks();
             const bool newName = older && job.arrived.contains(name);
-            linked.push_back({{{st.st_dev, st.st_ino}, newName}, size, allocated, old});
+            linked.push_back({{{st.st_dev, st.st_ino}, newName}, size, allocated, old, name, st});
             return;
         }
-        Count(size, allocated, old);
+        Count(name, st, size, allocated, old);
     }
 
 public:
-    void Count(uint64_t size, uint64_t allocated, bool old)
+    // One file counted, in the totals and in the summary as the scanner counts it.
+    void Count(const char* name, const struct stat& st, uint64_t size, uint64_t allocated, bool old)
     {
+        m_summary.CountOwner(st.st_uid, st.st_gid, size, allocated);
+        m_summary.Count(name, S_ISREG(st.st_mode), size, allocated,
+                        FileTimeFromTimespec(st.st_mtim), IdentityOf(st),
+                        [&] { return m_out.job.path + name; });
         if (old) m_out.own.oldBytes = m_out.own.oldBytes + CInt64::FromBits(size);
         m_out.own.bytes = m_out.own.bytes + CInt64::FromBits(size);
         m_out.own.allocated = m_out.own.allocated + CInt64::FromBits(allocated);
         m_out.own.files += 1;
     }
+    FileSummary TakeSummary() { return m_summary.Take(); }
 
 private:
     OwnListing& m_out;
+    FileSummaryCollector m_summary;
 };
 
 }  // namespace
@@ -136,13 +149,15 @@ OwnListing ListOwnFiles(RelistJob job)
         std::vector<bool> counts;
         out.job.links->Relisted(out.job.record, keys, counts, out.relinked);
         for (size_t i = 0; i < counts.size(); ++i)
-            if (counts[i])
-                visitor.Count(visitor.linked[i].size, visitor.linked[i].allocated,
-                              visitor.linked[i].old);
+            if (counts[i]) {
+                const LinkedFile& file = visitor.linked[i];
+                visitor.Count(file.name.c_str(), file.st, file.size, file.allocated, file.old);
+            }
     } else if (out.job.links) {
         std::vector<bool> counts;
         out.job.links->Relisted(out.job.record, {}, counts, out.relinked);
     }
+    out.files = visitor.TakeSummary();
     return out;
 }
 
@@ -444,6 +459,8 @@ void LiveUpdates::Apply(const OwnListing& listing)
     record->own.Add(delta);
     record->total.Add(delta);
     m_doc.PropagateToAncestors(path, delta);
+    m_doc.Session()->m_fileSummaries.ReplaceOwnFiles(path, listing.files,
+                                                     listing.job.rules.largestFiles);
     ApplySubfolders(listing);
     for (const FolderStatsRef& other : listing.relinked)
         if (!other->IsDetached()) Mark(other->Path());

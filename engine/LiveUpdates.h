@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/FileSummary.h"
 #include "engine/FolderStats.h"
 #include "engine/HardLinkLedger.h"
 #include "engine/SkipPatterns.h"
@@ -51,6 +52,9 @@ struct LiveRules {
     bool includeDotFolders = false;
     bool crossMounts = false;
     std::shared_ptr<const SkipPatterns> skip;
+    // Which files the scan kept among its largest, and how many.
+    size_t largestFiles = kDefaultLargestFiles;
+    KeptFileWindow largestWindow = {};
 };
 
 // One folder to list again, as taken from the marks.
@@ -75,6 +79,9 @@ struct OwnListing {
     std::vector<std::string> subfolders;               // those a scan would enter
     std::vector<std::pair<std::string, int>> skipped;  // kept out by pattern number
     std::vector<FolderStatsRef> relinked;  // folders to list again (HardLinkLedger::Relisted)
+    // Its files as the scan's summary keeps them: the largest (by the rules' bound and window),
+    // the types and the owners of the files `own` counts.
+    FileSummary files;
 };
 
 OwnListing ListOwnFiles(RelistJob job);
@@ -122,7 +129,8 @@ public:
     // Folders to list again now, their marks cleared; at most `limit` (the rest wait for the
     // next tick).
     std::vector<RelistJob> TakeDue(size_t limit = SIZE_MAX);
-    // Applies one listing: the folder's own totals, its ancestors, its subfolders.
+    // Applies one listing: the folder's own totals, its ancestors, its subfolders, and its own
+    // files' part of the session's file summaries (FileSummaryStore::ReplaceOwnFiles).
     void Apply(const OwnListing& listing);
     // Scans started here that have ended are counted in their ancestors, and what they found
     // is watched. True when one ended.

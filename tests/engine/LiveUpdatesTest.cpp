@@ -265,6 +265,106 @@ INSTANTIATE_TEST_SUITE_P(Changes, LiveChangeTest,
                                             ::testing::ValuesIn(kChanges)),
                          CaseName());
 
+// The file summaries of `doc` against a fresh scan's, both keeping `limit` largest files
+// (empty: the same): the largest files, the top's types and owners, a folder's owners, and the
+// main type of every folder.
+std::string SummaryDifferences(const StatisticsDocument& doc, const TempTree& tree, size_t limit)
+{
+    StatisticsDocument fresh;
+    Configure(fresh);
+    fresh.m_largestFiles = limit;
+    fresh.StartScan(tree.Key()).Wait();
+    const FileSummaryStore& live = doc.Session()->m_fileSummaries;
+    const FileSummaryStore& scanned = fresh.Session()->m_fileSummaries;
+    std::ostringstream out;
+    const auto files = [&](const FileSummaryStore& store) {
+        std::ostringstream text;
+        for (const KeptFile& f : store.LargestBelow(tree.Key(), SIZE_MAX))
+            text << f.path.substr(tree.Key().size()) << " " << f.bytes << " " << f.allocated
+                 << " inode " << f.identity.inode << " at " << f.modified.Ticks() << " owner "
+                 << OwnerKey(f.uid, f.gid) << "; ";
+        return text.str();
+    };
+    if (files(live) != files(scanned)) out << "largest " << files(live) << "for " << files(scanned);
+    const auto totals = [](const FolderTypes& kinds) {
+        std::ostringstream text;
+        for (const TypeTotals& t : kinds.types)
+            text << t.type << " " << t.files << " " << t.bytes << " " << t.allocated << "; ";
+        return text.str();
+    };
+    const std::string folder = tree / "a/";
+    const std::pair<const char*, std::function<FolderTypes(const FileSummaryStore&)>> kinds[] = {
+        {"types", [&](const FileSummaryStore& s) { return s.TypesOf(tree.Key()); }},
+        {"owners", [&](const FileSummaryStore& s) { return s.OwnersOf(tree.Key()); }},
+        {"owners of a/", [&](const FileSummaryStore& s) { return s.OwnersOf(folder); }},
+    };
+    for (const auto& [name, of] : kinds)
+        if (totals(of(live)) != totals(of(scanned)))
+            out << "\n" << name << " " << totals(of(live)) << "for " << totals(of(scanned));
+    const auto mainTypes = [&](const FileSummaryStore& store) {
+        const MainTypeMap map = store.MainTypesBelow(tree.Key());
+        std::map<uint64_t, std::pair<std::string, std::string>> byFolder;
+        for (const auto& [hash, type] : map.byFolder) byFolder[hash].first = map.names[type];
+        for (const auto& [hash, type] : map.ownByFolder) byFolder[hash].second = map.names[type];
+        return byFolder;
+    };
+    if (mainTypes(live) != mainTypes(scanned)) out << "\nmain types differ";
+    return out.str();
+}
+
+struct FileChange {
+    const char* name;
+    std::function<void(TempTree&)> apply;
+    size_t limit = kDefaultLargestFiles;
+};
+
+const FileChange kFileChanges[] = {
+    {"CreateLarge", [](TempTree& t) { t.DenseFile("a/new.log", 9000); }},
+    {"Grow", [](TempTree& t) { Append(t / "a/f2", 9000); }},
+    {"GrowPastBound", [](TempTree& t) { Append(t / "a/f2", 9000); }, 3},
+    {"Delete", [](TempTree& t) { t.Remove("a/f1"); }},
+    {"ReplaceType",
+     [](TempTree& t) {
+         t.Remove("a/f1");
+         t.DenseFile("a/f1.txt", 9000);
+     }},
+    {"Deeper", [](TempTree& t) { Append(t / "a/b/deep/h", 20000); }},
+};
+
+void PrintTo(const FileChange& change, std::ostream* os)
+{
+    *os << change.name;
+}
+
+class LiveFileSummaryTest : public ::testing::TestWithParam<FileChange> {};
+
+TEST_P(LiveFileSummaryTest, LargestFilesAndTypesEqualFreshScan)
+{
+    const FileChange& change = GetParam();
+    TempTree tree;
+    MakeTree(tree);
+    StatisticsDocument doc;
+    Configure(doc);
+    doc.m_largestFiles = change.limit;
+    doc.StartScan(tree.Key()).Wait();
+    LiveUpdates live(
+        doc, [] { return MakeInotifyWatcher(); }, nullptr);
+    LiveRules rules = RulesOf(doc);
+    rules.largestFiles = change.limit;
+    live.WatchScanned(tree.Key(), rules);
+    ASSERT_EQ(SummaryDifferences(doc, tree, change.limit), "");
+
+    const uint64_t revision = doc.Session()->m_fileSummaries.Revision();
+    change.apply(tree);
+    live.TickUntilQuiet();
+    EXPECT_EQ(SummaryDifferences(doc, tree, change.limit), "");
+    // The Largest Files pane reads the store again when its revision moves.
+    EXPECT_NE(doc.Session()->m_fileSummaries.Revision(), revision);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, LiveFileSummaryTest, ::testing::ValuesIn(kFileChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // What can happen to a watched folder besides its entries changing. Each runs in a child: as
 // nobody where permissions must bite (they do not bite root), in a mount namespace of its own
 // where a file system is mounted.
