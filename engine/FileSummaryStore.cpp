@@ -388,21 +388,28 @@ void FileSummaryStore::RemoveFromBreakdown(TypeBreakdown& breakdown, std::string
         TakeOneFile(breakdown.ownerEntries, breakdown.ownerNames, folder, *owner, bytes, allocated);
 }
 
-bool FileSummaryStore::ReplaceOwnFiles(std::string_view folder, const FileSummary& own,
-                                       size_t limit)
+FileSummary* FileSummaryStore::DropKeptFiles(std::string_view folder,
+                                             const std::function<bool(std::string_view)>& drop)
 {
-    std::lock_guard guard(m_lock);
     FileSummary* deepest = nullptr;
     size_t deepestRoot = 0;
     for (auto& [root, summary] : m_ended) {
         if (!IsAtOrBelow(folder, root)) continue;
-        std::erase_if(summary.largest,
-                      [&](const KeptFile& file) { return IsOwnFileOf(file.path, folder); });
+        std::erase_if(summary.largest, [&](const KeptFile& file) { return drop(file.path); });
         if (!deepest || root.size() > deepestRoot) {
             deepest = &summary;
             deepestRoot = root.size();
         }
     }
+    return deepest;
+}
+
+bool FileSummaryStore::ReplaceOwnFiles(std::string_view folder, const FileSummary& own,
+                                       size_t limit)
+{
+    std::lock_guard guard(m_lock);
+    FileSummary* deepest =
+        DropKeptFiles(folder, [&](std::string_view path) { return IsOwnFileOf(path, folder); });
     if (!deepest) return false;
     std::vector<KeptFile>& largest = deepest->largest;
     largest.insert(largest.end(), own.largest.begin(), own.largest.end());
@@ -414,6 +421,36 @@ bool FileSummaryStore::ReplaceOwnFiles(std::string_view folder, const FileSummar
     }
     Changed();
     return true;
+}
+
+void FileSummaryStore::RemoveFolder(std::string_view folder)
+{
+    std::lock_guard guard(m_lock);
+    std::erase_if(m_ended, [&](const auto& entry) { return IsAtOrBelow(entry.first, folder); });
+    FileSummary* deepest =
+        DropKeptFiles(folder, [&](std::string_view path) { return IsAtOrBelow(path, folder); });
+    if (deepest && deepest->breakdown) {
+        TypeBreakdown& breakdown = *deepest->breakdown;
+        const int64_t index = breakdown.FindFolder(FolderStatsTable::HashPath(folder));
+        if (index > 0) {
+            const auto at = static_cast<uint32_t>(index);
+            SubtractTypes(deepest->types, breakdown.Below({at}));
+            SubtractTypes(deepest->owners, breakdown.OwnersBelow({at}));
+            // Parents come before their children: one pass marks the subtree.
+            std::vector<bool> below(breakdown.folderParents.size(), false);
+            below[at] = true;
+            for (size_t i = at + 1; i < below.size(); ++i)
+                below[i] = breakdown.folderParents[i] < i && below[breakdown.folderParents[i]];
+            const auto gone = [&](const TypeBreakdown::Entry& e) {
+                return e.folder < below.size() && below[e.folder];
+            };
+            for (auto& part : breakdown.entries) std::erase_if(part, gone);
+            for (auto& part : breakdown.ownerEntries) std::erase_if(part, gone);
+            for (size_t i = 0; i < below.size() && i < breakdown.folderOwners.size(); ++i)
+                if (below[i]) breakdown.folderOwners[i] = TypeBreakdown::kNoOwner;
+        }
+    }
+    Changed();
 }
 
 void FileSummaryStore::ReplaceFolderTotals(FileSummary& summary, uint32_t index,

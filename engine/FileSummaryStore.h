@@ -20,6 +20,7 @@
 // scan's collectors are read under their own locks, never the store's while a scan thread
 // waits on it (scan threads touch the store only when they begin and end).
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -70,6 +71,10 @@ public:
     // `own`'s, so that the folder's ancestors change by the difference. A scan that does not
     // know where it counted its types keeps them. False when no ended scan holds the folder.
     bool ReplaceOwnFiles(std::string_view folder, const FileSummary& own, size_t limit);
+    // A folder gone from the disk with everything below it (its record removed): the scans at
+    // or below it leave, its files leave every list, and the deepest scan above it that knows
+    // where it counted its types counts none below it.
+    void RemoveFolder(std::string_view folder);
     void Clear();
 
 private:
@@ -103,6 +108,10 @@ private:
                                     std::string_view type, const std::optional<std::string>& owner,
                                     uint64_t bytes, uint64_t allocated);
 
+    // The kept files `drop` names leave the ended scans that hold `folder`; the deepest of
+    // those, or null. Called under m_lock.
+    FileSummary* DropKeptFiles(std::string_view folder,
+                               const std::function<bool(std::string_view)>& drop);
     // The folder at `index` of `summary`'s breakdown counts `own`'s types and owners now;
     // the summary's totals change by the difference.
     static void ReplaceFolderTotals(FileSummary& summary, uint32_t index, const FileSummary& own);

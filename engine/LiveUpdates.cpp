@@ -519,11 +519,15 @@ bool LiveUpdates::DropFolder(const std::string& path)
     });
     std::erase_if(m_wanted, [&](const std::string& w) { return IsBelowOrAt(w, path); });
     std::erase_if(m_listedAt, [&](const auto& listed) { return IsBelowOrAt(listed.first, path); });
-    if (!counted) return m_doc.RemoveFolderAndCorrect(path);
-    if (!m_doc.RemoveFolderStats(path)) return false;
-    FolderTotals delta = ChangeBetween(*counted, FolderTotals());
-    delta.newest = counted->newest;
-    m_doc.PropagateToAncestors(path, delta);
+    if (counted) {
+        if (!m_doc.RemoveFolderStats(path)) return false;
+        FolderTotals delta = ChangeBetween(*counted, FolderTotals());
+        delta.newest = counted->newest;
+        m_doc.PropagateToAncestors(path, delta);
+    } else if (!m_doc.RemoveFolderAndCorrect(path)) {
+        return false;
+    }
+    m_doc.Session()->m_fileSummaries.RemoveFolder(path);
     return true;
 }
 

@@ -329,6 +329,7 @@ const FileChange kFileChanges[] = {
          t.DenseFile("a/f1.txt", 9000);
      }},
     {"Deeper", [](TempTree& t) { Append(t / "a/b/deep/h", 20000); }},
+    {"DeleteSubfolder", [](TempTree& t) { t.Remove("a/b"); }},
 };
 
 void PrintTo(const FileChange& change, std::ostream* os)
