@@ -30,12 +30,7 @@ QString Decoded(const std::string& bytes)
 // "2026-12-15 10:32", in local time as the user reads a clock.
 QString SnapshotClock(int64_t timeMs)
 {
-    const time_t t = static_cast<time_t>(timeMs / 1000);
-    tm local{};
-    if (!localtime_r(&t, &local)) return {};
-    char text[32];
-    strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    return QString::fromLatin1(text);
+    return QString::fromStdString(LocalTimeText(timeMs, "%Y-%m-%d %H:%M"));
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <ctime>
 
+#include "engine/ValueFormat.h"
 #include "history/ImportedSnapshot.h"
 #include "history/SnapshotStore.h"
 
@@ -50,10 +50,8 @@ std::string ImportedItemName(const SnapshotInfo& info, std::string_view source)
     if (!info.host.empty() && info.host != kImportedHost) folder += " on " + info.host;
     const size_t slash = source.rfind('/');
     if (slash != std::string_view::npos) source.remove_prefix(slash + 1);
-    const time_t seconds = static_cast<time_t>(info.timeMs / 1000);
-    tm local{};
-    char date[32] = "?";
-    if (localtime_r(&seconds, &local)) strftime(date, sizeof date, "%Y-%m-%d %H:%M", &local);
+    std::string date = LocalTimeText(info.timeMs, "%Y-%m-%d %H:%M");
+    if (date.empty()) date = "?";
     return folder + " (" + std::string(source) + ", " + date + ")/";
 }
 

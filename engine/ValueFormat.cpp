@@ -2,6 +2,8 @@
 
 #include "engine/ValueFormat.h"
 
+#include <ctime>
+
 namespace {
 
 // Groups the digits of an integer part; leading zeros go, an empty part stays empty.
@@ -53,4 +55,14 @@ std::string FormatValue(CInt64 value, uint32_t unit, bool complete, std::string_
     else
         text += "...";
     return text;
+}
+
+std::string LocalTimeText(int64_t timeMs, const char* format)
+{
+    const time_t t = static_cast<time_t>(timeMs / 1000);
+    tm local{};
+    if (!localtime_r(&t, &local)) return {};
+    char text[32];
+    const size_t length = strftime(text, sizeof text, format, &local);
+    return std::string(text, length);
 }

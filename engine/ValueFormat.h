@@ -20,3 +20,7 @@ std::string FormatValue(CInt64 value, uint32_t unit, bool complete, std::string_
 std::string GroupDigits(uint64_t value);
 // The same for a sum that saturates at `limit`: a "+" follows the digits of one held there.
 std::string GroupSum(uint64_t value, uint64_t limit = kLargestSize);
+
+// A time given in milliseconds since 1970, in local time as strftime's `format` writes it (at most
+// 31 characters); empty when the time has no local form.
+std::string LocalTimeText(int64_t timeMs, const char* format);

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <ctime>
 #include <map>
 #include <string>
 
@@ -16,12 +15,7 @@
 
 QString SnapshotLocalTime(int64_t timeMs)
 {
-    const time_t t = static_cast<time_t>(timeMs / 1000);
-    tm local{};
-    if (!localtime_r(&t, &local)) return {};
-    char text[32];
-    strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return QString::fromLatin1(text);
+    return QString::fromStdString(LocalTimeText(timeMs, "%Y-%m-%d %H:%M:%S"));
 }
 
 QString LocalText(const std::string& text)
