@@ -206,6 +206,19 @@ void LiveUpdates::WatchScanned(const std::string& top, const LiveRules& rules)
 bool LiveUpdates::BeginWatching(const std::string& top, const LiveRules& rules)
 {
     if (!TopOf(top)) {
+        // A watch on a network file system would hear this computer's changes only, and the
+        // totals would look live while they are not: its folders are left to Refresh.
+        MountReach reach = m_reachOf ? m_reachOf(top) : MountReach{};
+        if (reach.reach != WatchReach::Everything) {
+            const bool known = std::any_of(m_unheard.begin(), m_unheard.end(), [&](const auto& m) {
+                return m.mountPoint == reach.mountPoint && m.type == reach.type;
+            });
+            if (!known) m_unheard.push_back(reach);
+        }
+        if (reach.reach == WatchReach::Nothing) {
+            SetUnwatched(top, true);
+            return false;
+        }
         ChangeWatcher* watcher = WatcherFor(top);
         if (!watcher) {
             SetUnwatched(top, true);
@@ -286,6 +299,19 @@ void LiveUpdates::WatchFolders(const std::vector<std::string>& tops)
     WatchSome(folders, 0, folders.size());
 }
 
+void LiveUpdates::WatchTopsAgain(const std::vector<std::string>& ended)
+{
+    // A mark covers a top only while it stands: one lost (deleted and made again, replaced,
+    // unmounted and mounted again) and scanned again is watched afresh. Folder by folder
+    // watches are taken by WatchFolders.
+    for (const Top& top : m_tops) {
+        if (!top.watcher->CoversSubtrees() ||
+            std::find(ended.begin(), ended.end(), top.path) == ended.end())
+            continue;
+        SetUnwatched(top.path, top.watcher->Watch(top.path) != WatchOutcome::Watched);
+    }
+}
+
 void LiveUpdates::SetUnwatched(const std::string& path, bool unwatched)
 {
     if (unwatched ? !m_unwatched.insert(path).second : m_unwatched.erase(path) == 0) return;
@@ -304,6 +330,7 @@ void LiveUpdates::StopWatching()
     m_tops.clear();
     m_watchers.clear();
     m_unwatched.clear();
+    m_unheard.clear();
     m_marked.clear();
     m_listedAt.clear();
 }
@@ -344,6 +371,7 @@ void LiveUpdates::Deliver(const FolderChange& change)
         return;
     }
     case FolderChange::Kind::Overflow: {
+        ++m_overflows;
         std::vector<std::string> tops;
         for (const Top& top : m_tops)
             if (change.path.empty() || IsBelowOrAt(change.path, top.path)) tops.push_back(top.path);
@@ -355,6 +383,9 @@ void LiveUpdates::Deliver(const FolderChange& change)
         const bool isTop = std::any_of(m_tops.begin(), m_tops.end(),
                                        [&](const Top& top) { return top.path == change.path; });
         if (isTop) {
+            // Watches left below it follow folders that are no longer there (moved away with
+            // it): the scan's end watches what stands there now.
+            for (const auto& watcher : m_watchers) watcher->UnwatchBelow(change.path);
             ScanAgain(change.path);
             return;
         }
@@ -449,9 +480,10 @@ void LiveUpdates::Apply(const OwnListing& listing)
         if (m_doc.FindFolderStats(path)) Mark(path);
         return;
     }
-    if (listing.error) {
+    if (listing.error || (record->Marks() & FOLDER_UNREADABLE)) {
         // What it holds can no longer be read: it becomes what a scan makes of it, marked
-        // unreadable with nothing below it counted.
+        // unreadable with nothing below it counted. One that could not be read and now can is
+        // scanned as Start Folder Scan would, which clears its mark.
         ScanAgain(path);
         return;
     }
@@ -544,6 +576,7 @@ bool LiveUpdates::FinishScans()
         it = m_scans.erase(it);
     }
     if (ended.empty()) return false;
+    WatchTopsAgain(ended);
     if (!m_watchEnded)
         WatchFolders(ended);
     else if (WatchesPerFolder(ended))

@@ -21,6 +21,10 @@
 //   scanned again, so that it ends as a scan leaves it: marked, nothing below it counted.
 // - inotify watches within a budget: folders beyond it are not watched and are listed in
 //   Unwatched() (their totals follow only a Refresh).
+// - A folder on a network file system is not watched (changes made elsewhere never reach this
+//   kernel); a FUSE one is, but hears only this computer's changes: both are in Unheard().
+// - A top whose watch was lost is watched again once its scan again has ended; a folder marked
+//   unreadable that the kernel says changed (its own attributes, its entries) is scanned again.
 //
 // Threading: every member function but ListOwnFiles is called on the document's thread.
 // ListOwnFiles reads only the file system and the ledger and may run on any thread, so that a
@@ -123,6 +127,10 @@ public:
     // Folders recorded below a watched top that are not watched (beyond the budget, refused);
     // their records carry FOLDER_UNWATCHED.
     const std::set<std::string>& Unwatched() const { return m_unwatched; }
+    // File systems of the tops whose changes are not all heard (WatchReach), each once.
+    const std::vector<MountReach>& Unheard() const { return m_unheard; }
+    // Overflows delivered so far (a bench's figure).
+    size_t Overflows() const { return m_overflows; }
 
     // Reads what the watchers queued and marks the folders concerned.
     void Collect();
@@ -150,6 +158,8 @@ public:
     std::function<void(const std::string& path)> m_listed;
     // Own files a folder may hold and still be listed at every tick (a seam for tests).
     uint32_t m_filesPerTick = 10000;
+    // What a top's file system lets a watch hear (a seam for tests).
+    std::function<MountReach(const std::string& top)> m_reachOf = ReachOfFolder;
 
 private:
     struct Top {
@@ -176,6 +186,7 @@ private:
     bool WatchesPerFolder(const std::vector<std::string>& tops) const;
     void Mark(const std::string& path);
     void SetUnwatched(const std::string& path, bool unwatched);
+    void WatchTopsAgain(const std::vector<std::string>& ended);
     void ScanAgain(const std::string& path);
     // A subfolder gone: its record leaves and its ancestors count it no more. False when it
     // had no record.
@@ -191,6 +202,8 @@ private:
     std::vector<std::unique_ptr<ChangeWatcher>> m_watchers;  // the first is the primary
     std::vector<Top> m_tops;
     std::set<std::string> m_unwatched;
+    std::vector<MountReach> m_unheard;
+    size_t m_overflows = 0;
     std::map<std::string, Marks> m_marked;
     std::vector<PendingScan> m_scans;
     std::set<std::string> m_wanted;  // scans waiting for related ones to be counted

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "platform/fs/SubfolderListing.h"
+#include "platform/fs/Volumes.h"
 
 namespace {
 
@@ -64,6 +65,37 @@ size_t WatchesInUse(const std::string& procRoot)
 }
 
 }  // namespace
+
+WatchReach ReachOfFileSystem(long fsType, std::string_view typeName)
+{
+    // NFS, SMB, CIFS, SMB2, 9p, AFS, kAFS, Ceph, Coda.
+    static constexpr long kNetwork[] = {0x6969,     0x517B,     0xFF534D42, 0xFE534D42, 0x01021997,
+                                        0x5346414F, 0x6B414653, 0x00C36400, 0x73757245};
+    if (std::find(std::begin(kNetwork), std::end(kNetwork), fsType) != std::end(kNetwork))
+        return WatchReach::Nothing;
+    constexpr long kFuse = 0x65735546;
+    if (fsType != kFuse) return WatchReach::Everything;
+    // fuseblk stores on a local device: only this mount changes it.
+    if (typeName == "fuseblk") return WatchReach::Everything;
+    return IsLocalFileSystem(typeName) ? WatchReach::ThisComputer : WatchReach::Nothing;
+}
+
+MountReach ReachOfFolder(const std::string& folder)
+{
+    struct statfs fs;
+    if (statfs(folder.c_str(), &fs) != 0) return {};
+    const long type = static_cast<long>(fs.f_type);
+    // Most are local: the mount table is read only for the others.
+    if (ReachOfFileSystem(type, {}) == WatchReach::Everything) return {};
+    MountReach reach;
+    const std::vector<MountInfoEntry> mounts = ReadMountInfo();
+    if (const MountInfoEntry* mount = MountShowing(mounts, folder)) {
+        reach.type = mount->type;
+        reach.mountPoint = mount->mountPoint;
+    }
+    reach.reach = ReachOfFileSystem(type, reach.type);
+    return reach;
+}
 
 size_t InotifyWatchBudget(const std::string& maxWatchesFile, const std::string& procRoot)
 {
@@ -132,8 +164,17 @@ void InotifyWatcher::Drain(const std::function<void(const FolderChange&)>& deliv
                 deliver({FolderChange::Kind::Lost, path, {}, {}});
                 continue;
             }
-            // Its own deletion or move is its parent's change (and IN_IGNORED follows).
-            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) continue;
+            // Its own deletion is its parent's change (and IN_IGNORED follows).
+            if (event->mask & IN_DELETE_SELF) continue;
+            if (event->mask & IN_MOVE_SELF) {
+                // The watch follows the folder to wherever it went, which its path no longer
+                // names (a watched top moved away is told by nothing else).
+                inotify_rm_watch(m_fd, event->wd);
+                m_watches.erase(path);
+                m_paths.erase(found);
+                deliver({FolderChange::Kind::Lost, path, {}, {}});
+                continue;
+            }
             const bool subfolderLeft =
                 (event->mask & IN_ISDIR) && (event->mask & (IN_DELETE | IN_MOVED_FROM));
             const bool fileCame =
@@ -141,6 +182,9 @@ void InotifyWatcher::Drain(const std::function<void(const FolderChange&)>& deliv
             const std::string name = event->len ? std::string(event->name) : std::string();
             deliver({FolderChange::Kind::Changed, path, subfolderLeft ? name : std::string(),
                      fileCame ? name : std::string()});
+            // A subfolder's own attributes: the subfolder's change too, as fanotify tells it.
+            if ((event->mask & IN_ISDIR) && (event->mask & IN_ATTRIB) && !name.empty())
+                deliver({FolderChange::Kind::Changed, path + name + "/", {}, {}});
         }
     }
 }
@@ -159,6 +203,7 @@ FanotifyWatcher::FanotifyWatcher(int fd) : m_fd(fd) {}
 FanotifyWatcher::~FanotifyWatcher()
 {
     for (const Marked& mark : m_marks) close(mark.mountFd);
+    for (const auto& top : m_topIds) close(top.second.fd);
     close(m_fd);
 }
 
@@ -181,19 +226,22 @@ WatchOutcome FanotifyWatcher::Watch(const std::string& folder)
         constexpr uint64_t kMask = FAN_CREATE | FAN_DELETE | FAN_MOVED_FROM | FAN_MOVED_TO |
                                    FAN_MODIFY | FAN_ATTRIB | FAN_CLOSE_WRITE | FAN_DELETE_SELF |
                                    FAN_ONDIR;
-        if (fanotify_mark(m_fd, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, kMask, dirFd, nullptr) != 0) {
+        mark.mountFd = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+        if (mark.mountFd < 0 ||
+            fanotify_mark(m_fd, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, kMask, dirFd, nullptr) != 0) {
+            if (mark.mountFd >= 0) close(mark.mountFd);
             close(dirFd);
             return WatchOutcome::Refused;
         }
-        mark.mountFd = dirFd;
         m_marks.push_back(mark);
-    } else {
-        close(dirFd);
     }
     // A top inside another makes it redundant.
     UnwatchBelow(folder);
     m_tops.push_back(folder);
-    m_topIds[folder] = IdOf(folder);
+    // Held open, its inode cannot be freed and its number given to a folder made in its place.
+    struct stat st;
+    fstat(dirFd, &st);
+    m_topIds[folder] = {dirFd, st.st_dev, st.st_ino};
     return WatchOutcome::Watched;
 }
 
@@ -202,7 +250,11 @@ void FanotifyWatcher::UnwatchBelow(const std::string& folder)
     // The marks stay (another top may share the file system); events outside the tops are
     // dropped as they come.
     std::erase_if(m_tops, [&](const std::string& top) { return IsBelowOrAt(top, folder); });
-    std::erase_if(m_topIds, [&](const auto& top) { return IsBelowOrAt(top.first, folder); });
+    std::erase_if(m_topIds, [&](const auto& top) {
+        if (!IsBelowOrAt(top.first, folder)) return false;
+        close(top.second.fd);
+        return true;
+    });
 }
 
 std::pair<dev_t, ino_t> FanotifyWatcher::IdOf(const std::string& folder)
@@ -218,8 +270,11 @@ void FanotifyWatcher::LoseTopsGone(const std::function<void(const FolderChange&)
 {
     std::vector<std::string> lost;
     for (const std::string& top : m_tops) {
-        const auto id = m_topIds.find(top);
-        if (id == m_topIds.end() || IdOf(top) != id->second) lost.push_back(top);
+        const auto held = m_topIds.find(top);
+        struct stat st;
+        if (held == m_topIds.end() || fstat(held->second.fd, &st) != 0 || st.st_nlink == 0 ||
+            IdOf(top) != std::pair(held->second.dev, held->second.ino))
+            lost.push_back(top);
     }
     for (const std::string& top : lost) {
         UnwatchBelow(top);
@@ -320,8 +375,13 @@ void FanotifyWatcher::Drain(const std::function<void(const FolderChange&)>& deli
 
 std::unique_ptr<ChangeWatcher> MakeFanotifyWatcher()
 {
-    const int fd = fanotify_init(
-        FAN_CLASS_NOTIF | FAN_REPORT_DFID_NAME | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_CLOEXEC);
+    // An unlimited queue: a busy writer (a build, an unpacked archive) fills the 16,384 events
+    // of a bounded one within a tick, and each overflow costs a rescan of every watched top. It
+    // needs CAP_SYS_ADMIN, as the filesystem marks do; the kernel charges the events to this
+    // process's memory cgroup, and each tick drains them.
+    constexpr unsigned kFlags = FAN_CLASS_NOTIF | FAN_REPORT_DFID_NAME | FAN_CLOEXEC | FAN_NONBLOCK;
+    int fd = fanotify_init(kFlags | FAN_UNLIMITED_QUEUE, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fd = fanotify_init(kFlags, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     return std::make_unique<FanotifyWatcher>(fd);
 }

@@ -13,11 +13,13 @@
 //   link is never watched through it), within a budget of the user's free watches.
 //
 // Paths are table keys (absolute, ending with "/"). Changes name the folder whose entries
-// changed (an entry created, deleted, moved in or out, written, its attributes changed);
+// changed (an entry created, deleted, moved in or out, written, its attributes changed), and a
+// folder whose own attributes changed (made readable, say: inotify hears it on the parent's
+// watch, as an unreadable folder has none of its own);
 // Overflow says the kernel dropped events (path: the watched top whose events may be lost,
 // empty when the kernel cannot say which); Lost says a folder's watch ended under it (the folder
 // was deleted, moved away or its file system unmounted; fanotify: a top gone, replaced or
-// unmounted, seen at the next Drain).
+// unmounted, seen at the next Drain; inotify: a folder deleted, moved away or unmounted).
 //
 // Threading: one thread at a time per watcher (the owner's); Descriptor() may be polled from
 // any thread.
@@ -30,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -44,6 +47,23 @@ struct FolderChange {
     // linked, moved in); empty otherwise.
     std::string arrived;
 };
+
+// What a watch hears on a file system: the kernel only knows of changes made through it here.
+enum class WatchReach {
+    Everything,    // local file systems
+    ThisComputer,  // FUSE: what is changed through this mount here, not what its server changes
+    Nothing,       // network file systems: changes made elsewhere never reach this kernel
+};
+// From statfs's f_type and the mount table's name of the type ("fuse.sshfs": FUSE to a server).
+WatchReach ReachOfFileSystem(long fsType, std::string_view typeName);
+struct MountReach {
+    WatchReach reach = WatchReach::Everything;
+    std::string type;        // the mount table's name of the file system type
+    std::string mountPoint;  // as the mount table shows it
+};
+// The reach of the file system holding `folder` (Everything when statfs fails: the watch then
+// says what it can).
+MountReach ReachOfFolder(const std::string& folder);
 
 enum class WatchOutcome {
     Watched,     // the folder is watched (or already covered by a mark on its file system)
@@ -131,8 +151,13 @@ private:
 
     int m_fd;
     std::vector<std::string> m_tops;
-    std::unordered_map<std::string, std::pair<dev_t, ino_t>> m_topIds;  // when watching began
-    std::vector<Marked> m_marks;                                        // one per file system
+    struct HeldTop {
+        int fd = -1;  // the top as watching began, held open
+        dev_t dev = 0;
+        ino_t ino = 0;
+    };
+    std::unordered_map<std::string, HeldTop> m_topIds;
+    std::vector<Marked> m_marks;  // one per file system
 };
 // Null when the kernel or the process's rights refuse fanotify's filesystem marks with folder
 // handles (the caller then watches with inotify).

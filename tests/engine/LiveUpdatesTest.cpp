@@ -376,7 +376,32 @@ struct Fault {
     std::function<void(TempTree&)> prepare;  // on the empty tree
     std::function<void(TempTree& tree, TempTree& outside)> apply;
     std::function<void(TempTree&)> restore;  // so that the tree can be removed
+    // Once the fault is applied: a change the watch must still follow (unset: none can be).
+    std::function<void(TempTree&)> then;
 };
+
+void WriteLater(TempTree& t)
+{
+    t.DenseFile("a/later", 321);
+}
+
+void MakeTreeAgain(TempTree& t)
+{
+    MakeTree(t);
+    t.DenseFile("a/b/other", 900);
+}
+
+std::string MountTmpfs(TempTree& t)
+{
+    return mount("none", t.Key().c_str(), "tmpfs", 0, nullptr) == 0 ? "" : "cannot mount";
+}
+
+std::string AsRootInANamespace()
+{
+    return geteuid() != 0 || !EnterPrivateMountNamespace() ? "mounting needs root and a mount "
+                                                             "namespace"
+                                                           : "";
+}
 
 std::string AsNobody()
 {
@@ -384,11 +409,22 @@ std::string AsNobody()
 }
 
 const Fault kFaults[] = {
+    // Then readable again: its mark goes, as a scan would leave it.
     {"MadeUnreadable",
      AsNobody,
      {},
      [](TempTree& t, TempTree&) { ASSERT_EQ(chmod((t / "a/b").c_str(), 0), 0); },
-     [](TempTree& t) { chmod((t / "a/b").c_str(), 0755); }},
+     [](TempTree& t) { chmod((t / "a/b").c_str(), 0755); },
+     [](TempTree& t) { ASSERT_EQ(chmod((t / "a/b").c_str(), 0755), 0); }},
+    // Unreadable when scanned, so never watched itself.
+    {"MadeReadable", AsNobody,
+     [](TempTree& t) {
+         t.DenseFile("a/u/v/w", 800);
+         ASSERT_EQ(chmod((t / "a/u").c_str(), 0), 0);
+     },
+     [](TempTree& t, TempTree&) { ASSERT_EQ(chmod((t / "a/u").c_str(), 0755), 0); },
+     [](TempTree& t) { chmod((t / "a/u").c_str(), 0755); },
+     [](TempTree& t) { t.DenseFile("a/u/v/later", 99); }},
     {"SwappedForALink",
      {},
      {},
@@ -397,17 +433,40 @@ const Fault kFaults[] = {
          t.Symlink("a/b", out / "b");
          t.Symlink("c/up", t.Key());  // a loop, were links followed
      },
-     {}},
-    {"DeletedWhole", {}, {}, [](TempTree& t, TempTree&) { t.Remove(""); }, {}},
-    {"Unmounted",
-     [] {
-         return geteuid() != 0 || !EnterPrivateMountNamespace() ? "mounting needs root and a "
-                                                                  "mount namespace"
-                                                                : "";
+     {},
+     WriteLater},
+    {"DeletedWhole", {}, {}, [](TempTree& t, TempTree&) { t.Remove(""); }, {}, {}},
+    {"DeletedAndMadeAgain",
+     {},
+     {},
+     [](TempTree& t, TempTree&) {
+         t.Remove("");
+         MakeTreeAgain(t);
      },
-     [](TempTree& t) { mount("none", t.Key().c_str(), "tmpfs", 0, nullptr); },
+     {},
+     WriteLater},
+    {"Replaced",
+     {},
+     {},
+     [](TempTree& t, TempTree& out) {
+         ASSERT_EQ(std::rename(t.Key().c_str(), (out / "old").c_str()), 0);
+         MakeTreeAgain(t);
+     },
+     {},
+     WriteLater},
+    {"Unmounted",
+     AsRootInANamespace,
+     [](TempTree& t) { ASSERT_EQ(MountTmpfs(t), ""); },
      [](TempTree& t, TempTree&) { ASSERT_EQ(umount2(t.Key().c_str(), MNT_DETACH), 0); },
-     {}},
+     {},
+     [](TempTree& t) { t.DenseFile("later", 321); }},
+    {"Remounted", AsRootInANamespace, [](TempTree& t) { ASSERT_EQ(MountTmpfs(t), ""); },
+     [](TempTree& t, TempTree&) {
+         ASSERT_EQ(umount2(t.Key().c_str(), MNT_DETACH), 0);
+         ASSERT_EQ(MountTmpfs(t), "");
+         MakeTreeAgain(t);
+     },
+     [](TempTree& t) { umount2(t.Key().c_str(), MNT_DETACH); }, WriteLater},
 };
 
 void PrintTo(const Fault& fault, std::ostream* os)
@@ -418,7 +477,8 @@ void PrintTo(const Fault& fault, std::ostream* os)
 class LiveFaultTest : public ::testing::TestWithParam<std::tuple<Mechanism, Fault>> {};
 
 // The tree after the fault is what a fresh scan finds (for a tree deleted whole, what Refresh
-// leaves: its top scanned again).
+// leaves: its top scanned again), and a change made after it is followed as well: what the
+// fault made to be scanned again is watched again.
 TEST_P(LiveFaultTest, LeavesTheTreeAsAScanWould)
 {
     const auto& [mechanism, fault] = GetParam();
@@ -431,10 +491,22 @@ TEST_P(LiveFaultTest, LeavesTheTreeAsAScanWould)
                 return "skip: " + why;
         WatchedTree watched([&] { return MakeWatcher(mechanism); }, fault.prepare);
         auto& [tree, doc, live] = watched;
-        if (!live.Watching() || !live.Unwatched().empty()) return "not watched";
+        // Only a folder that cannot be read cannot be watched.
+        const auto watchedAll = [&] {
+            for (const std::string& path : live.Unwatched())
+                if (!(doc.FindFolderStats(path)->Marks() & FOLDER_UNREADABLE)) return false;
+            return live.Watching();
+        };
+        if (!watchedAll()) return "not watched";
         fault.apply(tree, outside);
         live.TickUntilQuiet();
         std::string differences = DifferencesFromFreshScan(doc, tree);
+        if (differences.empty() && fault.then) {
+            fault.then(tree);
+            live.TickUntilQuiet();
+            differences = DifferencesFromFreshScan(doc, tree);
+            if (!watchedAll()) differences += "not watched afterwards";
+        }
         if (fault.restore) fault.restore(tree);
         return differences;
     });
