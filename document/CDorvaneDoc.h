@@ -166,6 +166,8 @@ public:
     // Test seams: the watcher live updates use (fanotify or inotify when not set), and the
     // live updates themselves (null while nothing was watched).
     LiveUpdates::WatcherFactory m_makeWatcher;
+    // Test seam: what a top's file system lets a watch hear (ReachOfFolder when not set).
+    std::function<MountReach(const std::string& top)> m_reachOf;
     LiveUpdates* Live() const { return m_live.get(); }
     // True while listings are being made or applied.
     bool LiveListing() const { return m_liveListing; }

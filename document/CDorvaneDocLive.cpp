@@ -91,6 +91,7 @@ void CDorvaneDoc::WatchFinishedScan(const ScanOutcome& outcome)
     if (!m_live) {
         m_live = m_makeWatcher ? std::make_unique<LiveUpdates>(*this, m_makeWatcher)
                                : std::make_unique<LiveUpdates>(*this);
+        if (m_reachOf) m_live->m_reachOf = m_reachOf;
         m_live->m_watchEnded = [this](std::vector<std::string> tops) {
             WatchInBackground(std::move(tops));
         };

@@ -216,7 +216,11 @@ bool LiveUpdates::BeginWatching(const std::string& top, const LiveRules& rules)
             if (!known) m_unheard.push_back(reach);
         }
         if (reach.reach == WatchReach::Nothing) {
-            SetUnwatched(top, true);
+            // Marked for the tree's tip, counted apart from the folders a budget leaves out.
+            if (FolderStatsRef record = m_doc.FindFolderStats(top)) {
+                record->Mark(FOLDER_UNWATCHED);
+                m_unheardTops.insert(top);
+            }
             return false;
         }
         ChangeWatcher* watcher = WatcherFor(top);
@@ -331,6 +335,9 @@ void LiveUpdates::StopWatching()
     m_watchers.clear();
     m_unwatched.clear();
     m_unheard.clear();
+    for (const std::string& top : m_unheardTops)
+        if (FolderStatsRef record = m_doc.FindFolderStats(top)) record->Unmark(FOLDER_UNWATCHED);
+    m_unheardTops.clear();
     m_marked.clear();
     m_listedAt.clear();
 }

@@ -203,6 +203,7 @@ private:
     std::vector<Top> m_tops;
     std::set<std::string> m_unwatched;
     std::vector<MountReach> m_unheard;
+    std::set<std::string> m_unheardTops;  // tops left unwatched on a network file system
     size_t m_overflows = 0;
     std::map<std::string, Marks> m_marked;
     std::vector<PendingScan> m_scans;

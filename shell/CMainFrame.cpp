@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QStringList>
 #include <QToolBar>
 #include <QUrl>
 #include <algorithm>
@@ -271,12 +272,33 @@ void CMainFrame::ShowLiveState()
                                    .arg(QString::fromStdString(live->Mechanism())));
     }
     const size_t unwatched = watching ? doc->UnwatchedCount() : 0;
-    m_unwatchedPane->setVisible(unwatched != 0);
-    if (unwatched == 0) return;
-    m_unwatchedPane->setText(
-        unwatched == 1 ? QStringLiteral("1 folder is not watched: Refresh it to update")
-                       : QStringLiteral("%1 folders are not watched: Refresh them to update")
-                             .arg(QString::fromStdString(GroupDigits(unwatched))));
+    QStringList lines;
+    if (unwatched != 0)
+        lines << (unwatched == 1
+                      ? QStringLiteral("1 folder is not watched: Refresh it to update")
+                      : QStringLiteral("%1 folders are not watched: Refresh them to update")
+                            .arg(QString::fromStdString(GroupDigits(unwatched))));
+    // File systems whose changes do not all reach this computer's kernel.
+    const LiveUpdates* live = doc ? doc->Live() : nullptr;
+    for (const MountReach& mount : live ? live->Unheard() : std::vector<MountReach>()) {
+        const QString where =
+            QStringLiteral("Folders on %1 at %2")
+                .arg(QString::fromStdString(mount.type.empty() ? "a network file system"
+                                                               : mount.type),
+                     QString::fromStdString(mount.mountPoint));
+        lines << where + (mount.reach == WatchReach::Nothing
+                              ? QStringLiteral(" are not watched: Refresh them to update")
+                              : QStringLiteral(" follow only changes made on this computer: "
+                                               "Refresh them for others"));
+    }
+    m_unwatchedPane->setVisible(!lines.isEmpty());
+    if (lines.isEmpty()) return;
+    m_unwatchedPane->setText(lines.join(QStringLiteral("; ")));
+    m_unwatchedPane->setToolTip(
+        live && !live->Unheard().empty()
+            ? QStringLiteral("Changes made elsewhere never reach this computer: marked in the "
+                             "tree")
+            : QStringLiteral("Beyond the system's watches for this user: marked in the tree"));
 }
 
 void CMainFrame::ShowUnreadableCount()

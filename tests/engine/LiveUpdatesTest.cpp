@@ -635,6 +635,50 @@ TEST(LiveUpdatesTest, FoldersBeyondTheBudgetAreUnwatchedAndSaySo)
     EXPECT_EQ(SumsOf(doc.FindFolderStats(tree / "a/")->own.Snapshot()).files, 3u);
 }
 
+TEST(LiveUpdatesTest, AFileSystemTellsWhatAWatchHears)
+{
+    constexpr long kFuse = 0x65735546;
+    const struct {
+        long type;
+        const char* name;
+        WatchReach reach;
+    } cases[] = {
+        {0xEF53, "ext4", WatchReach::Everything},   {0x01021994, "tmpfs", WatchReach::Everything},
+        {0x6969, "nfs4", WatchReach::Nothing},      {0xFF534D42, "cifs", WatchReach::Nothing},
+        {0xFE534D42, "smb3", WatchReach::Nothing},  {0x01021997, "9p", WatchReach::Nothing},
+        {kFuse, "fuse.sshfs", WatchReach::Nothing}, {kFuse, "fuse.encfs", WatchReach::ThisComputer},
+        {kFuse, "fuseblk", WatchReach::Everything},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReachOfFileSystem(c.type, c.name), c.reach) << c.name;
+}
+
+// A top on a network file system is left unwatched, marked, and its file system named; on FUSE
+// it is watched, and its file system named as heard only in part.
+TEST(LiveUpdatesTest, AFileSystemAWatchCannotFullyHearIsNamed)
+{
+    for (const WatchReach reach : {WatchReach::Nothing, WatchReach::ThisComputer}) {
+        TempTree tree;
+        MakeTree(tree);
+        StatisticsDocument doc;
+        Configure(doc);
+        doc.StartScan(tree.Key()).Wait();
+        LiveUpdates live(
+            doc, [] { return MakeInotifyWatcher(); }, nullptr);
+        live.m_reachOf = [&](const std::string&) { return MountReach{reach, "nfs4", tree.Key()}; };
+        live.WatchScanned(tree.Key(), RulesOf(doc));
+        const bool heard = reach == WatchReach::ThisComputer;
+        EXPECT_EQ(live.Watching(), heard);
+        ASSERT_EQ(live.Unheard().size(), 1u);
+        EXPECT_EQ(live.Unheard()[0].type, "nfs4");
+        EXPECT_EQ(live.Unheard()[0].mountPoint, tree.Key());
+        EXPECT_TRUE(live.Unwatched().empty());  // not among the folders a budget left out
+        const FolderStatsRef top = doc.FindFolderStats(tree.Key());
+        EXPECT_EQ((top->Marks() & FOLDER_UNWATCHED) != 0, !heard);
+        live.StopWatching();
+        EXPECT_EQ(top->Marks() & FOLDER_UNWATCHED, 0u);
+    }
+}
+
 TEST(LiveUpdatesTest, BudgetIsHalfTheFreeWatches)
 {
     TempTree tree;

@@ -121,6 +121,32 @@ TEST_F(LiveUpdatesWindowTest, FoldersBeyondTheBudgetAreMarkedAndCounted)
     EXPECT_FALSE(IndexOf(fixture.Key()).data(Qt::ToolTipRole).toString().contains("watched"));
 }
 
+TEST_F(LiveUpdatesWindowTest, AFileSystemAWatchCannotFullyHearSaysSo)
+{
+    const std::string mount = fixture.Key().substr(0, fixture.Key().size() - 1);
+    WatchReach reach = WatchReach::Nothing;
+    doc()->m_makeWatcher = [] { return MakeInotifyWatcher(); };
+    doc()->m_reachOf = [&](const std::string&) { return MountReach{reach, "nfs4", mount}; };
+    tree()->Tree().SelectItem(Root());
+    ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_START_FOLDER_SCAN));
+    ASSERT_TRUE(WaitFor([&] { return !doc()->AnyScanRunning() && doc()->Live(); }));
+    frame()->OnTimer();
+    EXPECT_FALSE(doc()->IsWatching());
+    EXPECT_EQ(frame()->UnwatchedPaneText().toStdString(),
+              "Folders on nfs4 at " + mount + " are not watched: Refresh them to update");
+    EXPECT_EQ(IndexOf(fixture.Key()).data(Qt::ToolTipRole).toString(),
+              "Not watched for changes: Refresh it to update");
+
+    // FUSE: watched, but only for what this computer changes.
+    ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_VIEW_LIVE_UPDATES));  // off, then on again
+    ASSERT_TRUE(frame()->Router().Execute(Cmd::ID_VIEW_LIVE_UPDATES));
+    reach = WatchReach::ThisComputer;
+    ScanRootAndWatch();
+    EXPECT_EQ(frame()->UnwatchedPaneText().toStdString(),
+              "Folders on nfs4 at " + mount +
+                  " follow only changes made on this computer: Refresh them for others");
+}
+
 TEST_F(LiveUpdatesWindowTest, FindingTheFoldersToWatchNeverHoldsTheEventLoop)
 {
     WorkerGate gate;
