@@ -108,9 +108,9 @@ int main(int argc, char** argv)
     const FolderTotals b = fresh.FindFolderStats(tree)->total.Snapshot();
     const bool equal = a.bytes == b.bytes && a.allocated == b.allocated && a.files == b.files;
     std::printf(
-        "mechanism=%s folders=%zu unwatched=%zu settle_ms=%.0f cpu_s=%.2f "
+        "mechanism=%s folders=%zu unwatched=%zu overflows=%zu settle_ms=%.0f cpu_s=%.2f "
         "watch_kib=%ld (%.0f B/folder) end_kib=%ld equal=%s files=%u/%u bytes=%lld/%lld\n",
-        live.Mechanism().c_str(), folders, live.Unwatched().size(), settleMs, cpu,
+        live.Mechanism().c_str(), folders, live.Unwatched().size(), live.Overflows(), settleMs, cpu,
         watching - before, folders ? (watching - before) * 1024.0 / folders : 0.0, after,
         equal ? "yes" : "no", a.files, b.files, static_cast<long long>(a.bytes.Signed()),
         static_cast<long long>(b.bytes.Signed()));
