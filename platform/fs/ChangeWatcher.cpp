@@ -239,7 +239,7 @@ WatchOutcome FanotifyWatcher::Watch(const std::string& folder)
     UnwatchBelow(folder);
     m_tops.push_back(folder);
     // Held open, its inode cannot be freed and its number given to a folder made in its place.
-    struct stat st;
+    struct stat st {};
     fstat(dirFd, &st);
     m_topIds[folder] = {dirFd, st.st_dev, st.st_ino};
     return WatchOutcome::Watched;
