@@ -60,6 +60,56 @@ std::vector<uint32_t> FoldersReplaced(const TypeBreakdown& breakdown,
     return replaced;
 }
 
+// The folders at and below `at` (parents come before their children: one pass marks them).
+std::vector<bool> SubtreeOf(const TypeBreakdown& breakdown, uint32_t at)
+{
+    std::vector<bool> below(breakdown.folderParents.size(), false);
+    if (at >= below.size()) return below;
+    below[at] = true;
+    for (size_t i = at + 1; i < below.size(); ++i)
+        below[i] = breakdown.folderParents[i] < i && below[breakdown.folderParents[i]];
+    return below;
+}
+
+std::string_view ParentKey(std::string_view key)
+{
+    const size_t slash = key.size() > 1 ? key.rfind('/', key.size() - 2) : std::string_view::npos;
+    return slash == std::string_view::npos ? std::string_view() : key.substr(0, slash + 1);
+}
+
+// The subtree at `at` goes below the folder `parent`: its folders are appended (so that parents
+// still come before their children) with their new hashes, and their entries follow; the old
+// places stay as folders without files under a hash no key has.
+void MoveInBreakdown(TypeBreakdown& breakdown, uint32_t at, uint32_t parent,
+                     const std::unordered_map<uint64_t, uint64_t>& hashes)
+{
+    const std::vector<bool> below = SubtreeOf(breakdown, at);
+    const size_t n = below.size();
+    const bool owners = breakdown.folderOwners.size() == n;
+    std::vector<uint32_t> index(n, 0);
+    std::unordered_map<uint64_t, bool> taken;  // the new hashes: no older folder keeps one
+    for (size_t i = 0; i < n; ++i)
+        if (below[i])
+            if (const auto h = hashes.find(breakdown.folderHashes[i]); h != hashes.end())
+                taken.emplace(h->second, true);
+    for (size_t i = 0; i < n; ++i) {
+        if (taken.contains(breakdown.folderHashes[i])) breakdown.folderHashes[i] = 0;
+        if (!below[i]) continue;
+        const auto h = hashes.find(breakdown.folderHashes[i]);
+        index[i] = static_cast<uint32_t>(breakdown.folderHashes.size());
+        breakdown.folderHashes.push_back(h != hashes.end() ? h->second : 0);
+        breakdown.folderParents.push_back(i == at ? parent : index[breakdown.folderParents[i]]);
+        breakdown.folderHashes[i] = 0;
+        if (!owners) continue;
+        breakdown.folderOwners.push_back(breakdown.folderOwners[i]);
+        breakdown.folderOwners[i] = TypeBreakdown::kNoOwner;
+    }
+    for (auto* parts : {&breakdown.entries, &breakdown.ownerEntries})
+        for (std::deque<TypeBreakdown::Entry>& part : *parts)
+            for (TypeBreakdown::Entry& e : part)
+                if (e.folder < n && below[e.folder]) e.folder = index[e.folder];
+}
+
 // The folder's own files are those whose path is its key and a name.
 bool IsOwnFileOf(std::string_view path, std::string_view folder)
 {
@@ -436,11 +486,7 @@ void FileSummaryStore::RemoveFolder(std::string_view folder)
             const auto at = static_cast<uint32_t>(index);
             SubtractTypes(deepest->types, breakdown.Below({at}));
             SubtractTypes(deepest->owners, breakdown.OwnersBelow({at}));
-            // Parents come before their children: one pass marks the subtree.
-            std::vector<bool> below(breakdown.folderParents.size(), false);
-            below[at] = true;
-            for (size_t i = at + 1; i < below.size(); ++i)
-                below[i] = breakdown.folderParents[i] < i && below[breakdown.folderParents[i]];
+            const std::vector<bool> below = SubtreeOf(breakdown, at);
             const auto gone = [&](const TypeBreakdown::Entry& e) {
                 return e.folder < below.size() && below[e.folder];
             };
@@ -451,6 +497,75 @@ void FileSummaryStore::RemoveFolder(std::string_view folder)
         }
     }
     Changed();
+}
+
+FileSummary* FileSummaryStore::HolderOf(std::string_view folder)
+{
+    FileSummary* deepest = nullptr;
+    size_t deepestRoot = 0;
+    for (auto& [root, summary] : m_ended)
+        if (root.size() < folder.size() && IsAtOrBelow(folder, root) &&
+            (!deepest || root.size() > deepestRoot)) {
+            deepest = &summary;
+            deepestRoot = root.size();
+        }
+    return deepest;
+}
+
+bool FileSummaryStore::MoveFolder(std::string_view from, std::string_view to,
+                                  const std::vector<std::pair<std::string, std::string>>& folders)
+{
+    std::lock_guard guard(m_lock);
+    const auto related = [&](const auto& running) {
+        const std::string_view root = running.first;
+        return IsAtOrBelow(root, from) || IsAtOrBelow(from, root) || IsAtOrBelow(root, to) ||
+               IsAtOrBelow(to, root);
+    };
+    if (std::any_of(m_running.begin(), m_running.end(), related)) return false;
+    FileSummary* holder = HolderOf(from);
+    if (holder != HolderOf(to)) return false;
+    int64_t at = -1, parent = -1;
+    if (holder && holder->breakdown) {
+        at = holder->breakdown->FindFolder(FolderStatsTable::HashPath(from));
+        parent = holder->breakdown->FindFolder(FolderStatsTable::HashPath(ParentKey(to)));
+        if (at <= 0 || parent < 0) return false;
+    }
+    std::unordered_map<uint64_t, uint64_t> hashes;
+    for (const auto& [before, after] : folders)
+        hashes.emplace(FolderStatsTable::HashPath(before), FolderStatsTable::HashPath(after));
+    const auto moved = [&](std::string_view path) {
+        return std::string(to).append(path.substr(from.size()));
+    };
+    // The scans of folders at or below it now hold the folders at the new place.
+    std::vector<std::pair<std::string, FileSummary>> nested;
+    for (auto it = m_ended.begin(); it != m_ended.end();) {
+        if (!IsAtOrBelow(it->first, from)) {
+            ++it;
+            continue;
+        }
+        nested.emplace_back(moved(it->first), std::move(it->second));
+        it = m_ended.erase(it);
+    }
+    for (auto& [root, summary] : nested) {
+        if (summary.breakdown)
+            for (uint64_t& hash : summary.breakdown->folderHashes)
+                if (const auto h = hashes.find(hash); h != hashes.end()) hash = h->second;
+        m_ended.insert_or_assign(std::move(root), std::move(summary));
+    }
+    for (auto& [root, summary] : m_ended) {
+        bool renamed = false;
+        for (KeptFile& file : summary.largest)
+            if (IsAtOrBelow(file.path, from)) {
+                file.path = moved(file.path);
+                renamed = true;
+            }
+        if (renamed) std::sort(summary.largest.begin(), summary.largest.end(), RanksBefore);
+    }
+    if (at > 0)
+        MoveInBreakdown(*holder->breakdown, static_cast<uint32_t>(at),
+                        static_cast<uint32_t>(parent), hashes);
+    Changed();
+    return true;
 }
 
 void FileSummaryStore::ReplaceFolderTotals(FileSummary& summary, uint32_t index,

@@ -75,6 +75,15 @@ public:
     // or below it leave, its files leave every list, and the deepest scan above it that knows
     // where it counted its types counts none below it.
     void RemoveFolder(std::string_view folder);
+    // A folder moved on the disk from `from` to `to` with everything below it; `folders` pairs
+    // the key of every folder moved (the table's records) before and after. The kept files
+    // below it take their new paths, the scans at or below it their new folders, and the scan
+    // that holds it counts its types and owners below the new parent. False, and nothing
+    // changed, when that cannot be told: a scan at, above or below either place still runs, the
+    // two places lie in different scans, or the scan holding them does not know one of them
+    // (the caller then scans the folder again).
+    bool MoveFolder(std::string_view from, std::string_view to,
+                    const std::vector<std::pair<std::string, std::string>>& folders);
     void Clear();
 
 private:
@@ -110,6 +119,8 @@ private:
 
     // The kept files `drop` names leave the ended scans that hold `folder`; the deepest of
     // those, or null. Called under m_lock.
+    // The deepest ended scan holding `folder` below its own folder, or null. Under m_lock.
+    FileSummary* HolderOf(std::string_view folder);
     FileSummary* DropKeptFiles(std::string_view folder,
                                const std::function<bool(std::string_view)>& drop);
     // The folder at `index` of `summary`'s breakdown counts `own`'s types and owners now;

@@ -69,6 +69,16 @@ void HardLinkLedger::Relisted(const FolderStatsRef& folder, const std::vector<Se
     }
 }
 
+void HardLinkLedger::Moved(const std::unordered_map<const FolderStats*, FolderStatsRef>& moved)
+{
+    std::lock_guard guard(m_lock);
+    for (auto& [file, holders] : m_files)
+        for (std::weak_ptr<FolderStats>& holder : holders)
+            if (const FolderStatsRef held = holder.lock())
+                if (const auto now = moved.find(held.get()); now != moved.end())
+                    holder = now->second;
+}
+
 size_t HardLinkLedger::Size() const
 {
     std::lock_guard guard(m_lock);

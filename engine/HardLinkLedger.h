@@ -40,6 +40,9 @@ public:
     // those folders are added to `relist`, to be listed again.
     void Relisted(const FolderStatsRef& folder, const std::vector<Seen>& seen,
                   std::vector<bool>& counts, std::vector<FolderStatsRef>& relist);
+    // Folders moved (their records replaced by new ones for their new paths): each holder
+    // `moved` names is the record standing for it now, in the same place among the holders.
+    void Moved(const std::unordered_map<const FolderStats*, FolderStatsRef>& moved);
     size_t Size() const;
 
 private:

@@ -30,6 +30,31 @@ std::pair<std::string, std::string> SplitKey(const std::string& path)
     return {path.substr(0, slash + 1), path.substr(slash + 1, path.size() - slash - 2)};
 }
 
+// The keys of a sorted map or set at or below `from` taken to `to` (what they hold stays).
+template <class Sorted>
+void MoveKeys(Sorted& keyed, const std::string& from, const std::string& to)
+{
+    std::vector<typename Sorted::node_type> nodes;
+    for (auto it = keyed.lower_bound(from); it != keyed.end();) {
+        const std::string* key;
+        if constexpr (requires { it->first; })
+            key = &it->first;
+        else
+            key = &*it;
+        if (!IsBelowOrAt(*key, from)) break;  // sorted: those below `from` follow it
+        nodes.push_back(keyed.extract(it++));
+    }
+    for (auto& node : nodes) {
+        std::string* key;
+        if constexpr (requires { node.key(); })
+            key = &node.key();
+        else
+            key = &node.value();
+        *key = to + key->substr(from.size());
+        keyed.insert(std::move(node));
+    }
+}
+
 // A file with several links, counted only once the ledger says where.
 struct LinkedFile {
     HardLinkLedger::Seen seen;
@@ -349,8 +374,15 @@ std::string LiveUpdates::Mechanism() const
 
 void LiveUpdates::Collect()
 {
+    m_collecting = true;
+    m_movedWhileCollecting = false;
     for (const auto& watcher : m_watchers)
         watcher->Drain([this](const FolderChange& change) { Deliver(change); });
+    m_collecting = false;
+    std::vector<FolderChange> unplaced = std::move(m_unplaced);
+    m_unplaced.clear();
+    if (m_movedWhileCollecting)
+        for (const FolderChange& change : unplaced) Deliver(change);
 }
 
 void LiveUpdates::Mark(const std::string& path)
@@ -365,7 +397,11 @@ void LiveUpdates::Deliver(const FolderChange& change)
         // Folders without a record (dot folders left out, other file systems, what lies
         // below a skipped folder) and skipped ones count nothing: their changes neither.
         const FolderStatsRef record = m_doc.FindFolderStats(change.path);
-        if (!TopOf(change.path) || !record || (record->Marks() & FOLDER_SKIPPED)) return;
+        if (!TopOf(change.path) || (record && (record->Marks() & FOLDER_SKIPPED))) return;
+        if (!record) {
+            if (m_collecting && m_unplaced.size() < kMaxUnplaced) m_unplaced.push_back(change);
+            return;
+        }
         Marks& marks = m_marked[change.path];
         if (!change.gone.empty()) marks.gone.insert(change.gone);
         if (!change.arrived.empty() && !marks.manyArrived) {
@@ -385,6 +421,11 @@ void LiveUpdates::Deliver(const FolderChange& change)
         for (const std::string& top : tops) ScanAgain(top);
         return;
     }
+    case FolderChange::Kind::Moved:
+        // When its record cannot follow, the parents' own changes (delivered as well) drop it
+        // at one place and scan it at the other.
+        if (MoveFolder(change.path, change.to) && m_collecting) m_movedWhileCollecting = true;
+        return;
     case FolderChange::Kind::Lost: {
         if (!TopOf(change.path)) return;
         const bool isTop = std::any_of(m_tops.begin(), m_tops.end(),
@@ -404,15 +445,64 @@ void LiveUpdates::Deliver(const FolderChange& change)
     }
 }
 
+bool LiveUpdates::RelatedToPendingScan(const std::string& path) const
+{
+    return std::any_of(m_scans.begin(), m_scans.end(), [&](const PendingScan& s) {
+        return IsBelowOrAt(path, s.path) || IsBelowOrAt(s.path, path);
+    });
+}
+
+bool LiveUpdates::MoveFolder(const std::string& from, const std::string& to)
+{
+    const Top* top = TopOf(from);
+    if (!top || top != TopOf(to) || from == top->path) return false;
+    // A top inside it keeps its path: the move is then a folder gone and one new.
+    if (std::any_of(m_tops.begin(), m_tops.end(),
+                    [&](const Top& t) { return IsBelowOrAt(t.path, from); }))
+        return false;
+    const FolderStatsRef record = m_doc.FindFolderStats(from);
+    if (!record || !record->IsDone() || (record->Marks() & FOLDER_SKIPPED)) return false;
+    // A scan filling either place counts what it finds there, before or after the move.
+    for (const std::string& place : {from, to})
+        if (RelatedToPendingScan(place) ||
+            std::any_of(m_wanted.begin(), m_wanted.end(),
+                        [&](const std::string& w) {
+                            return IsBelowOrAt(w, place) || IsBelowOrAt(place, w);
+                        }) ||
+            !m_doc.ScansAboveOrBelow(place).empty())
+            return false;
+    const std::vector<StatisticsDocument::MovedRecord> moved = m_doc.MoveFolderAndCorrect(from, to);
+    if (moved.empty()) return false;
+    std::vector<std::pair<std::string, std::string>> paths;
+    std::unordered_map<const FolderStats*, FolderStatsRef> records;
+    paths.reserve(moved.size());
+    for (const StatisticsDocument::MovedRecord& r : moved) {
+        paths.emplace_back(r.from, r.to);
+        records.emplace(r.before.get(), r.after);
+        m_movedSince[r.before.get()] = {r.before, r.to};
+    }
+    m_doc.Session()->MoveLinks(from, to, records);
+    MoveKeys(m_marked, from, to);
+    MoveKeys(m_listedAt, from, to);
+    MoveKeys(m_unwatched, from, to);
+    FileSummaryStore& summaries = m_doc.Session()->m_fileSummaries;
+    if (!summaries.MoveFolder(from, to, paths)) {
+        // Its files cannot follow in the summaries: they leave with the old place, and the
+        // folder is scanned at the new one, as a new folder would be.
+        summaries.RemoveFolder(from);
+        ScanAgain(to);
+    }
+    m_doc.FolderMoved(from, to);
+    MarkStatsChanged();
+    return true;
+}
+
 void LiveUpdates::ScanAgain(const std::string& path)
 {
     // One scan at a time in a subtree: a scan's ancestors count what it found once it has ended
     // (FinishScans), and a scan above or below one not yet counted would have them count the
     // same files twice. It waits for those to be counted.
-    const bool related = std::any_of(m_scans.begin(), m_scans.end(), [&](const PendingScan& s) {
-        return IsBelowOrAt(path, s.path) || IsBelowOrAt(s.path, path);
-    });
-    if (related) {
+    if (RelatedToPendingScan(path)) {
         m_wanted.insert(path);
         return;
     }
@@ -443,6 +533,7 @@ bool LiveUpdates::ListingDue(const std::string& path, const FolderStats& record)
 std::vector<RelistJob> LiveUpdates::TakeDue(size_t limit)
 {
     ++m_ticks;
+    m_movedSince.clear();  // every listing taken before has been applied
     std::vector<RelistJob> jobs;
     for (auto it = m_marked.begin(); it != m_marked.end() && jobs.size() < limit;) {
         const std::string& path = it->first;
@@ -485,6 +576,10 @@ void LiveUpdates::Apply(const OwnListing& listing)
     // (which counts it afresh): listed again once that scan is counted.
     if (m_doc.FindFolderStats(path) != record || !record->IsDone() || UnderPendingScan(path)) {
         if (m_doc.FindFolderStats(path)) Mark(path);
+        const auto moved = m_movedSince.find(record.get());
+        if (moved != m_movedSince.end() && moved->second.first.lock() == record &&
+            m_doc.FindFolderStats(moved->second.second))
+            Mark(moved->second.second);  // listed where it was: listed again where it is
         return;
     }
     if (listing.error || (record->Marks() & FOLDER_UNREADABLE)) {

@@ -10,7 +10,12 @@
 //
 // - A subfolder that appears is scanned as Start Folder Scan scans it, and counted in its
 //   ancestors once that scan has ended; one that goes (deleted, moved out, renamed) leaves with
-//   its record and its totals. A folder renamed within the tree is both.
+//   its record and its totals. A folder the kernel says was moved within one watched top keeps
+//   its record and everything below it (StatisticsDocument::MoveFolderAndCorrect): nothing in
+//   it is listed or scanned again, its largest files and types follow to the new paths, and its
+//   ancestors old and new are corrected by its totals. Moved out of the watched tops it is
+//   gone; moved in from outside, or when the move cannot be told apart from a folder gone and
+//   one new (a scan still fills either place, a watched top lies inside it), it is new.
 // - Events are coalesced: a folder is listed again at most once per tick, whatever the number
 //   of events that named it, and one whose listing is large less often: at most once per
 //   ceil(files / m_filesPerTick) ticks (each TakeDue is a tick).
@@ -37,6 +42,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/FileSummary.h"
@@ -188,6 +194,11 @@ private:
     void SetUnwatched(const std::string& path, bool unwatched);
     void WatchTopsAgain(const std::vector<std::string>& ended);
     void ScanAgain(const std::string& path);
+    // True when a scan started here and not counted yet lies at, above or below `path`.
+    bool RelatedToPendingScan(const std::string& path) const;
+    // A subfolder moved from `from` to `to`: its record follows (see the header). False when
+    // it was left to the parents' listings (dropped at one, scanned at the other).
+    bool MoveFolder(const std::string& from, const std::string& to);
     // A subfolder gone: its record leaves and its ancestors count it no more. False when it
     // had no record.
     bool DropFolder(const std::string& path);
@@ -211,4 +222,15 @@ private:
     uint64_t m_ticks = 0;            // TakeDue calls
     // Folders too large to list at every tick: the tick each was last listed at.
     std::map<std::string, uint64_t> m_listedAt;
+    // Records moved since the last TakeDue, by their old record, and where they stand now: a
+    // listing taken before the move is not applied, its folder is listed again at its new path.
+    std::unordered_map<const FolderStats*, std::pair<std::weak_ptr<FolderStats>, std::string>>
+        m_movedSince;
+    // While Collect drains: changes of folders without a record, delivered once more after the
+    // drain when a folder moved meanwhile (fanotify names a folder by where it stands when the
+    // event is read, which may be where a move read later brings its record).
+    bool m_collecting = false;
+    bool m_movedWhileCollecting = false;
+    std::vector<FolderChange> m_unplaced;
+    static constexpr size_t kMaxUnplaced = 4096;
 };

@@ -87,6 +87,16 @@ void ScanSession::KeepLinks(const std::string& top, std::shared_ptr<HardLinkLedg
     m_links.emplace_back(top, std::move(ledger));
 }
 
+void ScanSession::MoveLinks(const std::string& from, const std::string& to,
+                            const std::unordered_map<const FolderStats*, FolderStatsRef>& moved)
+{
+    std::lock_guard guard(m_notesLock);
+    for (auto& [top, ledger] : m_links) {
+        if (top.starts_with(from)) top = to + top.substr(from.size());
+        ledger->Moved(moved);
+    }
+}
+
 std::shared_ptr<HardLinkLedger> ScanSession::LinksOf(const std::string& folder) const
 {
     std::lock_guard guard(m_notesLock);

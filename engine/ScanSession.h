@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,10 @@ public:
     // holding `folder` (null when none).
     void KeepLinks(const std::string& top, std::shared_ptr<HardLinkLedger> ledger);
     std::shared_ptr<HardLinkLedger> LinksOf(const std::string& folder) const;
+    // A folder moved from `from` to `to` (keys): the ledgers of scans at or below it are kept
+    // under the new place, and every ledger's holders that `moved` names are the new records.
+    void MoveLinks(const std::string& from, const std::string& to,
+                   const std::unordered_map<const FolderStats*, FolderStatsRef>& moved);
 
     // Skip patterns that marked folders, numbered for FolderStats::markDetail.
     uint32_t NumberPattern(const std::string& pattern);

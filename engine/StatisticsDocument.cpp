@@ -4,8 +4,10 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <new>
 #include <thread>
+#include <unordered_map>
 
 #include "platform/fs/Volumes.h"
 
@@ -94,6 +96,77 @@ bool StatisticsDocument::RemoveFolderAndCorrect(std::string_view path)
     delta.newest = old.newest;
     PropagateToAncestors(path, delta);
     return true;
+}
+
+namespace {
+
+// The same totals and marks in a record not placed yet.
+FolderStatsRef CopyOfRecord(const FolderStats& record)
+{
+    auto copy = std::make_shared<FolderStats>();
+    copy->own.Add(record.own.Snapshot());
+    copy->total.Add(record.total.Snapshot());
+    copy->state.store(record.state.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    copy->isScanRoot.store(record.isScanRoot.load(std::memory_order_relaxed),
+                           std::memory_order_relaxed);
+    copy->markDetail.store(record.MarkDetail(), std::memory_order_relaxed);
+    copy->marks.store(record.Marks(), std::memory_order_release);
+    return copy;
+}
+
+}  // namespace
+
+std::vector<StatisticsDocument::MovedRecord> StatisticsDocument::MoveFolderAndCorrect(
+    std::string_view from, const std::string& to)
+{
+    const size_t slash = to.size() > 1 ? to.rfind('/', to.size() - 2) : std::string::npos;
+    if (slash == std::string::npos || from.empty() || to.starts_with(from)) return {};
+    const FolderStatsRef moved = FindFolderStats(from);
+    const FolderStatsRef newParent = FindFolderStats(std::string_view(to).substr(0, slash + 1));
+    if (!moved || !newParent || FindFolderStats(to)) return {};
+    BeforeTableChanges();
+    // The records below it, by how far below (the table has no list of children). Records
+    // left behind below one the table let go of are not in the tree.
+    std::vector<std::pair<size_t, FolderStatsRef>> below;
+    FolderStatsTable& table = m_session->m_folderStats;
+    table.VisitRecords([&](const FolderStatsRef& record) {
+        size_t depth = 0;
+        for (const FolderStats* at = record.get(); at; at = at->Parent().get(), ++depth) {
+            if (at->IsDetached()) return;
+            if (at == moved.get()) {
+                below.emplace_back(depth, record);
+                return;
+            }
+        }
+    });
+    std::stable_sort(below.begin(), below.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Parents placed before their children, each copy under its parent's copy.
+    std::unordered_map<const FolderStats*, FolderStatsRef> copies;
+    std::vector<MovedRecord> records;
+    records.reserve(below.size());
+    for (const auto& [depth, record] : below) {
+        FolderStatsRef copy = CopyOfRecord(*record);
+        std::string oldPath = record->Path();
+        if (depth == 0) {
+            table.SetChild(newParent, to.substr(slash + 1, to.size() - slash - 2), copy);
+        } else {
+            const auto parent = copies.find(record->Parent().get());
+            if (parent == copies.end()) continue;  // below a record that went meanwhile
+            table.SetChild(parent->second, record->Name(), copy);
+        }
+        std::string newPath = to + oldPath.substr(from.size());
+        copies.emplace(record.get(), copy);
+        records.push_back({record, std::move(copy), std::move(oldPath), std::move(newPath)});
+    }
+    for (const MovedRecord& record : records) table.Remove(record.from);
+    const FolderTotals totals = moved->total.Snapshot();
+    FolderTotals gone = ChangeBetween(totals, FolderTotals());
+    gone.newest = totals.newest;
+    PropagateToAncestors(from, gone);
+    PropagateToAncestors(to, ChangeBetween(FolderTotals(), totals));
+    MarkChartLayoutsStale();
+    return records;
 }
 
 bool StatisticsDocument::RemoveFileFromTotals(std::string_view path, uint64_t bytes,

@@ -48,6 +48,17 @@ public:
     // A folder gone from the disk: its record leaves the table and its totals its ancestors.
     // False when it had no record.
     bool RemoveFolderAndCorrect(std::string_view path);
+    // A folder moved on the disk from `from` to `to` (table keys; `to` has no record and its
+    // parent has one): its record and every record below it stand under the new paths with
+    // their totals and marks, the ancestors of the old place lose its totals and those of the
+    // new place gain them, as Refresh's correction would after scanning both. The records are
+    // new ones (a record is placed once: the old ones are detached, so that a holder sees them
+    // go), the moved folder's first. Empty when nothing moved.
+    struct MovedRecord {
+        FolderStatsRef before, after;
+        std::string from, to;
+    };
+    std::vector<MovedRecord> MoveFolderAndCorrect(std::string_view from, const std::string& to);
     uint32_t GetFolderCount() const;
     // A file gone from the disk (moved to the trash) leaves its folder's totals, every scanned
     // ancestor's and the file summaries. `path` is the file's full path; false when its folder
@@ -81,6 +92,8 @@ public:
 
     // Hooks for the views; without views they do nothing.
     virtual bool PrepareRescan(std::string_view path);
+    // After MoveFolderAndCorrect: the views show the folder at its new place.
+    virtual void FolderMoved(const std::string& /*from*/, const std::string& /*to*/) {}
     void MarkChartLayoutsStale();
     uint64_t LayoutGeneration() const { return m_layoutGeneration->load(std::memory_order_relaxed); }
 

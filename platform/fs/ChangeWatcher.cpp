@@ -64,6 +64,40 @@ size_t WatchesInUse(const std::string& procRoot)
     return used;
 }
 
+// One information record of a fanotify event: the folder (its file system's id and handle, as
+// one key) and, for the kinds that carry one, an entry's name.
+struct InfoRecord {
+    uint8_t type = 0;
+    size_t length = 0;  // of the whole record: the next one follows
+    std::string folderKey;
+    std::string name;
+};
+
+bool ReadInfoRecord(const char* info, size_t available, InfoRecord& out)
+{
+    // The kernel packs records to 4 bytes, not to their structures' alignment: each part is
+    // copied out before it is read.
+    constexpr size_t kFsid = sizeof(fanotify_event_info_header);
+    constexpr size_t kHandle = kFsid + sizeof(__kernel_fsid_t);
+    fanotify_event_info_header header;
+    file_handle handle;
+    if (available < kHandle + sizeof handle) return false;
+    std::memcpy(&header, info, sizeof header);
+    std::memcpy(&handle, info + kHandle, sizeof handle);
+    const size_t length = header.len ? std::min<size_t>(header.len, available) : available;
+    const size_t named = kHandle + sizeof handle + handle.handle_bytes;
+    if (named > length) return false;
+    out.type = header.info_type;
+    out.length = length;
+    out.folderKey.assign(info + kFsid, named - kFsid);
+    out.name.clear();
+    if (out.type == FAN_EVENT_INFO_TYPE_DFID_NAME ||
+        out.type == FAN_EVENT_INFO_TYPE_OLD_DFID_NAME ||
+        out.type == FAN_EVENT_INFO_TYPE_NEW_DFID_NAME)
+        out.name.assign(info + named, strnlen(info + named, length - named));
+    return true;
+}
+
 }  // namespace
 
 WatchReach ReachOfFileSystem(long fsType, std::string_view typeName)
@@ -159,13 +193,18 @@ void InotifyWatcher::Drain(const std::function<void(const FolderChange&)>& deliv
             if (found == m_paths.end()) continue;
             const std::string path = found->second;
             if (event->mask & (IN_IGNORED | IN_UNMOUNT)) {
-                m_watches.erase(path);
+                // Another folder moved to its path since keeps its own watch there.
+                if (const auto at = m_watches.find(path);
+                    at != m_watches.end() && at->second == event->wd)
+                    m_watches.erase(at);
                 m_paths.erase(found);
                 deliver({FolderChange::Kind::Lost, path, {}, {}});
                 continue;
             }
             // Its own deletion is its parent's change (and IN_IGNORED follows).
             if (event->mask & IN_DELETE_SELF) continue;
+            // A move its parent's watch paired is followed already (MoveWatches).
+            if ((event->mask & IN_MOVE_SELF) && m_movedHere.erase(event->wd)) continue;
             if (event->mask & IN_MOVE_SELF) {
                 // The watch follows the folder to wherever it went, which its path no longer
                 // names (a watched top moved away is told by nothing else).
@@ -185,7 +224,39 @@ void InotifyWatcher::Drain(const std::function<void(const FolderChange&)>& deliv
             // A subfolder's own attributes: the subfolder's change too, as fanotify tells it.
             if ((event->mask & IN_ISDIR) && (event->mask & IN_ATTRIB) && !name.empty())
                 deliver({FolderChange::Kind::Changed, path + name + "/", {}, {}});
+            if (!(event->mask & IN_ISDIR) || name.empty()) continue;
+            if (event->mask & IN_MOVED_FROM) {
+                m_movedFrom[event->cookie] = path + name + "/";
+            } else if (event->mask & IN_MOVED_TO) {
+                const auto from = m_movedFrom.find(event->cookie);
+                if (from == m_movedFrom.end()) continue;  // moved in from outside
+                const std::string to = path + name + "/";
+                MoveWatches(from->second, to);
+                deliver({FolderChange::Kind::Moved, from->second, {}, {}, to});
+                m_movedFrom.erase(from);
+            }
         }
+    }
+    // The kernel queues both halves of a rename together: one left unpaired moved out.
+    m_movedFrom.clear();
+    m_movedHere.clear();
+}
+
+void InotifyWatcher::MoveWatches(const std::string& from, const std::string& to)
+{
+    std::vector<std::pair<std::string, int>> moved;
+    for (auto it = m_watches.begin(); it != m_watches.end();) {
+        if (!IsBelowOrAt(it->first, from)) {
+            ++it;
+            continue;
+        }
+        moved.emplace_back(to + it->first.substr(from.size()), it->second);
+        it = m_watches.erase(it);
+    }
+    for (auto& [path, wd] : moved) {
+        if (path == to) m_movedHere.insert(wd);
+        m_paths[wd] = path;
+        m_watches[path] = wd;
     }
 }
 
@@ -227,8 +298,14 @@ WatchOutcome FanotifyWatcher::Watch(const std::string& folder)
                                    FAN_MODIFY | FAN_ATTRIB | FAN_CLOSE_WRITE | FAN_DELETE_SELF |
                                    FAN_ONDIR;
         mark.mountFd = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+        const auto markWith = [&](uint64_t mask) {
+            return fanotify_mark(m_fd, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, mask, dirFd, nullptr) ==
+                   0;
+        };
+        // FAN_RENAME (kernel 5.17) names both ends of a rename; without it a renamed folder is
+        // a folder gone and a folder new.
         if (mark.mountFd < 0 ||
-            fanotify_mark(m_fd, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, kMask, dirFd, nullptr) != 0) {
+            (!markWith(kMask | FAN_RENAME) && (errno != EINVAL || !markWith(kMask)))) {
             if (mark.mountFd >= 0) close(mark.mountFd);
             close(dirFd);
             return WatchOutcome::Refused;
@@ -311,15 +388,25 @@ std::string FanotifyWatcher::FolderOfHandle(const std::string& fsidAndHandle)
     return AsKey(std::string(path, static_cast<size_t>(n)));
 }
 
+std::string FanotifyWatcher::EntryOfRecord(const char* record, size_t length,
+                                           std::unordered_map<std::string, std::string>& resolved)
+{
+    InfoRecord info;
+    if (!ReadInfoRecord(record, length, info) || info.name.empty()) return {};
+    auto found = resolved.find(info.folderKey);
+    if (found == resolved.end())
+        found = resolved.emplace(info.folderKey, FolderOfHandle(info.folderKey)).first;
+    const std::string& folder = found->second;
+    if (folder.empty() || !TopOf(folder)) return {};
+    return folder + info.name + "/";
+}
+
 void FanotifyWatcher::Drain(const std::function<void(const FolderChange&)>& deliver)
 {
     char buffer[64 * 1024];
     // Many events name the same folder: its handle is opened once per drain.
     std::unordered_map<std::string, std::string> resolved;
-    // The kernel packs records to 4 bytes, not to their structures' alignment: each part is
-    // copied out before it is read.
-    constexpr size_t kFsid = sizeof(fanotify_event_info_header);
-    constexpr size_t kHandle = kFsid + sizeof(__kernel_fsid_t);
+    InfoRecord info;
     for (;;) {
         const ssize_t n = read(m_fd, buffer, sizeof buffer);
         if (n <= 0) break;
@@ -337,35 +424,36 @@ void FanotifyWatcher::Drain(const std::function<void(const FolderChange&)>& deli
                 continue;
             }
             if (event.fd >= 0) close(event.fd);  // never with folder handles; kept safe
-            const char* info = record + event.metadata_len;
+            if (event.event_len <= event.metadata_len) continue;
+            const char* infos = record + event.metadata_len;
             const size_t infoLength = event.event_len - event.metadata_len;
-            fanotify_event_info_header header;
-            file_handle handle;
-            if (event.event_len <= event.metadata_len || infoLength < kHandle + sizeof handle)
+            if (event.mask & FAN_RENAME) {
+                // Never merged with other events: the old folder and name, then the new. The
+                // parents' own changes come as FAN_MOVED_FROM and FAN_MOVED_TO.
+                if (!(event.mask & FAN_ONDIR) || !ReadInfoRecord(infos, infoLength, info)) continue;
+                const size_t second = info.length;
+                const std::string from = EntryOfRecord(infos, infoLength, resolved);
+                const std::string to = EntryOfRecord(infos + second, infoLength - second, resolved);
+                if (!from.empty() && !to.empty())
+                    deliver({FolderChange::Kind::Moved, from, {}, {}, to});
                 continue;
-            std::memcpy(&header, info, sizeof header);
-            std::memcpy(&handle, info + kHandle, sizeof handle);
-            if ((header.info_type != FAN_EVENT_INFO_TYPE_DFID_NAME &&
-                 header.info_type != FAN_EVENT_INFO_TYPE_DFID) ||
-                kHandle + sizeof handle + handle.handle_bytes > infoLength)
+            }
+            if (!ReadInfoRecord(infos, infoLength, info) ||
+                (info.type != FAN_EVENT_INFO_TYPE_DFID_NAME &&
+                 info.type != FAN_EVENT_INFO_TYPE_DFID))
                 continue;
-            // The file system's id and the folder's handle, as one key.
-            const std::string key(info + kFsid,
-                                  kHandle - kFsid + sizeof handle + handle.handle_bytes);
-            auto found = resolved.find(key);
-            if (found == resolved.end()) found = resolved.emplace(key, FolderOfHandle(key)).first;
+            auto found = resolved.find(info.folderKey);
+            if (found == resolved.end())
+                found = resolved.emplace(info.folderKey, FolderOfHandle(info.folderKey)).first;
             const std::string& folder = found->second;
             if (folder.empty() || !TopOf(folder)) continue;
             // A folder's own deletion is its parent's change.
             if ((event.mask & FAN_DELETE_SELF) && (event.mask & FAN_ONDIR)) continue;
             std::string gone, arrived;
-            if (header.info_type == FAN_EVENT_INFO_TYPE_DFID_NAME) {
-                const char* name = info + kHandle + sizeof handle + handle.handle_bytes;
-                const std::string entry(
-                    name, strnlen(name, static_cast<size_t>(info + infoLength - name)));
+            if (info.type == FAN_EVENT_INFO_TYPE_DFID_NAME) {
                 const bool onDir = (event.mask & FAN_ONDIR) != 0;
-                if (onDir && (event.mask & (FAN_DELETE | FAN_MOVED_FROM))) gone = entry;
-                if (!onDir && (event.mask & (FAN_CREATE | FAN_MOVED_TO))) arrived = entry;
+                if (onDir && (event.mask & (FAN_DELETE | FAN_MOVED_FROM))) gone = info.name;
+                if (!onDir && (event.mask & (FAN_CREATE | FAN_MOVED_TO))) arrived = info.name;
             }
             deliver({FolderChange::Kind::Changed, folder, std::move(gone), std::move(arrived)});
         }

@@ -19,7 +19,12 @@
 // Overflow says the kernel dropped events (path: the watched top whose events may be lost,
 // empty when the kernel cannot say which); Lost says a folder's watch ended under it (the folder
 // was deleted, moved away or its file system unmounted; fanotify: a top gone, replaced or
-// unmounted, seen at the next Drain; inotify: a folder deleted, moved away or unmounted).
+// unmounted, seen at the next Drain; inotify: a folder deleted, moved away or unmounted). Moved
+// says a subfolder went from `path` to `to` within the watched folders, in one rename the kernel
+// reported as such (inotify: IN_MOVED_FROM and IN_MOVED_TO paired by their cookie; fanotify:
+// FAN_RENAME, kernel 5.17 and later); the Changed events of both parents come as well, so a
+// receiver that cannot keep the folder's record may ignore it. A rename the kernel does not pair
+// (moved out of the watched folders, or in from outside) comes only as those changes.
 //
 // Threading: one thread at a time per watcher (the owner's); Descriptor() may be polled from
 // any thread.
@@ -34,10 +39,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct FolderChange {
-    enum class Kind { Changed, Overflow, Lost };
+    enum class Kind { Changed, Overflow, Lost, Moved };
     Kind kind = Kind::Changed;
     std::string path;
     // Changed only: the name of a subfolder that left `path` (deleted, moved out or renamed),
@@ -46,6 +52,8 @@ struct FolderChange {
     // Changed only: the name of an entry other than a folder that came to `path` (created,
     // linked, moved in); empty otherwise.
     std::string arrived;
+    // Moved only: the folder's key after the move (`path`: before it).
+    std::string to = {};
 };
 
 // What a watch hears on a file system: the kernel only knows of changes made through it here.
@@ -114,10 +122,18 @@ public:
     void Drain(const std::function<void(const FolderChange&)>& deliver) override;
 
 private:
+    // The watches at or below `from` follow their folders to `to`: a watch descriptor stays
+    // with its inode, only the paths kept for it change.
+    void MoveWatches(const std::string& from, const std::string& to);
+
     int m_fd;
     size_t m_budget;
     std::unordered_map<int, std::string> m_paths;    // by watch descriptor
     std::unordered_map<std::string, int> m_watches;  // by path
+    // Subfolders moved from a watched folder, by the cookie the kernel pairs IN_MOVED_TO with.
+    std::unordered_map<uint32_t, std::string> m_movedFrom;
+    // Watches of folders moved by a pair in this drain: their own IN_MOVE_SELF is no loss.
+    std::unordered_set<int> m_movedHere;
 };
 std::unique_ptr<ChangeWatcher> MakeInotifyWatcher(std::optional<size_t> budget = std::nullopt);
 
@@ -148,6 +164,11 @@ private:
     // A mark says nothing when a top itself goes (deleted whole, its file system unmounted,
     // another folder or a link put in its place): each drain looks, and such a top is Lost.
     void LoseTopsGone(const std::function<void(const FolderChange&)>& deliver);
+
+    // The key of the folder an event's folder record names followed by `name`'s entry, or
+    // empty (its folder gone meanwhile).
+    std::string EntryOfRecord(const char* record, size_t length,
+                              std::unordered_map<std::string, std::string>& resolved);
 
     int m_fd;
     std::vector<std::string> m_tops;

@@ -228,6 +228,28 @@ const Change kChanges[] = {
          t.Remove("c/k");
      },
      true},
+    {"RenameInPlace",
+     [](TempTree& t, TempTree&) {
+         ASSERT_EQ(std::rename((t / "a/b").c_str(), (t / "a/b2").c_str()), 0);
+     }},
+    {"MoveIn",
+     [](TempTree& t, TempTree& out) {
+         out.DenseFile("in/sub/x", 6000);
+         out.DenseFile("in/y", 70);
+         ASSERT_EQ(std::rename((out / "in").c_str(), (t / "c/in").c_str()), 0);
+     }},
+    {"RenameThenWrite",
+     [](TempTree& t, TempTree&) {
+         ASSERT_EQ(std::rename((t / "a/b").c_str(), (t / "c/z").c_str()), 0);
+         t.DenseFile("c/z/deep/new", 8000);
+         Append(t / "c/z/g", 500);
+     }},
+    {"WriteThenRenameParent",
+     [](TempTree& t, TempTree&) {
+         Append(t / "a/b/deep/h", 4000);
+         t.DenseFile("a/b/new", 900);
+         ASSERT_EQ(std::rename((t / "a").c_str(), (t / "z").c_str()), 0);
+     }},
     {"DotFolderAndSkippedIgnored",
      [](TempTree& t, TempTree&) {
          t.DenseFile("c/.dot/more", 5000);
@@ -258,6 +280,43 @@ TEST_P(LiveChangeTest, TotalsEqualFreshScanAfterChange)
     live.TickUntilQuiet();
     ExpectSameAsFreshScan(doc, tree, change.topOnly);
 }
+
+class LiveMoveTest : public ::testing::TestWithParam<Mechanism> {};
+
+// A folder moved within the tree keeps its record and everything below it: nothing in it is
+// listed or scanned again, and its largest files take their new paths.
+TEST_P(LiveMoveTest, AMovedFolderKeepsItsRecordAndItsFilesFollow)
+{
+    const Mechanism mechanism = GetParam();
+    TempTree outside;
+    if (mechanism == Mechanism::Fanotify)
+        if (std::string why = FanotifyRefusal(outside.Key()); !why.empty()) GTEST_SKIP() << why;
+    WatchedTree watched([&] { return MakeWatcher(mechanism); });
+    auto& [tree, doc, live] = watched;
+    std::vector<std::string> visited;  // folders listed again or scanned
+    live.m_listed = [&](const std::string& path) { visited.push_back(path); };
+    doc.m_beforeListing = [&](const std::string& key) { visited.push_back(key); };
+
+    ASSERT_EQ(std::rename((tree / "a/b").c_str(), (tree / "c/b2").c_str()), 0);
+    live.TickUntilQuiet();
+    for (const std::string& path : visited)
+        EXPECT_FALSE(path.starts_with(tree / "c/b2/")) << path << " was visited again";
+    EXPECT_TRUE(doc.FindFolderStats(tree / "c/b2/deep/"));
+    EXPECT_FALSE(doc.FindFolderStats(tree / "a/b/"));
+    ExpectSameAsFreshScan(doc, tree, false);
+    std::vector<std::string> largest;
+    for (const KeptFile& file : doc.Session()->m_fileSummaries.LargestBelow(tree.Key(), 10))
+        largest.push_back(file.path.substr(tree.Key().size()));
+    // Equal in size on the disk: by path.
+    EXPECT_EQ(largest, (std::vector<std::string>{"a/f1", "a/f2", "c/b2/deep/h", "c/b2/g", "c/k"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Mechanisms, LiveMoveTest,
+                         ::testing::Values(Mechanism::Inotify, Mechanism::Fanotify),
+                         [](const auto& info) {
+                             return std::string(info.param == Mechanism::Fanotify ? "Fanotify"
+                                                                                  : "Inotify");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Changes, LiveChangeTest,
                          ::testing::Combine(::testing::Values(Mechanism::Inotify,
@@ -330,6 +389,15 @@ const FileChange kFileChanges[] = {
      }},
     {"Deeper", [](TempTree& t) { Append(t / "a/b/deep/h", 20000); }},
     {"DeleteSubfolder", [](TempTree& t) { t.Remove("a/b"); }},
+    {"RenameSubfolder",
+     [](TempTree& t) { ASSERT_EQ(std::rename((t / "a/b").c_str(), (t / "a/b2").c_str()), 0); }},
+    {"MoveSubfolder",
+     [](TempTree& t) { ASSERT_EQ(std::rename((t / "a/b").c_str(), (t / "c/b").c_str()), 0); }},
+    {"MoveThenGrow",
+     [](TempTree& t) {
+         ASSERT_EQ(std::rename((t / "a/b").c_str(), (t / "c/b").c_str()), 0);
+         Append(t / "c/b/deep/h", 30000);
+     }},
 };
 
 void PrintTo(const FileChange& change, std::ostream* os)
