@@ -132,6 +132,11 @@ bool CDorvaneDoc::PrepareRescan(std::string_view path)
     return tree && tree->UpdateListedFolders(std::string(path));
 }
 
+void CDorvaneDoc::FolderMoved(const std::string& from, const std::string& to)
+{
+    if (DocumentTree* tree = GetTreeView()) tree->FolderMoved(from, to);
+}
+
 void CDorvaneDoc::GetSelectedFolderPath(std::string& text) const
 {
     if (const DocumentTree* tree = GetTreeView()) tree->GetSelectedPath(text);

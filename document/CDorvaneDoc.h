@@ -65,6 +65,7 @@ public:
     // Every view but the tree catches up with the statistics and the tree's visible rows.
     void UpdateChartViews(int hint = 0);
     bool PrepareRescan(std::string_view path) override;
+    void FolderMoved(const std::string& from, const std::string& to) override;
     void GetSelectedFolderPath(std::string& text) const;
 
     // The application's start-up options, which the Options sheet's Startup page edits; none

@@ -189,6 +189,24 @@ bool CDorvaneView::UpdateListedFolders(const std::string& path)
     return true;
 }
 
+void CDorvaneView::FolderMoved(const std::string& from, const std::string& to)
+{
+    const auto parentOf = [](const std::string& key) {
+        const size_t slash = key.size() > 1 ? key.rfind('/', key.size() - 2) : std::string::npos;
+        return slash == std::string::npos ? std::string() : key.substr(0, slash + 1);
+    };
+    const std::string parent = parentOf(to);
+    FolderNode* item = m_tree->FirstRootItem();
+    if (parentOf(from) == parent && FindItemByPath(item, from) && item->Parent()) {
+        m_tree->Model().RenameNode(item, to.substr(parent.size(), to.size() - parent.size() - 1));
+        ApplySortOrder(item->Parent());
+        if (CDorvaneDoc* doc = GetDoc()) doc->UpdateChartViews();
+        return;
+    }
+    UpdateListedFolders(parentOf(from));
+    UpdateListedFolders(parent);
+}
+
 void CDorvaneView::UpdateListedChildren(FolderNode* item, std::vector<FolderNode*>& unsettled)
 {
     if (!m_tree->IsExpandedOnce(item)) {

@@ -76,6 +76,7 @@ public:
     void DeleteChildItems(FolderNode* item);
     bool FindItemByPath(FolderNode*& item, const std::string& path) const;
     bool UpdateListedFolders(const std::string& path) override;
+    void FolderMoved(const std::string& from, const std::string& to) override;
     void GetSelectedPath(std::string& text) const override;
     TreeItemData* GetSelectedItemData() const;
     FolderStatsRef LookupItemStats(const TreeItemData* record = nullptr) const;

@@ -234,4 +234,42 @@ TEST_F(LiveUpdatesWindowTest, FoldersANewFolderBringsAreFoundOnAWorker)
     }));
 }
 
+// A folder renamed keeps its row (and the rows below it) under its new name; moved to another
+// parent, its row leaves the old parent and comes under the new one, with its kept totals.
+TEST_F(LiveUpdatesWindowTest, AMovedFolderRowFollowsItsFolder)
+{
+    doc()->m_makeWatcher = [] { return MakeInotifyWatcher(); };
+    fixture.DenseFile("Alpha/Inner/log", 5000);
+    ScanRootAndWatch();
+    const auto expand = [&](const std::string& path) {
+        FolderNode* item = Root();
+        ASSERT_TRUE(tree()->FindItemByPath(item, path)) << path;
+        tree()->Tree().SetExpanded(item, true);
+    };
+    expand(fixture / "Alpha/");
+    expand(fixture / "Beta/");
+    ASSERT_TRUE(IndexOf(fixture / "Alpha/Inner/").isValid());
+    const auto filesAt = [&](const std::string& path) -> uint32_t {
+        const size_t row = RowOf(path);
+        if (row == RowSource::kNoRow) return 0;
+        const FolderStats* stats = doc()->GetRowPane()->Rows().RowStats(row);
+        return stats ? stats->total.Snapshot().files : 0;
+    };
+
+    ASSERT_EQ(std::rename((fixture / "Alpha/Inner").c_str(), (fixture / "Alpha/Renamed").c_str()),
+              0);
+    ASSERT_TRUE(TickUntil([&] { return doc()->FindFolderStats(fixture / "Alpha/Renamed/"); }));
+    EXPECT_FALSE(IndexOf(fixture / "Alpha/Inner/").isValid());
+    EXPECT_EQ(filesAt(fixture / "Alpha/Renamed/"), 1u);
+
+    ASSERT_EQ(std::rename((fixture / "Alpha/Renamed").c_str(), (fixture / "Beta/Moved").c_str()),
+              0);
+    ASSERT_TRUE(TickUntil([&] { return doc()->FindFolderStats(fixture / "Beta/Moved/"); }));
+    EXPECT_FALSE(IndexOf(fixture / "Alpha/Renamed/").isValid());
+    EXPECT_EQ(filesAt(fixture / "Beta/Moved/"), 1u);
+    EXPECT_EQ(filesAt(fixture / "Beta/"), 1u);
+    EXPECT_EQ(filesAt(fixture / "Alpha/"), 0u);
+    EXPECT_EQ(tree()->Tree().Model().Inconsistency(), "");
+}
+
 }  // namespace
