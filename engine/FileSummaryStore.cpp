@@ -528,7 +528,9 @@ bool FileSummaryStore::MoveFolder(std::string_view from, std::string_view to,
     if (holder && holder->breakdown) {
         at = holder->breakdown->FindFolder(FolderStatsTable::HashPath(from));
         parent = holder->breakdown->FindFolder(FolderStatsTable::HashPath(ParentKey(to)));
-        if (at <= 0 || parent < 0) return false;
+        // A folder new since the holder's scan has its types in a scan of its own, which moves.
+        const bool scannedAlone = at < 0 && m_ended.find(from) != m_ended.end();
+        if (at == 0 || parent < 0 || (at < 0 && !scannedAlone)) return false;
     }
     std::unordered_map<uint64_t, uint64_t> hashes;
     for (const auto& [before, after] : folders)

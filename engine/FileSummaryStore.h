@@ -80,8 +80,8 @@ public:
     // below it take their new paths, the scans at or below it their new folders, and the scan
     // that holds it counts its types and owners below the new parent. False, and nothing
     // changed, when that cannot be told: a scan at, above or below either place still runs, the
-    // two places lie in different scans, or the scan holding them does not know one of them
-    // (the caller then scans the folder again).
+    // two places lie in different scans, or the scan holding them does not know the new parent,
+    // nor the folder unless a scan of its own counted it (the caller then scans it again).
     bool MoveFolder(std::string_view from, std::string_view to,
                     const std::vector<std::pair<std::string, std::string>>& folders);
     void Clear();

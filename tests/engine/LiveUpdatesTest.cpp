@@ -281,43 +281,6 @@ TEST_P(LiveChangeTest, TotalsEqualFreshScanAfterChange)
     ExpectSameAsFreshScan(doc, tree, change.topOnly);
 }
 
-class LiveMoveTest : public ::testing::TestWithParam<Mechanism> {};
-
-// A folder moved within the tree keeps its record and everything below it: nothing in it is
-// listed or scanned again, and its largest files take their new paths.
-TEST_P(LiveMoveTest, AMovedFolderKeepsItsRecordAndItsFilesFollow)
-{
-    const Mechanism mechanism = GetParam();
-    TempTree outside;
-    if (mechanism == Mechanism::Fanotify)
-        if (std::string why = FanotifyRefusal(outside.Key()); !why.empty()) GTEST_SKIP() << why;
-    WatchedTree watched([&] { return MakeWatcher(mechanism); });
-    auto& [tree, doc, live] = watched;
-    std::vector<std::string> visited;  // folders listed again or scanned
-    live.m_listed = [&](const std::string& path) { visited.push_back(path); };
-    doc.m_beforeListing = [&](const std::string& key) { visited.push_back(key); };
-
-    ASSERT_EQ(std::rename((tree / "a/b").c_str(), (tree / "c/b2").c_str()), 0);
-    live.TickUntilQuiet();
-    for (const std::string& path : visited)
-        EXPECT_FALSE(path.starts_with(tree / "c/b2/")) << path << " was visited again";
-    EXPECT_TRUE(doc.FindFolderStats(tree / "c/b2/deep/"));
-    EXPECT_FALSE(doc.FindFolderStats(tree / "a/b/"));
-    ExpectSameAsFreshScan(doc, tree, false);
-    std::vector<std::string> largest;
-    for (const KeptFile& file : doc.Session()->m_fileSummaries.LargestBelow(tree.Key(), 10))
-        largest.push_back(file.path.substr(tree.Key().size()));
-    // Equal in size on the disk: by path.
-    EXPECT_EQ(largest, (std::vector<std::string>{"a/f1", "a/f2", "c/b2/deep/h", "c/b2/g", "c/k"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Mechanisms, LiveMoveTest,
-                         ::testing::Values(Mechanism::Inotify, Mechanism::Fanotify),
-                         [](const auto& info) {
-                             return std::string(info.param == Mechanism::Fanotify ? "Fanotify"
-                                                                                  : "Inotify");
-                         });
-
 INSTANTIATE_TEST_SUITE_P(Changes, LiveChangeTest,
                          ::testing::Combine(::testing::Values(Mechanism::Inotify,
                                                               Mechanism::Fanotify),
@@ -433,6 +396,55 @@ TEST_P(LiveFileSummaryTest, LargestFilesAndTypesEqualFreshScan)
 
 INSTANTIATE_TEST_SUITE_P(Changes, LiveFileSummaryTest, ::testing::ValuesIn(kFileChanges),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class LiveMoveTest : public ::testing::TestWithParam<Mechanism> {};
+
+// A folder moved within the tree keeps its record and everything below it: nothing in it is
+// listed or scanned again, and its largest files take their new paths.
+TEST_P(LiveMoveTest, AMovedFolderKeepsItsRecordAndItsFilesFollow)
+{
+    const Mechanism mechanism = GetParam();
+    TempTree outside;
+    if (mechanism == Mechanism::Fanotify)
+        if (std::string why = FanotifyRefusal(outside.Key()); !why.empty()) GTEST_SKIP() << why;
+    WatchedTree watched([&] { return MakeWatcher(mechanism); });
+    auto& [tree, doc, live] = watched;
+    std::vector<std::string> visited;  // folders listed again or scanned
+    live.m_listed = [&](const std::string& path) { visited.push_back(path); };
+    doc.m_beforeListing = [&](const std::string& key) { visited.push_back(key); };
+
+    ASSERT_EQ(std::rename((tree / "a/b").c_str(), (tree / "c/b2").c_str()), 0);
+    live.TickUntilQuiet();
+    for (const std::string& path : visited)
+        EXPECT_FALSE(path.starts_with(tree / "c/b2/")) << path << " was visited again";
+    EXPECT_TRUE(doc.FindFolderStats(tree / "c/b2/deep/"));
+    EXPECT_FALSE(doc.FindFolderStats(tree / "a/b/"));
+    ExpectSameAsFreshScan(doc, tree, false);
+    std::vector<std::string> largest;
+    for (const KeptFile& file : doc.Session()->m_fileSummaries.LargestBelow(tree.Key(), 10))
+        largest.push_back(file.path.substr(tree.Key().size()));
+    // Equal in size on the disk: by path.
+    EXPECT_EQ(largest, (std::vector<std::string>{"a/f1", "a/f2", "c/b2/deep/h", "c/b2/g", "c/k"}));
+    EXPECT_EQ(SummaryDifferences(doc, tree, kDefaultLargestFiles), "");
+
+    // A folder new since the scan (scanned on its own) keeps its record the same way.
+    tree.DenseFile("a/n/m/x", 6000);
+    live.TickUntilQuiet();
+    visited.clear();
+    ASSERT_EQ(std::rename((tree / "a/n").c_str(), (tree / "c/b2/n2").c_str()), 0);
+    live.TickUntilQuiet();
+    for (const std::string& path : visited)
+        EXPECT_FALSE(path.starts_with(tree / "c/b2/n2/")) << path << " was visited again";
+    ExpectSameAsFreshScan(doc, tree, false);
+    EXPECT_EQ(SummaryDifferences(doc, tree, kDefaultLargestFiles), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Mechanisms, LiveMoveTest,
+                         ::testing::Values(Mechanism::Inotify, Mechanism::Fanotify),
+                         [](const auto& info) {
+                             return std::string(info.param == Mechanism::Fanotify ? "Fanotify"
+                                                                                  : "Inotify");
+                         });
 
 // What can happen to a watched folder besides its entries changing. Each runs in a child: as
 // nobody where permissions must bite (they do not bite root), in a mount namespace of its own
