@@ -112,6 +112,9 @@ public:
     // True when both records stand for the same path.
     bool HasSamePath(const FolderStats& other) const;
     bool IsPlaced() const { return !m_name.empty(); }
+    // True once a record was placed as its child (which may have left since): a record without
+    // one has no records below it, and moving it visits nothing else.
+    bool HadChildPlaced() const { return m_childPlaced.load(std::memory_order_acquire) != 0; }
 
 private:
     friend class FolderStatsTable;
@@ -119,6 +122,7 @@ private:
     // Set once, by the table, before the record is shared through it.
     void Place(FolderStatsRef parent, std::string name, uint64_t pathHash)
     {
+        if (parent) parent->m_childPlaced.store(1, std::memory_order_release);
         m_parent = std::move(parent);
         m_name = std::move(name);
         m_pathHash = pathHash;
@@ -127,4 +131,5 @@ private:
     FolderStatsRef m_parent;
     std::string m_name;
     uint64_t m_pathHash = 0;  // of Path(), built from the parent's: see FolderStatsTable
+    std::atomic<uint8_t> m_childPlaced{0};
 };

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "platform/fs/Volumes.h"
+#include "platform/threads/SharedWork.h"
 
 StatisticsDocument::StatisticsDocument(std::shared_ptr<DocumentHost> host)
     : m_host(std::move(host)),
@@ -114,6 +115,36 @@ FolderStatsRef CopyOfRecord(const FolderStats& record)
     return copy;
 }
 
+// `top` and the records below it, by how far below, nearest first. The table has no list of
+// children: unless `top` never had one, every record is visited, the table's parts shared among
+// a few threads (a million records take one thread about 80 ms). Records left behind below one
+// the table let go of are not in the tree.
+std::vector<std::pair<size_t, FolderStatsRef>> RecordsBelow(const FolderStatsTable& table,
+                                                            const FolderStatsRef& top)
+{
+    if (!top->HadChildPlaced()) return {{0, top}};
+    const size_t shares = std::clamp<size_t>(UsableProcessors(), 1, 8);
+    std::vector<std::vector<std::pair<size_t, FolderStatsRef>>> found(shares);
+    RunShares(shares, [&](size_t share) {
+        for (size_t part = share; part < FolderStatsTable::PartCount(); part += shares)
+            table.VisitPart(part, [&](const FolderStatsRef& record) {
+                size_t depth = 0;
+                for (const FolderStats* at = record.get(); at; at = at->Parent().get(), ++depth) {
+                    if (at->IsDetached()) return;
+                    if (at == top.get()) {
+                        found[share].emplace_back(depth, record);
+                        return;
+                    }
+                }
+            });
+    });
+    std::vector<std::pair<size_t, FolderStatsRef>> below;
+    for (auto& part : found) below.insert(below.end(), part.begin(), part.end());
+    std::sort(below.begin(), below.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    return below;
+}
+
 }  // namespace
 
 std::vector<StatisticsDocument::MovedRecord> StatisticsDocument::MoveFolderAndCorrect(
@@ -125,22 +156,8 @@ std::vector<StatisticsDocument::MovedRecord> StatisticsDocument::MoveFolderAndCo
     const FolderStatsRef newParent = FindFolderStats(std::string_view(to).substr(0, slash + 1));
     if (!moved || !newParent || FindFolderStats(to)) return {};
     BeforeTableChanges();
-    // The records below it, by how far below (the table has no list of children). Records
-    // left behind below one the table let go of are not in the tree.
-    std::vector<std::pair<size_t, FolderStatsRef>> below;
     FolderStatsTable& table = m_session->m_folderStats;
-    table.VisitRecords([&](const FolderStatsRef& record) {
-        size_t depth = 0;
-        for (const FolderStats* at = record.get(); at; at = at->Parent().get(), ++depth) {
-            if (at->IsDetached()) return;
-            if (at == moved.get()) {
-                below.emplace_back(depth, record);
-                return;
-            }
-        }
-    });
-    std::stable_sort(below.begin(), below.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<size_t, FolderStatsRef>> below = RecordsBelow(table, moved);
     // Parents placed before their children, each copy under its parent's copy.
     std::unordered_map<const FolderStats*, FolderStatsRef> copies;
     std::vector<MovedRecord> records;
