@@ -446,6 +446,25 @@ INSTANTIATE_TEST_SUITE_P(Mechanisms, LiveMoveTest,
                                                                                   : "Inotify");
                          });
 
+// A listing taken before its folder moved (a window lists on a worker meanwhile) is not applied
+// to the old place: the folder is listed again where it went.
+TEST(LiveUpdatesTest, AListingTakenBeforeAMoveIsTakenAgainWhereItWent)
+{
+    WatchedTree watched([] { return MakeInotifyWatcher(); });
+    auto& [tree, doc, live] = watched;
+    Append(tree / "a/b/g", 7000);
+    live.Collect();
+    std::vector<RelistJob> jobs = live.TakeDue();
+    ASSERT_EQ(jobs.size(), 1u);
+    ASSERT_EQ(jobs[0].path, tree / "a/b/");
+    const OwnListing listing = ListOwnFiles(std::move(jobs[0]));
+    ASSERT_EQ(std::rename((tree / "a/b").c_str(), (tree / "c/b2").c_str()), 0);
+    live.Collect();  // the move
+    live.Apply(listing);
+    live.TickUntilQuiet();
+    ExpectSameAsFreshScan(doc, tree, false);
+}
+
 // What can happen to a watched folder besides its entries changing. Each runs in a child: as
 // nobody where permissions must bite (they do not bite root), in a mount namespace of its own
 // where a file system is mounted.
