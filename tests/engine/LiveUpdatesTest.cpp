@@ -198,7 +198,8 @@ struct WatchedTree {
 struct Change {
     const char* name;
     std::function<void(TempTree& tree, TempTree& outside)> apply;
-    bool topOnly = false;  // hard links: only the top's totals are fixed
+    bool topOnly = false;                         // hard links: only the top's totals are fixed
+    std::function<void(TempTree&)> prepare = {};  // on the empty tree, before the scan
 };
 
 const Change kChanges[] = {
@@ -250,6 +251,17 @@ const Change kChanges[] = {
          t.DenseFile("a/b/new", 900);
          ASSERT_EQ(std::rename((t / "a").c_str(), (t / "z").c_str()), 0);
      }},
+    {"LinkedFolderMoved",
+     [](TempTree& t, TempTree&) {
+         ASSERT_EQ(std::rename((t / "a/b").c_str(), (t / "c/b2").c_str()), 0);
+         t.Remove("c/b2/linked");  // the name that counted it: the other name counts it now
+     },
+     true,
+     [](TempTree& t) {
+         t.DenseFile("a/b/linked", 6000);  // met first: it counts there
+         t.Folder("c/x/y");
+         ASSERT_TRUE(t.HardLink("a/b/linked", "c/x/y/l2"));
+     }},
     {"DotFolderAndSkippedIgnored",
      [](TempTree& t, TempTree&) {
          t.DenseFile("c/.dot/more", 5000);
@@ -265,7 +277,7 @@ TEST_P(LiveChangeTest, TotalsEqualFreshScanAfterChange)
     TempTree outside;
     if (mechanism == Mechanism::Fanotify)
         if (std::string why = FanotifyRefusal(outside.Key()); !why.empty()) GTEST_SKIP() << why;
-    WatchedTree watched([&] { return MakeWatcher(mechanism); });
+    WatchedTree watched([&] { return MakeWatcher(mechanism); }, change.prepare);
     auto& [tree, doc, live] = watched;
     ASSERT_TRUE(live.Watching());
     EXPECT_EQ(live.Mechanism(), mechanism == Mechanism::Fanotify ? "fanotify" : "inotify");
