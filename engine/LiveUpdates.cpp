@@ -421,11 +421,19 @@ void LiveUpdates::Deliver(const FolderChange& change)
         for (const std::string& top : tops) ScanAgain(top);
         return;
     }
-    case FolderChange::Kind::Moved:
+    case FolderChange::Kind::Moved: {
         // When its record cannot follow, the parents' own changes (delivered as well) drop it
         // at one place and scan it at the other.
-        if (MoveFolder(change.path, change.to) && m_collecting) m_movedWhileCollecting = true;
+        if (MoveFolder(change.path, change.to)) {
+            if (m_collecting) m_movedWhileCollecting = true;
+            return;
+        }
+        // A record standing where it went is one it replaced: scanned again there.
+        auto [parent, name] = SplitKey(change.to);
+        if (!parent.empty() && m_doc.FindFolderStats(change.to) && m_doc.FindFolderStats(parent))
+            m_marked[parent].gone.insert(name);
         return;
+    }
     case FolderChange::Kind::Lost: {
         if (!TopOf(change.path)) return;
         const bool isTop = std::any_of(m_tops.begin(), m_tops.end(),
@@ -471,6 +479,12 @@ bool LiveUpdates::MoveFolder(const std::string& from, const std::string& to)
                         }) ||
             !m_doc.ScansAboveOrBelow(place).empty())
             return false;
+    // A folder renamed over an empty one replaced it: that one is gone (fanotify says nothing
+    // else of it).
+    if (m_doc.FindFolderStats(to)) {
+        DropFolder(to);
+        std::erase_if(m_unwatched, [&](const std::string& f) { return IsBelowOrAt(f, to); });
+    }
     const std::vector<StatisticsDocument::MovedRecord> moved = m_doc.MoveFolderAndCorrect(from, to);
     if (moved.empty()) return false;
     std::vector<std::pair<std::string, std::string>> paths;

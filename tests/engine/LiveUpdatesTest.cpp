@@ -262,6 +262,11 @@ const Change kChanges[] = {
          t.Folder("c/x/y");
          ASSERT_TRUE(t.HardLink("a/b/linked", "c/x/y/l2"));
      }},
+    {"RenameOverAnEmptyFolder",
+     [](TempTree& t, TempTree&) {
+         ASSERT_EQ(std::rename((t / "a/b").c_str(), (t / "c/empty").c_str()), 0);
+     },
+     false, [](TempTree& t) { t.Folder("c/empty"); }},
     {"DotFolderAndSkippedIgnored",
      [](TempTree& t, TempTree&) {
          t.DenseFile("c/.dot/more", 5000);
