@@ -24,7 +24,9 @@
 // reported as such (inotify: IN_MOVED_FROM and IN_MOVED_TO paired by their cookie; fanotify:
 // FAN_RENAME, kernel 5.17 and later); the Changed events of both parents come as well, so a
 // receiver that cannot keep the folder's record may ignore it. A rename the kernel does not pair
-// (moved out of the watched folders, or in from outside) comes only as those changes.
+// (moved out of the watched folders, or in from outside) comes only as those changes. inotify names
+// folders where they stood when the event happened; fanotify where they stand when Drain reads it,
+// so a change read before a move may already name the folder's new path.
 //
 // Threading: one thread at a time per watcher (the owner's); Descriptor() may be polled from
 // any thread.
@@ -165,8 +167,8 @@ private:
     // another folder or a link put in its place): each drain looks, and such a top is Lost.
     void LoseTopsGone(const std::function<void(const FolderChange&)>& deliver);
 
-    // The key of the folder an event's folder record names followed by `name`'s entry, or
-    // empty (its folder gone meanwhile).
+    // The folder key of the entry an information record names (its folder's path and its
+    // name), or empty when that folder is gone or outside the tops.
     std::string EntryOfRecord(const char* record, size_t length,
                               std::unordered_map<std::string, std::string>& resolved);
 
