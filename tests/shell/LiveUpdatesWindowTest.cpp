@@ -270,6 +270,10 @@ TEST_F(LiveUpdatesWindowTest, AMovedFolderRowFollowsItsFolder)
     EXPECT_EQ(filesAt(fixture / "Beta/"), 1u);
     EXPECT_EQ(filesAt(fixture / "Alpha/"), 0u);
     EXPECT_EQ(tree()->Tree().Model().Inconsistency(), "");
+    const std::vector<KeptFile> largest =
+        doc()->Session()->m_fileSummaries.LargestBelow(fixture / "Beta/", 10);
+    ASSERT_EQ(largest.size(), 1u);
+    EXPECT_EQ(largest[0].path, fixture / "Beta/Moved/log");
 }
 
 }  // namespace
