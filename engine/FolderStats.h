@@ -66,9 +66,13 @@ public:
     // Lets go of a long chain of parents one by one instead of recursively.
     ~FolderStats();
 
-    AtomicTotals total;  // the folder and everything below it that was scanned
-    AtomicTotals own;    // only the files directly in the folder (and its own entry's time)
+    // A record per folder: the 32-bit fields sit in the totals' tail padding (no_unique_address
+    // lets them), which keeps the record with its shared-pointer control block in a 176-byte
+    // heap block instead of 192 (see the static_assert below).
+    [[no_unique_address]] AtomicTotals total;  // the folder and everything below it scanned
     std::atomic<uint32_t> state{SCAN_RUNNING};
+    [[no_unique_address]] AtomicTotals own;  // only the files directly in the folder (and its
+                                             // own entry's time)
     std::atomic<uint32_t> isScanRoot{0};
     // Set (with release ordering) once the table has let go of the record: replaced under its
     // key, removed, or cleared with the table. A holder that finds it clear may go on using the
@@ -133,3 +137,7 @@ private:
     uint64_t m_pathHash = 0;  // of Path(), built from the parent's: see FolderStatsTable
     std::atomic<uint8_t> m_childPlaced{0};
 };
+
+// make_shared puts a 16-byte control block before the record, and malloc rounds the request
+// plus 8 up to 16 bytes: 152 is the most that fits a 176-byte block.
+static_assert(sizeof(void*) != 8 || sizeof(FolderStats) <= 152);
