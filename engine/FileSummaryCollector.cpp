@@ -27,53 +27,81 @@ FileSummaryCollector::Counters& FileSummaryCollector::FindOwner(uint64_t key)
     return counters;
 }
 
-void FileSummaryCollector::Offer(KeptFile file)
+void KeptFileHeap::Offer(std::vector<KeptFile>& files)
 {
-    if (m_heap.size() == m_limit && !RanksBefore(file, m_heap.front())) return;
-    {
-        std::lock_guard guard(m_lock);
-        if (m_heap.size() == m_limit) {
-            std::pop_heap(m_heap.begin(), m_heap.end(), RanksBefore);
-            m_heap.back() = std::move(file);
-        } else {
-            m_heap.push_back(std::move(file));
+    std::lock_guard guard(m_lock);
+    try {
+        for (KeptFile& file : files) {
+            if (m_heap.size() == m_limit) {
+                if (!RanksBefore(file, m_heap.front())) continue;
+                std::pop_heap(m_heap.begin(), m_heap.end(), RanksBefore);
+                m_heap.back() = std::move(file);
+            } else {
+                m_heap.push_back(std::move(file));
+            }
+            std::push_heap(m_heap.begin(), m_heap.end(), RanksBefore);
         }
-        std::push_heap(m_heap.begin(), m_heap.end(), RanksBefore);
-        // What ranks below the rank shared by the scan's collectors is not among its largest
-        // files: let it go, so that each thread keeps about its share of them.
-        const uint64_t shared = m_sharedWorst ? m_sharedWorst->load(std::memory_order_relaxed) : 0;
-        while (!m_heap.empty() && m_heap.front().Rank() < shared) {
-            std::pop_heap(m_heap.begin(), m_heap.end(), RanksBefore);
-            m_heap.pop_back();
-        }
+    } catch (const std::bad_alloc&) {
+        files.clear();
+        throw;
     }
-    if (m_heap.empty()) return;
-    m_worstRank = m_heap.front().Rank();
-    if (m_sharedWorst && m_heap.size() == m_limit) {
-        uint64_t shared = m_sharedWorst->load(std::memory_order_relaxed);
-        while (m_worstRank > shared && !m_sharedWorst->compare_exchange_weak(
-                                           shared, m_worstRank, std::memory_order_relaxed)) {
-        }
-    }
+    files.clear();
+    if (m_heap.size() == m_limit && m_limit > 0)
+        m_worst.store(m_heap.front().Rank(), std::memory_order_relaxed);
 }
 
-FileSummary FileSummaryCollector::Snapshot() const
+std::vector<KeptFile> KeptFileHeap::Copy() const
+{
+    std::lock_guard guard(m_lock);
+    return m_heap;
+}
+
+std::vector<KeptFile> KeptFileHeap::Take()
+{
+    std::lock_guard guard(m_lock);
+    std::vector<KeptFile> taken = std::move(m_heap);
+    m_heap.clear();
+    m_worst.store(0, std::memory_order_relaxed);
+    return taken;
+}
+
+size_t KeptFileHeap::Count() const
+{
+    std::lock_guard guard(m_lock);
+    return m_heap.size();
+}
+
+void FileSummaryCollector::Keep(KeptFile file)
+{
+    std::lock_guard guard(m_lock);
+    m_candidates.push_back(std::move(file));
+    // Its own heap takes each at once, so that the next file is measured against it.
+    if (m_kept == &m_ownKept || m_candidates.size() >= kCandidateBatch) m_kept->Offer(m_candidates);
+}
+
+// Called under m_lock.
+FileSummary FileSummaryCollector::SnapshotHeld() const
 {
     FileSummary summary;
-    std::lock_guard guard(m_lock);
-    summary.largest = m_heap;
+    summary.largest = m_kept == &m_ownKept ? m_ownKept.Copy() : m_candidates;
     std::sort(summary.largest.begin(), summary.largest.end(), RanksBefore);
     AddTypes(summary);
     AddOwners(summary);
     return summary;
 }
 
+FileSummary FileSummaryCollector::Snapshot() const
+{
+    std::lock_guard guard(m_lock);
+    return SnapshotHeld();
+}
+
 FileSummary FileSummaryCollector::Take()
 {
-    FileSummary summary;
     std::lock_guard guard(m_lock);
-    summary.largest = std::move(m_heap);
-    m_heap.clear();
+    FileSummary summary;
+    summary.largest = m_kept == &m_ownKept ? m_ownKept.Take() : std::move(m_candidates);
+    m_candidates.clear();
     std::sort(summary.largest.begin(), summary.largest.end(), RanksBefore);
     AddTypes(summary);
     AddOwners(summary);
@@ -117,25 +145,46 @@ void FileSummaryCollector::AddTypes(FileSummary& summary) const
 RunningFileSummary::RunningFileSummary(unsigned threads, size_t limit, KeptFileWindow window)
     : m_limit(limit)
 {
+    if (threads > 1) m_kept = std::make_unique<KeptFileHeap>(limit);
     for (unsigned i = 0; i < std::max(threads, 1u); ++i) {
         m_collectors.push_back(std::make_unique<FileSummaryCollector>(limit, window));
-        if (threads > 1) m_collectors.back()->ShareWorstRank(&m_worstRank);
+        if (m_kept) m_collectors.back()->ShareKeptFiles(m_kept.get());
     }
 }
 
 FileSummary RunningFileSummary::Snapshot() const
 {
     std::vector<FileSummary> parts;
-    parts.reserve(m_collectors.size());
-    for (const auto& collector : m_collectors) parts.push_back(collector->Snapshot());
+    parts.reserve(m_collectors.size() + 1);
+    // Every collector held while the shared heap is read: a batch of candidates is then
+    // either still a collector's or already the heap's, never both or neither.
+    std::vector<std::unique_lock<std::mutex>> held;
+    held.reserve(m_collectors.size());
+    for (const auto& collector : m_collectors) {
+        held.emplace_back(collector->m_lock);
+        parts.push_back(collector->SnapshotHeld());
+    }
+    if (m_kept) parts.emplace_back().largest = m_kept->Copy();
+    held.clear();
     return MergeSummaries(std::move(parts), m_limit);
+}
+
+size_t RunningFileSummary::FilesHeld() const
+{
+    size_t held = m_kept ? m_kept->Count() : 0;
+    for (const auto& collector : m_collectors) {
+        std::lock_guard guard(collector->m_lock);
+        held += collector->m_candidates.size() + collector->m_ownKept.Count();
+    }
+    return held;
 }
 
 FileSummary RunningFileSummary::Take()
 {
     std::vector<FileSummary> parts;
-    parts.reserve(m_collectors.size());
+    parts.reserve(m_collectors.size() + 1);
     for (const auto& collector : m_collectors) parts.push_back(collector->Take());
+    if (m_kept) parts.emplace_back().largest = m_kept->Take();
     FileSummary summary = MergeSummaries(std::move(parts), m_limit);
     auto breakdown = std::make_shared<TypeBreakdown>();
     std::unordered_map<std::string, uint32_t> typeIndex, ownerIndex;

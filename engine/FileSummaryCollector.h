@@ -11,10 +11,14 @@
 // breakdown of the types by folder: one entry per folder and one per type of each folder's own
 // files, and of the owners: one number per folder, plus one entry per owner of a folder whose
 // own files have several.
+// The largest files of a scan with several threads are kept in one heap that all its
+// collectors share, each handing it its candidates a few at a time: the scan keeps `limit`
+// files whatever its threads (a heap per thread kept nearly `limit` each, a path apiece).
 // Threading: each collector has one owner thread, the only one that calls Count. Any thread may
-// call Snapshot at any time. The owner changes the heap and the shape of the type map only
+// call Snapshot at any time. The owner changes its candidates and the shape of the type map only
 // under the collector's lock and reads them without it; a type's counters are atomics only the
-// owner writes. RunningFileSummary is made before the threads start and outlives them.
+// owner writes. The kept files change under the heap's lock, taken within a collector's.
+// RunningFileSummary is made before the threads start and outlives them.
 
 #include <algorithm>
 #include <atomic>
@@ -27,6 +31,30 @@
 #include <vector>
 
 #include "engine/FileSummary.h"
+
+// The largest files kept, by rank.
+// Threading: any thread; Offer and the copies under its lock, WorstRank without it.
+class KeptFileHeap {
+public:
+    explicit KeptFileHeap(size_t limit) : m_limit(limit) {}
+
+    // 0 until it holds `limit` files, then the rank of the one that ranks last: a file that
+    // ranks below it is not among the largest.
+    uint64_t WorstRank() const { return m_worst.load(std::memory_order_relaxed); }
+    // Keeps those of `files` that rank among the largest; `files` is emptied (also when an
+    // allocation fails: std::bad_alloc then leaves the heap with what it kept so far).
+    void Offer(std::vector<KeptFile>& files);
+    // The files kept, in no order; Take empties the heap.
+    std::vector<KeptFile> Copy() const;
+    std::vector<KeptFile> Take();
+    size_t Count() const;
+
+private:
+    const size_t m_limit;
+    mutable std::mutex m_lock;
+    std::vector<KeptFile> m_heap;  // its front ranks last
+    std::atomic<uint64_t> m_worst{0};
+};
 
 // On cache lines of its own: its owner writes it for every file.
 class alignas(64) FileSummaryCollector {
@@ -44,11 +72,10 @@ public:
         CountType(name, bytes, allocated);
         if (!regular || m_limit == 0 || !m_window.Holds(modified)) return;
         const uint64_t rank = allocated > bytes ? allocated : bytes;
-        if (m_heap.size() == m_limit && rank < m_worstRank) return;
-        if (m_sharedWorst && rank < m_sharedWorst->load(std::memory_order_relaxed)) return;
-        Offer(KeptFile{makePath(), bytes, allocated, modified, identity,
-                       static_cast<uint32_t>(m_lastOwnerKey >> 32),
-                       static_cast<uint32_t>(m_lastOwnerKey)});
+        if (rank < m_kept->WorstRank()) return;
+        Keep(KeptFile{makePath(), bytes, allocated, modified, identity,
+                      static_cast<uint32_t>(m_lastOwnerKey >> 32),
+                      static_cast<uint32_t>(m_lastOwnerKey)});
     }
 
     // The same file's owner, called just before Count (whose kept file takes it).
@@ -60,10 +87,10 @@ public:
         AddToFolder(m_folderOwners, m_lastOwner, bytes, allocated);
     }
 
-    // The lowest rank a full collector of the same scan keeps: a file ranking below it has
-    // `limit` files above it already and is not among the largest of the scan. Every collector
-    // of the scan raises it and skips by it (set before the collector counts).
-    void ShareWorstRank(std::atomic<uint64_t>* worst) { m_sharedWorst = worst; }
+    // The largest files go to `kept`, the scan's heap, instead of the collector's own (set
+    // before the collector counts): Snapshot and Take then give only the candidates not yet
+    // handed over.
+    void ShareKeptFiles(KeptFileHeap* kept) { m_kept = kept; }
 
     // The folders walked, for the breakdown of the types: `id` numbers the scan's folders (0
     // its own, a parent's number below its children's), `hash` is its key's path hash.
@@ -108,7 +135,8 @@ private:
     }
     Counters& FindCounters(std::string_view type);
     Counters& FindOwner(uint64_t key);
-    void Offer(KeptFile file);
+    void Keep(KeptFile file);
+    FileSummary SnapshotHeld() const;
     void AddTypes(FileSummary& summary) const;
     struct FolderType;
     static void AddToFolder(std::vector<FolderType>& sums, const Counters* type, uint64_t bytes,
@@ -152,10 +180,12 @@ private:
     const size_t m_limit;
     const KeptFileWindow m_window;
     mutable std::mutex m_lock;
-    // A heap whose front is the file that ranks last.
-    std::vector<KeptFile> m_heap;
-    uint64_t m_worstRank = 0;
-    std::atomic<uint64_t>* m_sharedWorst = nullptr;
+    KeptFileHeap m_ownKept{m_limit};
+    KeptFileHeap* m_kept = &m_ownKept;
+    // Files that may rank among the largest, handed to a shared heap a batch at a time (its
+    // lock once per batch).
+    std::vector<KeptFile> m_candidates;
+    static constexpr size_t kCandidateBatch = 32;
     std::unordered_map<std::string, Counters, TypeHash, std::equal_to<>> m_types;
     Counters m_other;  // types beyond kMaxTypes
     Counters* m_last = nullptr;
@@ -188,9 +218,13 @@ public:
     FileSummary Snapshot() const;
     // The whole summary once the threads ended, emptying the collectors (no copies of paths).
     FileSummary Take();
+    // The largest files it holds now, kept or candidates: with several threads at most the
+    // limit plus a batch of candidates per thread.
+    size_t FilesHeld() const;
 
 private:
     size_t m_limit;
     std::vector<std::unique_ptr<FileSummaryCollector>> m_collectors;
-    alignas(64) std::atomic<uint64_t> m_worstRank{0};  // shared by the collectors
+    // The collectors' largest files, with several threads (null with one).
+    std::unique_ptr<KeptFileHeap> m_kept;
 };

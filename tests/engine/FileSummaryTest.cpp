@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -68,6 +69,29 @@ TEST(FileSummaryCollectorTest, KeepsTheLargestByChartedSizeTiesByPathAndMakesFew
     ASSERT_EQ(s.types.size(), 1u);
     EXPECT_EQ(s.types[0], (TypeTotals{"(none)", 6, 5000 + 100 + 10 + 1 + 4096 + (1 << 20),
                                       4096 * 3 + 512 + (1 << 20)}));
+}
+
+// Threads that each meet files of the same sizes: the scan holds about `limit` of them, not
+// `limit` per thread, and still ends with exactly the largest.
+TEST(FileSummaryCollectorTest, ThreadsShareOneListOfTheLargestFiles)
+{
+    constexpr unsigned kThreads = 8;
+    constexpr size_t kLimit = 100;
+    RunningFileSummary running(kThreads, kLimit);
+    std::vector<KeptFile> all;
+    for (uint64_t size = 1; size <= 500; ++size) {
+        for (unsigned t = 0; t < kThreads; ++t) {
+            const std::string path = "/t" + std::to_string(t) + "/f" + std::to_string(size);
+            all.push_back(File(path, size, size));
+            running.Collector(t).Count(path, true, size, size, FileTime::FromTicks(1), {},
+                                       [&] { return path; });
+        }
+    }
+    EXPECT_LE(running.FilesHeld(), kLimit + kThreads * 32);
+    std::sort(all.begin(), all.end(), RanksBefore);
+    all.resize(kLimit);
+    EXPECT_EQ(running.Snapshot().largest, all);
+    EXPECT_EQ(running.Take().largest, all);
 }
 
 TEST(FileSummaryCollectorTest, TypesBeyondTheBoundCountAsOther)
