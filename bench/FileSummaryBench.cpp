@@ -39,7 +39,8 @@ int main(int argc, char** argv)
         size = state % (4u << 20);
     }
     const std::string folder = "/var/tmp/kestova-bench/large/d000001/d000017/d000123/";
-    FileSummaryCollector collector(kDefaultLargestFiles);
+    RunningFileSummary running(1, kDefaultLargestFiles);  // its collectors keep the folders
+    FileSummaryCollector& collector = running.Collector(0);
     const auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < files; ++i) {
         const uint64_t allocated = (sizes[i] + 4095) / 4096 * 4096;
@@ -56,7 +57,7 @@ int main(int argc, char** argv)
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const FileSummary summary = collector.Snapshot();
+    const FileSummary summary = running.Snapshot();
     std::printf("%zu files, %zu types, %zu owners: %.1f ns per file (%zu kept, %zu types)\n", files,
                 types, owners, seconds * 1e9 / static_cast<double>(files), summary.largest.size(),
                 summary.types.size());

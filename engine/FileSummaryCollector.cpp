@@ -65,6 +65,75 @@ std::vector<KeptFile> KeptFileHeap::Take()
     return taken;
 }
 
+FolderIndex::~FolderIndex()
+{
+    Release();
+}
+
+// The object in `slot`, made (zero-filled) when there is none; the first to store it wins.
+template <class T>
+T* FolderIndex::Install(std::atomic<T*>& slot)
+{
+    void* pages = AllocatePages(sizeof(T));
+    if (!pages) throw std::bad_alloc();
+    T* made = new (pages) T();
+    T* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) return made;
+    FreePages(made, sizeof(T));
+    return expected;
+}
+
+void FolderIndex::Set(uint32_t id, uint32_t parent, uint64_t hash)
+{
+    std::atomic<Group*>& groupSlot = m_groups[id >> (kChunkBits + kGroupBits)];
+    Group* group = groupSlot.load(std::memory_order_acquire);
+    if (!group) group = Install(groupSlot);
+    std::atomic<Chunk*>& chunkSlot = group->chunks[(id >> kChunkBits) & ((1u << kGroupBits) - 1)];
+    Chunk* chunk = chunkSlot.load(std::memory_order_acquire);
+    if (!chunk) chunk = Install(chunkSlot);
+    const size_t at = id & ((1u << kChunkBits) - 1);
+    chunk->hashes[at] = hash;
+    chunk->parents[at] = parent;
+}
+
+void FolderIndex::MoveInto(size_t end, std::vector<uint64_t>& hashes,
+                           std::vector<uint32_t>& parents)
+{
+    constexpr size_t kChunk = size_t{1} << kChunkBits;
+    hashes.clear();
+    parents.clear();
+    hashes.reserve(end);
+    parents.reserve(end);
+    for (size_t first = 0; first < end; first += kChunk) {
+        const size_t n = std::min(kChunk, end - first);
+        Group* group = m_groups[first >> (kChunkBits + kGroupBits)].load(std::memory_order_acquire);
+        std::atomic<Chunk*>* slot =
+            group ? &group->chunks[(first >> kChunkBits) & ((1u << kGroupBits) - 1)] : nullptr;
+        Chunk* chunk = slot ? slot->exchange(nullptr, std::memory_order_acq_rel) : nullptr;
+        if (chunk) {
+            hashes.insert(hashes.end(), chunk->hashes, chunk->hashes + n);
+            parents.insert(parents.end(), chunk->parents, chunk->parents + n);
+            FreePages(chunk, sizeof(Chunk));
+        } else {
+            hashes.resize(hashes.size() + n, 0);
+            parents.resize(parents.size() + n, 0);
+        }
+    }
+    Release();
+}
+
+void FolderIndex::Release()
+{
+    for (std::atomic<Group*>& groupSlot : m_groups) {
+        Group* group = groupSlot.exchange(nullptr, std::memory_order_acq_rel);
+        if (!group) continue;
+        for (std::atomic<Chunk*>& chunkSlot : group->chunks)
+            if (Chunk* chunk = chunkSlot.exchange(nullptr, std::memory_order_acq_rel))
+                FreePages(chunk, sizeof(Chunk));
+        FreePages(group, sizeof(Group));
+    }
+}
+
 size_t KeptFileHeap::Count() const
 {
     std::lock_guard guard(m_lock);
@@ -148,6 +217,7 @@ RunningFileSummary::RunningFileSummary(unsigned threads, size_t limit, KeptFileW
     if (threads > 1) m_kept = std::make_unique<KeptFileHeap>(limit);
     for (unsigned i = 0; i < std::max(threads, 1u); ++i) {
         m_collectors.push_back(std::make_unique<FileSummaryCollector>(limit, window));
+        m_collectors.back()->ShareFolderIndex(&m_folders);
         if (m_kept) m_collectors.back()->ShareKeptFiles(m_kept.get());
     }
 }
@@ -190,9 +260,8 @@ FileSummary RunningFileSummary::Take()
     std::unordered_map<std::string, uint32_t> typeIndex, ownerIndex;
     size_t folders = 0;
     for (const auto& collector : m_collectors)
-        for (const auto& f : collector->m_folders) folders = std::max<size_t>(folders, f.id + 1u);
-    breakdown->folderHashes.assign(folders, 0);
-    breakdown->folderParents.assign(folders, 0);
+        folders = std::max<size_t>(folders, collector->m_folderEnd);
+    m_folders.MoveInto(folders, breakdown->folderHashes, breakdown->folderParents);
     breakdown->folderOwners.assign(folders, TypeBreakdown::kNoOwner);
     breakdown->entries.reserve(m_collectors.size());
     for (const auto& collector : m_collectors)
@@ -235,13 +304,6 @@ void FileSummaryCollector::MoveBreakdown(TypeBreakdown& breakdown,
                                          std::unordered_map<std::string, uint32_t>& typeIndex,
                                          std::unordered_map<std::string, uint32_t>& ownerIndex)
 {
-    // Taken from the front, so that the blocks go as the arrays fill.
-    while (!m_folders.empty()) {
-        const FolderInfo& f = m_folders.front();
-        breakdown.folderHashes[f.id] = f.hash;
-        breakdown.folderParents[f.id] = f.parent;
-        m_folders.pop_front();
-    }
     std::vector<uint32_t> global(m_types.size(), 0);
     auto number = [](std::unordered_map<std::string, uint32_t>& index,
                      std::vector<std::string>& names, std::string name) {

@@ -22,8 +22,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "engine/FileSummary.h"
+#include "platform/threads/PageQueue.h"
 
 // The largest files kept, by rank.
 // Threading: any thread; Offer and the copies under its lock, WorstRank without it.
@@ -54,6 +55,42 @@ private:
     mutable std::mutex m_lock;
     std::vector<KeptFile> m_heap;  // its front ranks last
     std::atomic<uint64_t> m_worst{0};
+};
+
+// Each folder's path hash and parent by the scan's number for it, written by whichever thread
+// lists the folder, in chunks taken from the kernel: the arrays a finished scan keeps are made
+// from them a chunk at a time, each chunk given back once copied, so that the scan's peak
+// never holds both.
+// Threading: Set from any thread, each number at most once; MoveInto once every Set returned.
+class FolderIndex {
+public:
+    FolderIndex() = default;
+    ~FolderIndex();
+    FolderIndex(const FolderIndex&) = delete;
+    FolderIndex& operator=(const FolderIndex&) = delete;
+
+    // Throws std::bad_alloc when a chunk cannot be had.
+    void Set(uint32_t id, uint32_t parent, uint64_t hash);
+    // The numbers below `end` into `hashes` and `parents` (0 for those never set), emptying
+    // the index.
+    void MoveInto(size_t end, std::vector<uint64_t>& hashes, std::vector<uint32_t>& parents);
+
+private:
+    static constexpr size_t kChunkBits = 12;  // 4096 folders, 48 KiB
+    static constexpr size_t kGroupBits = 10;  // 1024 chunks
+    static constexpr size_t kGroups = size_t{1} << (32 - kChunkBits - kGroupBits);
+    struct Chunk {
+        uint64_t hashes[size_t{1} << kChunkBits];
+        uint32_t parents[size_t{1} << kChunkBits];
+    };
+    struct Group {
+        std::atomic<Chunk*> chunks[size_t{1} << kGroupBits];
+    };
+    template <class T>
+    static T* Install(std::atomic<T*>& slot);
+    void Release();
+
+    std::atomic<Group*> m_groups[kGroups] = {};
 };
 
 // On cache lines of its own: its owner writes it for every file.
@@ -94,7 +131,14 @@ public:
 
     // The folders walked, for the breakdown of the types: `id` numbers the scan's folders (0
     // its own, a parent's number below its children's), `hash` is its key's path hash.
-    void AddFolder(uint32_t id, uint32_t parent, uint64_t hash) { m_folders.push_back({id, parent, hash}); }
+    // Kept only with the scan's FolderIndex (ShareFolderIndex).
+    void AddFolder(uint32_t id, uint32_t parent, uint64_t hash)
+    {
+        if (!m_folderIndex) return;
+        m_folderIndex->Set(id, parent, hash);
+        if (id >= m_folderEnd) m_folderEnd = id + 1;
+    }
+    void ShareFolderIndex(FolderIndex* index) { m_folderIndex = index; }
     // The files counted since the last call were those of folder `id` (its own files).
     void EndFolder(uint32_t id);
 
@@ -165,11 +209,6 @@ private:
     static constexpr uint32_t kOther = UINT32_MAX;  // the index of m_other
     friend class RunningFileSummary;
 
-    struct FolderInfo {
-        uint32_t id;
-        uint32_t parent;
-        uint64_t hash;
-    };
     struct FolderType {
         const Counters* type;
         uint64_t files = 0;
@@ -192,7 +231,8 @@ private:
     std::string m_lastType;
     // The breakdown by folder, written and read by the owner only (and by Take after it ended).
     std::vector<FolderType> m_folderTypes;  // of the folder being listed
-    std::deque<FolderInfo> m_folders;       // in blocks: growing never copies what it holds
+    FolderIndex* m_folderIndex = nullptr;
+    uint32_t m_folderEnd = 0;                    // one past the highest number it added
     std::deque<TypeBreakdown::Entry> m_entries;  // types as Counters::index
     // Owners, the same way (keys as (uid << 32) | gid).
     std::unordered_map<uint64_t, Counters> m_owners;
@@ -204,7 +244,7 @@ private:
         uint32_t folder;
         uint32_t owner;  // Counters::index
     };
-    std::deque<FolderOwner> m_singleOwners;           // folders whose own files have one owner
+    PageQueue<FolderOwner> m_singleOwners;            // folders whose own files have one owner
     std::deque<TypeBreakdown::Entry> m_ownerEntries;  // the others', owners as Counters::index
 };
 
@@ -225,6 +265,7 @@ public:
 private:
     size_t m_limit;
     std::vector<std::unique_ptr<FileSummaryCollector>> m_collectors;
+    FolderIndex m_folders;
     // The collectors' largest files, with several threads (null with one).
     std::unique_ptr<KeptFileHeap> m_kept;
 };

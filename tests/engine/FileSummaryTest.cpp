@@ -94,6 +94,32 @@ TEST(FileSummaryCollectorTest, ThreadsShareOneListOfTheLargestFiles)
     EXPECT_EQ(running.Take().largest, all);
 }
 
+// Folders numbered across several chunks, set from several threads in no order, some never:
+// they come out by number, those never set as 0.
+TEST(FolderIndexTest, FoldersComeOutByNumber)
+{
+    constexpr uint32_t kEnd = 10000;
+    auto skipped = [](uint32_t id) { return id % 7 == 3; };
+    FolderIndex index;
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (uint32_t id = kEnd - 1 - t; id < kEnd; id -= 4)
+                if (!skipped(id)) index.Set(id, id / 2, uint64_t{id} * 1000 + 1);
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    std::vector<uint64_t> hashes;
+    std::vector<uint32_t> parents;
+    index.MoveInto(kEnd, hashes, parents);
+    ASSERT_EQ(hashes.size(), kEnd);
+    ASSERT_EQ(parents.size(), kEnd);
+    for (uint32_t id = 0; id < kEnd; ++id) {
+        ASSERT_EQ(hashes[id], skipped(id) ? 0 : uint64_t{id} * 1000 + 1) << id;
+        ASSERT_EQ(parents[id], skipped(id) ? 0 : id / 2) << id;
+    }
+}
+
 TEST(FileSummaryCollectorTest, TypesBeyondTheBoundCountAsOther)
 {
     FileSummaryCollector collector(0);
