@@ -46,7 +46,8 @@ void KeptFileHeap::Offer(std::vector<KeptFile>& files)
         throw;
     }
     files.clear();
-    if (m_heap.size() == m_limit && m_limit > 0)
+    if (m_heap.size() == m_limit && m_limit > 0 &&
+        m_heap.front().Rank() != m_worst.load(std::memory_order_relaxed))
         m_worst.store(m_heap.front().Rank(), std::memory_order_relaxed);
 }
 

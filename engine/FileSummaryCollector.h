@@ -35,7 +35,7 @@
 
 // The largest files kept, by rank.
 // Threading: any thread; Offer and the copies under its lock, WorstRank without it.
-class KeptFileHeap {
+class alignas(64) KeptFileHeap {
 public:
     explicit KeptFileHeap(size_t limit) : m_limit(limit) {}
 
@@ -54,7 +54,8 @@ private:
     const size_t m_limit;
     mutable std::mutex m_lock;
     std::vector<KeptFile> m_heap;  // its front ranks last
-    std::atomic<uint64_t> m_worst{0};
+    // Read for every file by every thread: on a line of its own, written only when it changes.
+    alignas(64) std::atomic<uint64_t> m_worst{0};
 };
 
 // Each folder's path hash and parent by the scan's number for it, written by whichever thread
