@@ -71,16 +71,26 @@ FolderIndex::~FolderIndex()
     Release();
 }
 
-// The object in `slot`, made (zero-filled) when there is none; the first to store it wins.
-template <class T>
-T* FolderIndex::Install(std::atomic<T*>& slot)
+// The group or chunk in `slot`, made when there is none: the first to store one wins.
+FolderIndex::Group* FolderIndex::InstallGroup(std::atomic<Group*>& slot)
 {
-    void* pages = AllocatePages(sizeof(T));
+    auto made = std::make_unique<Group>();
+    Group* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel))
+        return made.release();
+    return expected;
+}
+
+FolderIndex::Chunk* FolderIndex::InstallChunk(std::atomic<Chunk*>& slot)
+{
+    void* pages = AllocatePages(sizeof(Chunk));
     if (!pages) throw std::bad_alloc();
-    T* made = new (pages) T();
-    T* expected = nullptr;
+    // Not value-initialised: the kernel's pages are zero already, and writing them would take
+    // them all at once instead of as folders come.
+    Chunk* made = new (pages) Chunk;
+    Chunk* expected = nullptr;
     if (slot.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) return made;
-    FreePages(made, sizeof(T));
+    FreePages(made, sizeof(Chunk));
     return expected;
 }
 
@@ -88,10 +98,10 @@ void FolderIndex::Set(uint32_t id, uint32_t parent, uint64_t hash)
 {
     std::atomic<Group*>& groupSlot = m_groups[id >> (kChunkBits + kGroupBits)];
     Group* group = groupSlot.load(std::memory_order_acquire);
-    if (!group) group = Install(groupSlot);
+    if (!group) group = InstallGroup(groupSlot);
     std::atomic<Chunk*>& chunkSlot = group->chunks[(id >> kChunkBits) & ((1u << kGroupBits) - 1)];
     Chunk* chunk = chunkSlot.load(std::memory_order_acquire);
-    if (!chunk) chunk = Install(chunkSlot);
+    if (!chunk) chunk = InstallChunk(chunkSlot);
     const size_t at = id & ((1u << kChunkBits) - 1);
     chunk->hashes[at] = hash;
     chunk->parents[at] = parent;
@@ -131,7 +141,7 @@ void FolderIndex::Release()
         for (std::atomic<Chunk*>& chunkSlot : group->chunks)
             if (Chunk* chunk = chunkSlot.exchange(nullptr, std::memory_order_acq_rel))
                 FreePages(chunk, sizeof(Chunk));
-        FreePages(group, sizeof(Group));
+        delete group;
     }
 }
 

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "engine/FileSummary.h"
-#include "platform/threads/PageQueue.h"
+#include "platform/threads/PageMemory.h"
 
 // The largest files kept, by rank.
 // Threading: any thread; Offer and the copies under its lock, WorstRank without it.
@@ -59,9 +59,9 @@ private:
 };
 
 // Each folder's path hash and parent by the scan's number for it, written by whichever thread
-// lists the folder, in chunks taken from the kernel: the arrays a finished scan keeps are made
-// from them a chunk at a time, each chunk given back once copied, so that the scan's peak
-// never holds both.
+// lists the folder, in chunks taken from the kernel (two for 100,000 folders): the arrays a
+// finished scan keeps are made from them a chunk at a time, each chunk given back once
+// copied, so that the scan's peak never holds both.
 // Threading: Set from any thread, each number at most once; MoveInto once every Set returned.
 class FolderIndex {
 public:
@@ -77,8 +77,8 @@ public:
     void MoveInto(size_t end, std::vector<uint64_t>& hashes, std::vector<uint32_t>& parents);
 
 private:
-    static constexpr size_t kChunkBits = 12;  // 4096 folders, 48 KiB
-    static constexpr size_t kGroupBits = 10;  // 1024 chunks
+    static constexpr size_t kChunkBits = 16;  // 65,536 folders, 768 KiB
+    static constexpr size_t kGroupBits = 8;   // 256 chunks
     static constexpr size_t kGroups = size_t{1} << (32 - kChunkBits - kGroupBits);
     struct Chunk {
         uint64_t hashes[size_t{1} << kChunkBits];
@@ -87,8 +87,8 @@ private:
     struct Group {
         std::atomic<Chunk*> chunks[size_t{1} << kGroupBits];
     };
-    template <class T>
-    static T* Install(std::atomic<T*>& slot);
+    static Group* InstallGroup(std::atomic<Group*>& slot);
+    static Chunk* InstallChunk(std::atomic<Chunk*>& slot);
     void Release();
 
     std::atomic<Group*> m_groups[kGroups] = {};
@@ -245,7 +245,7 @@ private:
         uint32_t folder;
         uint32_t owner;  // Counters::index
     };
-    PageQueue<FolderOwner> m_singleOwners;            // folders whose own files have one owner
+    std::deque<FolderOwner> m_singleOwners;           // folders whose own files have one owner
     std::deque<TypeBreakdown::Entry> m_ownerEntries;  // the others', owners as Counters::index
 };
 

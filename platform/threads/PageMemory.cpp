@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "platform/threads/PageQueue.h"
+#include "platform/threads/PageMemory.h"
 
 #include <sys/mman.h>
 
