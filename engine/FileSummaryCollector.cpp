@@ -107,6 +107,23 @@ void FolderIndex::Set(uint32_t id, uint32_t parent, uint64_t hash)
     chunk->parents[at] = parent;
 }
 
+namespace {
+
+// Appends src[0, n) to `out`, giving back the pages of src[0, capacity) (whole pages, from
+// AllocatePages) a step at a time as they are copied: a chunk's copy never holds it all twice.
+template <class T>
+void AppendAndRelease(std::vector<T>& out, T* src, size_t n, size_t capacity)
+{
+    constexpr size_t kStep = 64 * 1024 / sizeof(T);
+    for (size_t i = 0; i < capacity; i += kStep) {
+        const size_t end = std::min(i + kStep, capacity);
+        if (i < n) out.insert(out.end(), src + i, src + std::min(end, n));
+        FreePages(src + i, (end - i) * sizeof(T));
+    }
+}
+
+}  // namespace
+
 void FolderIndex::MoveInto(size_t end, std::vector<uint64_t>& hashes,
                            std::vector<uint32_t>& parents)
 {
@@ -122,9 +139,8 @@ void FolderIndex::MoveInto(size_t end, std::vector<uint64_t>& hashes,
             group ? &group->chunks[(first >> kChunkBits) & ((1u << kGroupBits) - 1)] : nullptr;
         Chunk* chunk = slot ? slot->exchange(nullptr, std::memory_order_acq_rel) : nullptr;
         if (chunk) {
-            hashes.insert(hashes.end(), chunk->hashes, chunk->hashes + n);
-            parents.insert(parents.end(), chunk->parents, chunk->parents + n);
-            FreePages(chunk, sizeof(Chunk));
+            AppendAndRelease(hashes, chunk->hashes, n, kChunk);
+            AppendAndRelease(parents, chunk->parents, n, kChunk);
         } else {
             hashes.resize(hashes.size() + n, 0);
             parents.resize(parents.size() + n, 0);

@@ -84,6 +84,8 @@ private:
         uint64_t hashes[size_t{1} << kChunkBits];
         uint32_t parents[size_t{1} << kChunkBits];
     };
+    // Its two arrays are given back apart, in whole pages (see MoveInto).
+    static_assert(sizeof(Chunk::hashes) % 4096 == 0 && sizeof(Chunk::parents) % 4096 == 0);
     struct Group {
         std::atomic<Chunk*> chunks[size_t{1} << kGroupBits];
     };
