@@ -82,6 +82,12 @@ public:
     std::atomic<uint32_t> marks{0};
     std::atomic<uint32_t> markDetail{0};
 
+private:
+    // See HadChildPlaced. Declared here, in the padding before the pointers below, so the
+    // record keeps its size.
+    std::atomic<uint8_t> m_childPlaced{0};
+
+public:
     void FoldNewest(FileTime t)
     {
         total.FoldNewest(t);
@@ -135,7 +141,6 @@ private:
     FolderStatsRef m_parent;
     std::string m_name;
     uint64_t m_pathHash = 0;  // of Path(), built from the parent's: see FolderStatsTable
-    std::atomic<uint8_t> m_childPlaced{0};
 };
 
 // make_shared puts a 16-byte control block before the record, and malloc rounds the request
