@@ -10,9 +10,14 @@
 // is its whole path). Names live in one buffer per sibling list, so a folder of a million
 // subfolders costs one allocation for their names instead of one per name.
 //
+// A node names its parent, its children and the rows it is listed among by 32-bit store slots,
+// not pointers, and finds its store through a one-byte number: a row costs a 56-byte node, 4
+// bytes in its parent's list and 4 among the listed rows, plus its name.
+//
 // Ownership: the FolderTreeModel's store owns every node; a node lives until the model removes it
 // (with its subtree). Pointers to a node stay valid while it lives; workers name nodes by id.
-// Threading: user-interface thread only.
+// Threading: user-interface thread only; the store's look-ups (nodes, names, parents) may run on
+// helper threads while the user-interface thread waits and nothing changes.
 
 #include <cstdint>
 #include <memory>
@@ -37,10 +42,11 @@ inline constexpr uint32_t SORT_NAME = 4;
 inline constexpr uint32_t SORT_TOTAL_SIZE = 5;
 
 class FolderNode;
+class FolderNodeStore;
 
-// The children of one node in display order, and the bytes of their names.
+// The children of one node in display order (their store slots), and the bytes of their names.
 struct FolderChildren {
-    std::vector<FolderNode*> nodes;
+    std::vector<uint32_t> nodes;
     std::string names;
 };
 
@@ -67,9 +73,9 @@ public:
     bool IsExcluded() const { return flags & ITEM_EXCLUDED; }
 
     // Null for a top-level node.
-    FolderNode* Parent() const { return m_parent && m_parent->m_parent ? m_parent : nullptr; }
-    size_t ChildCount() const { return m_children ? m_children->nodes.size() : 0; }
-    FolderNode* Child(size_t i) const { return i < ChildCount() ? m_children->nodes[i] : nullptr; }
+    FolderNode* Parent() const;
+    size_t ChildCount() const;
+    FolderNode* Child(size_t i) const;
     uint32_t Row() const { return m_row; }
     // 0 for a top-level node.
     int Level() const { return m_depth; }
@@ -89,12 +95,20 @@ private:
     static constexpr uint8_t kMemoValid = 8;
     static constexpr uint8_t kAlive = 16;
 
-    FolderNode* m_parent = nullptr;  // the model's invisible root for a top-level node
-    std::unique_ptr<FolderChildren> m_children;
+    static constexpr uint32_t kNoSlot = 0xFFFFFFFF;  // the root's parent, and a freed node's
+    static constexpr uint32_t kRootSlot = 0;         // a top-level node's parent
+
+    const FolderNodeStore& Store() const;
+    // The parent, the invisible root included (null for the root itself).
+    FolderNode* Owner() const;
+    const FolderChildren* Children() const;
+
     // The record the charts last found under the path (possibly none) and the low bits of the
     // document's layout generation they found it at.
     FolderStatsRef m_memoStats;
     uint32_t m_memoGeneration = 0;
+    uint32_t m_parent = kNoSlot;
+    uint32_t m_children = 0;    // the store's list of this node's children; 0: none
     uint32_t m_row = 0;         // index in the parent's children
     uint32_t m_listedRow = 0;   // index among the listed rows, while the model says it is current
     uint32_t m_slot = 0;        // place in the store
@@ -103,8 +117,90 @@ private:
     uint16_t m_nameLength = 0;
     uint16_t m_depth = 0;
     uint8_t m_bits = 0;
+    uint8_t m_store = 0;  // the store's number (FolderNodeStore::ByNumber)
 
 public:
-    // Last, beside the other small fields: a node takes 64 bytes, a million of them 64 MB.
+    // Last, beside the other small fields: a node takes 56 bytes, a million of them 56 MB.
     uint16_t flags = 0;  // ITEM_ROOT, ITEM_EXCLUDED, the sort order, ITEM_FILE; bits 6-15 stay 0
 };
+
+// Allocates nodes in chunks (no allocation per node), finds them by slot and by id, and keeps
+// the nodes' lists of children. Slot 0 is the invisible root, made with the store and again by
+// Reset; it is never freed, never found by id and not counted as live.
+//
+// Every store takes one of 256 numbers while it lives, so that a node finds its store (and
+// through it its parent, children and name) from one byte. More stores at once end the program.
+class FolderNodeStore {
+public:
+    FolderNodeStore();
+    ~FolderNodeStore();
+    FolderNodeStore(const FolderNodeStore&) = delete;
+    FolderNodeStore& operator=(const FolderNodeStore&) = delete;
+
+    FolderNode* Root() { return &At(FolderNode::kRootSlot); }
+    FolderNode* Allocate();
+    // Frees the node and its list of children (not the children).
+    void Free(FolderNode* node);
+    FolderNode* Find(uint64_t id) const;
+    static uint64_t IdOf(const FolderNode* node);
+    size_t LiveCount() const { return m_live; }
+    // Lets go of every node and of the memory they took, and makes a new root; ids handed out
+    // so far stay unused.
+    void Reset();
+
+    FolderNode& At(uint32_t slot) const { return m_chunks[slot / kChunkNodes][slot % kChunkNodes]; }
+    FolderChildren& List(uint32_t list) const { return *m_lists[list]; }
+    // The node's list of children, made empty when it has none.
+    FolderChildren& ListOf(FolderNode* node);
+    void FreeList(FolderNode* node);
+
+    static const FolderNodeStore& ByNumber(uint8_t number) { return *s_stores[number]; }
+
+private:
+    static constexpr uint32_t kChunkNodes = 4096;
+    static constexpr size_t kMaxStores = 256;
+    inline static FolderNodeStore* s_stores[kMaxStores] = {};
+
+    void MakeRoot();
+
+    std::vector<std::unique_ptr<FolderNode[]>> m_chunks;
+    std::vector<uint32_t> m_free;
+    std::vector<std::unique_ptr<FolderChildren>> m_lists;  // [0] stays empty: "no list"
+    std::vector<uint32_t> m_freeLists;
+    uint32_t m_used = 0;
+    size_t m_live = 0;
+    uint32_t m_lastSerial = 0;  // every allocation takes the next: an id is never handed out twice
+    uint8_t m_number = 0;
+};
+
+inline const FolderNodeStore& FolderNode::Store() const
+{
+    return FolderNodeStore::ByNumber(m_store);
+}
+
+inline FolderNode* FolderNode::Owner() const
+{
+    return m_parent == kNoSlot ? nullptr : &Store().At(m_parent);
+}
+
+inline const FolderChildren* FolderNode::Children() const
+{
+    return m_children ? &Store().List(m_children) : nullptr;
+}
+
+inline FolderNode* FolderNode::Parent() const
+{
+    return m_parent == kNoSlot || m_parent == kRootSlot ? nullptr : &Store().At(m_parent);
+}
+
+inline size_t FolderNode::ChildCount() const
+{
+    const FolderChildren* children = Children();
+    return children ? children->nodes.size() : 0;
+}
+
+inline FolderNode* FolderNode::Child(size_t i) const
+{
+    const FolderChildren* children = Children();
+    return children && i < children->nodes.size() ? &Store().At(children->nodes[i]) : nullptr;
+}

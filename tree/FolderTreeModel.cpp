@@ -4,6 +4,9 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -18,14 +21,17 @@
 
 std::string_view FolderNode::Name() const
 {
-    if (!m_parent || !m_parent->m_children) return {};
-    return std::string_view(m_parent->m_children->names.data() + m_nameOffset, m_nameLength);
+    const FolderNode* owner = Owner();
+    const FolderChildren* siblings = owner ? owner->Children() : nullptr;
+    if (!siblings) return {};
+    return std::string_view(siblings->names.data() + m_nameOffset, m_nameLength);
 }
 
 std::string_view FolderNode::SiblingNames() const
 {
-    if (!m_parent || !m_parent->m_children) return {};
-    return m_parent->m_children->names;
+    const FolderNode* owner = Owner();
+    const FolderChildren* siblings = owner ? owner->Children() : nullptr;
+    return siblings ? std::string_view(siblings->names) : std::string_view();
 }
 
 std::string FolderNode::Path() const
@@ -39,16 +45,18 @@ void FolderNode::MakePath(std::string& path) const
 {
     // A top-level node's name is its whole path; below it, each level adds its name and "/".
     // Filled from the end, one level at a time up the parent chain.
+    const FolderNodeStore& store = Store();
     size_t length = 0;
     // A file row's own name ends the path without one.
     auto slashAfter = [this](const FolderNode* node) {
-        return node->m_parent->m_parent && !(node == this && IsFile());
+        return node->m_parent != kRootSlot && !(node == this && IsFile());
     };
-    for (const FolderNode* node = this; node->m_parent; node = node->m_parent)
+    for (const FolderNode* node = this; node->m_parent != kNoSlot; node = &store.At(node->m_parent))
         length += node->m_nameLength + (slashAfter(node) ? 1u : 0u);
     path.resize(length);
     size_t end = length;
-    for (const FolderNode* node = this; node->m_parent; node = node->m_parent) {
+    for (const FolderNode* node = this; node->m_parent != kNoSlot;
+         node = &store.At(node->m_parent)) {
         if (slashAfter(node)) path[--end] = '/';
         end -= node->m_nameLength;
         const std::string_view name = node->Name();
@@ -58,7 +66,45 @@ void FolderNode::MakePath(std::string& path) const
 
 // ---- FolderNodeStore ----
 
-FolderNodeStore::FolderNodeStore() = default;
+namespace {
+
+std::mutex& StoreNumbersLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace
+
+FolderNodeStore::FolderNodeStore()
+{
+    {
+        const std::lock_guard<std::mutex> hold(StoreNumbersLock());
+        size_t number = 0;
+        while (number < kMaxStores && s_stores[number]) ++number;
+        if (number == kMaxStores) {
+            std::fprintf(stderr, "more than %zu folder trees at once\n", kMaxStores);
+            std::abort();
+        }
+        s_stores[number] = this;
+        m_number = static_cast<uint8_t>(number);
+    }
+    MakeRoot();
+}
+
+FolderNodeStore::~FolderNodeStore()
+{
+    const std::lock_guard<std::mutex> hold(StoreNumbersLock());
+    s_stores[m_number] = nullptr;
+}
+
+void FolderNodeStore::MakeRoot()
+{
+    m_lists.resize(1);  // list 0 means "none"
+    FolderNode* root = Allocate();
+    root->m_serial = 0;  // never found by id
+    --m_live;
+}
 
 FolderNode* FolderNodeStore::Allocate()
 {
@@ -71,8 +117,9 @@ FolderNode* FolderNodeStore::Allocate()
             m_chunks.push_back(std::make_unique<FolderNode[]>(kChunkNodes));
         slot = m_used++;
     }
-    FolderNode* node = &m_chunks[slot / kChunkNodes][slot % kChunkNodes];
+    FolderNode* node = &At(slot);
     node->m_slot = slot;
+    node->m_store = m_number;
     if (++m_lastSerial == 0) m_lastSerial = 1;  // id 0 means "no item"
     node->m_serial = m_lastSerial;
     node->m_bits = FolderNode::kAlive;
@@ -82,13 +129,36 @@ FolderNode* FolderNodeStore::Allocate()
 
 void FolderNodeStore::Free(FolderNode* node)
 {
-    node->m_children.reset();
+    FreeList(node);
     node->m_memoStats.reset();
-    node->m_parent = nullptr;
+    node->m_parent = FolderNode::kNoSlot;
     node->m_bits = 0;
     node->flags = 0;
     m_free.push_back(node->m_slot);
     --m_live;
+}
+
+FolderChildren& FolderNodeStore::ListOf(FolderNode* node)
+{
+    if (!node->m_children) {
+        if (!m_freeLists.empty()) {
+            node->m_children = m_freeLists.back();
+            m_freeLists.pop_back();
+        } else {
+            node->m_children = static_cast<uint32_t>(m_lists.size());
+            m_lists.emplace_back();
+        }
+        m_lists[node->m_children] = std::make_unique<FolderChildren>();
+    }
+    return *m_lists[node->m_children];
+}
+
+void FolderNodeStore::FreeList(FolderNode* node)
+{
+    if (!node->m_children) return;
+    m_lists[node->m_children].reset();
+    m_freeLists.push_back(node->m_children);
+    node->m_children = 0;
 }
 
 void FolderNodeStore::Reset()
@@ -96,16 +166,21 @@ void FolderNodeStore::Reset()
     m_chunks.clear();
     m_free.clear();
     m_free.shrink_to_fit();
+    m_lists.clear();
+    m_lists.shrink_to_fit();
+    m_freeLists.clear();
+    m_freeLists.shrink_to_fit();
     m_used = 0;
     m_live = 0;
+    MakeRoot();
 }
 
 FolderNode* FolderNodeStore::Find(uint64_t id) const
 {
     const auto slot = static_cast<uint32_t>(id);
     const auto serial = static_cast<uint32_t>(id >> 32);
-    if (slot >= m_used) return nullptr;
-    FolderNode* node = &m_chunks[slot / kChunkNodes][slot % kChunkNodes];
+    if (slot == FolderNode::kRootSlot || slot >= m_used) return nullptr;
+    FolderNode* node = &At(slot);
     return (node->m_bits & FolderNode::kAlive) && node->m_serial == serial ? node : nullptr;
 }
 
@@ -116,7 +191,7 @@ uint64_t FolderNodeStore::IdOf(const FolderNode* node)
 
 // ---- FolderTreeModel ----
 
-static_assert(sizeof(FolderNode) <= 64, "a node's size counts a million times");
+static_assert(sizeof(FolderNode) <= 56, "a node's size counts a million times");
 
 namespace {
 
@@ -133,17 +208,13 @@ bool ShowsChildren(const FolderNode* node)
 }  // namespace
 
 FolderTreeModel::FolderTreeModel(QObject* parent)
-    : QAbstractItemModel(parent), m_root(new FolderNode)
+    : QAbstractItemModel(parent), m_root(m_store.Root())
 {
     m_root->m_bits = FolderNode::kAlive | FolderNode::kExpanded | FolderNode::kHasChildren;
 }
 
-FolderTreeModel::~FolderTreeModel()
-{
-    if (m_root->m_children)
-        for (FolderNode* node : m_root->m_children->nodes) FreeSubtree(node);
-    delete m_root;
-}
+// The store lets go of every node with it.
+FolderTreeModel::~FolderTreeModel() = default;
 
 FolderNode* FolderTreeModel::NodeOf(const QModelIndex& index)
 {
@@ -152,7 +223,7 @@ FolderNode* FolderTreeModel::NodeOf(const QModelIndex& index)
 
 QModelIndex FolderTreeModel::IndexOf(const FolderNode* node) const
 {
-    if (!node || node == m_root || !node->m_parent) return {};
+    if (!node || node == m_root || node->m_parent == FolderNode::kNoSlot) return {};
     return createIndex(static_cast<int>(node->m_row), 0, const_cast<FolderNode*>(node));
 }
 
@@ -160,13 +231,13 @@ QModelIndex FolderTreeModel::index(int row, int column, const QModelIndex& paren
 {
     const FolderNode* node = parent.isValid() ? NodeOf(parent) : m_root;
     if (column != 0 || row < 0 || static_cast<size_t>(row) >= node->ChildCount()) return {};
-    return createIndex(row, 0, node->m_children->nodes[static_cast<size_t>(row)]);
+    return createIndex(row, 0, Node(node->Children()->nodes[static_cast<size_t>(row)]));
 }
 
 QModelIndex FolderTreeModel::parent(const QModelIndex& child) const
 {
     const FolderNode* node = NodeOf(child);
-    return node ? IndexOf(node->m_parent) : QModelIndex();
+    return node ? IndexOf(node->Owner()) : QModelIndex();
 }
 
 int FolderTreeModel::rowCount(const QModelIndex& parent) const
@@ -252,8 +323,7 @@ QString FolderTreeModel::ToolTipOf(const FolderNode* node) const
 
 FolderChildren& FolderTreeModel::ChildrenOf(FolderNode* node)
 {
-    if (!node->m_children) node->m_children = std::make_unique<FolderChildren>();
-    return *node->m_children;
+    return m_store.ListOf(node);
 }
 
 uint64_t FolderTreeModel::LookUpListingStats(const FolderNode* parent, const NameList& names,
@@ -300,25 +370,30 @@ uint64_t FolderTreeModel::LookUpListingStats(const FolderNode* parent, const Nam
 FolderNode* FolderTreeModel::NewChildNode(FolderNode* owner, uint32_t nameOffset,
                                           uint16_t nameLength, uint16_t flags, bool hasChildren)
 {
-    FolderChildren& list = *owner->m_children;
     FolderNode* node = m_store.Allocate();
-    node->m_parent = owner;
+    FolderChildren& list = m_store.List(owner->m_children);
+    node->m_parent = owner->m_slot;
     node->m_row = static_cast<uint32_t>(list.nodes.size());
     node->m_depth = owner == m_root ? 0 : static_cast<uint16_t>(owner->m_depth + 1);
     node->m_nameOffset = nameOffset;
     node->m_nameLength = nameLength;
     node->flags = flags;
     if (hasChildren) node->m_bits |= FolderNode::kHasChildren;
-    list.nodes.push_back(node);
+    list.nodes.push_back(node->m_slot);
     return node;
 }
 
-void FolderTreeModel::ListAppended(FolderNode* owner, const std::vector<FolderNode*>& made)
+std::vector<FolderNode*> FolderTreeModel::ListAppended(FolderNode* owner, size_t first)
 {
+    const std::vector<uint32_t>& nodes = m_store.List(owner->m_children).nodes;
     if (!m_listedStale && (owner == m_root || (ShowsChildren(owner) && IsListed(owner)))) {
         const size_t at = owner == m_root ? m_listed.size() : EndOfListedSubtree(ListedRowOf(owner));
-        InsertListed(at, made);
+        InsertListed(at, nodes.data() + first, nodes.data() + nodes.size());
     }
+    std::vector<FolderNode*> made;
+    made.reserve(nodes.size() - first);
+    for (size_t i = first; i < nodes.size(); ++i) made.push_back(Node(nodes[i]));
+    return made;
 }
 
 std::vector<FolderNode*> FolderTreeModel::AppendChildren(FolderNode* parent,
@@ -335,15 +410,13 @@ std::vector<FolderNode*> FolderTreeModel::AppendChildren(FolderNode* parent,
                     static_cast<int>(first + children.size() - 1));
     list.nodes.reserve(first + children.size());
     list.names.reserve(list.names.size() + nameBytes);
-    std::vector<FolderNode*> made;
-    made.reserve(children.size());
     for (const NewChild& child : children) {
         const auto offset = static_cast<uint32_t>(list.names.size());
         const auto length = static_cast<uint16_t>(std::min<size_t>(child.name.size(), 0xFFFF));
         list.names.append(child.name, 0, length);
-        made.push_back(NewChildNode(owner, offset, length, flags, child.hasChildren));
+        NewChildNode(owner, offset, length, flags, child.hasChildren);
     }
-    ListAppended(owner, made);
+    std::vector<FolderNode*> made = ListAppended(owner, first);
     endInsertRows();
     return made;
 }
@@ -370,8 +443,6 @@ std::vector<FolderNode*> FolderTreeModel::AppendListing(FolderNode* parent, Name
     list.names.shrink_to_fit();
     beginInsertRows(IndexOf(parent), static_cast<int>(first), static_cast<int>(first + count - 1));
     list.nodes.reserve(first + count);
-    std::vector<FolderNode*> made;
-    made.reserve(count);
     for (size_t k = 0; k < count; ++k) {
         const size_t i = order ? (*order)[k] : k;
         const uint32_t start = names.Start(i);
@@ -383,9 +454,8 @@ std::vector<FolderNode*> FolderTreeModel::AppendListing(FolderNode* parent, Name
             node->m_memoGeneration = static_cast<uint32_t>(statsGeneration);
             node->m_bits |= FolderNode::kMemoValid;
         }
-        made.push_back(node);
     }
-    ListAppended(owner, made);
+    std::vector<FolderNode*> made = ListAppended(owner, first);
     endInsertRows();
     return made;
 }
@@ -393,13 +463,12 @@ std::vector<FolderNode*> FolderTreeModel::AppendListing(FolderNode* parent, Name
 void FolderTreeModel::FreeSubtree(FolderNode* node)
 {
     // Iterative: a deep tree must not run out of stack here.
-    std::vector<FolderNode*> pending{node};
+    std::vector<uint32_t> pending{node->m_slot};
     while (!pending.empty()) {
-        FolderNode* next = pending.back();
+        FolderNode* next = Node(pending.back());
         pending.pop_back();
-        if (next->m_children)
-            pending.insert(pending.end(), next->m_children->nodes.begin(),
-                           next->m_children->nodes.end());
+        if (const FolderChildren* children = next->Children())
+            pending.insert(pending.end(), children->nodes.begin(), children->nodes.end());
         m_store.Free(next);
     }
 }
@@ -407,22 +476,22 @@ void FolderTreeModel::FreeSubtree(FolderNode* node)
 void FolderTreeModel::Renumber(FolderNode* parent, size_t from)
 {
     if (!KESTOVA_CHECK(parent->m_children)) return;  // called after a change of its children
-    std::vector<FolderNode*>& nodes = parent->m_children->nodes;
-    for (size_t i = from; i < nodes.size(); ++i) nodes[i]->m_row = static_cast<uint32_t>(i);
+    const std::vector<uint32_t>& nodes = m_store.List(parent->m_children).nodes;
+    for (size_t i = from; i < nodes.size(); ++i) Node(nodes[i])->m_row = static_cast<uint32_t>(i);
 }
 
 void FolderTreeModel::RemoveNode(FolderNode* node)
 {
     if (!node) return;
     if (!KESTOVA_CHECK(node != m_root)) return;  // the invisible root is never removed
-    FolderNode* owner = node->m_parent;
+    FolderNode* owner = node->Owner();
     const size_t row = node->m_row;
     beginRemoveRows(IndexOf(node->Parent()), static_cast<int>(row), static_cast<int>(row));
     if (!m_listedStale && IsListed(node)) {
         const size_t listed = ListedRowOf(node);
         EraseListed(listed, EndOfListedSubtree(listed));
     }
-    std::vector<FolderNode*>& siblings = owner->m_children->nodes;
+    std::vector<uint32_t>& siblings = m_store.List(owner->m_children).nodes;
     siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(row));
     Renumber(owner, row);
     FreeSubtree(node);
@@ -437,28 +506,31 @@ void FolderTreeModel::RemoveChildren(FolderNode* node)
         const size_t listed = ListedRowOf(node);
         EraseListed(listed + 1, EndOfListedSubtree(listed));
     }
-    for (FolderNode* child : node->m_children->nodes) FreeSubtree(child);
-    node->m_children.reset();
+    for (const uint32_t child : m_store.List(node->m_children).nodes) FreeSubtree(Node(child));
+    m_store.FreeList(node);
     endRemoveRows();
 }
 
 void FolderTreeModel::RemoveChildrenFrom(FolderNode* node, size_t first)
 {
     if (!node || first >= node->ChildCount()) return;
-    std::vector<FolderNode*>& nodes = node->m_children->nodes;
+    FolderChildren& list = m_store.List(node->m_children);
+    std::vector<uint32_t>& nodes = list.nodes;
     beginRemoveRows(IndexOf(node), static_cast<int>(first), static_cast<int>(nodes.size() - 1));
     if (!m_listedStale && ShowsChildren(node) && IsListed(node)) {
         const size_t listed = ListedRowOf(node);
-        EraseListed(ListedRowOf(nodes[first]), EndOfListedSubtree(listed));
+        EraseListed(ListedRowOf(Node(nodes[first])), EndOfListedSubtree(listed));
     }
-    for (size_t i = first; i < nodes.size(); ++i) FreeSubtree(nodes[i]);
+    for (size_t i = first; i < nodes.size(); ++i) FreeSubtree(Node(nodes[i]));
     nodes.resize(first);
     // The names of the children that stay end before the names of those that went, when they
     // were appended first: the buffer shrinks back.
     size_t namesEnd = 0;
-    for (const FolderNode* child : nodes)
+    for (const uint32_t slot : nodes) {
+        const FolderNode* child = Node(slot);
         namesEnd = std::max<size_t>(namesEnd, child->m_nameOffset + child->m_nameLength);
-    node->m_children->names.resize(namesEnd);
+    }
+    list.names.resize(namesEnd);
     endRemoveRows();
 }
 
@@ -478,10 +550,10 @@ FileIdentity FolderTreeModel::FileRowIdentity(const FolderNode* node) const
 void FolderTreeModel::Clear()
 {
     beginResetModel();
-    if (m_root->m_children)
-        for (FolderNode* node : m_root->m_children->nodes) FreeSubtree(node);
-    m_root->m_children.reset();
+    // The store lets go of every node at once, and makes a new root.
     m_store.Reset();
+    m_root = m_store.Root();
+    m_root->m_bits = FolderNode::kAlive | FolderNode::kExpanded | FolderNode::kHasChildren;
     m_listed.clear();
     m_listed.shrink_to_fit();
     m_listedStale = false;
@@ -536,9 +608,10 @@ void FolderTreeModel::SetExpanded(FolderNode* node, bool expanded)
     if (m_listedStale || !IsListed(node) || showed == ShowsChildren(node)) return;
     const size_t listed = ListedRowOf(node);
     if (expanded) {
-        std::vector<FolderNode*> rows;
-        for (FolderNode* child : node->m_children->nodes) AppendListedSubtree(child, rows);
-        InsertListed(listed + 1, rows);
+        std::vector<uint32_t> rows;
+        for (const uint32_t child : m_store.List(node->m_children).nodes)
+            AppendListedSubtree(Node(child), rows);
+        InsertListed(listed + 1, rows.data(), rows.data() + rows.size());
     } else {
         EraseListed(listed + 1, EndOfListedSubtree(listed));
     }
@@ -557,11 +630,19 @@ void FolderTreeModel::SortChildren(FolderNode* node, const Comparator& compare)
 void FolderTreeModel::ReorderChildren(FolderNode* node, const Reorder& reorder, bool newChildren)
 {
     if (!node || !reorder || node->ChildCount() < 2) return;
-    std::vector<FolderNode*>& nodes = node->m_children->nodes;
-    std::vector<FolderNode*> order = nodes;
+    std::vector<uint32_t>& nodes = m_store.List(node->m_children).nodes;
+    std::vector<FolderNode*> order;
+    order.reserve(nodes.size());
+    for (const uint32_t slot : nodes) order.push_back(Node(slot));
     reorder(order);
+    if (!KESTOVA_CHECK(order.size() == nodes.size())) return;  // the same nodes, in another order
     // Nothing moved: no row changes, and the view need not lay anything out again.
-    if (order == nodes) return;
+    const auto same = [&nodes, &order] {
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (order[i]->m_slot != nodes[i]) return false;
+        return true;
+    };
+    if (same()) return;
     const QPersistentModelIndex parentIndex(IndexOf(node));
     emit layoutAboutToBeChanged({parentIndex}, QAbstractItemModel::VerticalSortHint);
     // The view's expanded rows and selection are persistent indexes: they move with their nodes.
@@ -571,11 +652,11 @@ void FolderTreeModel::ReorderChildren(FolderNode* node, const Reorder& reorder, 
         from.erase(std::remove_if(from.begin(), from.end(),
                                   [node](const QModelIndex& index) {
                                       const FolderNode* moved = NodeOf(index);
-                                      return !moved || moved->m_parent != node;
+                                      return !moved || moved->m_parent != node->m_slot;
                                   }),
                    from.end());
     }
-    nodes = std::move(order);
+    for (size_t i = 0; i < nodes.size(); ++i) nodes[i] = order[i]->m_slot;
     Renumber(node, 0);
     QModelIndexList to;
     to.reserve(from.size());
@@ -584,9 +665,9 @@ void FolderTreeModel::ReorderChildren(FolderNode* node, const Reorder& reorder, 
     if (!m_listedStale && ShowsChildren(node) && IsListed(node)) {
         // The parent's run of rows keeps its length; only the order within it changes.
         const size_t listed = ListedRowOf(node);
-        std::vector<FolderNode*> rows;
+        std::vector<uint32_t> rows;
         rows.reserve(EndOfListedSubtree(listed) - listed - 1);
-        for (FolderNode* child : nodes) AppendListedSubtree(child, rows);
+        for (const uint32_t child : nodes) AppendListedSubtree(Node(child), rows);
         std::copy(rows.begin(), rows.end(), m_listed.begin() + static_cast<std::ptrdiff_t>(listed + 1));
         m_numberedUpTo = std::min(m_numberedUpTo, listed + 1);
     }
@@ -602,8 +683,9 @@ void FolderTreeModel::NodeChanged(FolderNode* node)
 void FolderTreeModel::RenameNode(FolderNode* node, std::string_view name)
 {
     if (!node) return;
-    if (!KESTOVA_CHECK(node != m_root && node->m_parent)) return;  // the root has no name
-    FolderChildren& siblings = ChildrenOf(node->m_parent);
+    if (!KESTOVA_CHECK(node != m_root && node->m_parent != FolderNode::kNoSlot))
+        return;  // the root has no name
+    FolderChildren& siblings = ChildrenOf(node->Owner());
     // The old bytes stay in the buffer until the sibling list goes: a rename is rare.
     node->m_nameOffset = static_cast<uint32_t>(siblings.names.size());
     node->m_nameLength = static_cast<uint16_t>(std::min<size_t>(name.size(), 0xFFFF));
@@ -626,9 +708,11 @@ void FolderTreeModel::EndBulkChange()
 
 bool FolderTreeModel::IsListed(const FolderNode* node) const
 {
-    if (!node || !(node->m_bits & FolderNode::kAlive) || !node->m_parent) return false;
-    for (const FolderNode* parent = node->m_parent; parent != m_root; parent = parent->m_parent)
-        if (!ShowsChildren(parent)) return false;
+    if (!node || !(node->m_bits & FolderNode::kAlive) || node->m_parent == FolderNode::kNoSlot)
+        return false;
+    for (uint32_t parent = node->m_parent; parent != FolderNode::kRootSlot;
+         parent = Node(parent)->m_parent)
+        if (!ShowsChildren(Node(parent))) return false;
     return true;
 }
 
@@ -636,8 +720,8 @@ void FolderTreeModel::EnsureListed() const
 {
     if (!m_listedStale || m_bulkDepth > 0) return;
     m_listed.clear();
-    if (m_root->m_children)
-        for (const FolderNode* node : m_root->m_children->nodes) AppendListedSubtree(node, m_listed);
+    if (const FolderChildren* top = m_root->Children())
+        for (const uint32_t node : top->nodes) AppendListedSubtree(Node(node), m_listed);
     m_listedStale = false;
     m_numberedUpTo = 0;
 }
@@ -645,7 +729,7 @@ void FolderTreeModel::EnsureListed() const
 void FolderTreeModel::NumberListed() const
 {
     for (size_t i = m_numberedUpTo; i < m_listed.size(); ++i)
-        m_listed[i]->m_listedRow = static_cast<uint32_t>(i);
+        Node(m_listed[i])->m_listedRow = static_cast<uint32_t>(i);
     m_numberedUpTo = m_listed.size();
 }
 
@@ -653,7 +737,7 @@ size_t FolderTreeModel::ListedRowOf(const FolderNode* node) const
 {
     EnsureListed();
     if (m_listedStale || !IsListed(node)) return kNoRow;
-    if (node->m_listedRow < m_numberedUpTo && m_listed[node->m_listedRow] == node)
+    if (node->m_listedRow < m_numberedUpTo && m_listed[node->m_listedRow] == node->m_slot)
         return node->m_listedRow;
     NumberListed();
     return node->m_listedRow;
@@ -662,20 +746,20 @@ size_t FolderTreeModel::ListedRowOf(const FolderNode* node) const
 FolderNode* FolderTreeModel::ListedNode(size_t row) const
 {
     EnsureListed();
-    return row < m_listed.size() && !m_listedStale ? m_listed[row] : nullptr;
+    return row < m_listed.size() && !m_listedStale ? Node(m_listed[row]) : nullptr;
 }
 
 size_t FolderTreeModel::EndOfListedSubtree(size_t row) const
 {
-    const uint16_t depth = m_listed[row]->m_depth;
+    const uint16_t depth = Node(m_listed[row])->m_depth;
     size_t end = row + 1;
-    while (end < m_listed.size() && m_listed[end]->m_depth > depth) ++end;
+    while (end < m_listed.size() && Node(m_listed[end])->m_depth > depth) ++end;
     return end;
 }
 
-void FolderTreeModel::AppendListedSubtree(const FolderNode* node, std::vector<FolderNode*>& out) const
+void FolderTreeModel::AppendListedSubtree(const FolderNode* node, std::vector<uint32_t>& out) const
 {
-    out.push_back(const_cast<FolderNode*>(node));
+    out.push_back(node->m_slot);
     if (!ShowsChildren(node)) return;
     // Depth first in display order, without recursion: a deep chain must not exhaust the stack.
     std::vector<std::pair<const FolderNode*, size_t>> stack{{node, 0}};
@@ -685,17 +769,18 @@ void FolderTreeModel::AppendListedSubtree(const FolderNode* node, std::vector<Fo
             stack.pop_back();
             continue;
         }
-        FolderNode* child = parent->m_children->nodes[next++];
-        out.push_back(child);
+        const uint32_t slot = m_store.List(parent->m_children).nodes[next++];
+        out.push_back(slot);
+        const FolderNode* child = Node(slot);
         if (ShowsChildren(child)) stack.emplace_back(child, 0);
     }
 }
 
-void FolderTreeModel::InsertListed(size_t at, const std::vector<FolderNode*>& rows)
+void FolderTreeModel::InsertListed(size_t at, const uint32_t* first, const uint32_t* last)
 {
-    if (rows.empty()) return;
+    if (first == last) return;
     if (!KESTOVA_CHECK(at <= m_listed.size())) return;
-    m_listed.insert(m_listed.begin() + static_cast<std::ptrdiff_t>(at), rows.begin(), rows.end());
+    m_listed.insert(m_listed.begin() + static_cast<std::ptrdiff_t>(at), first, last);
     m_numberedUpTo = std::min(m_numberedUpTo, at);
 }
 
@@ -765,13 +850,13 @@ void FolderTreeModel::ReadRows(size_t first, size_t count, RowFacts* out) const
     constexpr size_t kNodesAhead = 16;
     constexpr size_t kStatsAhead = 8;
     for (size_t i = first; i < end; ++i) {
-        if (i + kNodesAhead < end) __builtin_prefetch(m_listed[i + kNodesAhead]);
+        if (i + kNodesAhead < end) __builtin_prefetch(Node(m_listed[i + kNodesAhead]));
         if (i + kStatsAhead < end)
-            if (const FolderStats* ahead = m_listed[i + kStatsAhead]->m_memoStats.get()) {
+            if (const FolderStats* ahead = Node(m_listed[i + kStatsAhead])->m_memoStats.get()) {
                 __builtin_prefetch(ahead);
                 __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
             }
-        const FolderNode* node = m_listed[i];
+        const FolderNode* node = Node(m_listed[i]);
         out[i - first] = {NodeStats(node), node->IsExpanded(), node->IsExcluded()};
     }
     for (size_t i = end; i < first + count; ++i) out[i - first] = {};
@@ -803,7 +888,7 @@ void FolderTreeModel::LookUpMemo(const FolderNode* node, uint32_t generation, st
     // Through the parent's record when its memo holds one the table still stands by: the
     // look-up then costs the child's name, not its path (a pass over listed rows meets every
     // parent before its children). Only where no other thread writes memos meanwhile.
-    const FolderNode* parent = node->m_parent;
+    const FolderNode* parent = node->Owner();
     if (throughParent && parent != m_root && (parent->m_bits & FolderNode::kMemoValid) &&
         parent->m_memoStats && !parent->m_memoStats->IsDetached()) {
         memo->m_memoStats = m_statistics->FindChildStats(*parent->m_memoStats, node->Name());
@@ -837,16 +922,16 @@ void FolderTreeModel::LookUpStats(const std::vector<FolderNode*>& nodes)
 
 void FolderTreeModel::ForgetStatsMemos()
 {
-    std::vector<FolderNode*> pending;
-    if (m_root->m_children) pending = m_root->m_children->nodes;
+    std::vector<uint32_t> pending;
+    if (const FolderChildren* top = m_root->Children()) pending = top->nodes;
     while (!pending.empty()) {
-        FolderNode* node = pending.back();
+        FolderNode* node = Node(pending.back());
         pending.pop_back();
         if (node->IsFile()) continue;  // its statistics are its own, not a memo
         node->m_bits &= static_cast<uint8_t>(~FolderNode::kMemoValid);
         node->m_memoStats.reset();
-        if (node->m_children)
-            pending.insert(pending.end(), node->m_children->nodes.begin(), node->m_children->nodes.end());
+        if (const FolderChildren* children = node->Children())
+            pending.insert(pending.end(), children->nodes.begin(), children->nodes.end());
     }
 }
 
@@ -854,23 +939,24 @@ std::string FolderTreeModel::Inconsistency() const
 {
     EnsureListed();
     if (m_listedStale) return {};
-    std::vector<FolderNode*> expected;
-    if (m_root->m_children)
-        for (const FolderNode* node : m_root->m_children->nodes) AppendListedSubtree(node, expected);
+    std::vector<uint32_t> expected;
+    if (const FolderChildren* top = m_root->Children())
+        for (const uint32_t node : top->nodes) AppendListedSubtree(Node(node), expected);
     const size_t common = std::min(expected.size(), m_listed.size());
     for (size_t i = 0; i < common; ++i)
         if (m_listed[i] != expected[i])
-            return "row " + std::to_string(i) + " lists " + m_listed[i]->Path() +
-                   " where the nodes put " + expected[i]->Path();
+            return "row " + std::to_string(i) + " lists " + Node(m_listed[i])->Path() +
+                   " where the nodes put " + Node(expected[i])->Path();
     if (m_listed.size() > common)
-        return "row " + std::to_string(common) + " lists " + m_listed[common]->Path() +
+        return "row " + std::to_string(common) + " lists " + Node(m_listed[common])->Path() +
                " below the last row that the nodes put";
     if (expected.size() > common)
         return "row " + std::to_string(common) + " is missing: the nodes put " +
-               expected[common]->Path() + " there";
+               Node(expected[common])->Path() + " there";
     for (size_t i = 0; i < m_listed.size(); ++i)
-        if (const size_t row = ListedRowOf(m_listed[i]); row != i)
-            return "row " + std::to_string(i) + " (" + m_listed[i]->Path() + ") is numbered " +
+        if (const size_t row = ListedRowOf(Node(m_listed[i])); row != i)
+            return "row " + std::to_string(i) + " (" + Node(m_listed[i])->Path() +
+                   ") is numbered " +
                    (row == kNoRow ? std::string("as unlisted") : std::to_string(row));
     return {};
 }

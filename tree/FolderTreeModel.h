@@ -37,27 +37,6 @@ struct FileRowStats : FolderStats {
     FileIdentity identity;
 };
 
-// Allocates nodes in chunks (no allocation per node) and finds them by id.
-class FolderNodeStore {
-public:
-    FolderNodeStore();
-    FolderNode* Allocate();
-    void Free(FolderNode* node);
-    FolderNode* Find(uint64_t id) const;
-    static uint64_t IdOf(const FolderNode* node);
-    size_t LiveCount() const { return m_live; }
-    // Lets go of every node and of the memory they took; ids handed out so far stay unused.
-    void Reset();
-
-private:
-    static constexpr uint32_t kChunkNodes = 4096;
-    std::vector<std::unique_ptr<FolderNode[]>> m_chunks;
-    std::vector<uint32_t> m_free;
-    uint32_t m_used = 0;
-    size_t m_live = 0;
-    uint32_t m_lastSerial = 0;  // every allocation takes the next: an id is never handed out twice
-};
-
 class FolderTreeModel : public QAbstractItemModel, public RowSource {
     Q_OBJECT
 public:
@@ -204,8 +183,9 @@ private:
     // A new last child of `owner` whose name is already in the children's name buffer.
     FolderNode* NewChildNode(FolderNode* owner, uint32_t nameOffset, uint16_t nameLength,
                              uint16_t flags, bool hasChildren);
-    // The appended children of `owner` into the listed rows, when they are listed.
-    void ListAppended(FolderNode* owner, const std::vector<FolderNode*>& made);
+    // The children of `owner` from `first` on (just appended) into the listed rows, when they
+    // are listed; returns them.
+    std::vector<FolderNode*> ListAppended(FolderNode* owner, size_t first);
     void FreeSubtree(FolderNode* node);
     void Renumber(FolderNode* parent, size_t from);
     void EnsureListed() const;
@@ -217,13 +197,14 @@ private:
                     bool throughParent) const;
     // One past the listed rows of the node's listed descendants.
     size_t EndOfListedSubtree(size_t row) const;
-    void AppendListedSubtree(const FolderNode* node, std::vector<FolderNode*>& out) const;
-    void InsertListed(size_t at, const std::vector<FolderNode*>& rows);
+    void AppendListedSubtree(const FolderNode* node, std::vector<uint32_t>& out) const;
+    void InsertListed(size_t at, const uint32_t* first, const uint32_t* last);
+    FolderNode* Node(uint32_t slot) const { return &m_store.At(slot); }
     void EraseListed(size_t from, size_t to);
 
     FolderNodeStore m_store;
-    FolderNode* m_root;  // invisible: its children are the top-level nodes
-    mutable std::vector<FolderNode*> m_listed;
+    FolderNode* m_root;  // the store's, invisible: its children are the top-level nodes
+    mutable std::vector<uint32_t> m_listed;  // the listed nodes' slots
     mutable bool m_listedStale = false;
     mutable size_t m_numberedUpTo = 0;  // m_listedRow is current for rows below this
     int m_bulkDepth = 0;

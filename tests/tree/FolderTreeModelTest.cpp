@@ -3,6 +3,7 @@
 // The tree control's model on its own: nodes, ids that outlive nothing but their node, paths made
 // from names, and the listed rows kept equal to what the view lays out through every change.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <QTest>
 #include <string>
@@ -178,6 +179,47 @@ TEST_F(FolderTreeModelTest, RowsByNumberMatchTheirRectanglesAndHits)
     EXPECT_EQ(tree.NextVisibleItem(root), b);
     EXPECT_EQ(tree.NextVisibleItem(c), nullptr);
     EXPECT_EQ(tree.HitTest(QPoint(5, tree.ListedRowRect(3).bottom() + 1)), nullptr);
+}
+
+TEST(FolderTreeModelMemory, ARowCostsItsNodeTwoSlotsAndItsName)
+{
+    FolderTreeModel model;
+    FolderNode* top = model.AppendChildren(nullptr, {{"/data/", true}}, ITEM_ROOT)[0];
+    model.SetExpanded(top, true);
+    constexpr size_t kRows = 100000;
+    std::vector<FolderTreeModel::NewChild> children(kRows);
+    for (size_t i = 0; i < kRows; ++i) children[i].name = "f" + std::to_string(1000000 + i);
+    const size_t nameBytes = children.front().name.size();
+    // The names fit in their strings (no heap of their own); the list of them is freed by the
+    // call, so it counts back in.
+    const size_t given = children.capacity() * sizeof(FolderTreeModel::NewChild);
+    const auto heap = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
+    const size_t before = heap();
+    model.AppendChildren(top, std::move(children));
+    const double perRow = (double(heap()) - double(before) + double(given)) / kRows;
+    ASSERT_EQ(model.ListedRowCount(), kRows + 1);
+    // A 56-byte node, its slot in its parent's list and among the listed rows, and its name:
+    // a row shown in a million costs what the view adds (40 bytes) on top of this.
+    EXPECT_LE(perRow, 64.0 + nameBytes + 1) << "bytes per row";
+    EXPECT_EQ(model.Inconsistency(), "");
+}
+
+TEST(FolderTreeModelMemory, TreesAliveAtOnceKeepTheirOwnNodes)
+{
+    FolderTreeModel first, second;
+    FolderNode* a = first.AppendChildren(nullptr, {{"/a/", true}}, ITEM_ROOT)[0];
+    FolderNode* b = second.AppendChildren(nullptr, {{"/b/", true}}, ITEM_ROOT)[0];
+    FolderNode* a1 = first.AppendChildren(a, {{"one", false}})[0];
+    FolderNode* b1 = second.AppendChildren(b, {{"two", false}})[0];
+    EXPECT_EQ(a1->Path(), "/a/one/");
+    EXPECT_EQ(b1->Path(), "/b/two/");
+    EXPECT_EQ(b1->Parent(), b);
+    first.Clear();
+    EXPECT_EQ(b->Child(0), b1);
+    EXPECT_EQ(second.FindById(second.IdOf(b1)), b1);
+    FolderNode* again = first.AppendChildren(nullptr, {{"/c/", true}}, ITEM_ROOT)[0];
+    EXPECT_EQ(first.AppendChildren(again, {{"three", false}})[0]->Path(), "/c/three/");
+    EXPECT_EQ(b1->Path(), "/b/two/");
 }
 
 }  // namespace
