@@ -57,6 +57,10 @@ struct alignas(64) ThreadScratch {
     explicit ThreadScratch(FileSummaryCollector& c) : summary(c) {}
     FileSummaryCollector& summary;
     FileBatch batch;
+    // The subfolder named last (FolderNamed): its parent, name and path hash.
+    const WalkFolder* namedParent = nullptr;
+    std::string namedName;
+    uint64_t namedHash = 0;
 };
 
 WalkPolicy PolicyOf(const ScanOptions& options)
@@ -174,17 +178,36 @@ private:
     // folder: the counter is shared).
     void FoldersFound() override { m_session.MarkLayoutsStale(); }
 
+    // The table's slot for the child is fetched while its status is read: storing the record
+    // then seldom waits for memory.
+    void FolderNamed(WalkFolder& folder, const char* name, unsigned thread) override
+    {
+        ThreadScratch& scratch = *m_scratch[thread];
+        scratch.namedParent = &folder;
+        scratch.namedHash = FolderStatsTable::HashChildPath(AsNode(folder).pathHash, name);
+        try {
+            scratch.namedName.assign(name);
+        } catch (const std::bad_alloc&) {
+            scratch.namedParent = nullptr;  // only a hint: hashed again
+            return;
+        }
+        m_session.m_folderStats.Prefetch(scratch.namedHash);
+    }
+
     // Allocations first: when memory runs out, nothing of the child stays behind.
     WalkFolder* Subfolder(WalkFolder& folder, const char* name, const struct stat& st,
-                          unsigned) override
+                          unsigned thread) override
     {
         const Node& parent = AsNode(folder);
+        ThreadScratch& scratch = *m_scratch[thread];
         auto child = std::make_unique<Node>();
         child->id = m_nextId.fetch_add(1, std::memory_order_relaxed);
-        child->pathHash = FolderStatsTable::HashChildPath(parent.pathHash, name);
+        child->pathHash = scratch.namedParent == &folder && scratch.namedName == name
+                              ? scratch.namedHash
+                              : FolderStatsTable::HashChildPath(parent.pathHash, name);
         child->record = std::make_shared<FolderStats>();
         child->record->FoldNewest(FileTimeFromTimespec(st.st_mtim));
-        m_session.m_folderStats.SetChild(parent.record, name, child->record);
+        m_session.m_folderStats.SetChild(parent.record, name, child->record, child->pathHash);
         return child.release();
     }
 

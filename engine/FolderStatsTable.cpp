@@ -28,7 +28,10 @@ void RunShared(unsigned threads, size_t parts, const Work& work)
 }
 }  // namespace
 
-FolderStatsTable::FolderStatsTable() {}
+FolderStatsTable::FolderStatsTable()
+{
+    for (size_t i = 0; i < kShards; ++i) m_shards[i].records.NoteSlotsIn(&m_hints[i]);
+}
 
 void FolderStatsTable::RecordSlots::Grow()
 {
@@ -40,6 +43,7 @@ void FolderStatsTable::RecordSlots::Grow()
         while (m_slots[i].record) i = (i + 1) & Mask();
         m_slots[i] = std::move(slot);
     }
+    NoteSlots();
 }
 
 uint64_t FolderStatsTable::HashPath(std::string_view path)
@@ -160,7 +164,23 @@ void FolderStatsTable::SetChild(const FolderStatsRef& parent, std::string_view n
                                 FolderStatsRef record)
 {
     if (!record || !parent) return;
-    const uint64_t hash = HashChildPath(parent->m_pathHash, name);
+    SetChild(parent, name, std::move(record), HashChildPath(parent->m_pathHash, name));
+}
+
+void FolderStatsTable::Prefetch(uint64_t pathHash) const
+{
+    const size_t index = ShardIndex(pathHash);
+    __builtin_prefetch(&m_shards[index].lock, 1);
+    const SlotsHint& hint = m_hints[index];
+    const char* base = hint.base.load(std::memory_order_relaxed);
+    const size_t slot = Mix(pathHash) & hint.mask.load(std::memory_order_relaxed);
+    if (base) __builtin_prefetch(base + slot * RecordSlots::SlotBytes(), 1);
+}
+
+void FolderStatsTable::SetChild(const FolderStatsRef& parent, std::string_view name,
+                                FolderStatsRef record, uint64_t hash)
+{
+    if (!record || !parent) return;
     if (!record->IsPlaced()) {
         record->Place(parent, std::string(name), hash);
     } else if (record->m_parent != parent || record->m_name != name) {

@@ -24,6 +24,7 @@
 // needs to rebuild the tree (see cli/TreeRows.h).
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <shared_mutex>
@@ -57,6 +58,13 @@ public:
     // The same under the key parent->Path() + name + "/" (`name` without "/"): `record` is
     // placed as `parent`'s child. The parent need not stand in the table.
     void SetChild(const FolderStatsRef& parent, std::string_view name, FolderStatsRef record);
+    // The same when the caller knows the child's path hash already: `childHash` must be
+    // HashChildPath(hash of parent's path, name) (the path is then hashed once).
+    void SetChild(const FolderStatsRef& parent, std::string_view name, FolderStatsRef record,
+                  uint64_t childHash);
+    // A hint that a record of this path hash is about to be stored or looked up: the memory it
+    // will touch is fetched into the cache meanwhile. Takes no lock and changes nothing.
+    void Prefetch(uint64_t pathHash) const;
     // True if there was an entry.
     bool Remove(std::string_view key);
     // Visits every entry under its shard's shared lock; the visitor must not call back into
@@ -77,6 +85,13 @@ public:
     static uint64_t HashChildPath(uint64_t parentHash, std::string_view name);
 
 private:
+    // Where one shard's slots lie, for Prefetch: written under the shard's lock, read without
+    // it (slots that moved since cost only a wasted fetch: a prefetch never faults). Apart
+    // from the shards, all of them on a few lines that stay in the cache.
+    struct SlotsHint {
+        std::atomic<const char*> base{nullptr};
+        std::atomic<size_t> mask{0};
+    };
     // One shard's records: open addressing with linear probing, each record's mixed path hash
     // beside it, so that a look-up mostly reads one line (a node-based set reads a bucket, the
     // node before and the node). No tombstones: erasing moves the rest of the run back.
@@ -136,7 +151,16 @@ private:
         {
             m_slots.swap(other.m_slots);
             std::swap(m_count, other.m_count);
+            NoteSlots();
+            other.NoteSlots();
         }
+        // Where the slots are is noted in `hint` from now on (see SlotsHint).
+        void NoteSlotsIn(SlotsHint* hint)
+        {
+            m_hint = hint;
+            NoteSlots();
+        }
+        static constexpr size_t SlotBytes() { return sizeof(Slot); }
 
     private:
         struct Slot {
@@ -156,9 +180,17 @@ private:
             }
         }
         void Grow();
+        void NoteSlots()
+        {
+            if (!m_hint) return;
+            m_hint->base.store(reinterpret_cast<const char*>(m_slots.data()),
+                                std::memory_order_relaxed);
+            m_hint->mask.store(m_slots.empty() ? 0 : Mask(), std::memory_order_relaxed);
+        }
 
         std::vector<Slot> m_slots;  // a power of two, at most three quarters full
         size_t m_count = 0;
+        SlotsHint* m_hint = nullptr;  // kept by the object, not swapped
     };
     struct alignas(64) Shard {
         mutable std::shared_mutex lock;
@@ -176,4 +208,5 @@ private:
     void Store(uint64_t pathHash, std::string_view path, FolderStatsRef record);
 
     mutable std::array<Shard, kShards> m_shards;
+    std::array<SlotsHint, kShards> m_hints;
 };

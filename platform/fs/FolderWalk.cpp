@@ -693,6 +693,8 @@ bool FolderWalk::Examine(WalkFolder* folder, const DirectoryEntry& entry, Scratc
         AddSubfolder(folder, entry.name, st, folder->mount, scratch);
         return true;
     }
+    if (entry.type == DT_DIR && (entry.name[0] != '.' || m_policy.includeDotFolders))
+        m_visitor.FolderNamed(*folder, entry.name, scratch.thread);
     if (StatEntryAt(folder->fd, entry.name, entry.type, st, mount) != 0) {
         if (errno != EACCES) return true;  // gone meanwhile
         NoteUnreadable(folder, EACCES);

@@ -129,6 +129,9 @@ public:
                       unsigned thread) = 0;
     virtual WalkFolder* Subfolder(WalkFolder& folder, const char* name, const struct stat& st,
                                   unsigned thread) = 0;
+    // A hint, before the status of an entry the listing calls a folder is read: its Subfolder
+    // may follow on this thread, and the visitor may start fetching what that will touch.
+    virtual void FolderNamed(WalkFolder&, const char*, unsigned) {}
     // After each batch of entries read at once (and before the folders found in it are walked).
     virtual void BatchEnded(WalkFolder& folder, unsigned thread) = 0;
     // Folders found are about to be handed to the walking threads (once per batch).
