@@ -229,9 +229,16 @@ void WriteOutput(const StatisticsDocument& document, const std::string& key,
 
 // Without a thread to spare (a cap on processes), the scan runs here, with no progress line.
 // `abandon`, asked at each update, stops the scan when it says the result is of no use.
+// `here`: nothing to show or to ask while the scan runs, so a scan of one thread runs on this
+// one (a process of one thread reaches each open folder's descriptor without the kernel taking
+// a reference to it, at every entry's status and listing).
 void Scan(StatisticsDocument& document, const std::string& key, ProgressLine& progress,
-          std::ostream& err, const std::function<bool()>& abandon = {})
+          std::ostream& err, bool here, const std::function<bool()>& abandon = {})
 {
+    if (here) {
+        document.ScanHere(key);
+        return;
+    }
     WorkerHandle scan = document.StartScan(key);
     if (!scan.IsValid()) {
         err << "kestova-scan: could not start a thread: scanning on this one\n";
@@ -547,7 +554,9 @@ int ScanAndWrite(const std::string& key, const std::string& scanKey, const ScanC
     if (line.save) pendingSave.emplace(line);
     const auto started = std::chrono::steady_clock::now();
     // A baseline that cannot be read ends the command: the scan stops rather than runs on.
-    Scan(*document, scanKey, progress, streams.err, [&] { return pending.Failed(); });
+    const bool here =
+        !streams.progress && line.compare.empty() && ChooseScanThreads(scanKey, line.jobs) == 1;
+    Scan(*document, scanKey, progress, streams.err, here, [&] { return pending.Failed(); });
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     ReportLoops(*document, streams.err);
     if (const uint64_t limit = document->Session()->m_descriptorsShort.load()) {
