@@ -34,32 +34,42 @@ class WalkDescriptors {
 public:
     int OpenAt(int dirFd, const char* name)
     {
-        m_held.fetch_add(1);  // before the open: a reservation another thread sees
+        Counts& mine = Mine();
+        mine.held.fetch_add(1);  // before the open: a reservation another thread sees
         const int fd = OpenFolderAt(dirFd, name);
         if (fd < 0) {
             const int error = errno;
-            m_held.fetch_sub(1);
+            mine.held.fetch_sub(1);
             errno = error;
         }
         return fd;
     }
 
-    // The count of closes goes up before the count held goes down, so that a thread that sees
-    // the smaller count held also sees the close.
+    // The count of closes goes up before the count held goes down (both this thread's), so that
+    // a thread that sees the smaller count held also sees the close.
     void Close(int fd)
     {
         close(fd);
-        m_closed.fetch_add(1);
-        m_held.fetch_sub(1);
+        Counts& mine = Mine();
+        mine.closed.fetch_add(1);
+        mine.held.fetch_sub(1);
     }
 
-    uint64_t Closed() const { return m_closed.load(); }
+    uint64_t Closed() const
+    {
+        uint64_t closed = 0;
+        for (const Counts& c : m_counts) closed += c.closed.load();
+        return closed;
+    }
 
     // True when the walk holds `own` descriptors only and none has closed since `closedBefore`.
+    // (A sum read while others open and close may miss an open made after a close it missed
+    // too: the closes, read last, then differ.)
     bool NothingToWaitFor(uint64_t own, uint64_t closedBefore) const
     {
-        const uint64_t held = m_held.load();
-        return held <= own && m_closed.load() == closedBefore;
+        int64_t held = 0;
+        for (const Counts& c : m_counts) held += c.held.load();
+        return held <= static_cast<int64_t>(own) && Closed() == closedBefore;
     }
 
     // The walk cannot go on for want of descriptors: every open from now on fails.
@@ -69,8 +79,23 @@ public:
     uint64_t StarvedLimit() const { return m_starvedLimit.load(); }
 
 private:
-    std::atomic<uint64_t> m_held{0};
-    std::atomic<uint64_t> m_closed{0};
+    // Every open and close counts, on the calling thread's own line of counts (threads share a
+    // line only beyond kLines of them): one count that all threads wrote was a contended line
+    // at every folder. A thread's count held goes below 0 when it closes what others opened;
+    // only the sums mean anything.
+    struct alignas(64) Counts {
+        std::atomic<int64_t> held{0};
+        std::atomic<uint64_t> closed{0};
+    };
+    static constexpr size_t kLines = 16;
+    Counts& Mine()
+    {
+        static std::atomic<size_t> threads{0};
+        thread_local const size_t line = threads.fetch_add(1, std::memory_order_relaxed) % kLines;
+        return m_counts[line];
+    }
+
+    Counts m_counts[kLines];
     // Read before every entry by every thread: on a line of its own, away from the counts that
     // every open and close writes.
     alignas(64) std::atomic<uint64_t> m_starvedLimit{0};
