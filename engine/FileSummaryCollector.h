@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -174,11 +173,17 @@ private:
     {
         char buffer[kMaxTypeLength];
         const std::string_view type = FileTypeOf(name, buffer);
-        if (!m_last || type.size() != m_lastType.size() ||
-            std::memcmp(type.data(), m_lastType.data(), type.size()) != 0)
-            m_last = &FindCounters(type);
+        if (!m_last || !SameType(type, m_lastType)) m_last = &FindCounters(type);
         m_last->Add(bytes, allocated);
         AddToFolder(m_folderTypes, m_last, bytes, allocated);
+    }
+    // A few bytes at most, compared in line: a call to memcmp cost more than the comparison.
+    static bool SameType(std::string_view a, const std::string& b)
+    {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
     }
     Counters& FindCounters(std::string_view type);
     Counters& FindOwner(uint64_t key);

@@ -57,6 +57,7 @@ struct alignas(64) ThreadScratch {
     explicit ThreadScratch(FileSummaryCollector& c) : summary(c) {}
     FileSummaryCollector& summary;
     FileBatch batch;
+    uint64_t filesUnshown = 0;  // published to the records, not yet to the session's count
     // The subfolder named last (FolderNamed): its parent, name and path hash.
     const WalkFolder* namedParent = nullptr;
     std::string namedName;
@@ -107,6 +108,8 @@ public:
             throw;
         }
         if (walked) root.release();  // freed when its subtree was done
+        for (std::optional<ThreadScratch>& scratch : m_scratch)
+            if (scratch) ShowFiles(*scratch);
         m_session.m_fileSummaries.EndScan(path);
         if (m_options.countLinksOnce) m_session.KeepLinks(path, m_links);
         return walked;
@@ -166,12 +169,12 @@ private:
             scratch.summary.EndFolder(AsNode(folder).id);
         } catch (const std::bad_alloc&) {
         }
-        Publish(AsNode(folder), scratch.batch);
+        Publish(AsNode(folder), scratch);
     }
 
     void BatchEnded(WalkFolder& folder, unsigned thread) override
     {
-        Publish(AsNode(folder), m_scratch[thread]->batch);
+        Publish(AsNode(folder), *m_scratch[thread]);
     }
 
     // Their new table entries make the charts' scales stale (once per batch rather than per
@@ -259,15 +262,26 @@ private:
                               IdentityOf(st), [&] { return PathOf(folder) + name; });
     }
 
-    void Publish(Node& node, FileBatch& batch)
+    void Publish(Node& node, ThreadScratch& scratch)
     {
+        FileBatch& batch = scratch.batch;
         if (batch.files == 0) return;
         const FolderTotals delta = batch.AsTotals();
         node.record->own.Add(delta);
         node.record->total.Add(delta);
-        m_session.m_filesSeen.fetch_add(batch.files, std::memory_order_relaxed);
+        scratch.filesUnshown += batch.files;
+        if (scratch.filesUnshown >= kFilesShownAtOnce) ShowFiles(scratch);
         MarkStatsChanged();
         batch = FileBatch();
+    }
+
+    // The session's count of files is for progress only, and every thread writes it: each adds
+    // its files in steps of some thousands instead of at every folder, and the rest at the end.
+    static constexpr uint64_t kFilesShownAtOnce = 4096;
+    void ShowFiles(ThreadScratch& scratch)
+    {
+        m_session.m_filesSeen.fetch_add(scratch.filesUnshown, std::memory_order_relaxed);
+        scratch.filesUnshown = 0;
     }
 
     // The subtree rolls into its parent.
