@@ -58,8 +58,10 @@ struct alignas(64) ThreadScratch {
     FileSummaryCollector& summary;
     FileBatch batch;
     uint64_t filesUnshown = 0;  // published to the records, not yet to the session's count
-    // The subfolder named last (FolderNamed): its parent, name and path hash.
-    const WalkFolder* namedParent = nullptr;
+    // The subfolder named last (FolderNamed): its parent's path hash, its name and its own
+    // path hash (which follows from the other two alone).
+    bool named = false;
+    uint64_t namedParentHash = 0;
     std::string namedName;
     uint64_t namedHash = 0;
 };
@@ -186,14 +188,15 @@ private:
     void FolderNamed(WalkFolder& folder, const char* name, unsigned thread) override
     {
         ThreadScratch& scratch = *m_scratch[thread];
-        scratch.namedParent = &folder;
-        scratch.namedHash = FolderStatsTable::HashChildPath(AsNode(folder).pathHash, name);
+        scratch.named = false;
         try {
             scratch.namedName.assign(name);
         } catch (const std::bad_alloc&) {
-            scratch.namedParent = nullptr;  // only a hint: hashed again
-            return;
+            return;  // only a hint: hashed again
         }
+        scratch.namedParentHash = AsNode(folder).pathHash;
+        scratch.namedHash = FolderStatsTable::HashChildPath(scratch.namedParentHash, name);
+        scratch.named = true;
         m_session.m_folderStats.Prefetch(scratch.namedHash);
     }
 
@@ -205,9 +208,10 @@ private:
         ThreadScratch& scratch = *m_scratch[thread];
         auto child = std::make_unique<Node>();
         child->id = m_nextId.fetch_add(1, std::memory_order_relaxed);
-        child->pathHash = scratch.namedParent == &folder && scratch.namedName == name
-                              ? scratch.namedHash
-                              : FolderStatsTable::HashChildPath(parent.pathHash, name);
+        const bool named = scratch.named && scratch.namedParentHash == parent.pathHash &&
+                           scratch.namedName == name;
+        child->pathHash =
+            named ? scratch.namedHash : FolderStatsTable::HashChildPath(parent.pathHash, name);
         child->record = std::make_shared<FolderStats>();
         child->record->FoldNewest(FileTimeFromTimespec(st.st_mtim));
         m_session.m_folderStats.SetChild(parent.record, name, child->record, child->pathHash);
