@@ -2,14 +2,97 @@
 
 #include "history/PostgresSnapshotStore.h"
 
+#include <dlfcn.h>
 #include <libpq-fe.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
+
+// libpq is loaded at its first use, not at every start of either program: it and what it needs
+// (TLS, Kerberos, LDAP: some twenty libraries) took about 3 ms to load, a hundredth of a whole
+// scan on many processors, for a history most runs never open.
+struct LibPq {
+    decltype(&::PQclear) PQclear = nullptr;
+    decltype(&::PQconnectdbParams) PQconnectdbParams = nullptr;
+    decltype(&::PQconninfoFree) PQconninfoFree = nullptr;
+    decltype(&::PQconninfoParse) PQconninfoParse = nullptr;
+    decltype(&::PQerrorMessage) PQerrorMessage = nullptr;
+    decltype(&::PQexec) PQexec = nullptr;
+    decltype(&::PQexecParams) PQexecParams = nullptr;
+    decltype(&::PQfinish) PQfinish = nullptr;
+    decltype(&::PQfreemem) PQfreemem = nullptr;
+    decltype(&::PQgetResult) PQgetResult = nullptr;
+    decltype(&::PQgetisnull) PQgetisnull = nullptr;
+    decltype(&::PQgetlength) PQgetlength = nullptr;
+    decltype(&::PQgetvalue) PQgetvalue = nullptr;
+    decltype(&::PQntuples) PQntuples = nullptr;
+    decltype(&::PQputCopyData) PQputCopyData = nullptr;
+    decltype(&::PQputCopyEnd) PQputCopyEnd = nullptr;
+    decltype(&::PQresultErrorField) PQresultErrorField = nullptr;
+    decltype(&::PQresultStatus) PQresultStatus = nullptr;
+    decltype(&::PQsetNoticeProcessor) PQsetNoticeProcessor = nullptr;
+    decltype(&::PQstatus) PQstatus = nullptr;
+    decltype(&::PQtransactionStatus) PQtransactionStatus = nullptr;
+};
+
+template <class Function>
+bool Bind(void* lib, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(lib, name));
+    return function != nullptr;
+}
+
+// Null (and why in `why`) when the library cannot be loaded; loaded once, kept to the end.
+const LibPq* LoadLibPq(std::string* why = nullptr)
+{
+    static std::string problem;
+    static const LibPq* const loaded = []() -> const LibPq* {
+        static LibPq api;
+        void* lib = dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* error = dlerror();
+            problem = error ? error : "libpq.so.5 not found";
+            return nullptr;
+        }
+        const bool all =
+            Bind(lib, "PQclear", api.PQclear) &&
+            Bind(lib, "PQconnectdbParams", api.PQconnectdbParams) &&
+            Bind(lib, "PQconninfoFree", api.PQconninfoFree) &&
+            Bind(lib, "PQconninfoParse", api.PQconninfoParse) &&
+            Bind(lib, "PQerrorMessage", api.PQerrorMessage) && Bind(lib, "PQexec", api.PQexec) &&
+            Bind(lib, "PQexecParams", api.PQexecParams) && Bind(lib, "PQfinish", api.PQfinish) &&
+            Bind(lib, "PQfreemem", api.PQfreemem) && Bind(lib, "PQgetResult", api.PQgetResult) &&
+            Bind(lib, "PQgetisnull", api.PQgetisnull) &&
+            Bind(lib, "PQgetlength", api.PQgetlength) && Bind(lib, "PQgetvalue", api.PQgetvalue) &&
+            Bind(lib, "PQntuples", api.PQntuples) &&
+            Bind(lib, "PQputCopyData", api.PQputCopyData) &&
+            Bind(lib, "PQputCopyEnd", api.PQputCopyEnd) &&
+            Bind(lib, "PQresultErrorField", api.PQresultErrorField) &&
+            Bind(lib, "PQresultStatus", api.PQresultStatus) &&
+            Bind(lib, "PQsetNoticeProcessor", api.PQsetNoticeProcessor) &&
+            Bind(lib, "PQstatus", api.PQstatus) &&
+            Bind(lib, "PQtransactionStatus", api.PQtransactionStatus);
+        if (!all) {
+            problem = "libpq.so.5 lacks a function this program calls";
+            return nullptr;
+        }
+        return &api;
+    }();
+    if (!loaded && why) *why = problem;
+    return loaded;
+}
+
+// Only once LoadLibPq has succeeded (every call below follows a connection or a parse that
+// loaded it).
+const LibPq& Pq()
+{
+    return *LoadLibPq();
+}
 
 constexpr int64_t kSchemaVersion = 1;
 // Taken while the tables are made, so that two first saves at once make them once.
@@ -81,7 +164,7 @@ const char* const kInfoColumns =
     "bytes, allocated, files, newest";
 
 struct ClearReply {
-    void operator()(PGresult* r) const { PQclear(r); }
+    void operator()(PGresult* r) const { Pq().PQclear(r); }
 };
 using Reply = std::unique_ptr<PGresult, ClearReply>;
 
@@ -152,8 +235,8 @@ private:
 // Columns of a binary reply: bigint in network order, text and bytea as their bytes.
 int64_t Int(const PGresult* r, int row, int column)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(PQgetvalue(r, row, column));
-    if (PQgetlength(r, row, column) != 8) return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(Pq().PQgetvalue(r, row, column));
+    if (Pq().PQgetlength(r, row, column) != 8) return 0;
     uint64_t v = 0;
     for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
     return static_cast<int64_t>(v);
@@ -161,7 +244,7 @@ int64_t Int(const PGresult* r, int row, int column)
 
 std::string Bytes(const PGresult* r, int row, int column)
 {
-    return std::string(PQgetvalue(r, row, column), PQgetlength(r, row, column));
+    return std::string(Pq().PQgetvalue(r, row, column), Pq().PQgetlength(r, row, column));
 }
 
 FolderTotals TotalsFrom(const PGresult* r, int row, int first)
@@ -245,20 +328,21 @@ int64_t FolderLock(const std::string& host, const std::string& folder)
 struct PostgresSnapshotStore::Connection {
     PGconn* conn = nullptr;
     std::string shown;
-    ~Connection() { PQfinish(conn); }
+    ~Connection() { Pq().PQfinish(conn); }
 
     // A result for the user from the failure of `reply` (or of the connection).
     StoreResult Problem(const PGresult* reply) const
     {
         const std::string history = "The shared history " + shown;
-        if (PQstatus(conn) == CONNECTION_BAD)
-            return Result(StoreStatus::Unavailable, history +
-                                                        " lost its connection to the server (" +
-                                                        FirstLine(PQerrorMessage(conn)) + ").");
-        const char* state = reply ? PQresultErrorField(reply, PG_DIAG_SQLSTATE) : nullptr;
+        if (Pq().PQstatus(conn) == CONNECTION_BAD)
+            return Result(StoreStatus::Unavailable,
+                          history + " lost its connection to the server (" +
+                              FirstLine(Pq().PQerrorMessage(conn)) + ").");
+        const char* state = reply ? Pq().PQresultErrorField(reply, PG_DIAG_SQLSTATE) : nullptr;
         const std::string code = state ? state : "";
-        const std::string detail = FirstLine(
-            reply ? PQresultErrorField(reply, PG_DIAG_MESSAGE_PRIMARY) : PQerrorMessage(conn));
+        const std::string detail =
+            FirstLine(reply ? Pq().PQresultErrorField(reply, PG_DIAG_MESSAGE_PRIMARY)
+                            : Pq().PQerrorMessage(conn));
         if (code == "42501")
             return Result(
                 StoreStatus::Unavailable,
@@ -278,9 +362,9 @@ struct PostgresSnapshotStore::Connection {
     // Runs `sql`; binary columns in the reply. Null (with `problem` set) when it failed.
     Reply Run(const char* sql, StoreResult& problem, Params params = {}) const
     {
-        Reply reply(PQexecParams(conn, sql, params.Count(), nullptr, params.Values(),
-                                 params.Lengths(), params.Formats(), 1));
-        const ExecStatusType status = reply ? PQresultStatus(reply.get()) : PGRES_FATAL_ERROR;
+        Reply reply(Pq().PQexecParams(conn, sql, params.Count(), nullptr, params.Values(),
+                                      params.Lengths(), params.Formats(), 1));
+        const ExecStatusType status = reply ? Pq().PQresultStatus(reply.get()) : PGRES_FATAL_ERROR;
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_COPY_IN)
             return reply;
         problem = Problem(reply.get());
@@ -289,20 +373,21 @@ struct PostgresSnapshotStore::Connection {
     // Several statements without parameters, in one call.
     StoreResult RunScript(const char* sql) const
     {
-        Reply reply(PQexec(conn, sql));
-        if (reply && PQresultStatus(reply.get()) == PGRES_COMMAND_OK) return {};
+        Reply reply(Pq().PQexec(conn, sql));
+        if (reply && Pq().PQresultStatus(reply.get()) == PGRES_COMMAND_OK) return {};
         return Problem(reply.get());
     }
     // Reads what is left of a command's replies (after a COPY), so that the next can be sent.
     void Drain() const
     {
-        while (PGresult* r = PQgetResult(conn)) PQclear(r);
+        while (PGresult* r = Pq().PQgetResult(conn)) Pq().PQclear(r);
     }
     void RollBackIfOpen() const
     {
         Drain();
-        const PGTransactionStatusType t = PQtransactionStatus(conn);
-        if (t == PQTRANS_INTRANS || t == PQTRANS_INERROR) PQclear(PQexec(conn, "ROLLBACK"));
+        const PGTransactionStatusType t = Pq().PQtransactionStatus(conn);
+        if (t == PQTRANS_INTRANS || t == PQTRANS_INERROR)
+            Pq().PQclear(Pq().PQexec(conn, "ROLLBACK"));
     }
 };
 
@@ -368,13 +453,20 @@ StoreResult PostgresSnapshotStore::Open(const std::string& uri,
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
+    std::string missing;
+    if (!LoadLibPq(&missing))
+        return Result(StoreStatus::Unavailable,
+                      history +
+                          " cannot be opened: the PostgreSQL client library could not be "
+                          "loaded (" +
+                          missing + ").");
     auto c = std::make_unique<Connection>();
     c->shown = shown;
-    c->conn = PQconnectdbParams(keys.data(), values.data(), 1);
-    if (!c->conn || PQstatus(c->conn) != CONNECTION_OK)
-        return Unreached(history, c->conn ? PQerrorMessage(c->conn) : "out of memory");
+    c->conn = Pq().PQconnectdbParams(keys.data(), values.data(), 1);
+    if (!c->conn || Pq().PQstatus(c->conn) != CONNECTION_OK)
+        return Unreached(history, c->conn ? Pq().PQerrorMessage(c->conn) : "out of memory");
     // The server's notices (a table already there, ...) are not for the user.
-    PQsetNoticeProcessor(
+    Pq().PQsetNoticeProcessor(
         c->conn, [](void*, const char*) {}, nullptr);
     StoreResult problem;
     const std::string lockWait = "SET lock_timeout = " + std::to_string(options.busyWait.count());
@@ -392,7 +484,7 @@ StoreResult PostgresSnapshotStore::Open(const std::string& uri,
     if (ours) {
         Reply version = c->Run("SELECT max(version) FROM kestova_schema", problem);
         if (!version) return problem;
-        const int64_t found = PQgetisnull(version.get(), 0, 0) ? 0 : Int(version.get(), 0, 0);
+        const int64_t found = Pq().PQgetisnull(version.get(), 0, 0) ? 0 : Int(version.get(), 0, 0);
         if (found > kSchemaVersion)
             return Result(StoreStatus::Foreign,
                           history + " was made by a newer version of Kestova (schema " +
@@ -440,7 +532,7 @@ StoreResult PostgresSnapshotStore::List(std::vector<SnapshotInfo>& snapshots)
         std::string("SELECT ") + kInfoColumns + " FROM snapshot ORDER BY time_ms DESC, id DESC";
     Reply rows = m_db->Run(sql.c_str(), problem);
     if (!rows) return problem;
-    const int count = PQntuples(rows.get());
+    const int count = Pq().PQntuples(rows.get());
     snapshots.reserve(count);
     for (int i = 0; i < count; ++i) snapshots.push_back(InfoFrom(rows.get(), i));
     return {};
@@ -471,7 +563,7 @@ StoreResult PostgresSnapshotStore::LoadInTransaction(int64_t id, SnapshotTree& t
         std::string("SELECT ") + kInfoColumns + ", first_row FROM snapshot WHERE id = $1";
     Reply head = m_db->Run(sql.c_str(), problem, Params().Int(id));
     if (!head) return problem;
-    if (PQntuples(head.get()) == 0)
+    if (Pq().PQntuples(head.get()) == 0)
         return Result(StoreStatus::NotFound,
                       "There is no snapshot " + std::to_string(id) + " in " + m_shown + ".");
     tree.info = InfoFrom(head.get(), 0);
@@ -487,19 +579,19 @@ StoreResult PostgresSnapshotStore::LoadInTransaction(int64_t id, SnapshotTree& t
         "WHERE id BETWEEN $1 AND $2 ORDER BY id",
         problem, Params().Int(first).Int(first + static_cast<int64_t>(tree.info.folders) - 1));
     if (!rows) return problem;
-    const int count = PQntuples(rows.get());
+    const int count = Pq().PQntuples(rows.get());
     if (static_cast<uint64_t>(count) != tree.info.folders) return damaged;
     tree.folders.resize(count);
     for (int i = 0; i < count; ++i) {
         const PGresult* r = rows.get();
         SnapshotFolder& folder = tree.folders[i];
         if (Int(r, i, 0) != first + i) return damaged;
-        const int64_t parent = PQgetisnull(r, i, 1) ? -1 : Int(r, i, 1) - first;
+        const int64_t parent = Pq().PQgetisnull(r, i, 1) ? -1 : Int(r, i, 1) - first;
         folder.parent = parent < 0 || parent >= i ? kNoParent : static_cast<uint32_t>(parent);
-        if ((i == 0) != PQgetisnull(r, i, 1)) return damaged;
+        if ((i == 0) != Pq().PQgetisnull(r, i, 1)) return damaged;
         folder.name = Bytes(r, i, 2);
         folder.total = TotalsFrom(r, i, 3);
-        folder.ownNewest = PQgetisnull(r, i, 7)
+        folder.ownNewest = Pq().PQgetisnull(r, i, 7)
                                ? folder.total.newest
                                : FileTime::FromTicks(static_cast<uint64_t>(Int(r, i, 7)));
     }
@@ -521,7 +613,7 @@ StoreResult PostgresSnapshotStore::LoadOwners(int64_t id, SnapshotTree& tree)
         "ORDER BY ctid",
         problem, Params().Int(id));
     if (!rows) return problem;
-    for (int i = 0; i < PQntuples(rows.get()); ++i) {
+    for (int i = 0; i < Pq().PQntuples(rows.get()); ++i) {
         auto number = [&](int column) { return static_cast<uint64_t>(Int(rows.get(), i, column)); };
         tree.owners.push_back({static_cast<uint32_t>(number(0)), static_cast<uint32_t>(number(1)),
                                number(2), number(3), number(4)});
@@ -603,7 +695,8 @@ StoreResult PostgresSnapshotStore::SaveInTransaction(
     PutInt(chunk, 0, 4);  // no header extension
     PGconn* conn = m_db->conn;
     const auto send = [&] {
-        const bool sent = PQputCopyData(conn, chunk.data(), static_cast<int>(chunk.size())) == 1;
+        const bool sent =
+            Pq().PQputCopyData(conn, chunk.data(), static_cast<int>(chunk.size())) == 1;
         chunk.clear();
         return sent;
     };
@@ -611,14 +704,14 @@ StoreResult PostgresSnapshotStore::SaveInTransaction(
         PutFolderRow(chunk, tree.folders[i], first + static_cast<int64_t>(i), id, first);
         if (chunk.size() >= kCopyChunk && !send()) return m_db->Problem(nullptr);
         if (progress && (i + 1) % 4096 == 0 && !progress(i + 1)) {
-            PQputCopyEnd(conn, "stopped");
+            Pq().PQputCopyEnd(conn, "stopped");
             return Result(StoreStatus::Stopped, "The snapshot was not saved: stopped.");
         }
     }
     PutInt(chunk, 0xFFFF, 2);  // the end of the rows
-    if (!send() || PQputCopyEnd(conn, nullptr) != 1) return m_db->Problem(nullptr);
-    Reply copied(PQgetResult(conn));
-    if (!copied || PQresultStatus(copied.get()) != PGRES_COMMAND_OK)
+    if (!send() || Pq().PQputCopyEnd(conn, nullptr) != 1) return m_db->Problem(nullptr);
+    Reply copied(Pq().PQgetResult(conn));
+    if (!copied || Pq().PQresultStatus(copied.get()) != PGRES_COMMAND_OK)
         return m_db->Problem(copied.get());
     m_db->Drain();
     if (StoreResult owners = SaveOwners(id, tree); !owners.Ok()) return owners;
@@ -634,8 +727,8 @@ StoreResult PostgresSnapshotStore::SaveInTransaction(
 std::string ServerHostOf(const std::string& uri)
 {
     char* error = nullptr;
-    PQconninfoOption* parsed = PQconninfoParse(uri.c_str(), &error);
-    if (error) PQfreemem(error);
+    PQconninfoOption* parsed = LoadLibPq() ? Pq().PQconninfoParse(uri.c_str(), &error) : nullptr;
+    if (error) Pq().PQfreemem(error);
     std::string host;
     std::string address;
     for (const PQconninfoOption* o = parsed; o && o->keyword; ++o) {
@@ -643,7 +736,7 @@ std::string ServerHostOf(const std::string& uri)
         if (std::strcmp(o->keyword, "host") == 0) host = o->val;
         if (std::strcmp(o->keyword, "hostaddr") == 0) address = o->val;
     }
-    if (parsed) PQconninfoFree(parsed);
+    if (parsed) Pq().PQconninfoFree(parsed);
     if (host.empty()) host = address;
     if (host.empty())
         if (const char* fromEnvironment = std::getenv("PGHOST")) host = fromEnvironment;
