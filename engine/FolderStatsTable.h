@@ -184,7 +184,7 @@ private:
         {
             if (!m_hint) return;
             m_hint->base.store(reinterpret_cast<const char*>(m_slots.data()),
-                                std::memory_order_relaxed);
+                               std::memory_order_relaxed);
             m_hint->mask.store(m_slots.empty() ? 0 : Mask(), std::memory_order_relaxed);
         }
 
