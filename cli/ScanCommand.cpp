@@ -551,7 +551,15 @@ int ScanAndWrite(const std::string& key, const std::string& scanKey, const ScanC
     if (!patterns->Empty()) document->m_skipPatterns = patterns;
     ProgressLine progress(streams.err, streams.progress);
     std::optional<PendingSave> pendingSave;
-    if (line.save) pendingSave.emplace(line);
+    if (line.save) {
+        pendingSave.emplace(line);
+        document->m_finishedFolders = pendingSave->Feed();
+    }
+    // A scan that did not end whole is not saved, and the user is told.
+    auto notSaved = [&] {
+        if (pendingSave) pendingSave->GiveUp(streams.err);
+        return 1;
+    };
     const auto started = std::chrono::steady_clock::now();
     // A baseline that cannot be read ends the command: the scan stops rather than runs on.
     const bool here =
@@ -561,39 +569,23 @@ int ScanAndWrite(const std::string& key, const std::string& scanKey, const ScanC
     ReportLoops(*document, streams.err);
     if (const uint64_t limit = document->Session()->m_descriptorsShort.load()) {
         streams.err << "kestova-scan: " << DescriptorsShortText(line.folder, limit) << '\n';
-        return 1;
+        return notSaved();
     }
     // A scan that ran short anywhere found too little: no rows, no snapshot.
     if (document->Session()->m_outOfMemory.load() ||
         document->Session()->m_memoryShortfalls.load() != 0) {
         progress.Erase();
         SayOutOfMemory(line, streams.err);
-        return 1;
+        return notSaved();
     }
     std::unique_ptr<ComparisonColumns> comparisonColumns;
-    if (!pending.Take(comparisonColumns, streams.err)) return 1;
+    if (!pending.Take(comparisonColumns, streams.err)) return notSaved();
     ComparisonColumns* comparison = comparisonColumns.get();
     if (comparison) comparison->CheckCounting(SettingsOfScan(*document, scanKey), streams.err);
     if (comparison && line.owners) comparison->CheckOwners(key, streams.err);
-    // The snapshot is saved while the rows are written: both only read the finished table.
-    bool saved = true;
-    bool saveShort = false;
-    std::ostringstream saveErrors;
-    auto save = [&] {
-        try {
-            saved = pendingSave->SaveScan(*document, scanKey, saveErrors);
-        } catch (const std::bad_alloc&) {
-            saved = false;  // the store keeps nothing of an unfinished save
-            saveShort = true;
-        }
-    };
-    std::thread saver;
-    if (line.save) {
-        try {
-            saver = std::thread(save);
-        } catch (const std::system_error&) {
-        }
-    }
+    // The snapshot's last rows and its commit are written while the rows are: both only read
+    // the finished table.
+    if (pendingSave) pendingSave->Finish(*document, scanKey);
     int status = 1;
     bool rowsShort = false;
     try {
@@ -607,10 +599,14 @@ int ScanAndWrite(const std::string& key, const std::string& scanKey, const ScanC
     } catch (const std::bad_alloc&) {
         rowsShort = true;
     }
-    if (saver.joinable()) {
-        saver.join();
-    } else if (line.save && !rowsShort) {
-        save();  // no thread to spare: after the rows
+    bool saved = true;
+    bool saveShort = false;
+    std::ostringstream saveErrors;
+    try {
+        if (pendingSave) saved = pendingSave->Wait(saveErrors);
+    } catch (const std::bad_alloc&) {
+        saved = false;  // the store keeps nothing of an unfinished save
+        saveShort = true;
     }
     if (rowsShort || saveShort) throw std::bad_alloc();
     streams.err << saveErrors.str();

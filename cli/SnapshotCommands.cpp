@@ -10,6 +10,7 @@
 #include <fstream>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "engine/ClusterSize.h"
 #include "engine/ExportFormat.h"
@@ -144,59 +145,114 @@ PendingSave::PendingSave(const ScanCommandLine& line)
     : m_path(SnapshotFilePath(line)), m_host(line.host)
 {
     try {
-        m_opener = std::thread([this] { Open(); });
+        m_thread = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
-        m_openLater = true;  // no thread to spare: opened when the scan is saved
-    }
-}
-
-void PendingSave::Open()
-{
-    try {
-        StoreOptions options;
-        options.deferCheckpoints = true;
-        m_opened = SnapshotStore::Open(m_path, m_store, options);
-        // Nothing is lost when this cannot be done now: the log stays part of the file.
-        if (m_opened.Ok()) (void)m_store->Checkpoint();
-    } catch (const std::bad_alloc&) {
-        m_store.reset();
-        m_openShort = true;
+        m_runLater = true;  // no thread to spare: the rows wait in the feed until the end
     }
 }
 
 PendingSave::~PendingSave()
 {
-    if (m_opener.joinable()) m_opener.join();
+    if (!m_ended) End({});
+    if (m_thread.joinable()) m_thread.join();
 }
 
-bool PendingSave::SaveScan(const StatisticsDocument& document, const std::string& key,
-                           std::ostream& err)
+void PendingSave::Run()
 {
-    if (m_opener.joinable()) m_opener.join();
-    if (m_openLater) {
-        m_openLater = false;
+    try {
         Open();
+        if (m_save) WriteRows();
+    } catch (const std::bad_alloc&) {
+        m_save.reset();
+        m_short = true;
     }
-    if (m_openShort) throw std::bad_alloc();
-    if (!m_opened.Ok()) {
-        err << "kestova-scan: " << m_opened.message << '\n';
-        return false;
+    if (!m_save) m_feed->Drop();
+    Ending ending;
+    {
+        std::unique_lock guard(m_lock);
+        m_endingCame.wait(guard, [this] { return m_ending.has_value(); });
+        ending = std::move(*m_ending);
     }
-    SnapshotTree tree =
-        SnapshotFromTable(document.Session()->m_folderStats, key, SettingsOfScan(document, key));
-    if (!m_host.empty()) tree.info.host = m_host;
-    AddScanOwners(tree, document.Session()->m_fileSummaries);
-    if (tree.folders.empty()) {
-        err << "kestova-scan: the scan of " << key << " found nothing to save\n";
-        return false;
+    if (m_save && ending.save) {
+        int64_t id = 0;
+        m_result =
+            m_save->Finish(std::move(ending.info), std::move(ending.owners), ending.keep, id);
+    } else if (m_save && !ending.refused.empty()) {
+        m_result = {StoreStatus::Failed, std::move(ending.refused)};
     }
-    int64_t id = 0;
-    const StoreResult saved = m_store->Save(tree, KeepSnapshotsSetting(), id);
-    if (!saved.Ok()) {
-        err << "kestova-scan: " << saved.message << '\n';
+    m_save.reset();  // rolls back what was not committed
+}
+
+void PendingSave::Open()
+{
+    StoreOptions options;
+    options.deferCheckpoints = true;
+    m_result = SnapshotStore::Open(m_path, m_store, options);
+    if (!m_result.Ok()) return;
+    // Nothing is lost when this cannot be done now: the log stays part of the file.
+    (void)m_store->Checkpoint();
+    m_result = m_store->BeginSave(m_save);
+}
+
+void PendingSave::WriteRows()
+{
+    std::vector<PlacedFolder> rows;
+    while (m_feed->Take(rows)) {
+        if (rows.empty()) continue;
+        m_result = m_save->Add(rows);
+        if (!m_result.Ok()) {
+            m_save.reset();
+            return;
+        }
+    }
+}
+
+void PendingSave::End(Ending ending)
+{
+    m_ended = true;
+    m_feed->End();
+    {
+        std::lock_guard guard(m_lock);
+        m_ending = std::move(ending);
+    }
+    m_endingCame.notify_one();
+    // Without a thread of its own a save that is given up never touches the store.
+    if (std::exchange(m_runLater, false) && (m_ending->save || !m_ending->refused.empty())) Run();
+}
+
+void PendingSave::Finish(const StatisticsDocument& document, const std::string& key)
+{
+    Ending ending{true,
+                  {},
+                  ScanSnapshotInfo(key, SettingsOfScan(document, key)),
+                  ScanOwners(document.Session()->m_fileSummaries, key),
+                  KeepSnapshotsSetting()};
+    if (!m_host.empty()) ending.info.host = m_host;
+    if (!document.FindFolderStats(key)) {
+        ending.save = false;
+        ending.refused = "the scan of " + key + " found nothing to save";
+    }
+    // Rows that could not be queued would make a snapshot with folders missing (Wait says so).
+    if (m_feed->RanShort()) ending.save = false;
+    End(std::move(ending));
+}
+
+bool PendingSave::Wait(std::ostream& err)
+{
+    if (m_thread.joinable()) m_thread.join();
+    if (m_short || m_feed->RanShort()) throw std::bad_alloc();
+    if (!m_result.Ok()) {
+        err << "kestova-scan: " << m_result.message << '\n';
         return false;
     }
     return true;
+}
+
+void PendingSave::GiveUp(std::ostream& err)
+{
+    End({});
+    if (m_thread.joinable()) m_thread.join();
+    err << "kestova-scan: the snapshot was not saved: the scan did not end whole\n";
 }
 
 bool SaveSnapshotTree(const SnapshotTree& tree, const ScanCommandLine& line, std::ostream& err)

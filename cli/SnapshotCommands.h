@@ -5,12 +5,16 @@
 // finding the baseline that --compare names. Messages go to the error stream, prefixed with
 // the program's name.
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "cli/ScanCommandLine.h"
 #include "cli/TreeRows.h"
@@ -31,11 +35,14 @@ unsigned KeepSnapshotsSetting();
 int WriteSnapshotList(const ScanCommandLine& line, const std::string& folder, std::ostream& out,
                       std::ostream& err);
 
-// --save, made ready while the scan runs: the snapshot file is opened, and what earlier saves
-// left in its write-ahead log copied into it, on a thread of its own, so that once the scan has
-// ended the save costs only the writing of the new snapshot (the store defers its checkpoints to
-// the next run's scan). Construct it before the scan; SaveScan once, after it, on any one
-// thread; the destructor waits for the opening thread.
+// --save, made while the scan runs. On a thread of its own the snapshot file is opened, what
+// earlier saves left in its write-ahead log is copied into it, and a streamed save begins that
+// writes the scan's folders as the scan finishes them (Feed), so that once the scan has ended
+// the save costs only its last rows and the commit (the store defers its checkpoints to the
+// next run's scan).
+// Call order: construct it before the scan and hand Feed() to the scan; once the scan has
+// ended, either Finish and then Wait, or GiveUp; all on one thread. Destroying it before then
+// gives the save up too. Whatever is given up, failed or short leaves nothing of the snapshot.
 class PendingSave {
 public:
     explicit PendingSave(const ScanCommandLine& line);
@@ -43,20 +50,44 @@ public:
     PendingSave(const PendingSave&) = delete;
     PendingSave& operator=(const PendingSave&) = delete;
 
-    // Stores the finished scan of `key` held by `document`. False (with a message) when it
-    // failed; std::bad_alloc when memory ran out (the store keeps nothing of it).
-    bool SaveScan(const StatisticsDocument& document, const std::string& key, std::ostream& err);
+    std::shared_ptr<FinishedFolderSink> Feed() const { return m_feed; }
+    // The scan of `key` held by `document` has ended whole: its snapshot is finished and
+    // committed on the save's thread (here when there is none).
+    void Finish(const StatisticsDocument& document, const std::string& key);
+    // Waits for the save Finish ended. False (with a message) when it failed; std::bad_alloc
+    // when memory ran out (the store keeps nothing of it).
+    bool Wait(std::ostream& err);
+    // The scan did not end whole: nothing is stored, and `err` says so.
+    void GiveUp(std::ostream& err);
 
 private:
+    // What the save's thread does once the scan has ended.
+    struct Ending {
+        bool save = false;
+        std::string refused;  // why it is not saved, when the store could take it
+        SnapshotInfo info;
+        std::vector<SnapshotOwner> owners;
+        unsigned keep = 0;
+    };
+    void Run();
     void Open();
+    void WriteRows();
+    void End(Ending ending);
 
     std::string m_path;
-    std::string m_host;        // --host; empty: the snapshot's own
-    bool m_openLater = false;  // the opening thread could not be started
-    bool m_openShort = false;  // memory ran out while opening
-    std::thread m_opener;
+    std::string m_host;  // --host; empty: the snapshot's own
+    std::shared_ptr<ScanSnapshotFeed> m_feed = std::make_shared<ScanSnapshotFeed>();
+    bool m_ended = false;     // the owner's
+    bool m_runLater = false;  // the save's thread could not be started
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::condition_variable m_endingCame;
+    std::optional<Ending> m_ending;  // guarded by m_lock
+    // The save's thread's until it has been joined:
+    bool m_short = false;  // memory ran out
     std::unique_ptr<SnapshotStore> m_store;
-    StoreResult m_opened;
+    std::unique_ptr<SnapshotSave> m_save;
+    StoreResult m_result;
 };
 
 // Stores `tree` (a scan's or an import's) in the command line's snapshot file. False (with a

@@ -224,7 +224,10 @@ private:
         auto record = std::make_shared<FolderStats>();
         record->Mark(FOLDER_SKIPPED, m_patternNumbers[static_cast<size_t>(pattern)]);
         record->state.store(SCAN_DONE, std::memory_order_relaxed);
-        m_session.m_folderStats.SetChild(AsNode(folder).record, name, std::move(record));
+        m_session.m_folderStats.SetChild(AsNode(folder).record, name, record);
+        if (m_options.finished)
+            m_options.finished->Finished(m_nextId.fetch_add(1, std::memory_order_relaxed),
+                                         AsNode(folder).id, record);
     }
 
     // A bind mount of an ancestor: noted, no record.
@@ -293,6 +296,8 @@ private:
     {
         Node* node = &AsNode(folder);
         if (cut) node->record->Mark(FOLDER_CUT);
+        const uint32_t parentId = node->parent ? AsNode(*node->parent).id : kNoFolderNumber;
+        if (m_options.finished) m_options.finished->Finished(node->id, parentId, node->record);
         if (node->parent) {
             node->record->state.store(SCAN_DONE, std::memory_order_relaxed);
             AsNode(*node->parent).record->total.Add(node->record->total.Snapshot());
@@ -318,7 +323,7 @@ private:
     std::shared_ptr<HardLinkLedger> m_links = std::make_shared<HardLinkLedger>();
     std::shared_ptr<RunningFileSummary> m_summary;
     std::vector<std::optional<ThreadScratch>> m_scratch;  // by thread
-    // Every subfolder takes a number: away from what every file reads.
+    // Every subfolder (walked or skipped) takes a number: away from what every file reads.
     alignas(64) std::atomic<uint32_t> m_nextId{1};  // the root is 0
     FolderWalk m_walk;
 };

@@ -47,6 +47,24 @@
 #include "engine/ScanSession.h"
 #include "engine/SkipPatterns.h"
 
+// The parent number of the scan's root.
+inline constexpr uint32_t kNoFolderNumber = 0xFFFFFFFF;
+
+// Told of each folder of a scan once its totals are final: a walked folder when its whole
+// subtree is done (so children before their parents), a folder kept out by a skip pattern when
+// it is found. `number` is the scan's number for the folder: the root's is 0 (its parent number
+// kNoFolderNumber), every other folder's is above its parent's, and a scan that did not run
+// short of memory numbers its folders 0 .. n-1, each once, n the records it stored. The record
+// is placed in the table already.
+// Threading: called on the walking threads, several at once, on the walk's hot path: it must
+// be quick and must not throw.
+class FinishedFolderSink {
+public:
+    virtual ~FinishedFolderSink() = default;
+    virtual void Finished(uint32_t number, uint32_t parentNumber,
+                          const FolderStatsRef& record) noexcept = 0;
+};
+
 struct ScanOptions {
     bool includeDotFolders = false;
     unsigned threads = 1;
@@ -70,6 +88,8 @@ struct ScanOptions {
     FileTime now;
     // Test seam: called on the listing thread with a folder's key just before it is opened.
     std::function<void(const std::string& key)> beforeListing;
+    // Told of every folder as it is finished (none when null).
+    std::shared_ptr<FinishedFolderSink> finished;
 };
 
 // `path` ends with "/" and is the record's table key; `record` is already stored under it.

@@ -231,6 +231,7 @@ std::unique_ptr<ScanRequest> StatisticsDocument::MakeScanRequest(std::string_vie
     request->options.crossMounts = m_crossMounts != 0;
     request->options.skip = m_skipPatterns;
     request->options.stopCount = m_session->StopCount();
+    request->options.finished = m_finishedFolders;
     return request;
 }
 

@@ -126,6 +126,9 @@ public:
     std::chrono::milliseconds m_resetWait{10000};
     // Test seam handed to every scan.
     std::function<void(const std::string& key)> m_beforeListing;
+    // Told of the folders of every scan started from now on as each is finished (none when
+    // null): kestova-scan stores them while the scan runs.
+    std::shared_ptr<FinishedFolderSink> m_finishedFolders;
 
 protected:
     virtual std::unique_ptr<ScanRequest> MakeScanRequest(std::string_view path) const;

@@ -216,7 +216,15 @@ SnapshotTree SnapshotFromTable(const FolderStatsTable& table, const std::string&
         storedAt[place] = k;
     }
 
-    SnapshotInfo& info = tree.info;
+    tree.info = ScanSnapshotInfo(folder, settings);
+    tree.info.folders = tree.folders.size();
+    tree.info.total = tree.folders[0].total;
+    return tree;
+}
+
+SnapshotInfo ScanSnapshotInfo(const std::string& folder, const ScanSettings& settings)
+{
+    SnapshotInfo info;
     info.folder = folder;
     info.timeMs = CurrentTimeMs();
     info.host = HostName();
@@ -224,20 +232,100 @@ SnapshotTree SnapshotFromTable(const FolderStatsTable& table, const std::string&
     info.clusterSize = settings.clusterSize;
     info.dotFolders = settings.dotFolders;
     info.linksOnce = settings.linksOnce;
-    info.folders = tree.folders.size();
-    info.total = tree.folders[0].total;
-    return tree;
+    return info;
+}
+
+std::vector<SnapshotOwner> ScanOwners(const FileSummaryStore& summaries, const std::string& folder)
+{
+    std::vector<SnapshotOwner> kept;
+    const FolderTypes owners = summaries.OwnersOf(folder);
+    if (owners.scope != folder) return kept;
+    for (const TypeTotals& t : owners.types) {
+        SnapshotOwner owner{kOtherOwnerId, kOtherOwnerId, t.files, t.bytes, t.allocated};
+        if (t.type != kOtherTypes && !ParseOwnerKey(t.type, owner.uid, owner.gid)) continue;
+        kept.push_back(owner);
+    }
+    return kept;
 }
 
 void AddScanOwners(SnapshotTree& tree, const FileSummaryStore& summaries)
 {
     if (tree.folders.empty()) return;
-    const FolderTypes owners = summaries.OwnersOf(tree.info.folder);
-    if (owners.scope != tree.info.folder) return;
-    for (const TypeTotals& t : owners.types) {
-        SnapshotOwner owner{kOtherOwnerId, kOtherOwnerId, t.files, t.bytes, t.allocated};
-        if (t.type != kOtherTypes && !ParseOwnerKey(t.type, owner.uid, owner.gid)) continue;
-        tree.owners.push_back(owner);
+    std::vector<SnapshotOwner> owners = ScanOwners(summaries, tree.info.folder);
+    tree.owners.insert(tree.owners.end(), owners.begin(), owners.end());
+}
+
+void ScanSnapshotFeed::Finished(uint32_t number, uint32_t parentNumber,
+                                const FolderStatsRef& record) noexcept
+{
+    if (m_dropped.load(std::memory_order_relaxed)) return;
+    Shard& shard = m_shards[number % m_shards.size()];
+    size_t queued = 0;
+    try {
+        const Queued row{number, parentNumber, record->total.Snapshot(),
+                         record->own.Snapshot().newest, record};
+        std::lock_guard guard(shard.lock);
+        shard.rows.push_back(row);
+        // Counted under the shard's lock: a row taken is always counted already.
+        queued = m_queued.fetch_add(1, std::memory_order_relaxed) + 1;
+    } catch (const std::bad_alloc&) {
+        m_short.store(true, std::memory_order_release);
+        return;
+    }
+    if (queued % kBatch != 0) return;
+    // Under the lock, so that the taking thread cannot miss it between its look and its wait.
+    {
+        std::lock_guard guard(m_lock);
+    }
+    m_wake.notify_one();
+}
+
+bool ScanSnapshotFeed::Take(std::vector<PlacedFolder>& rows)
+{
+    rows.clear();
+    bool ended;
+    {
+        std::unique_lock guard(m_lock);
+        m_wake.wait(guard, [this] {
+            return m_ended || m_queued.load(std::memory_order_relaxed) - m_taken >= kBatch;
+        });
+        ended = m_ended;
+    }
+    std::vector<Queued> queued;
+    for (Shard& shard : m_shards) {
+        std::lock_guard guard(shard.lock);
+        queued.insert(queued.end(), std::make_move_iterator(shard.rows.begin()),
+                      std::make_move_iterator(shard.rows.end()));
+        shard.rows.clear();
+    }
+    m_taken += queued.size();
+    rows.reserve(queued.size());
+    for (Queued& q : queued) {
+        PlacedFolder& row = rows.emplace_back();
+        row.index = q.number;
+        row.folder.parent = q.parent == kNoFolderNumber ? kNoParent : q.parent;
+        row.folder.name = q.record->Name();
+        row.folder.total = q.total;
+        row.folder.ownNewest = q.ownNewest;
+    }
+    return !ended || !rows.empty();
+}
+
+void ScanSnapshotFeed::End()
+{
+    {
+        std::lock_guard guard(m_lock);
+        m_ended = true;
+    }
+    m_wake.notify_all();
+}
+
+void ScanSnapshotFeed::Drop()
+{
+    m_dropped.store(true, std::memory_order_relaxed);
+    for (Shard& shard : m_shards) {
+        std::lock_guard guard(shard.lock);
+        shard.rows = {};
     }
 }
 

@@ -41,6 +41,68 @@ StoreResult SnapshotStore::Open(const std::string& location, std::unique_ptr<Sna
     return SqliteSnapshotStore::Open(location, store, options);
 }
 
+namespace {
+
+// The streamed save of a store without one of its own: the rows are kept in a tree, which
+// Finish hands to Save.
+class BufferedSave final : public SnapshotSave {
+public:
+    explicit BufferedSave(SnapshotStore& store) : m_store(store) {}
+
+    StoreResult Add(std::vector<PlacedFolder>& rows) override
+    {
+        if (m_failed) return NotWhole();
+        for (PlacedFolder& row : rows) {
+            if (row.index >= m_tree.folders.size()) {
+                m_tree.folders.resize(size_t{row.index} + 1);
+                m_placed.resize(m_tree.folders.size());
+            }
+            if (m_placed[row.index]) {
+                m_failed = true;
+                return NotWhole();
+            }
+            m_placed[row.index] = true;
+            m_tree.folders[row.index] = std::move(row.folder);
+            ++m_count;
+        }
+        return StoreResult{};
+    }
+
+    StoreResult Finish(SnapshotInfo info, std::vector<SnapshotOwner> owners, unsigned keepPerFolder,
+                       int64_t& id) override
+    {
+        id = 0;
+        if (m_failed || m_count != m_tree.folders.size() || m_tree.folders.empty() ||
+            m_tree.folders[0].name != info.folder)
+            return NotWhole();
+        info.folders = m_count;
+        info.total = m_tree.folders[0].total;
+        m_tree.info = std::move(info);
+        m_tree.owners = std::move(owners);
+        return m_store.Save(m_tree, keepPerFolder, id);
+    }
+
+private:
+    static StoreResult NotWhole()
+    {
+        return {StoreStatus::Failed, "The snapshot to save is not a whole folder tree."};
+    }
+
+    SnapshotStore& m_store;
+    SnapshotTree m_tree;
+    std::vector<bool> m_placed;
+    size_t m_count = 0;
+    bool m_failed = false;
+};
+
+}  // namespace
+
+StoreResult SnapshotStore::BeginSave(std::unique_ptr<SnapshotSave>& save)
+{
+    save = std::make_unique<BufferedSave>(*this);
+    return StoreResult{};
+}
+
 std::vector<SnapshotInfo> SnapshotsWithin(const std::vector<SnapshotInfo>& all,
                                           const std::string& folder)
 {

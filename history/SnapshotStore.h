@@ -66,6 +66,39 @@ struct StoreOptions {
     std::chrono::seconds connectWait{10};
 };
 
+// One folder of a streamed save: its place in the finished snapshot (an index of
+// SnapshotTree::folders) and its row.
+struct PlacedFolder {
+    uint32_t index = 0;
+    SnapshotFolder folder;
+};
+
+// A save whose folder rows are handed over while they are made (a scan still running), so that
+// once the last has come only the snapshot's own row and the commit are left. It is one
+// transaction, as Save is: a save that fails, is given up or is destroyed unfinished leaves every
+// earlier snapshot as it was and no part of itself.
+// Call order: SnapshotStore::BeginSave, any number of Add, then at most one Finish; destroy it
+// before its store. Threading: the store's rule (one thread at a time, the store's own).
+class SnapshotSave {
+public:
+    virtual ~SnapshotSave() = default;
+    SnapshotSave(const SnapshotSave&) = delete;
+    SnapshotSave& operator=(const SnapshotSave&) = delete;
+
+    // Rows in any order, each index once, every folder's parent index below its own (the
+    // folder of index 0 has none). The first failure ends the save: every later call fails too.
+    virtual StoreResult Add(std::vector<PlacedFolder>& rows) = 0;
+    // The rows came whole (indexes 0 .. n-1, folder 0 named info.folder): stores them as a new
+    // snapshot with `info` (its folders and total taken from the rows; its id ignored) and
+    // `owners`, then the retention Save does, and commits; the new id in `id`. Otherwise
+    // nothing is stored.
+    virtual StoreResult Finish(SnapshotInfo info, std::vector<SnapshotOwner> owners,
+                               unsigned keepPerFolder, int64_t& id) = 0;
+
+protected:
+    SnapshotSave() = default;
+};
+
 class SnapshotStore {
 public:
     // The default file: $XDG_DATA_HOME/Kestova/snapshots.sqlite, or
@@ -98,6 +131,9 @@ public:
     // is stored).
     virtual StoreResult Save(const SnapshotTree& tree, unsigned keepPerFolder, int64_t& id,
                              const std::function<bool(size_t written)>& progress = {}) = 0;
+    // Starts a streamed save. The store's own way of writing rows as they come, or (this
+    // default) rows kept in memory and stored by Save at Finish. On failure `save` stays null.
+    virtual StoreResult BeginSave(std::unique_ptr<SnapshotSave>& save);
     // Housekeeping a store may do while its user has time to spare (the SQLite file copies its
     // write-ahead log into the database); nothing for a server.
     virtual StoreResult Checkpoint() { return StoreResult{}; }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -661,54 +662,262 @@ StoreResult SqliteSnapshotStore::LoadOwners(int64_t id, SnapshotTree& tree)
     return Result(StoreStatus::Ok, {});
 }
 
-StoreResult SqliteSnapshotStore::SaveOwners(int64_t id, const SnapshotTree& tree)
+namespace {
+
+// The save's own result when the rows do not make a whole tree.
+StoreResult NotWhole()
 {
-    if (tree.owners.empty()) return Result(StoreStatus::Ok, {});
-    int rc = m_db->Exec(kOwnerSchema);
-    if (rc != SQLITE_OK) return m_db->Error(rc, m_path);
-    Statement row(m_db->db,
-                  "INSERT INTO snapshot_owner (snapshot, uid, gid, files, bytes, allocated) "
-                  "VALUES (?, ?, ?, ?, ?, ?)");
-    for (const SnapshotOwner& o : tree.owners) {
-        row.Bind(1, id).Bind(2, o.uid).Bind(3, o.gid).Bind(4, static_cast<int64_t>(o.files));
-        row.Bind(5, static_cast<int64_t>(o.bytes)).Bind(6, static_cast<int64_t>(o.allocated));
-        if ((rc = row.Step()) != SQLITE_DONE) return m_db->Error(rc, m_path);
-        row.Reset();
-    }
-    return Result(StoreStatus::Ok, {});
+    return Result(StoreStatus::Failed, "The snapshot to save is not a whole folder tree.");
 }
+
+}  // namespace
+
+// A save's one transaction: the snapshot's own row first (its values are set by Finish), so
+// that every folder row can name it; the folder rows as they come, numbered from the first free
+// row id by their index; then the owners, the retention and the commit. Destroyed unfinished,
+// it rolls back. The whole snapshot's pages stay in the cache while the transaction runs, so
+// that none is written out twice; the memory goes back when the save ends.
+class SqliteSnapshotStore::Writer final : public SnapshotSave {
+public:
+    explicit Writer(SqliteSnapshotStore& store)
+        : m_store(store),
+          m_c(*store.m_db),
+          m_chunk(m_c.db, FolderInsert(kRowsPerInsert).c_str()),
+          m_single(m_c.db, FolderInsert(1).c_str())
+    {
+    }
+    ~Writer() override { End(); }
+
+    StoreResult Begin()
+    {
+        if (StoreResult ready = m_store.ReadyToWrite(); !ready.Ok()) return Fail(std::move(ready));
+        m_c.Exec("PRAGMA cache_size = -65536");
+        m_grown = true;
+        int rc = m_c.Exec("BEGIN IMMEDIATE");
+        if (rc != SQLITE_OK) return Fail(Error(rc));
+        m_open = true;
+        if (m_chunk.PrepareCode() != SQLITE_OK) return Fail(Error(m_chunk.PrepareCode()));
+        if (m_single.PrepareCode() != SQLITE_OK) return Fail(Error(m_single.PrepareCode()));
+        m_base = m_c.Pragma("SELECT coalesce(max(id), 0) + 1 FROM folder", rc);
+        if (rc != SQLITE_OK) return Fail(Error(rc));
+        Statement head(m_c.db,
+                       "INSERT INTO snapshot (folder, time_ms, host, accounting, cluster_size, "
+                       "dot_folders, links_once, folders, bytes, allocated, files, newest, "
+                       "first_row) VALUES (x'', 0, '', '', 0, 0, 0, 0, 0, 0, 0, 0, ?)");
+        head.Bind(1, m_base);
+        if ((rc = head.Step()) != SQLITE_DONE) return Fail(Error(rc));
+        m_id = sqlite3_last_insert_rowid(m_c.db);
+        return Flush();
+    }
+
+    // What the rows so far changed goes to the write-ahead log now, uncommitted (a page that
+    // changes again is written over in the log), so that the commit has little left to write.
+    // The first write to a log that was just made or copied back into the database also
+    // writes the log's header and syncs it (and the log's folder): done here, while the rows
+    // still come, instead of at the commit.
+    StoreResult Flush()
+    {
+        if (!m_result.Ok()) return m_result;
+        const int rc = sqlite3_db_cacheflush(m_c.db);
+        return rc == SQLITE_OK ? m_result : Fail(Error(rc));
+    }
+
+    StoreResult Add(std::vector<PlacedFolder>& rows) override
+    {
+        // In the order of their ids: neighbours in the table are written together.
+        std::vector<uint32_t> order(rows.size());
+        for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&rows](uint32_t a, uint32_t b) { return rows[a].index < rows[b].index; });
+        Insert(rows.size(), [&](size_t k) {
+            const PlacedFolder& row = rows[order[k]];
+            return std::pair{row.index, &row.folder};
+        });
+        return Flush();
+    }
+
+    // The rows rowAt(0 .. count-1) gives, each as its index and its folder.
+    template <class RowAt>
+    StoreResult Insert(size_t count, RowAt rowAt)
+    {
+        if (!m_result.Ok()) return m_result;
+        for (size_t i = 0; i < count;) {
+            const bool whole = count - i >= kRowsPerInsert;
+            Statement& row = whole ? m_chunk : m_single;
+            const size_t rows = whole ? kRowsPerInsert : 1;
+            for (size_t k = 0; k < rows; ++k) {
+                const auto [index, folder] = rowAt(i + k);
+                if (!Place(index, *folder)) return Fail(NotWhole());
+                BindFolder(row, static_cast<int>(k * kFolderColumns), *folder, m_base + index, m_id,
+                           m_base);
+            }
+            const int rc = row.Step();
+            row.Reset();
+            if (rc != SQLITE_DONE) return Fail(Error(rc));
+            i += rows;
+        }
+        return m_result;
+    }
+
+    StoreResult Finish(SnapshotInfo info, std::vector<SnapshotOwner> owners, unsigned keepPerFolder,
+                       int64_t& id) override
+    {
+        id = 0;
+        if (!m_result.Ok()) return m_result;
+        if (m_count == 0 || m_count != m_highest + 1 || m_rootName != info.folder)
+            return Fail(NotWhole());
+        info.folders = m_count;
+        info.total = m_rootTotal;
+        if (StoreResult head = WriteHead(info); !head.Ok()) return Fail(std::move(head));
+        if (StoreResult saved = SaveOwners(owners); !saved.Ok()) return Fail(std::move(saved));
+        if (StoreResult kept = Retain(info, keepPerFolder); !kept.Ok())
+            return Fail(std::move(kept));
+        if (const int rc = m_c.Exec("COMMIT"); rc != SQLITE_OK) return Fail(Error(rc));
+        m_open = false;
+        End();
+        id = m_id;
+        return m_result;
+    }
+
+    // The caller asked to stop: nothing is stored.
+    StoreResult Stop()
+    {
+        return Fail(Result(StoreStatus::Stopped, "The snapshot was not saved: stopped."));
+    }
+
+private:
+    StoreResult Error(int rc) const { return m_c.Error(rc, m_store.m_path); }
+
+    // Ends the save with `result`, which every later call returns.
+    StoreResult Fail(StoreResult result)
+    {
+        if (result.status != StoreStatus::Stopped) result = NotSaved(std::move(result));
+        m_result = std::move(result);
+        End();
+        return m_result;
+    }
+
+    // Rolls back what is still open and gives the cache's memory back.
+    void End()
+    {
+        if (std::exchange(m_open, false)) m_c.RollBackIfOpen();
+        if (std::exchange(m_grown, false)) {
+            m_c.Exec("PRAGMA cache_size = -2000");
+            m_c.Exec("PRAGMA shrink_memory");
+        }
+    }
+
+    // False when the row cannot be part of a whole tree: an index met before, a parent not
+    // before it, a name that is not a folder's.
+    bool Place(uint32_t index, const SnapshotFolder& folder)
+    {
+        const bool root = index == 0;
+        if (root != (folder.parent == kNoParent) || (!root && folder.parent >= index)) return false;
+        if (root ? !folder.name.ends_with('/')
+                 : folder.name.empty() || folder.name.find('/') != std::string::npos)
+            return false;
+        if (index >= m_placed.size())
+            m_placed.resize(std::max<size_t>(index + 1, m_placed.size() * 2));
+        if (m_placed[index]) return false;
+        m_placed[index] = true;
+        ++m_count;
+        m_highest = std::max(m_highest, index);
+        if (root) {
+            m_rootName = folder.name;
+            m_rootTotal = folder.total;
+        }
+        return true;
+    }
+
+    StoreResult WriteHead(const SnapshotInfo& info)
+    {
+        Statement head(m_c.db,
+                       "UPDATE snapshot SET folder = ?, time_ms = ?, host = ?, accounting = ?, "
+                       "cluster_size = ?, dot_folders = ?, links_once = ?, folders = ?, "
+                       "bytes = ?, allocated = ?, files = ?, newest = ? WHERE id = ?");
+        const std::string accounting =
+            info.accounting == Accounting::DiskUsage ? "disk-usage" : "clusters";
+        const FolderTotals& total = info.total;
+        head.BindBlob(1, info.folder).Bind(2, info.timeMs).BindText(3, info.host);
+        head.BindText(4, accounting).Bind(5, info.clusterSize).Bind(6, info.dotFolders);
+        head.Bind(7, info.linksOnce).Bind(8, static_cast<int64_t>(info.folders));
+        head.Bind(9, total.bytes.Signed()).Bind(10, total.allocated.Signed());
+        head.Bind(11, total.files).Bind(12, Ticks(total.newest)).Bind(13, m_id);
+        const int rc = head.Step();
+        return rc == SQLITE_DONE ? m_result : Error(rc);
+    }
+
+    StoreResult SaveOwners(const std::vector<SnapshotOwner>& owners)
+    {
+        if (owners.empty()) return m_result;
+        int rc = m_c.Exec(kOwnerSchema);
+        if (rc != SQLITE_OK) return Error(rc);
+        Statement row(m_c.db,
+                      "INSERT INTO snapshot_owner (snapshot, uid, gid, files, bytes, allocated) "
+                      "VALUES (?, ?, ?, ?, ?, ?)");
+        for (const SnapshotOwner& o : owners) {
+            row.Bind(1, m_id).Bind(2, o.uid).Bind(3, o.gid).Bind(4, static_cast<int64_t>(o.files));
+            row.Bind(5, static_cast<int64_t>(o.bytes)).Bind(6, static_cast<int64_t>(o.allocated));
+            if ((rc = row.Step()) != SQLITE_DONE) return Error(rc);
+            row.Reset();
+        }
+        return m_result;
+    }
+
+    // The oldest beyond the limit go; the trigger takes their folder rows with them.
+    StoreResult Retain(const SnapshotInfo& info, unsigned keepPerFolder)
+    {
+        if (keepPerFolder == 0) return m_result;
+        Statement old(m_c.db,
+                      "DELETE FROM snapshot WHERE id IN (SELECT id FROM snapshot WHERE folder = ? "
+                      "AND host = ? ORDER BY time_ms DESC, id DESC LIMIT -1 OFFSET ?)");
+        old.BindBlob(1, info.folder).BindText(2, info.host).Bind(3, keepPerFolder);
+        const int rc = old.Step();
+        return rc == SQLITE_DONE ? m_result : Error(rc);
+    }
+
+    SqliteSnapshotStore& m_store;
+    const Connection& m_c;
+    Statement m_chunk;   // kRowsPerInsert folder rows
+    Statement m_single;  // one folder row
+    StoreResult m_result;
+    bool m_open = false;   // the transaction is open
+    bool m_grown = false;  // the cache is the save's
+    int64_t m_id = 0;
+    int64_t m_base = 0;  // the row id of index 0
+    std::vector<bool> m_placed;
+    size_t m_count = 0;
+    uint32_t m_highest = 0;
+    std::string m_rootName;
+    FolderTotals m_rootTotal;
+};
 
 StoreResult SqliteSnapshotStore::Save(const SnapshotTree& tree, unsigned keepPerFolder, int64_t& id,
                                       const std::function<bool(size_t written)>& progress)
 {
     id = 0;
-    if (!ValidTree(tree))
-        return Result(StoreStatus::Failed, "The snapshot to save is not a whole folder tree.");
-    if (StoreResult ready = ReadyToWrite(); !ready.Ok()) return NotSaved(std::move(ready));
-    // The whole snapshot's pages fit in the cache while the transaction runs, so that none is
-    // written out twice; the memory goes back afterwards.
-    m_db->Exec("PRAGMA cache_size = -65536");
-    struct ShrinkAfter {
-        const Connection& c;
-        ~ShrinkAfter()
-        {
-            c.Exec("PRAGMA cache_size = -2000");
-            c.Exec("PRAGMA shrink_memory");
-        }
-    } shrink{*m_db};
-    int rc = m_db->Exec("BEGIN IMMEDIATE");
-    if (rc != SQLITE_OK) return NotSaved(m_db->Error(rc, m_path));
-    StoreResult result = SaveInTransaction(tree, keepPerFolder, id, progress);
-    if (result.Ok()) {
-        rc = m_db->Exec("COMMIT");
-        if (rc != SQLITE_OK) result = m_db->Error(rc, m_path);
+    if (!ValidTree(tree)) return NotWhole();
+    Writer writer(*this);
+    if (StoreResult begun = writer.Begin(); !begun.Ok()) return begun;
+    constexpr size_t kRound = 4096;  // rows between two calls of `progress`
+    const size_t count = tree.folders.size();
+    for (size_t at = 0; at < count; at += kRound) {
+        const size_t rows = std::min(kRound, count - at);
+        const StoreResult written = writer.Insert(rows, [&tree, at](size_t k) {
+            return std::pair{static_cast<uint32_t>(at + k), &tree.folders[at + k]};
+        });
+        if (!written.Ok()) return written;
+        if (progress && rows == kRound && !progress(at + rows)) return writer.Stop();
     }
-    if (!result.Ok()) {
-        m_db->RollBackIfOpen();
-        id = 0;
-        if (result.status != StoreStatus::Stopped) result = NotSaved(std::move(result));
-    }
-    return result;
+    return writer.Finish(tree.info, tree.owners, keepPerFolder, id);
+}
+
+StoreResult SqliteSnapshotStore::BeginSave(std::unique_ptr<SnapshotSave>& save)
+{
+    auto writer = std::make_unique<Writer>(*this);
+    StoreResult begun = writer->Begin();
+    if (begun.Ok()) save = std::move(writer);
+    return begun;
 }
 
 StoreResult SqliteSnapshotStore::Checkpoint()
@@ -717,61 +926,4 @@ StoreResult SqliteSnapshotStore::Checkpoint()
     Statement checkpoint(m_db->db, "PRAGMA wal_checkpoint(PASSIVE)");
     const int rc = checkpoint.Step();
     return rc == SQLITE_ROW ? Result(StoreStatus::Ok, {}) : m_db->Error(rc, m_path);
-}
-
-StoreResult SqliteSnapshotStore::SaveInTransaction(
-    const SnapshotTree& tree, unsigned keepPerFolder, int64_t& id,
-    const std::function<bool(size_t written)>& progress)
-{
-    sqlite3* db = m_db->db;
-    int rc;
-    const int64_t base = m_db->Pragma("SELECT coalesce(max(id), 0) + 1 FROM folder", rc);
-    if (rc != SQLITE_OK) return m_db->Error(rc, m_path);
-
-    const SnapshotInfo& info = tree.info;
-    const FolderTotals& total = tree.folders[0].total;
-    Statement head(db,
-                   "INSERT INTO snapshot (folder, time_ms, host, accounting, cluster_size, "
-                   "dot_folders, links_once, folders, bytes, allocated, files, newest, "
-                   "first_row) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    const std::string accounting =
-        info.accounting == Accounting::DiskUsage ? "disk-usage" : "clusters";
-    head.BindBlob(1, tree.folders[0].name).Bind(2, info.timeMs).BindText(3, info.host);
-    head.BindText(4, accounting).Bind(5, info.clusterSize).Bind(6, info.dotFolders);
-    head.Bind(7, info.linksOnce).Bind(8, static_cast<int64_t>(tree.folders.size()));
-    head.Bind(9, total.bytes.Signed()).Bind(10, total.allocated.Signed()).Bind(11, total.files);
-    head.Bind(12, Ticks(total.newest)).Bind(13, base);
-    if ((rc = head.Step()) != SQLITE_DONE) return m_db->Error(rc, m_path);
-    id = sqlite3_last_insert_rowid(db);
-
-    // Many rows per statement: each step costs SQLite about as much as the rows it inserts.
-    const std::string many = FolderInsert(kRowsPerInsert);
-    Statement chunk(db, many.c_str());
-    Statement single(db, FolderInsert(1).c_str());
-    if (chunk.PrepareCode() != SQLITE_OK) return m_db->Error(chunk.PrepareCode(), m_path);
-    if (single.PrepareCode() != SQLITE_OK) return m_db->Error(single.PrepareCode(), m_path);
-    const size_t count = tree.folders.size();
-    for (size_t i = 0; i < count;) {
-        const bool whole = count - i >= kRowsPerInsert;
-        Statement& row = whole ? chunk : single;
-        const size_t rows = whole ? kRowsPerInsert : 1;
-        for (size_t k = 0; k < rows; ++k)
-            BindFolder(row, static_cast<int>(k * kFolderColumns), tree.folders[i + k],
-                       base + static_cast<int64_t>(i + k), id, base);
-        if ((rc = row.Step()) != SQLITE_DONE) return m_db->Error(rc, m_path);
-        row.Reset();
-        const size_t before = i;
-        i += rows;
-        if (progress && before / 4096 != i / 4096 && !progress(i))
-            return Result(StoreStatus::Stopped, "The snapshot was not saved: stopped.");
-    }
-    if (StoreResult owners = SaveOwners(id, tree); !owners.Ok()) return owners;
-    if (keepPerFolder == 0) return Result(StoreStatus::Ok, {});
-    // The oldest beyond the limit go; the trigger takes their folder rows with them.
-    Statement old(db,
-                  "DELETE FROM snapshot WHERE id IN (SELECT id FROM snapshot WHERE folder = ? "
-                  "AND host = ? ORDER BY time_ms DESC, id DESC LIMIT -1 OFFSET ?)");
-    old.BindBlob(1, tree.folders[0].name).BindText(2, info.host).Bind(3, keepPerFolder);
-    if ((rc = old.Step()) != SQLITE_DONE) return m_db->Error(rc, m_path);
-    return Result(StoreStatus::Ok, {});
 }

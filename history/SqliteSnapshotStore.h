@@ -41,6 +41,10 @@ public:
     // After the check above.
     StoreResult Save(const SnapshotTree& tree, unsigned keepPerFolder, int64_t& id,
                      const std::function<bool(size_t written)>& progress = {}) override;
+    // Rows written as they come, in the save's one transaction (BEGIN IMMEDIATE at once): the
+    // file stays locked for writing until the save ends, so that another writer meanwhile waits
+    // the busy wait and gives up. After the check above.
+    StoreResult BeginSave(std::unique_ptr<SnapshotSave>& save) override;
     // Copies what the write-ahead log holds into the database as far as no reader needs it
     // (never waits for one), after the check above.
     StoreResult Checkpoint() override;
@@ -52,9 +56,9 @@ private:
     StoreResult ReadyToWrite();
     StoreResult LoadInTransaction(int64_t id, SnapshotTree& tree);
     StoreResult LoadOwners(int64_t id, SnapshotTree& tree);
-    StoreResult SaveOwners(int64_t id, const SnapshotTree& tree);
-    StoreResult SaveInTransaction(const SnapshotTree& tree, unsigned keepPerFolder, int64_t& id,
-                                  const std::function<bool(size_t written)>& progress);
+    // A save's transaction, batch or streamed; defined where it is used.
+    class Writer;
+    friend class Writer;
 
     std::string m_path;
     std::unique_ptr<Connection> m_db;
