@@ -13,6 +13,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -357,12 +358,12 @@ int64_t Ticks(FileTime t)
 constexpr size_t kFolderColumns = 9;
 constexpr size_t kRowsPerInsert = 32;
 
-// An INSERT of `rows` folder rows, their values bound by BindFolder.
-std::string FolderInsert(size_t rows)
+// An INSERT of `rows` folder rows into `table`, their values bound by BindFolder.
+std::string FolderInsert(const char* table, size_t rows)
 {
-    std::string sql =
-        "INSERT INTO folder (id, snapshot, parent, name, bytes, allocated, files, newest, "
-        "own_newest) VALUES ";
+    std::string sql = std::string("INSERT INTO ") + table +
+                      " (id, snapshot, parent, name, bytes, allocated, files, newest, "
+                      "own_newest) VALUES ";
     for (size_t i = 0; i < rows; ++i) sql += i ? ",(?,?,?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?,?,?)";
     return sql;
 }
@@ -670,20 +671,38 @@ StoreResult NotWhole()
     return Result(StoreStatus::Failed, "The snapshot to save is not a whole folder tree.");
 }
 
+// Where a streamed save keeps its rows until its end: a table of the connection's own temporary
+// database, with the folder table's columns, so that it is copied as it stands.
+const char* const kStagedTable = R"sql(
+CREATE TEMP TABLE IF NOT EXISTS staged_folder (
+  id INTEGER PRIMARY KEY,
+  snapshot INTEGER NOT NULL,
+  parent INTEGER,
+  name BLOB NOT NULL,
+  bytes INTEGER NOT NULL,
+  allocated INTEGER NOT NULL,
+  files INTEGER NOT NULL,
+  newest INTEGER NOT NULL,
+  own_newest INTEGER
+);
+DELETE FROM temp.staged_folder;
+)sql";
+
 }  // namespace
 
-// A save's one transaction: the snapshot's own row first (its values are set by Finish), so
-// that every folder row can name it; the folder rows as they come, numbered from the first free
-// row id by their index; then the owners, the retention and the commit. Destroyed unfinished,
-// it rolls back. The whole snapshot's pages stay in the cache while the transaction runs, so
-// that none is written out twice; the memory goes back when the save ends.
+// A save: the folder rows as they come, numbered by their index from the first free row id and
+// naming the snapshot by the id it will have; then the snapshot's own row, the owners, the
+// retention and the commit, all in one transaction. A batch save writes into the file's tables
+// at once. A streamed save writes into a table of the connection's temporary database and copies
+// it at the end, so that the file is not locked for writing while the rows come (other programs
+// save meanwhile); the ids it numbered by are checked at the end, and rows numbered by ids that
+// another save has taken since are numbered again as they are copied. Destroyed unfinished, it
+// rolls back. The whole snapshot's pages stay in the cache while it runs, so that none is
+// written out twice; the memory goes back when the save ends.
 class SqliteSnapshotStore::Writer final : public SnapshotSave {
 public:
-    explicit Writer(SqliteSnapshotStore& store)
-        : m_store(store),
-          m_c(*store.m_db),
-          m_chunk(m_c.db, FolderInsert(kRowsPerInsert).c_str()),
-          m_single(m_c.db, FolderInsert(1).c_str())
+    Writer(SqliteSnapshotStore& store, bool staged)
+        : m_store(store), m_c(*store.m_db), m_staged(staged)
     {
     }
     ~Writer() override { End(); }
@@ -692,34 +711,25 @@ public:
     {
         if (StoreResult ready = m_store.ReadyToWrite(); !ready.Ok()) return Fail(std::move(ready));
         m_c.Exec("PRAGMA cache_size = -65536");
+        m_c.Exec("PRAGMA temp.cache_size = -65536");
         m_grown = true;
-        int rc = m_c.Exec("BEGIN IMMEDIATE");
-        if (rc != SQLITE_OK) return Fail(Error(rc));
-        m_open = true;
-        if (m_chunk.PrepareCode() != SQLITE_OK) return Fail(Error(m_chunk.PrepareCode()));
-        if (m_single.PrepareCode() != SQLITE_OK) return Fail(Error(m_single.PrepareCode()));
-        m_base = m_c.Pragma("SELECT coalesce(max(id), 0) + 1 FROM folder", rc);
-        if (rc != SQLITE_OK) return Fail(Error(rc));
-        Statement head(m_c.db,
-                       "INSERT INTO snapshot (folder, time_ms, host, accounting, cluster_size, "
-                       "dot_folders, links_once, folders, bytes, allocated, files, newest, "
-                       "first_row) VALUES (x'', 0, '', '', 0, 0, 0, 0, 0, 0, 0, 0, ?)");
-        head.Bind(1, m_base);
-        if ((rc = head.Step()) != SQLITE_DONE) return Fail(Error(rc));
-        m_id = sqlite3_last_insert_rowid(m_c.db);
-        return Flush();
-    }
-
-    // What the rows so far changed goes to the write-ahead log now, uncommitted (a page that
-    // changes again is written over in the log), so that the commit has little left to write.
-    // The first write to a log that was just made or copied back into the database also
-    // writes the log's header and syncs it (and the log's folder): done here, while the rows
-    // still come, instead of at the commit.
-    StoreResult Flush()
-    {
-        if (!m_result.Ok()) return m_result;
-        const int rc = sqlite3_db_cacheflush(m_c.db);
-        return rc == SQLITE_OK ? m_result : Fail(Error(rc));
+        if (!m_staged) {
+            if (const int rc = m_c.Exec("BEGIN IMMEDIATE"); rc != SQLITE_OK) return Fail(Error(rc));
+            m_open = true;
+        }
+        if (StoreResult ids = FreeIds(m_base, m_id); !ids.Ok()) return Fail(std::move(ids));
+        if (m_staged) {
+            if (int rc = m_c.Exec(kStagedTable); rc != SQLITE_OK) return Fail(Error(rc));
+            // Its own transaction, on the temporary database only.
+            if (int rc = m_c.Exec("BEGIN"); rc != SQLITE_OK) return Fail(Error(rc));
+            m_open = true;
+        }
+        const char* table = m_staged ? "temp.staged_folder" : "main.folder";
+        m_chunk.emplace(m_c.db, FolderInsert(table, kRowsPerInsert).c_str());
+        m_single.emplace(m_c.db, FolderInsert(table, 1).c_str());
+        if (m_chunk->PrepareCode() != SQLITE_OK) return Fail(Error(m_chunk->PrepareCode()));
+        if (m_single->PrepareCode() != SQLITE_OK) return Fail(Error(m_single->PrepareCode()));
+        return m_result;
     }
 
     StoreResult Add(std::vector<PlacedFolder>& rows) override
@@ -729,11 +739,10 @@ public:
         for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
         std::sort(order.begin(), order.end(),
                   [&rows](uint32_t a, uint32_t b) { return rows[a].index < rows[b].index; });
-        Insert(rows.size(), [&](size_t k) {
+        return Insert(rows.size(), [&](size_t k) {
             const PlacedFolder& row = rows[order[k]];
             return std::pair{row.index, &row.folder};
         });
-        return Flush();
     }
 
     // The rows rowAt(0 .. count-1) gives, each as its index and its folder.
@@ -743,7 +752,7 @@ public:
         if (!m_result.Ok()) return m_result;
         for (size_t i = 0; i < count;) {
             const bool whole = count - i >= kRowsPerInsert;
-            Statement& row = whole ? m_chunk : m_single;
+            Statement& row = whole ? *m_chunk : *m_single;
             const size_t rows = whole ? kRowsPerInsert : 1;
             for (size_t k = 0; k < rows; ++k) {
                 const auto [index, folder] = rowAt(i + k);
@@ -768,6 +777,8 @@ public:
             return Fail(NotWhole());
         info.folders = m_count;
         info.total = m_rootTotal;
+        if (m_staged)
+            if (StoreResult copied = CopyStaged(); !copied.Ok()) return Fail(std::move(copied));
         if (StoreResult head = WriteHead(info); !head.Ok()) return Fail(std::move(head));
         if (StoreResult saved = SaveOwners(owners); !saved.Ok()) return Fail(std::move(saved));
         if (StoreResult kept = Retain(info, keepPerFolder); !kept.Ok())
@@ -797,14 +808,54 @@ private:
         return m_result;
     }
 
-    // Rolls back what is still open and gives the cache's memory back.
+    // Rolls back what is still open and gives the memory back.
     void End()
     {
         if (std::exchange(m_open, false)) m_c.RollBackIfOpen();
+        m_chunk.reset();
+        m_single.reset();
+        if (m_staged) m_c.Exec("DROP TABLE IF EXISTS temp.staged_folder");
         if (std::exchange(m_grown, false)) {
             m_c.Exec("PRAGMA cache_size = -2000");
+            m_c.Exec("PRAGMA temp.cache_size = -2000");
             m_c.Exec("PRAGMA shrink_memory");
         }
+    }
+
+    // The first free folder row id and snapshot id.
+    StoreResult FreeIds(int64_t& base, int64_t& id) const
+    {
+        int rc;
+        base = m_c.Pragma("SELECT coalesce(max(id), 0) + 1 FROM main.folder", rc);
+        if (rc == SQLITE_OK) id = m_c.Pragma("SELECT coalesce(max(id), 0) + 1 FROM snapshot", rc);
+        return rc == SQLITE_OK ? m_result : Error(rc);
+    }
+
+    // The staged rows into the file's folder table, as they stand when the ids they were
+    // numbered by are still free (SQLite then copies their records whole), else numbered again.
+    StoreResult CopyStaged()
+    {
+        if (int rc = m_c.Exec("COMMIT"); rc != SQLITE_OK) return Error(rc);  // the staging's
+        m_open = false;
+        if (int rc = m_c.Exec("BEGIN IMMEDIATE"); rc != SQLITE_OK) return Error(rc);
+        m_open = true;
+        int64_t base = 0, id = 0;
+        if (StoreResult ids = FreeIds(base, id); !ids.Ok()) return ids;
+        int rc;
+        if (base == m_base && id == m_id) {
+            rc = m_c.Exec("INSERT INTO main.folder SELECT * FROM temp.staged_folder");
+        } else {
+            Statement copy(m_c.db,
+                           "INSERT INTO main.folder SELECT id - ?1 + ?2, ?3, parent - ?1 + ?2, "
+                           "name, bytes, allocated, files, newest, own_newest "
+                           "FROM temp.staged_folder ORDER BY id");
+            copy.Bind(1, m_base).Bind(2, base).Bind(3, id);
+            rc = copy.Step();
+            if (rc == SQLITE_DONE) rc = SQLITE_OK;
+            m_base = base;
+            m_id = id;
+        }
+        return rc == SQLITE_OK ? m_result : Error(rc);
     }
 
     // False when the row cannot be part of a whole tree: an index met before, a parent not
@@ -817,7 +868,7 @@ private:
                  : folder.name.empty() || folder.name.find('/') != std::string::npos)
             return false;
         if (index >= m_placed.size())
-            m_placed.resize(std::max<size_t>(index + 1, m_placed.size() * 2));
+            m_placed.resize(std::max<size_t>(size_t{index} + 1, m_placed.size() * 2));
         if (m_placed[index]) return false;
         m_placed[index] = true;
         ++m_count;
@@ -832,17 +883,17 @@ private:
     StoreResult WriteHead(const SnapshotInfo& info)
     {
         Statement head(m_c.db,
-                       "UPDATE snapshot SET folder = ?, time_ms = ?, host = ?, accounting = ?, "
-                       "cluster_size = ?, dot_folders = ?, links_once = ?, folders = ?, "
-                       "bytes = ?, allocated = ?, files = ?, newest = ? WHERE id = ?");
+                       "INSERT INTO snapshot (id, folder, time_ms, host, accounting, "
+                       "cluster_size, dot_folders, links_once, folders, bytes, allocated, files, "
+                       "newest, first_row) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         const std::string accounting =
             info.accounting == Accounting::DiskUsage ? "disk-usage" : "clusters";
         const FolderTotals& total = info.total;
-        head.BindBlob(1, info.folder).Bind(2, info.timeMs).BindText(3, info.host);
-        head.BindText(4, accounting).Bind(5, info.clusterSize).Bind(6, info.dotFolders);
-        head.Bind(7, info.linksOnce).Bind(8, static_cast<int64_t>(info.folders));
-        head.Bind(9, total.bytes.Signed()).Bind(10, total.allocated.Signed());
-        head.Bind(11, total.files).Bind(12, Ticks(total.newest)).Bind(13, m_id);
+        head.Bind(1, m_id).BindBlob(2, info.folder).Bind(3, info.timeMs).BindText(4, info.host);
+        head.BindText(5, accounting).Bind(6, info.clusterSize).Bind(7, info.dotFolders);
+        head.Bind(8, info.linksOnce).Bind(9, static_cast<int64_t>(info.folders));
+        head.Bind(10, total.bytes.Signed()).Bind(11, total.allocated.Signed());
+        head.Bind(12, total.files).Bind(13, Ticks(total.newest)).Bind(14, m_base);
         const int rc = head.Step();
         return rc == SQLITE_DONE ? m_result : Error(rc);
     }
@@ -878,8 +929,9 @@ private:
 
     SqliteSnapshotStore& m_store;
     const Connection& m_c;
-    Statement m_chunk;   // kRowsPerInsert folder rows
-    Statement m_single;  // one folder row
+    const bool m_staged;
+    std::optional<Statement> m_chunk;   // kRowsPerInsert folder rows
+    std::optional<Statement> m_single;  // one folder row
     StoreResult m_result;
     bool m_open = false;   // the transaction is open
     bool m_grown = false;  // the cache is the save's
@@ -897,7 +949,7 @@ StoreResult SqliteSnapshotStore::Save(const SnapshotTree& tree, unsigned keepPer
 {
     id = 0;
     if (!ValidTree(tree)) return NotWhole();
-    Writer writer(*this);
+    Writer writer(*this, false);
     if (StoreResult begun = writer.Begin(); !begun.Ok()) return begun;
     constexpr size_t kRound = 4096;  // rows between two calls of `progress`
     const size_t count = tree.folders.size();
@@ -914,7 +966,7 @@ StoreResult SqliteSnapshotStore::Save(const SnapshotTree& tree, unsigned keepPer
 
 StoreResult SqliteSnapshotStore::BeginSave(std::unique_ptr<SnapshotSave>& save)
 {
-    auto writer = std::make_unique<Writer>(*this);
+    auto writer = std::make_unique<Writer>(*this, true);
     StoreResult begun = writer->Begin();
     if (begun.Ok()) save = std::move(writer);
     return begun;

@@ -41,9 +41,9 @@ public:
     // After the check above.
     StoreResult Save(const SnapshotTree& tree, unsigned keepPerFolder, int64_t& id,
                      const std::function<bool(size_t written)>& progress = {}) override;
-    // Rows written as they come, in the save's one transaction (BEGIN IMMEDIATE at once): the
-    // file stays locked for writing until the save ends, so that another writer meanwhile waits
-    // the busy wait and gives up. After the check above.
+    // Rows written as they come into a table of the connection's temporary database, which
+    // Finish copies into the file in the save's one transaction: the file is locked for writing
+    // only then, for as long as a Save of the same tree. After the check above.
     StoreResult BeginSave(std::unique_ptr<SnapshotSave>& save) override;
     // Copies what the write-ahead log holds into the database as far as no reader needs it
     // (never waits for one), after the check above.

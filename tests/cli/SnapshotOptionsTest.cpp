@@ -279,6 +279,18 @@ TEST_F(SnapshotOptionsTest, ABaselineThatCannotBeHadIsAClearError)
     }
 }
 
+// A scan stopped because its baseline cannot be had stores nothing of itself, and says so.
+TEST_F(SnapshotOptionsTest, AScanThatDoesNotEndWholeSavesNothingAndSaysSo)
+{
+    ASSERT_EQ(Scan({"--save", "--db", Db(), m_data.Key()}).status, 0);
+    const ScanRun run = Scan({"--save", "--compare", "7", "--db", Db(), m_data.Key()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("There is no snapshot 7"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the snapshot was not saved"), std::string::npos) << run.err;
+    EXPECT_EQ(RunSqlite(Db(), "SELECT count(*) FROM snapshot; SELECT count(*) FROM folder;"),
+              "1\n4\n");
+}
+
 TEST(SnapshotCommandLineTest, OptionsAndTheirErrors)
 {
     auto listing = ParseScanCommandLine({"--snapshots", "--db=/x/s.sqlite"});

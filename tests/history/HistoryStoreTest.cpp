@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <set>
 
 #include "history/PostgresSnapshotStore.h"
@@ -146,6 +148,120 @@ TEST_P(HistoryStoreTest, AStoppedSaveLeavesNothing)
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].id, kept);  // nor did its retention run
     EXPECT_EQ(m_location.Query("SELECT count(*) FROM folder"), "10");
+    EXPECT_GT(SaveOk(*store, TreeOf("db1", "/srv/", 10, 3000)), 0);
+}
+
+// `tree`'s rows as a scan hands them over: children before their parents, in parts.
+std::vector<std::vector<PlacedFolder>> RowsInParts(const SnapshotTree& tree, size_t part)
+{
+    std::vector<std::vector<PlacedFolder>> parts(1);
+    for (auto i = static_cast<uint32_t>(tree.folders.size()); i-- > 0;) {
+        if (parts.back().size() == part) parts.emplace_back();
+        parts.back().push_back({i, tree.folders[i]});
+    }
+    return parts;
+}
+
+TEST_P(HistoryStoreTest, AStreamedSaveStoresTheTreeItsRowsMake)
+{
+    auto store = OpenStoreOk(m_location.Uri());
+    ASSERT_TRUE(store);
+    SnapshotTree tree = TreeOf("db1", "/srv/", 3000, 5000);
+    tree.owners = {{1000, 100, 7, 700, 4096}};
+    std::unique_ptr<SnapshotSave> save;
+    ASSERT_TRUE(store->BeginSave(save).Ok());
+    for (std::vector<PlacedFolder>& part : RowsInParts(tree, 700)) {
+        const StoreResult added = save->Add(part);
+        ASSERT_TRUE(added.Ok()) << added.message;
+    }
+    SnapshotInfo info = tree.info;
+    info.folders = 0;  // taken from the rows
+    info.total = {};
+    int64_t id = 0;
+    const StoreResult finished = save->Finish(info, tree.owners, 0, id);
+    ASSERT_TRUE(finished.Ok()) << finished.message;
+    save.reset();
+    SnapshotTree loaded;
+    ASSERT_TRUE(store->Load(id, loaded).Ok());
+    tree.info.id = id;
+    std::string why;
+    EXPECT_TRUE(SameTree(tree, loaded, why)) << why;
+}
+
+// While the rows of a streamed save come, another program saves (the store is not locked for
+// it) and takes the ids the streamed rows would have had; both snapshots load back whole.
+TEST_P(HistoryStoreTest, AnotherSaveWhileAStreamedSaveRunsKeepsBoth)
+{
+    auto store = OpenStoreOk(m_location.Uri());
+    ASSERT_TRUE(store);
+    SaveOk(*store, TreeOf("db1", "/srv/", 10, 1000));
+    SnapshotTree streamed = TreeOf("db1", "/srv/", 3000, 2000);
+    std::unique_ptr<SnapshotSave> save;
+    ASSERT_TRUE(store->BeginSave(save).Ok());
+    std::vector<std::vector<PlacedFolder>> parts = RowsInParts(streamed, 700);
+    ASSERT_TRUE(save->Add(parts[0]).Ok());
+    StoreOptions impatient;
+    impatient.busyWait = std::chrono::milliseconds(100);
+    SnapshotTree other = TreeOf("db2", "/srv/", 500, 3000);
+    other.info.id = SaveOk(*OpenStoreOk(m_location.Uri(), impatient), other);
+    for (size_t i = 1; i < parts.size(); ++i) ASSERT_TRUE(save->Add(parts[i]).Ok());
+    int64_t id = 0;
+    const StoreResult finished = save->Finish(streamed.info, {}, 0, id);
+    ASSERT_TRUE(finished.Ok()) << finished.message;
+    streamed.info.id = id;
+    for (const SnapshotTree* tree : {&streamed, &other}) {
+        SnapshotTree loaded;
+        ASSERT_TRUE(store->Load(tree->info.id, loaded).Ok());
+        std::string why;
+        EXPECT_TRUE(SameTree(*tree, loaded, why)) << why;
+    }
+}
+
+// A streamed save that is given up or fails at any point leaves the store as it was, whatever
+// rows it had written, and the next save goes in.
+TEST_P(HistoryStoreTest, AStreamedSaveThatDoesNotFinishLeavesNothing)
+{
+    enum class End { GiveUp, Finish };
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::vector<PlacedFolder>>&)> change;
+        End end;
+        std::string folder = "/srv/";
+    };
+    const Case cases[] = {
+        {"given up after most rows", [](auto& parts) { parts.pop_back(); }, End::GiveUp},
+        {"a row that comes twice", [](auto& parts) { parts[1].push_back(parts[0].back()); },
+         End::Finish},
+        {"a folder missing", [](auto& parts) { parts[2].pop_back(); }, End::Finish},
+        {"rows of another folder", [](auto&) {}, End::Finish, "/var/"},
+    };
+    auto store = OpenStoreOk(m_location.Uri());
+    ASSERT_TRUE(store);
+    const int64_t kept = SaveOk(*store, TreeOf("db1", "/srv/", 10, 1000));
+    const SnapshotTree tree = TreeOf("db1", "/srv/", 3000, 2000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<SnapshotSave> save;
+        ASSERT_TRUE(store->BeginSave(save).Ok());
+        std::vector<std::vector<PlacedFolder>> parts = RowsInParts(tree, 700);
+        c.change(parts);
+        StoreResult result;
+        for (std::vector<PlacedFolder>& part : parts)
+            if (result.Ok()) result = save->Add(part);
+        if (c.end == End::Finish) {
+            SnapshotInfo info = tree.info;
+            info.folder = c.folder;
+            int64_t id = -1;
+            const StoreResult finished = save->Finish(info, {}, 1, id);
+            EXPECT_EQ(finished.status, StoreStatus::Failed);
+            EXPECT_EQ(id, 0);
+        }
+        save.reset();
+        const std::vector<SnapshotInfo> all = ListOk(*store);
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(all[0].id, kept);  // nor did its retention run
+        EXPECT_EQ(m_location.Query("SELECT count(*) FROM folder"), "10");
+    }
     EXPECT_GT(SaveOk(*store, TreeOf("db1", "/srv/", 10, 3000)), 0);
 }
 

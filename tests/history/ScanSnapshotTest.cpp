@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 
 #include "engine/StatisticsDocument.h"
 #include "history/ScanSnapshot.h"
@@ -120,6 +121,73 @@ TEST(ScanSnapshotTest, ABigTableGivesEveryFolderOnceParentsFirst)
         ASSERT_FALSE(seen[n]);
         seen[n] = true;
     }
+}
+
+// Each folder's path with its totals and own newest time.
+std::map<std::string, std::pair<FolderTotals, uint64_t>> RowsByPath(const SnapshotTree& tree)
+{
+    std::map<std::string, std::pair<FolderTotals, uint64_t>> rows;
+    for (uint32_t i = 0; i < tree.folders.size(); ++i)
+        rows[FolderPath(tree, i)] = {tree.folders[i].total, tree.folders[i].ownNewest.Ticks()};
+    return rows;
+}
+
+// The rows a scan of several threads hands over while it runs, streamed into the snapshot file,
+// store the snapshot made from the table the scan left: every folder (a skipped one too) once,
+// with its totals and its own newest time.
+TEST(ScanSnapshotTest, RowsStreamedDuringTheScanSaveTheSnapshotOfItsTable)
+{
+    TempTree dir;
+    for (int i = 0; i < 1500; ++i)  // more rows than one hand-over
+        dir.File("wide/d" + std::to_string(i % 300) + "/s" + std::to_string(i / 300) + "/f",
+                 static_cast<size_t>(i));
+    dir.File("a/b/c/deep", 5000);
+    dir.File("bad\xff name/f", 7);
+    dir.Folder("empty");
+    dir.File("skipme/x", 1000);
+    dir.File(".hidden/x", 10);
+    dir.SetTime("a/b", 1600000000);
+    auto skip = std::make_shared<SkipPatterns>();
+    ASSERT_TRUE(skip->Add("skipme"));
+    auto feed = std::make_shared<ScanSnapshotFeed>();
+    ScanOptions options;
+    options.threads = 4;
+    options.includeDotFolders = true;
+    options.skip = skip;
+    options.finished = feed;
+
+    TempTree files;
+    auto store = OpenStoreOk(files / "snapshots.sqlite");
+    ASSERT_TRUE(store);
+    std::unique_ptr<SnapshotSave> save;
+    ASSERT_TRUE(store->BeginSave(save).Ok());
+    StoreResult added;
+    std::thread writer([&] {
+        std::vector<PlacedFolder> rows;
+        while (feed->Take(rows))
+            if (added.Ok()) added = save->Add(rows);
+    });
+    auto session = NewSession();
+    ScanAsRoot(*session, dir.Key(), 4096, options);
+    feed->End();
+    writer.join();
+    ASSERT_TRUE(added.Ok()) << added.message;
+
+    ScanSettings settings;
+    settings.clusterSize = 4096;
+    settings.dotFolders = true;
+    const SnapshotTree made = SnapshotFromTable(session->m_folderStats, dir.Key(), settings);
+    int64_t id = 0;
+    const StoreResult saved = save->Finish(ScanSnapshotInfo(dir.Key(), settings), {}, 0, id);
+    ASSERT_TRUE(saved.Ok()) << saved.message;
+    SnapshotTree loaded;
+    ASSERT_TRUE(store->Load(id, loaded).Ok());
+    EXPECT_EQ(loaded.folders.size(), made.folders.size());
+    EXPECT_TRUE(RowsByPath(loaded) == RowsByPath(made));
+    EXPECT_TRUE(RowsByPath(loaded).count(dir.Key() + "skipme/"));
+    EXPECT_TRUE(loaded.info.total == made.info.total);
+    EXPECT_EQ(loaded.info.clusterSize, 4096u);
+    EXPECT_TRUE(loaded.info.dotFolders);
 }
 
 TEST(SnapshotIndexTest, FindsFoldersByPath)

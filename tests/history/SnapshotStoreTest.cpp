@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "history/SnapshotStore.h"
 #include "tests/history/HistoryFixtures.h"
@@ -341,43 +342,59 @@ TEST_F(StoreTest, AFullDiskKeepsEarlierSnapshotsAndNoHalfOne)
     }
 }
 
-// A process that dies in the middle of a save (held there by the progress callback).
+// A process that dies in the middle of a save: held there by the progress callback, or after a
+// streamed save has written its first rows into the write-ahead log.
 TEST_F(StoreTest, ACrashDuringASaveKeepsEarlierSnapshotsAndNoHalfOne)
 {
-    int64_t firstId = 0;
-    {
-        auto store = OpenOk();
-        ASSERT_TRUE(store);
-        firstId = SaveOk(*store, MakeTree("/a/", 100, 1));
-    }
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::unique_ptr<SnapshotStore> store;
-        SnapshotStore::Open(File(), store);
-        int64_t id = 0;
-        if (store)
-            store->Save(MakeTree("/a/", 20000, 2), 0, id, [](size_t n) {
+    const SnapshotTree big = MakeTree("/a/", 20000, 2);
+    const std::function<void(SnapshotStore&)> kDeaths[] = {
+        [&big](SnapshotStore& store) {
+            int64_t id = 0;
+            store.Save(big, 0, id, [](size_t n) {
                 if (n >= 8192) _exit(7);
                 return true;
             });
-        _exit(1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 7);
-    auto store = OpenOk();
-    ASSERT_TRUE(store);
-    const auto all = ListOk(*store);
-    ASSERT_EQ(all.size(), 1u);
-    EXPECT_EQ(all[0].id, firstId);
-    SnapshotTree loaded;
-    EXPECT_TRUE(store->Load(firstId, loaded).Ok());
-    // The next save works and takes the next rows.
-    EXPECT_GT(SaveOk(*store, MakeTree("/a/", 10, 3)), firstId);
-    if (HaveSqliteClient()) {
-        EXPECT_EQ(RunSqlite(File(), "PRAGMA integrity_check;"), "ok\n");
+        },
+        [&big](SnapshotStore& store) {
+            std::unique_ptr<SnapshotSave> save;
+            std::vector<PlacedFolder> rows;
+            for (uint32_t i = 10000; i < big.folders.size(); ++i)
+                rows.push_back({i, big.folders[i]});
+            if (store.BeginSave(save).Ok() && save->Add(rows).Ok()) _exit(7);
+        },
+    };
+    for (const auto& die : kDeaths) {
+        for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(File() + end);
+        int64_t firstId = 0;
+        {
+            auto store = OpenOk();
+            ASSERT_TRUE(store);
+            firstId = SaveOk(*store, MakeTree("/a/", 100, 1));
+        }
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::unique_ptr<SnapshotStore> store;
+            SnapshotStore::Open(File(), store);
+            if (store) die(*store);
+            _exit(1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 7);
+        auto store = OpenOk();
+        ASSERT_TRUE(store);
+        const auto all = ListOk(*store);
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(all[0].id, firstId);
+        SnapshotTree loaded;
+        EXPECT_TRUE(store->Load(firstId, loaded).Ok());
+        // The next save works and takes the next rows.
+        EXPECT_GT(SaveOk(*store, MakeTree("/a/", 10, 3)), firstId);
+        if (HaveSqliteClient()) {
+            EXPECT_EQ(RunSqlite(File(), "PRAGMA integrity_check;"), "ok\n");
+        }
     }
 }
 
