@@ -40,7 +40,11 @@ CREATE TABLE snapshot (
   newest INTEGER NOT NULL,
   first_row INTEGER NOT NULL
 );
-CREATE TABLE folder (
+CREATE TABLE folder )sql";
+
+// The folder table's columns, which a streamed save's staging table has too (so that its rows
+// are copied as they stand).
+const char* const kFolderTable = R"sql((
   id INTEGER PRIMARY KEY,
   snapshot INTEGER NOT NULL,
   parent INTEGER,
@@ -51,7 +55,10 @@ CREATE TABLE folder (
   newest INTEGER NOT NULL,
   own_newest INTEGER
 );
-CREATE TRIGGER snapshot_rows_go_with_it AFTER DELETE ON snapshot BEGIN
+)sql";
+
+const char* const kSchemaEnd =
+    R"sql(CREATE TRIGGER snapshot_rows_go_with_it AFTER DELETE ON snapshot BEGIN
   DELETE FROM folder WHERE id BETWEEN old.first_row AND old.first_row + old.folders - 1;
 END;
 )sql";
@@ -551,7 +558,7 @@ StoreResult Initialise(SqliteSnapshotStore::Connection& c, const std::string& pa
     if (rc == SQLITE_OK && appId == 0 && tables == 0) {
         const std::string pragmas = "PRAGMA application_id = " + std::to_string(kApplicationId) +
                                     "; PRAGMA user_version = " + std::to_string(kSchemaVersion);
-        rc = c.Exec(kSchema);
+        rc = c.Exec((std::string(kSchema) + kFolderTable + kSchemaEnd).c_str());
         if (rc == SQLITE_OK) rc = c.Exec(pragmas.c_str());
     }
     if (rc == SQLITE_OK) rc = c.Exec("COMMIT");
@@ -672,21 +679,9 @@ StoreResult NotWhole()
 }
 
 // Where a streamed save keeps its rows until its end: a table of the connection's own temporary
-// database, with the folder table's columns, so that it is copied as it stands.
-const char* const kStagedTable = R"sql(
-CREATE TEMP TABLE IF NOT EXISTS staged_folder (
-  id INTEGER PRIMARY KEY,
-  snapshot INTEGER NOT NULL,
-  parent INTEGER,
-  name BLOB NOT NULL,
-  bytes INTEGER NOT NULL,
-  allocated INTEGER NOT NULL,
-  files INTEGER NOT NULL,
-  newest INTEGER NOT NULL,
-  own_newest INTEGER
-);
-DELETE FROM temp.staged_folder;
-)sql";
+// database.
+const std::string kStagedTable = std::string("CREATE TEMP TABLE IF NOT EXISTS staged_folder ") +
+                                 kFolderTable + "DELETE FROM temp.staged_folder;";
 
 }  // namespace
 
@@ -719,7 +714,7 @@ public:
         }
         if (StoreResult ids = FreeIds(m_base, m_id); !ids.Ok()) return Fail(std::move(ids));
         if (m_staged) {
-            if (int rc = m_c.Exec(kStagedTable); rc != SQLITE_OK) return Fail(Error(rc));
+            if (int rc = m_c.Exec(kStagedTable.c_str()); rc != SQLITE_OK) return Fail(Error(rc));
             // Its own transaction, on the temporary database only.
             if (int rc = m_c.Exec("BEGIN"); rc != SQLITE_OK) return Fail(Error(rc));
             m_open = true;

@@ -14,10 +14,9 @@
 
 namespace {
 
-// A scanned fixture becomes a snapshot whose every folder, total and own share matches the table.
-TEST(ScanSnapshotTest, HoldsEveryScannedFolderWithItsTotalsAndOwnFiles)
+// Nested folders, names with odd bytes, an empty folder, a dot folder, a set time.
+void FillMixedTree(TempTree& dir)
 {
-    TempTree dir;
     dir.File("a/one", 100);
     dir.File("a/b/two", 5000);
     dir.File("a/b/c/three", 1);
@@ -27,6 +26,13 @@ TEST(ScanSnapshotTest, HoldsEveryScannedFolderWithItsTotalsAndOwnFiles)
     dir.File("top", 3);
     dir.File(".hidden/x", 1000);
     dir.SetTime("a/b", 1600000000);
+}
+
+// A scanned fixture becomes a snapshot whose every folder, total and own share matches the table.
+TEST(ScanSnapshotTest, HoldsEveryScannedFolderWithItsTotalsAndOwnFiles)
+{
+    TempTree dir;
+    FillMixedTree(dir);
     auto session = NewSession();
     ScanAsRoot(*session, dir.Key(), 4096);
     const auto table = SnapshotTable(session->m_folderStats);
@@ -141,12 +147,8 @@ TEST(ScanSnapshotTest, RowsStreamedDuringTheScanSaveTheSnapshotOfItsTable)
     for (int i = 0; i < 1500; ++i)  // more rows than one hand-over
         dir.File("wide/d" + std::to_string(i % 300) + "/s" + std::to_string(i / 300) + "/f",
                  static_cast<size_t>(i));
-    dir.File("a/b/c/deep", 5000);
-    dir.File("bad\xff name/f", 7);
-    dir.Folder("empty");
+    FillMixedTree(dir);
     dir.File("skipme/x", 1000);
-    dir.File(".hidden/x", 10);
-    dir.SetTime("a/b", 1600000000);
     auto skip = std::make_shared<SkipPatterns>();
     ASSERT_TRUE(skip->Add("skipme"));
     auto feed = std::make_shared<ScanSnapshotFeed>();
