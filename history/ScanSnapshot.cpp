@@ -260,19 +260,21 @@ void ScanSnapshotFeed::Finished(uint32_t number, uint32_t parentNumber,
 {
     if (m_dropped.load(std::memory_order_relaxed)) return;
     Shard& shard = m_shards[number % m_shards.size()];
-    size_t queued = 0;
+    bool filled = false;
     try {
         const Queued row{number, parentNumber, record->total.Snapshot(),
                          record->own.Snapshot().newest, record};
         std::lock_guard guard(shard.lock);
         shard.rows.push_back(row);
-        // Counted under the shard's lock: a row taken is always counted already.
-        queued = m_queued.fetch_add(1, std::memory_order_relaxed) + 1;
+        filled = shard.rows.size() % kShardBatch == 0;
     } catch (const std::bad_alloc&) {
         m_short.store(true, std::memory_order_release);
         return;
     }
-    if (queued % kBatch != 0) return;
+    // The shared counter only once a shard has a part of a batch: every row would make its
+    // line travel between the walking threads.
+    if (!filled || (m_filled.fetch_add(1, std::memory_order_relaxed) + 1) % m_shards.size() != 0)
+        return;
     // Under the lock, so that the taking thread cannot miss it between its look and its wait.
     {
         std::lock_guard guard(m_lock);
@@ -287,10 +289,12 @@ bool ScanSnapshotFeed::Take(std::vector<PlacedFolder>& rows)
     {
         std::unique_lock guard(m_lock);
         m_wake.wait(guard, [this] {
-            return m_ended || m_queued.load(std::memory_order_relaxed) - m_taken >= kBatch;
+            return m_ended ||
+                   m_filled.load(std::memory_order_relaxed) - m_filledTaken >= m_shards.size();
         });
         ended = m_ended;
     }
+    m_filledTaken = m_filled.load(std::memory_order_relaxed);
     std::vector<Queued> queued;
     for (Shard& shard : m_shards) {
         std::lock_guard guard(shard.lock);
@@ -298,7 +302,6 @@ bool ScanSnapshotFeed::Take(std::vector<PlacedFolder>& rows)
                       std::make_move_iterator(shard.rows.end()));
         shard.rows.clear();
     }
-    m_taken += queued.size();
     rows.reserve(queued.size());
     for (Queued& q : queued) {
         PlacedFolder& row = rows.emplace_back();

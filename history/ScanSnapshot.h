@@ -78,16 +78,17 @@ private:
         std::mutex lock;
         std::vector<Queued> rows;
     };
-    static constexpr size_t kBatch = 1024;
+    // A batch is about this many rows in each shard.
+    static constexpr size_t kShardBatch = 64;
 
     std::array<Shard, 16> m_shards;
-    alignas(64) std::atomic<size_t> m_queued{0};  // ever queued
+    alignas(64) std::atomic<size_t> m_filled{0};  // times a shard got kShardBatch more rows
     std::atomic<bool> m_dropped{false};
     std::atomic<bool> m_short{false};
     std::mutex m_lock;
     std::condition_variable m_wake;
-    bool m_ended = false;  // guarded by m_lock
-    size_t m_taken = 0;    // the taking thread's
+    bool m_ended = false;      // guarded by m_lock
+    size_t m_filledTaken = 0;  // m_filled at the last Take (the taking thread's)
 };
 
 // This machine's name, or "localhost" when it has none.

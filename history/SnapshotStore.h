@@ -61,6 +61,13 @@ struct StoreOptions {
     // process that checkpoints while it has time to spare (kestova-scan, during its scan), so that
     // a save costs it only the writing of the log.
     bool deferCheckpoints = false;
+    // The SQLite file only: how long a streamed save (BeginSave) may keep the file locked for
+    // writing while its rows come. Its rows go into the file's tables at once, so that a
+    // short scan's save has only its last rows and the commit left at the end; past this time
+    // they go to a table of the connection's own instead, and the file is locked again only
+    // to copy them at the end. Well below busyWait, so that another program's save that waits
+    // for the lock does not give up because of a long scan.
+    std::chrono::milliseconds streamHold{1000};
     // The server only: how long connecting may take, unless the URI's connect_timeout or
     // PGCONNECT_TIMEOUT says. A window that must answer soon asks for less.
     std::chrono::seconds connectWait{10};
@@ -86,7 +93,8 @@ public:
     SnapshotSave& operator=(const SnapshotSave&) = delete;
 
     // Rows in any order, each index once, every folder's parent index below its own (the
-    // folder of index 0 has none). The first failure ends the save: every later call fails too.
+    // folder of index 0 has none); the save may take them out of `rows`. The first failure ends
+    // the save: every later call fails too.
     virtual StoreResult Add(std::vector<PlacedFolder>& rows) = 0;
     // The rows came whole (indexes 0 .. n-1, folder 0 named info.folder): stores them as a new
     // snapshot with `info` (its folders and total taken from the rows; its id ignored) and

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -339,6 +340,19 @@ FolderTotals TotalsFrom(const Statement& s, int first)
     return t;
 }
 
+// A folder row's columns id, parent, name, bytes, allocated, files, newest, own_newest, its ids
+// counted from `first`.
+SnapshotFolder FolderFrom(const Statement& rows, int64_t first)
+{
+    SnapshotFolder folder;
+    folder.parent = rows.IsNull(1) ? kNoParent : static_cast<uint32_t>(rows.Int(1) - first);
+    folder.name = rows.Bytes(2);
+    folder.total = TotalsFrom(rows, 3);
+    folder.ownNewest = rows.IsNull(7) ? folder.total.newest
+                                      : FileTime::FromTicks(static_cast<uint64_t>(rows.Int(7)));
+    return folder;
+}
+
 // A snapshot row's columns id, folder, time_ms, host, accounting, cluster_size, dot_folders,
 // links_once, folders, bytes, allocated, files, newest.
 SnapshotInfo InfoFrom(const Statement& s)
@@ -433,8 +447,12 @@ StoreResult Initialise(SqliteSnapshotStore::Connection& c, const std::string& pa
 }  // namespace
 
 SqliteSnapshotStore::SqliteSnapshotStore(std::string path, std::unique_ptr<Connection> connection,
-                                         bool deferCheckpoints)
-    : m_path(std::move(path)), m_db(std::move(connection)), m_deferCheckpoints(deferCheckpoints)
+                                         const StoreOptions& options)
+    : m_path(std::move(path)),
+      m_db(std::move(connection)),
+      m_deferCheckpoints(options.deferCheckpoints),
+      m_busyWait(options.busyWait),
+      m_streamHold(options.streamHold)
 {
 }
 
@@ -505,7 +523,7 @@ StoreResult SqliteSnapshotStore::Open(const std::string& path,
         const std::string limit = "PRAGMA max_page_count = " + std::to_string(options.maxPages);
         c->Exec(limit.c_str());
     }
-    store.reset(new SqliteSnapshotStore(path, std::move(c), options.deferCheckpoints));
+    store.reset(new SqliteSnapshotStore(path, std::move(c), options));
     return Result(StoreStatus::Ok, {});
 }
 
@@ -635,12 +653,7 @@ StoreResult SqliteSnapshotStore::LoadInTransaction(int64_t id, SnapshotTree& tre
             (!root && (parent < 0 || parent >= index)))
             return Result(StoreStatus::Damaged,
                           Describe(StoreStatus::Damaged, m_path, damaged.c_str()));
-        SnapshotFolder& folder = tree.folders.emplace_back();
-        folder.parent = root ? kNoParent : static_cast<uint32_t>(parent);
-        folder.name = rows.Bytes(2);
-        folder.total = TotalsFrom(rows, 3);
-        folder.ownNewest = rows.IsNull(7) ? folder.total.newest
-                                          : FileTime::FromTicks(static_cast<uint64_t>(rows.Int(7)));
+        tree.folders.push_back(FolderFrom(rows, first));
     }
     if (rc != SQLITE_DONE) return m_db->Error(rc, m_path);
     if (tree.folders.size() != info.folders || tree.folders[0].name != info.folder)
@@ -687,17 +700,19 @@ const std::string kStagedTable = std::string("CREATE TEMP TABLE IF NOT EXISTS st
 
 // A save: the folder rows as they come, numbered by their index from the first free row id and
 // naming the snapshot by the id it will have; then the snapshot's own row, the owners, the
-// retention and the commit, all in one transaction. A batch save writes into the file's tables
-// at once. A streamed save writes into a table of the connection's temporary database and copies
-// it at the end, so that the file is not locked for writing while the rows come (other programs
-// save meanwhile); the ids it numbered by are checked at the end, and rows numbered by ids that
-// another save has taken since are numbered again as they are copied. Destroyed unfinished, it
-// rolls back. The whole snapshot's pages stay in the cache while it runs, so that none is
-// written out twice; the memory goes back when the save ends.
+// retention and the commit, all in one transaction. A batch save writes into the file's tables.
+// So does a streamed one, as long as it may keep the file locked (streamHold); then, or from the
+// start when another program holds the lock, it stages its rows in a table of the connection's
+// temporary database and copies them at the end. The ids staged rows were numbered by are
+// checked then: rows whose ids another save has taken since are numbered again as they are
+// copied. Destroyed unfinished, it rolls back. The whole snapshot's pages stay in the cache
+// while it runs, so that none is written out twice; the memory goes back when the save ends
+// (staged rows stay in their table until the next streamed save or until the store closes:
+// freeing them costs as long as writing them).
 class SqliteSnapshotStore::Writer final : public SnapshotSave {
 public:
-    Writer(SqliteSnapshotStore& store, bool staged)
-        : m_store(store), m_c(*store.m_db), m_staged(staged)
+    Writer(SqliteSnapshotStore& store, bool streamed)
+        : m_store(store), m_c(*store.m_db), m_streamed(streamed)
     {
     }
     ~Writer() override { End(); }
@@ -708,23 +723,17 @@ public:
         m_c.Exec("PRAGMA cache_size = -65536");
         m_c.Exec("PRAGMA temp.cache_size = -65536");
         m_grown = true;
-        if (!m_staged) {
-            if (const int rc = m_c.Exec("BEGIN IMMEDIATE"); rc != SQLITE_OK) return Fail(Error(rc));
+        m_began = std::chrono::steady_clock::now();
+        // A streamed save never waits for the lock here: it stages its rows instead.
+        if (m_streamed) sqlite3_busy_timeout(m_c.db, 0);
+        const int rc = m_c.Exec("BEGIN IMMEDIATE");
+        if (m_streamed) sqlite3_busy_timeout(m_c.db, static_cast<int>(m_store.m_busyWait.count()));
+        if (rc == SQLITE_OK)
             m_open = true;
-        }
+        else if (!m_streamed || StatusOf(rc) != StoreStatus::Busy)
+            return Fail(Error(rc));
         if (StoreResult ids = FreeIds(m_base, m_id); !ids.Ok()) return Fail(std::move(ids));
-        if (m_staged) {
-            if (int rc = m_c.Exec(kStagedTable.c_str()); rc != SQLITE_OK) return Fail(Error(rc));
-            // Its own transaction, on the temporary database only.
-            if (int rc = m_c.Exec("BEGIN"); rc != SQLITE_OK) return Fail(Error(rc));
-            m_open = true;
-        }
-        const char* table = m_staged ? "temp.staged_folder" : "main.folder";
-        m_chunk.emplace(m_c.db, FolderInsert(table, kRowsPerInsert).c_str());
-        m_single.emplace(m_c.db, FolderInsert(table, 1).c_str());
-        if (m_chunk->PrepareCode() != SQLITE_OK) return Fail(Error(m_chunk->PrepareCode()));
-        if (m_single->PrepareCode() != SQLITE_OK) return Fail(Error(m_single->PrepareCode()));
-        return m_result;
+        return m_open ? Prepare("main.folder") : Stage();
     }
 
     StoreResult Add(std::vector<PlacedFolder>& rows) override
@@ -734,15 +743,20 @@ public:
         for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
         std::sort(order.begin(), order.end(),
                   [&rows](uint32_t a, uint32_t b) { return rows[a].index < rows[b].index; });
-        return Insert(rows.size(), [&](size_t k) {
+        Insert(rows.size(), [&](size_t k) {
             const PlacedFolder& row = rows[order[k]];
             return std::pair{row.index, &row.folder};
         });
+        if (m_result.Ok() && !m_staged &&
+            std::chrono::steady_clock::now() - m_began >= m_store.m_streamHold)
+            return Stage();
+        return m_result;
     }
 
-    // The rows rowAt(0 .. count-1) gives, each as its index and its folder.
+    // The rows rowAt(0 .. count-1) gives, each as its index and its folder (`placed`: taken
+    // in already, being written again).
     template <class RowAt>
-    StoreResult Insert(size_t count, RowAt rowAt)
+    StoreResult Insert(size_t count, RowAt rowAt, bool placed = false)
     {
         if (!m_result.Ok()) return m_result;
         for (size_t i = 0; i < count;) {
@@ -751,7 +765,7 @@ public:
             const size_t rows = whole ? kRowsPerInsert : 1;
             for (size_t k = 0; k < rows; ++k) {
                 const auto [index, folder] = rowAt(i + k);
-                if (!Place(index, *folder)) return Fail(NotWhole());
+                if (!placed && !Place(index, *folder)) return Fail(NotWhole());
                 BindFolder(row, static_cast<int>(k * kFolderColumns), *folder, m_base + index, m_id,
                            m_base);
             }
@@ -809,12 +823,58 @@ private:
         if (std::exchange(m_open, false)) m_c.RollBackIfOpen();
         m_chunk.reset();
         m_single.reset();
-        if (m_staged) m_c.Exec("DROP TABLE IF EXISTS temp.staged_folder");
         if (std::exchange(m_grown, false)) {
             m_c.Exec("PRAGMA cache_size = -2000");
             m_c.Exec("PRAGMA temp.cache_size = -2000");
             m_c.Exec("PRAGMA shrink_memory");
         }
+    }
+
+    StoreResult Prepare(const char* table)
+    {
+        m_chunk.emplace(m_c.db, FolderInsert(table, kRowsPerInsert).c_str());
+        m_single.emplace(m_c.db, FolderInsert(table, 1).c_str());
+        if (m_chunk->PrepareCode() != SQLITE_OK) return Fail(Error(m_chunk->PrepareCode()));
+        if (m_single->PrepareCode() != SQLITE_OK) return Fail(Error(m_single->PrepareCode()));
+        return m_result;
+    }
+
+    // From now on the rows go to the staging table (in a transaction of its own, on the
+    // temporary database only), those written into the file so far again, and the file's lock
+    // is let go of.
+    StoreResult Stage()
+    {
+        m_chunk.reset();
+        m_single.reset();
+        std::vector<PlacedFolder> written;
+        if (m_open)
+            if (StoreResult read = ReadWritten(written); !read.Ok()) return Fail(std::move(read));
+        int rc = std::exchange(m_open, false) ? m_c.Exec("ROLLBACK") : SQLITE_OK;
+        if (rc == SQLITE_OK) rc = m_c.Exec(kStagedTable.c_str());
+        if (rc == SQLITE_OK) rc = m_c.Exec("BEGIN");
+        if (rc != SQLITE_OK) return Fail(Error(rc));
+        m_open = true;
+        m_staged = true;
+        if (StoreResult prepared = Prepare("temp.staged_folder"); !prepared.Ok()) return prepared;
+        return Insert(
+            written.size(),
+            [&written](size_t k) {
+                return std::pair{written[k].index, &written[k].folder};
+            },
+            true);
+    }
+
+    // The rows this save has written into the file's table so far.
+    StoreResult ReadWritten(std::vector<PlacedFolder>& rows) const
+    {
+        Statement read(m_c.db,
+                       "SELECT id, parent, name, bytes, allocated, files, newest, own_newest "
+                       "FROM main.folder WHERE id >= ?");
+        read.Bind(1, m_base);
+        int rc;
+        while ((rc = read.Step()) == SQLITE_ROW)
+            rows.push_back({static_cast<uint32_t>(read.Int(0) - m_base), FolderFrom(read, m_base)});
+        return rc == SQLITE_DONE ? m_result : Error(rc);
     }
 
     // The first free folder row id and snapshot id.
@@ -924,7 +984,9 @@ private:
 
     SqliteSnapshotStore& m_store;
     const Connection& m_c;
-    const bool m_staged;
+    const bool m_streamed;
+    bool m_staged = false;  // the rows go to the staging table
+    std::chrono::steady_clock::time_point m_began;
     std::optional<Statement> m_chunk;   // kRowsPerInsert folder rows
     std::optional<Statement> m_single;  // one folder row
     StoreResult m_result;

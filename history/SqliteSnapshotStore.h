@@ -41,9 +41,11 @@ public:
     // After the check above.
     StoreResult Save(const SnapshotTree& tree, unsigned keepPerFolder, int64_t& id,
                      const std::function<bool(size_t written)>& progress = {}) override;
-    // Rows written as they come into a table of the connection's temporary database, which
-    // Finish copies into the file in the save's one transaction: the file is locked for writing
-    // only then, for as long as a Save of the same tree. After the check above.
+    // Rows written as they come, in the save's one transaction: into the file's tables while
+    // the file is not locked for writing longer than StoreOptions::streamHold (from the start,
+    // when another program holds the lock then), afterwards into a table of the connection's
+    // temporary database, which Finish copies into the file (the lock then held as long as a
+    // Save of the same tree holds it). After the check above.
     StoreResult BeginSave(std::unique_ptr<SnapshotSave>& save) override;
     // Copies what the write-ahead log holds into the database as far as no reader needs it
     // (never waits for one), after the check above.
@@ -51,7 +53,7 @@ public:
 
 private:
     SqliteSnapshotStore(std::string path, std::unique_ptr<Connection> connection,
-                        bool deferCheckpoints);
+                        const StoreOptions& options);
     // The check before the first write; its answer is kept unless the file was only in use.
     StoreResult ReadyToWrite();
     StoreResult LoadInTransaction(int64_t id, SnapshotTree& tree);
@@ -63,6 +65,8 @@ private:
     std::string m_path;
     std::unique_ptr<Connection> m_db;
     bool m_deferCheckpoints;
+    std::chrono::milliseconds m_busyWait;
+    std::chrono::milliseconds m_streamHold;
     bool m_checked = false;
     StoreResult m_checkResult;
 };

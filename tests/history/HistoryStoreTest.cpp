@@ -162,37 +162,52 @@ std::vector<std::vector<PlacedFolder>> RowsInParts(const SnapshotTree& tree, siz
     return parts;
 }
 
-TEST_P(HistoryStoreTest, AStreamedSaveStoresTheTreeItsRowsMake)
+// How long a streamed save may keep the file locked: all along, or not past its first rows
+// (which then go to the staging table, and the rest after them).
+constexpr std::chrono::milliseconds kHolds[] = {std::chrono::hours(1),
+                                                std::chrono::milliseconds(0)};
+
+StoreOptions Holding(std::chrono::milliseconds hold)
 {
-    auto store = OpenStoreOk(m_location.Uri());
-    ASSERT_TRUE(store);
-    SnapshotTree tree = TreeOf("db1", "/srv/", 3000, 5000);
-    tree.owners = {{1000, 100, 7, 700, 4096}};
-    std::unique_ptr<SnapshotSave> save;
-    ASSERT_TRUE(store->BeginSave(save).Ok());
-    for (std::vector<PlacedFolder>& part : RowsInParts(tree, 700)) {
-        const StoreResult added = save->Add(part);
-        ASSERT_TRUE(added.Ok()) << added.message;
-    }
-    SnapshotInfo info = tree.info;
-    info.folders = 0;  // taken from the rows
-    info.total = {};
-    int64_t id = 0;
-    const StoreResult finished = save->Finish(info, tree.owners, 0, id);
-    ASSERT_TRUE(finished.Ok()) << finished.message;
-    save.reset();
-    SnapshotTree loaded;
-    ASSERT_TRUE(store->Load(id, loaded).Ok());
-    tree.info.id = id;
-    std::string why;
-    EXPECT_TRUE(SameTree(tree, loaded, why)) << why;
+    StoreOptions options;
+    options.streamHold = hold;
+    return options;
 }
 
-// While the rows of a streamed save come, another program saves (the store is not locked for
-// it) and takes the ids the streamed rows would have had; both snapshots load back whole.
+TEST_P(HistoryStoreTest, AStreamedSaveStoresTheTreeItsRowsMake)
+{
+    for (const auto hold : kHolds) {
+        SCOPED_TRACE(hold.count());
+        auto store = OpenStoreOk(m_location.Uri(), Holding(hold));
+        ASSERT_TRUE(store);
+        SnapshotTree tree = TreeOf("db1", "/srv/", 3000, 5000);
+        tree.owners = {{1000, 100, 7, 700, 4096}};
+        std::unique_ptr<SnapshotSave> save;
+        ASSERT_TRUE(store->BeginSave(save).Ok());
+        for (std::vector<PlacedFolder>& part : RowsInParts(tree, 700)) {
+            const StoreResult added = save->Add(part);
+            ASSERT_TRUE(added.Ok()) << added.message;
+        }
+        SnapshotInfo info = tree.info;
+        info.folders = 0;  // taken from the rows
+        info.total = {};
+        int64_t id = 0;
+        const StoreResult finished = save->Finish(info, tree.owners, 0, id);
+        ASSERT_TRUE(finished.Ok()) << finished.message;
+        save.reset();
+        SnapshotTree loaded;
+        ASSERT_TRUE(store->Load(id, loaded).Ok());
+        tree.info.id = id;
+        std::string why;
+        EXPECT_TRUE(SameTree(tree, loaded, why)) << why;
+    }
+}
+
+// Once a streamed save's rows come for longer than it may keep the file locked, another program
+// saves meanwhile and takes the ids the streamed rows would have had; both load back whole.
 TEST_P(HistoryStoreTest, AnotherSaveWhileAStreamedSaveRunsKeepsBoth)
 {
-    auto store = OpenStoreOk(m_location.Uri());
+    auto store = OpenStoreOk(m_location.Uri(), Holding(std::chrono::milliseconds(0)));
     ASSERT_TRUE(store);
     SaveOk(*store, TreeOf("db1", "/srv/", 10, 1000));
     SnapshotTree streamed = TreeOf("db1", "/srv/", 3000, 2000);
@@ -235,34 +250,39 @@ TEST_P(HistoryStoreTest, AStreamedSaveThatDoesNotFinishLeavesNothing)
         {"a folder missing", [](auto& parts) { parts[2].pop_back(); }, End::Finish},
         {"rows of another folder", [](auto&) {}, End::Finish, "/var/"},
     };
-    auto store = OpenStoreOk(m_location.Uri());
-    ASSERT_TRUE(store);
-    const int64_t kept = SaveOk(*store, TreeOf("db1", "/srv/", 10, 1000));
-    const SnapshotTree tree = TreeOf("db1", "/srv/", 3000, 2000);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::unique_ptr<SnapshotSave> save;
-        ASSERT_TRUE(store->BeginSave(save).Ok());
-        std::vector<std::vector<PlacedFolder>> parts = RowsInParts(tree, 700);
-        c.change(parts);
-        StoreResult result;
-        for (std::vector<PlacedFolder>& part : parts)
-            if (result.Ok()) result = save->Add(part);
-        if (c.end == End::Finish) {
-            SnapshotInfo info = tree.info;
-            info.folder = c.folder;
-            int64_t id = -1;
-            const StoreResult finished = save->Finish(info, {}, 1, id);
-            EXPECT_EQ(finished.status, StoreStatus::Failed);
-            EXPECT_EQ(id, 0);
+    for (const auto hold : kHolds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + std::string(" holding ") + std::to_string(hold.count()));
+            Location location(GetParam());
+            bool skip = false;
+            ASSERT_EQ(location.Make(skip), "");
+            auto store = OpenStoreOk(location.Uri(), Holding(hold));
+            ASSERT_TRUE(store);
+            const int64_t kept = SaveOk(*store, TreeOf("db1", "/srv/", 10, 1000));
+            const SnapshotTree tree = TreeOf("db1", "/srv/", 3000, 2000);
+            std::unique_ptr<SnapshotSave> save;
+            ASSERT_TRUE(store->BeginSave(save).Ok());
+            std::vector<std::vector<PlacedFolder>> parts = RowsInParts(tree, 700);
+            c.change(parts);
+            StoreResult result;
+            for (std::vector<PlacedFolder>& part : parts)
+                if (result.Ok()) result = save->Add(part);
+            if (c.end == End::Finish) {
+                SnapshotInfo info = tree.info;
+                info.folder = c.folder;
+                int64_t id = -1;
+                const StoreResult finished = save->Finish(info, {}, 1, id);
+                EXPECT_EQ(finished.status, StoreStatus::Failed);
+                EXPECT_EQ(id, 0);
+            }
+            save.reset();
+            const std::vector<SnapshotInfo> all = ListOk(*store);
+            ASSERT_EQ(all.size(), 1u);
+            EXPECT_EQ(all[0].id, kept);  // nor did its retention run
+            EXPECT_EQ(location.Query("SELECT count(*) FROM folder"), "10");
+            EXPECT_GT(SaveOk(*store, TreeOf("db1", "/srv/", 10, 3000)), 0);
         }
-        save.reset();
-        const std::vector<SnapshotInfo> all = ListOk(*store);
-        ASSERT_EQ(all.size(), 1u);
-        EXPECT_EQ(all[0].id, kept);  // nor did its retention run
-        EXPECT_EQ(m_location.Query("SELECT count(*) FROM folder"), "10");
     }
-    EXPECT_GT(SaveOk(*store, TreeOf("db1", "/srv/", 10, 3000)), 0);
 }
 
 TEST_P(HistoryStoreTest, TwoHundredSavesFromFortyProcessesAtOnceLoseNone)
