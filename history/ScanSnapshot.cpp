@@ -262,10 +262,10 @@ void ScanSnapshotFeed::Finished(uint32_t number, uint32_t parentNumber,
     Shard& shard = m_shards[number % m_shards.size()];
     bool filled = false;
     try {
-        const Queued row{number, parentNumber, record->total.Snapshot(),
-                         record->own.Snapshot().newest, record};
+        Queued row{number, parentNumber, record->total.Snapshot(), record->own.Snapshot().newest,
+                   record->Name()};
         std::lock_guard guard(shard.lock);
-        shard.rows.push_back(row);
+        shard.rows.push_back(std::move(row));
         filled = shard.rows.size() % kShardBatch == 0;
     } catch (const std::bad_alloc&) {
         m_short.store(true, std::memory_order_release);
@@ -307,7 +307,7 @@ bool ScanSnapshotFeed::Take(std::vector<PlacedFolder>& rows)
         PlacedFolder& row = rows.emplace_back();
         row.index = q.number;
         row.folder.parent = q.parent == kNoFolderNumber ? kNoParent : q.parent;
-        row.folder.name = q.record->Name();
+        row.folder.name = std::move(q.name);
         row.folder.total = q.total;
         row.folder.ownNewest = q.ownNewest;
     }

@@ -71,7 +71,7 @@ private:
         uint32_t parent;
         FolderTotals total;
         FileTime ownNewest;
-        FolderStatsRef record;  // for its name, made into the row on the store's thread
+        std::string name;  // a copy: holding the record would make its count's line travel
     };
     // Threads that finish folders at once mostly queue into different shards.
     struct alignas(64) Shard {
