@@ -13,8 +13,9 @@
 #include "cli/ScanCommand.h"
 #include "cli/TreeRows.h"
 #include "engine/StatisticsDocument.h"
-#include "tests/cli/LimitedRun.h"
 #include "tests/cli/InProcessScan.h"
+#include "tests/cli/LimitedRun.h"
+#include "tests/history/HistoryFixtures.h"
 #include "tests/support/TempTree.h"
 
 namespace {
@@ -239,6 +240,16 @@ TEST(ScanLimitsTest, WithoutAThreadToStartTheScanRunsOnItsOwn)
     const LimitedRun ncdu = RunScan({"--ncdu", tree.Key()}, options);
     EXPECT_EQ(ncdu.status, 0) << ncdu.err;
     EXPECT_EQ(ncdu.err, "");
+    // The save's rows wait for the end of the scan, and go in then.
+    TempTree files;
+    chmod(files.Key().c_str(), 0777);
+    const std::string db = files / "snapshots.sqlite";
+    const LimitedRun saved = RunScan({"--save", "--db", db, tree.Key()}, options);
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(RunSqlite(db,
+                        "SELECT count(*), sum(folders = (SELECT count(*) FROM folder)) "
+                        "FROM snapshot;"),
+              "1|1\n");
 }
 
 TEST(ScanLimitsTest, AFolderThatCanBeReadButNotSearchedCountsAsUnreadable)
