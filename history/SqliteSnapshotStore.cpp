@@ -747,10 +747,14 @@ public:
             const PlacedFolder& row = rows[order[k]];
             return std::pair{row.index, &row.folder};
         });
-        if (m_result.Ok() && !m_staged &&
-            std::chrono::steady_clock::now() - m_began >= m_store.m_streamHold)
-            return Stage();
-        return m_result;
+        if (!m_result.Ok() || m_staged) return m_result;
+        if (std::chrono::steady_clock::now() - m_began >= m_store.m_streamHold) return Stage();
+        // What the rows changed goes to the write-ahead log now, uncommitted (a page that
+        // changes again is written over there), so that the commit has little left to write;
+        // the first write to a log that is new or was copied back into the file also writes
+        // the log's header and syncs it, here instead of at the commit.
+        const int rc = sqlite3_db_cacheflush(m_c.db);
+        return rc == SQLITE_OK ? m_result : Fail(Error(rc));
     }
 
     // The rows rowAt(0 .. count-1) gives, each as its index and its folder (`placed`: taken
