@@ -81,7 +81,7 @@ LargestFilesPane::LargestFilesPane(CDorvaneDoc* doc, QWidget* parent)
     BuildFilesTab();
     BuildTypesTab();
     BuildOwnersTab();
-    connect(&m_poll, &QTimer::timeout, this, [this] { Refresh(); });
+    connect(&m_poll, &QTimer::timeout, this, [this] { Poll(); });
     m_poll.start(kPollPeriod);
 }
 
@@ -297,8 +297,20 @@ void LargestFilesPane::Refresh(bool force)
     ReadStore();
 }
 
+void LargestFilesPane::Poll()
+{
+    if (isVisible()) Refresh();
+}
+
+void LargestFilesPane::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    Refresh();  // what changed while it was hidden
+}
+
 void LargestFilesPane::ReadStore()
 {
+    ++m_reads;
     const FileSummaryStore& store = m_doc->Session()->m_fileSummaries;
     const KeptFile* selected = SelectedFile();
     const std::string keep = selected ? selected->path : std::string();

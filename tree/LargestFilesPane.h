@@ -12,7 +12,9 @@
 //
 // The pane reads the session's FileSummaryStore and never the tree: it asks the document for
 // the selected folder on its own timer and reads the store again when the folder, the session
-// or the store changed, and every tick while a scan runs (twice a second).
+// or the store changed, and every tick while a scan runs (twice a second). Hidden, it reads
+// nothing (a read visits every kept file and type below the folder, and live updates change the
+// store all the time): it reads when shown again.
 // Threading: user-interface thread only.
 
 #include <QTimer>
@@ -50,6 +52,10 @@ public:
 
     // Reads the store again now (when `force`, also if nothing seems to have changed).
     void Refresh(bool force = false);
+    // What the pane's timer does: Refresh while the pane is shown, nothing while it is hidden.
+    void Poll();
+    // Times the store was read (a seam for tests).
+    uint64_t Reads() const { return m_reads; }
     // The folder whose files are shown (a table key).
     const std::string& Folder() const { return m_folder; }
 
@@ -106,6 +112,7 @@ private:
     void ShowContextMenu(const QPoint& pos);
     void ReadStore();
     void FillFilterBox();
+    void showEvent(QShowEvent* event) override;
     const KeptFile* SelectedFile() const;
 
     CDorvaneDoc* m_doc;
@@ -131,4 +138,5 @@ private:
     const ScanSession* m_readSession = nullptr;
     uint64_t m_readRevision = ~uint64_t{0};
     bool m_fillingFilter = false;
+    uint64_t m_reads = 0;
 };

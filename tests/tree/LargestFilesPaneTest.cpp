@@ -343,3 +343,22 @@ TEST_F(LargestFiles, TheFolderColumnTakesTheSpareWidth)
         EXPECT_GT(folder, header->sectionSize(column)) << column;
     EXPECT_EQ(pane->FilesView()->textElideMode(), Qt::ElideMiddle);
 }
+
+TEST_F(LargestFiles, HiddenItReadsNothingUntilShown)
+{
+    // Live updates change the store all the time; a hidden pane's timer must not read it.
+    tree().SelectItem(Child(Root(), "Gamma"));
+    const uint64_t reads = pane->Reads();
+    pane->Poll();
+    EXPECT_EQ(pane->Reads(), reads);
+    EXPECT_EQ(pane->Folder(), fixture.Path());
+    pane->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+    EXPECT_EQ(pane->Folder(), fixture / "Gamma/");
+    const uint64_t shown = pane->Reads();
+    EXPECT_GT(shown, reads);
+    tree().SelectItem(Root());
+    pane->Poll();
+    EXPECT_EQ(pane->Reads(), shown + 1);
+    EXPECT_EQ(pane->Folder(), fixture.Path());
+}
