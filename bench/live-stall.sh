@@ -10,6 +10,7 @@
 # fanotify runs as root; inotify runs the window as nobody on the same tree.
 #
 #   bench/live-stall.sh [RUNS] [FOLDERS]   (default 1 run, 100,000 folders; SETTLE=10)
+# KESTOVA_WINDOW names another build of the window to measure instead (a before and after).
 # MODES="inotify" runs one mechanism only. With PERF_DIR set, perf records the user-interface thread there while the changes are applied.
 set -euo pipefail
 source "$(dirname "$0")/window.sh"
@@ -18,6 +19,7 @@ folders=${2:-100000}
 settle=${SETTLE:-10}
 [[ $(id -u) -eq 0 ]] || { echo "live-stall: run as root (fanotify, and the window as nobody for inotify)" >&2; exit 1; }
 build_window
+KESTOVA=${KESTOVA_WINDOW:-$KESTOVA}  # another build of the window, to compare
 start_x
 work=$(mktemp -d "${KESTOVA_BENCH_DIR:-/var/tmp}/live-stall.XXXXXX")
 chmod 755 "$work"
@@ -41,6 +43,7 @@ for i in range(100000):
         os.mkdir(folder)
     with open(os.path.join(folder, "f%d" % i), "wb") as f:
         f.write(b"x" * 512)
+print("%.3f" % time.monotonic(), file=sys.stderr)  # the creations are over
 os.rename(os.path.join(root, children[1]), os.path.join(root, children[1] + ".renamed"))
 shutil.rmtree(os.path.join(root, children[2]))
 print("%.3f %.3f" % (start, time.monotonic()))
@@ -78,10 +81,10 @@ for run in $(seq "$runs"); do
     sleep 5  # the watches are set a slice per turn
     perf_pid=
     if [[ -n ${PERF_DIR:-} ]]; then  # where the user-interface thread spends the turns
-      perf record -q -g -t "$pid" -o "$PERF_DIR/$mode.$run.data" >/dev/null 2>&1 &
+      perf record -q -g -F 999 -k CLOCK_MONOTONIC -t "$pid" -o "$PERF_DIR/$mode.$run.data" >/dev/null 2>&1 &
       perf_pid=$!
     fi
-    read -r first last < <(writer "$work/tree")
+    read -r first last < <(writer "$work/tree" 2>"$work/created")
     sleep "$settle"
     [[ -n $perf_pid ]] && { kill -INT "$perf_pid"; wait "$perf_pid" || true; }
     kill "$pid"
@@ -91,6 +94,9 @@ for run in $(seq "$runs"); do
     echo "run $run $mode: writes took $(awk -v a="$first" -v b="$last" 'BEGIN { printf "%.1f", b - a }') s"
     echo "  watch setup:      $(gaps "$log" "$ready" "$from")"
     echo "  changes applied:  $(gaps "$log" "$from" "$to")"
+    created=$(awk '{ printf "%d", $1 * 1000 }' "$work/created")
+    echo "    creations:      $(gaps "$log" "$from" "$created")"
+    echo "    rename, delete: $(gaps "$log" "$created" "$to")"
     cp "$log" "/tmp/live-stall.$mode.$run.log" 2>/dev/null || true
     rm -rf "$config"
   done
