@@ -6,7 +6,9 @@
 //
 // Threading: user-interface thread only; workers share the session, never this object.
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -107,7 +109,10 @@ public:
     BaselineRef BaselineForRow(std::string_view path, BaselineState* state = nullptr) override;
     // Where a row stands in a baseline: its path, or for an imported scan's row the path in the
     // imported tree.
-    std::string BaselinePath(std::string_view path) const override { return m_imported.RealPath(path); }
+    std::string BaselinePath(std::string_view path) const override
+    {
+        return m_imported.RealPath(path);
+    }
     // The user's choice, held until another is made; null brings the newest-before rule back.
     void ChooseBaseline(BaselineRef baseline);
     const BaselineRef& ChosenBaseline() const { return m_chosenBaseline; }
@@ -170,8 +175,15 @@ public:
     // Test seam: what a top's file system lets a watch hear (ReachOfFolder when not set).
     std::function<MountReach(const std::string& top)> m_reachOf;
     LiveUpdates* Live() const { return m_live.get(); }
-    // True while listings are being made or applied.
-    bool LiveListing() const { return m_liveListing; }
+    // True while listings are being made or applied, what they found below their folders
+    // included (LiveUpdates::StepPending).
+    bool LiveListing() const { return m_liveListing || (m_live && m_live->PendingSteps() > 0); }
+    // Live work on this thread (listings applied, their steps, folders given a watch) runs in
+    // one turn of the event loop at a time, for at most this long whatever its kind (at least
+    // one piece of it per turn). Test seams: the budget, and a call at the end of each turn with
+    // the pieces it did.
+    std::chrono::nanoseconds m_liveTurnBudget = std::chrono::milliseconds(10);
+    std::function<void(size_t pieces)> m_liveTurnEnded;
     // True while the folders of a finished scan (the window's, or one live updates started)
     // are being found (on a worker) or watched (a slice per turn of the event loop). Test seam:
     // called on that worker first.
@@ -200,8 +212,8 @@ private:
     std::unique_ptr<QObject> m_importContext;  // queued import results die with it
 
     std::string m_snapshotFile;
-    std::string m_sharedHistory;                // empty: the snapshot file
-    std::unique_ptr<QObject> m_historyContext;  // queued results die with it
+    std::string m_sharedHistory;                 // empty: the snapshot file
+    std::unique_ptr<QObject> m_historyContext;   // queued results die with it
     std::unique_ptr<SnapshotHistory> m_history;  // destroyed first: its worker posts no more
     mutable std::map<std::string, int64_t> m_scanStarts;
     struct DefaultBaseline {
@@ -244,8 +256,15 @@ private:
     void WatchFinishedScan(const ScanOutcome& outcome);
     // Finds the folders recorded below `tops` on a worker and watches them a slice per turn.
     void WatchInBackground(std::vector<std::string> tops);
-    void ApplyListings(std::shared_ptr<std::vector<OwnListing>> listings, size_t from);
-    void WatchFound(std::shared_ptr<const std::vector<std::string>> folders, size_t from);
+    // A piece of live work done in turns: given the turn's deadline, does some of it and says
+    // whether any is left.
+    using LiveSlice = std::function<bool(std::chrono::steady_clock::time_point deadline)>;
+    void QueueLiveSlice(LiveSlice slice);
+    void PostLiveTurn();
+    // One turn's share: LiveUpdates' steps first, then the queued slices, until the deadline.
+    void LiveTurn();
+    LiveSlice ApplyListings(std::shared_ptr<std::vector<OwnListing>> listings);
+    LiveSlice WatchFound(std::shared_ptr<const std::vector<std::string>> folders);
     // Where live workers post: dropped with m_liveContext.
     std::shared_ptr<PostedCallsMailbox> LiveMailbox();
     void StopLiveUpdates();
@@ -257,6 +276,10 @@ private:
     size_t m_liveSetups = 0;
     std::unique_ptr<LiveUpdates> m_live;
     std::unique_ptr<QObject> m_liveContext;  // queued listings die with it
+    std::deque<LiveSlice> m_liveSlices;
+    bool m_liveTurnPosted = false;
+    bool m_liveScanEndPosted = false;  // scans live updates started: one notice per turn
+    bool m_liveCollecting = false;     // events left queued are read in turns
 
     static const CommandTable<CDorvaneDoc>& Commands();
 };

@@ -8,6 +8,7 @@
 #include "document/CDorvaneDoc.h"
 #include "document/DocumentDialogs.h"
 #include "document/DocumentTree.h"
+#include "document/PostedCalls.h"
 #include "document/WindowDocumentHost.h"
 #include "history/ScanSnapshot.h"
 #include "history/SnapshotHistory.h"
@@ -76,7 +77,18 @@ void CDorvaneDoc::BeforeTableChanges()
 void CDorvaneDoc::OnScanFinished(const ScanOutcome& outcome)
 {
     if (outcome.session != Session()) return;
-    if (m_scanEnded) m_scanEnded();
+    if (!outcome.followsChange) {
+        if (m_scanEnded) m_scanEnded();
+    } else if (!m_liveScanEndPosted) {
+        // Live updates may start a thousand small scans at once (a folder of new subfolders),
+        // and the frame redraws and recounts at each end it hears of: it hears of them once
+        // per turn of the event loop.
+        m_liveScanEndPosted = true;
+        LiveMailbox()->Post([this] {
+            m_liveScanEndPosted = false;
+            if (m_scanEnded) m_scanEnded();
+        });
+    }
     if (outcome.descriptorLimit != 0 && Host())
         Host()->ShowMessage(DescriptorsShortText(outcome.path, outcome.descriptorLimit));
     // A stopped scan, or one of a session that a reset has ended, saves nothing; nor does one

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <unordered_set>
 
 #include "engine/ClusterSize.h"
@@ -53,6 +54,41 @@ void MoveKeys(Sorted& keyed, const std::string& from, const std::string& to)
         *key = to + key->substr(from.size());
         keyed.insert(std::move(node));
     }
+}
+
+// Erases the entries of an ordered container keyed by folder keys that lie at or below `path`:
+// they sort together, from `path` on.
+const std::string& KeyOf(const std::string& key)
+{
+    return key;
+}
+template <typename Value>
+const std::string& KeyOf(const std::pair<const std::string, Value>& entry)
+{
+    return entry.first;
+}
+
+template <typename Ordered>
+void EraseAtOrBelow(Ordered& keyed, const std::string& path)
+{
+    const auto begin = keyed.lower_bound(path);
+    auto end = begin;
+    while (end != keyed.end() && IsBelowOrAt(KeyOf(*end), path)) ++end;
+    keyed.erase(begin, end);
+}
+
+// True when `path` or one of its ancestors is a key of `keyed`: each "/" ends one of them.
+// The key of `keyed` that is `path` or one of its ancestors (each "/" ends one), or null.
+// `keyed` compares with std::less<>, so that no key is made to look one up.
+template <typename Ordered>
+const std::string* KeyAtOrAbove(const Ordered& keyed, const std::string& path)
+{
+    if (keyed.empty()) return nullptr;
+    const std::string_view whole(path);
+    for (size_t i = whole.find('/'); i != std::string_view::npos; i = whole.find('/', i + 1))
+        if (const auto found = keyed.find(whole.substr(0, i + 1)); found != keyed.end())
+            return &KeyOf(*found);
+    return nullptr;
 }
 
 // A file with several links, counted only once the ledger says where.
@@ -355,6 +391,7 @@ void LiveUpdates::SetUnwatched(const std::string& path, bool unwatched)
 void LiveUpdates::StopWatching()
 {
     m_wanted.clear();
+    m_dropping.clear();
     for (const std::string& path : std::set<std::string>(m_unwatched)) SetUnwatched(path, false);
     m_tops.clear();
     m_watchers.clear();
@@ -372,17 +409,21 @@ std::string LiveUpdates::Mechanism() const
     return m_tops.empty() ? std::string() : std::string(m_tops.front().watcher->Mechanism());
 }
 
-void LiveUpdates::Collect()
+bool LiveUpdates::Collect(std::chrono::steady_clock::time_point deadline)
 {
     m_collecting = true;
     m_movedWhileCollecting = false;
+    bool more = false;
     for (const auto& watcher : m_watchers)
-        watcher->Drain([this](const FolderChange& change) { Deliver(change); });
+        more = watcher->DrainUntil([this](const FolderChange& change) { Deliver(change); },
+                                   deadline) ||
+               more;
     m_collecting = false;
     std::vector<FolderChange> unplaced = std::move(m_unplaced);
     m_unplaced.clear();
     if (m_movedWhileCollecting)
         for (const FolderChange& change : unplaced) Deliver(change);
+    return more;
 }
 
 void LiveUpdates::Mark(const std::string& path)
@@ -453,13 +494,6 @@ void LiveUpdates::Deliver(const FolderChange& change)
     }
 }
 
-bool LiveUpdates::RelatedToPendingScan(const std::string& path) const
-{
-    return std::any_of(m_scans.begin(), m_scans.end(), [&](const PendingScan& s) {
-        return IsBelowOrAt(path, s.path) || IsBelowOrAt(s.path, path);
-    });
-}
-
 bool LiveUpdates::MoveFolder(const std::string& from, const std::string& to)
 {
     const Top* top = TopOf(from);
@@ -472,7 +506,7 @@ bool LiveUpdates::MoveFolder(const std::string& from, const std::string& to)
     if (!record || !record->IsDone() || (record->Marks() & FOLDER_SKIPPED)) return false;
     // A scan filling either place counts what it finds there, before or after the move.
     for (const std::string& place : {from, to})
-        if (RelatedToPendingScan(place) ||
+        if (RelatedScanPending(place) ||
             std::any_of(m_wanted.begin(), m_wanted.end(),
                         [&](const std::string& w) {
                             return IsBelowOrAt(w, place) || IsBelowOrAt(place, w);
@@ -516,17 +550,17 @@ void LiveUpdates::ScanAgain(const std::string& path)
     // One scan at a time in a subtree: a scan's ancestors count what it found once it has ended
     // (FinishScans), and a scan above or below one not yet counted would have them count the
     // same files twice. It waits for those to be counted.
-    if (RelatedToPendingScan(path)) {
+    if (RelatedScanPending(path)) {
         m_wanted.insert(path);
         return;
     }
     FolderTotals before;
     if (FolderStatsRef record = m_doc.FindFolderStats(path)) before = record->total.Snapshot();
     // Marks below it wait for the scan, which lists them all again.
-    std::erase_if(m_marked, [&](const auto& marked) { return IsBelowOrAt(marked.first, path); });
+    EraseAtOrBelow(m_marked, path);
     m_doc.PrepareRescan(path);
     WorkerHandle handle = m_doc.StartScan(path, true);
-    if (handle.IsValid()) m_scans.push_back({path, before, std::move(handle)});
+    if (handle.IsValid()) m_scans.emplace(path, PendingScan{path, before, std::move(handle)});
 }
 
 bool LiveUpdates::ListingDue(const std::string& path, const FolderStats& record)
@@ -551,11 +585,19 @@ std::vector<RelistJob> LiveUpdates::TakeDue(size_t limit)
     std::vector<RelistJob> jobs;
     for (auto it = m_marked.begin(); it != m_marked.end() && jobs.size() < limit;) {
         const std::string& path = it->first;
-        const bool scanning = UnderPendingScan(path);
+        if (const std::string* scan = PendingScanAbove(path)) {
+            // Listed once the scan that fills it has ended, with every mark below that scan:
+            // passed over together (thousands may wait below a large one).
+            std::string past = *scan;
+            past.back() = '/' + 1;  // the first key after those below the scan's
+            it = m_marked.lower_bound(past);
+            continue;
+        }
         const Top* top = TopOf(path);
-        FolderStatsRef record = m_doc.FindFolderStats(path);
-        if (top && record && (scanning || !ListingDue(path, *record))) {
-            ++it;  // listed once the scan that fills it has ended, or at a later tick
+        // One that goes with a subfolder gone is never listed.
+        FolderStatsRef record = UnderPendingDrop(path) ? nullptr : m_doc.FindFolderStats(path);
+        if (top && record && !ListingDue(path, *record)) {
+            ++it;  // listed at a later tick
             continue;
         }
         if (top && record) {
@@ -588,6 +630,7 @@ void LiveUpdates::Apply(const OwnListing& listing)
     const FolderStatsRef& record = listing.job.record;
     // Replaced or being filled by a scan since it was listed, or below a scan started since
     // (which counts it afresh): listed again once that scan is counted.
+    if (UnderPendingDrop(path)) return;  // it goes with the subfolder gone
     if (m_doc.FindFolderStats(path) != record || !record->IsDone() || UnderPendingScan(path)) {
         if (m_doc.FindFolderStats(path)) Mark(path);
         const auto moved = m_movedSince.find(record.get());
@@ -621,21 +664,18 @@ void LiveUpdates::ApplySubfolders(const OwnListing& listing)
     const std::string& path = listing.job.path;
     const std::unordered_set<std::string> present(listing.subfolders.begin(),
                                                   listing.subfolders.end());
+    // Drops and scans are steps for later (StepPending): one listing may bring thousands.
     for (const std::string& name : listing.job.gone) {
         const std::string child = path + name + "/";
-        if (present.contains(name)) {
-            // Another folder of the same name stands there now (or the same one came back).
-            if (m_doc.FindFolderStats(child)) ScanAgain(child);
-            continue;
-        }
-        if (DropFolder(child)) {
-            for (const auto& watcher : m_watchers) watcher->UnwatchBelow(child);
-            std::erase_if(m_unwatched, [&](const std::string& f) { return IsBelowOrAt(f, child); });
-        }
+        if (!m_doc.FindFolderStats(child)) continue;
+        if (present.contains(name))
+            m_wanted.insert(child);  // another folder of the same name (or the same one back)
+        else
+            m_dropping.insert(child);
     }
     for (const std::string& name : listing.subfolders) {
         const std::string child = path + name + "/";
-        if (!m_doc.FindFolderStats(child)) ScanAgain(child);  // a new subfolder
+        if (!m_doc.FindFolderStats(child)) m_wanted.insert(child);  // a new subfolder
     }
     for (const auto& [name, pattern] : listing.skipped) {
         const std::string child = path + name + "/";
@@ -648,11 +688,58 @@ void LiveUpdates::ApplySubfolders(const OwnListing& listing)
     }
 }
 
+bool LiveUpdates::StepPending()
+{
+    if (!m_dropping.empty()) {
+        DropGone(m_dropping.extract(m_dropping.begin()).value());
+        return true;
+    }
+    for (auto it = m_wanted.begin(); it != m_wanted.end();) {
+        if (!TopOf(*it) || UnderPendingDrop(*it)) {
+            it = m_wanted.erase(it);  // no longer watched, or going
+            continue;
+        }
+        if (RelatedScanPending(*it)) {
+            ++it;  // waits for that scan to be counted
+            continue;
+        }
+        ScanAgain(m_wanted.extract(it).value());
+        return true;
+    }
+    return false;
+}
+
+void LiveUpdates::DropGone(const std::string& path)
+{
+    // Parents sort before their children: one dropped takes those below it along.
+    EraseAtOrBelow(m_dropping, path);
+    if (!DropFolder(path)) return;
+    for (const auto& watcher : m_watchers) watcher->UnwatchBelow(path);
+    EraseAtOrBelow(m_unwatched, path);
+}
+
+bool LiveUpdates::UnderPendingDrop(const std::string& path) const
+{
+    return KeyAtOrAbove(m_dropping, path) != nullptr;
+}
+
+bool LiveUpdates::RelatedScanPending(const std::string& path) const
+{
+    if (UnderPendingScan(path)) return true;
+    const auto below = m_scans.lower_bound(path);
+    return below != m_scans.end() && IsBelowOrAt(below->first, path);
+}
+
 bool LiveUpdates::UnderPendingScan(const std::string& path) const
 {
-    // A scan not yet counted in its ancestors holds what lies below it, ended or not.
-    return std::any_of(m_scans.begin(), m_scans.end(),
-                       [&](const PendingScan& scan) { return IsBelowOrAt(path, scan.path); });
+    return PendingScanAbove(path) != nullptr;
+}
+
+const std::string* LiveUpdates::PendingScanAbove(const std::string& path) const
+{
+    // A scan not yet counted in its ancestors holds what lies below it, ended or not. Looked
+    // up by ancestor: thousands of marks may be checked against thousands of scans.
+    return KeyAtOrAbove(m_scans, path);
 }
 
 bool LiveUpdates::DropFolder(const std::string& path)
@@ -660,13 +747,10 @@ bool LiveUpdates::DropFolder(const std::string& path)
     // A scan of it (or below it) not yet counted in its ancestors: they count what it had
     // before that scan, and the scan's count never goes to them.
     std::optional<FolderTotals> counted;
-    std::erase_if(m_scans, [&](const PendingScan& scan) {
-        if (!IsBelowOrAt(scan.path, path)) return false;
-        if (scan.path == path) counted = scan.before;
-        return true;
-    });
-    std::erase_if(m_wanted, [&](const std::string& w) { return IsBelowOrAt(w, path); });
-    std::erase_if(m_listedAt, [&](const auto& listed) { return IsBelowOrAt(listed.first, path); });
+    if (const auto scan = m_scans.find(path); scan != m_scans.end()) counted = scan->second.before;
+    EraseAtOrBelow(m_scans, path);
+    EraseAtOrBelow(m_wanted, path);
+    EraseAtOrBelow(m_listedAt, path);
     if (counted) {
         if (!m_doc.RemoveFolderStats(path)) return false;
         FolderTotals delta = ChangeBetween(*counted, FolderTotals());
@@ -683,12 +767,13 @@ bool LiveUpdates::FinishScans()
 {
     std::vector<std::string> ended;
     for (auto it = m_scans.begin(); it != m_scans.end();) {
-        if (!it->handle.IsDone()) {
+        const PendingScan& scan = it->second;
+        if (!scan.handle.IsDone()) {
             ++it;
             continue;
         }
-        m_doc.CorrectAncestors(it->path, it->before);
-        ended.push_back(it->path);
+        m_doc.CorrectAncestors(scan.path, scan.before);
+        ended.push_back(scan.path);
         it = m_scans.erase(it);
     }
     if (ended.empty()) return false;
@@ -697,18 +782,14 @@ bool LiveUpdates::FinishScans()
         WatchFolders(ended);
     else if (WatchesPerFolder(ended))
         m_watchEnded(ended);
-    // Scans that waited for these may start now (each waits again for any still related).
-    const std::set<std::string> wanted = std::move(m_wanted);
-    m_wanted.clear();
-    for (const std::string& path : wanted)
-        if (TopOf(path)) ScanAgain(path);
+    // Scans that waited for these may start now, a step each (StepPending).
     return true;
 }
 
 std::vector<WorkerHandle> LiveUpdates::RunningScans() const
 {
     std::vector<WorkerHandle> running;
-    for (const PendingScan& scan : m_scans)
+    for (const auto& [path, scan] : m_scans)
         if (!scan.handle.IsDone()) running.push_back(scan.handle);
     return running;
 }
@@ -716,10 +797,16 @@ std::vector<WorkerHandle> LiveUpdates::RunningScans() const
 size_t LiveUpdates::Tick()
 {
     Collect();
+    while (StepPending()) {
+    }
     FinishScans();
     const std::vector<RelistJob> jobs = TakeDue();
     for (const RelistJob& job : jobs) Apply(ListOwnFiles(job));
+    while (StepPending()) {
+    }
     FinishScans();
+    while (StepPending()) {
+    }
     return jobs.size();
 }
 
@@ -732,7 +819,8 @@ void LiveUpdates::TickUntilQuiet()
         const size_t listed = Tick();
         const std::vector<WorkerHandle> scans = RunningScans();
         for (const WorkerHandle& scan : scans) scan.Wait();
-        if (listed == 0 && scans.empty() && !FinishScans() && m_marked.empty() && m_wanted.empty())
+        if (listed == 0 && scans.empty() && !FinishScans() && m_marked.empty() &&
+            PendingSteps() == 0)
             return;
     }
 }

@@ -31,10 +31,15 @@
 // - A top whose watch was lost is watched again once its scan again has ended; a folder marked
 //   unreadable that the kernel says changed (its own attributes, its entries) is scanned again.
 //
+// - Applying a listing does the folder's own part at once and leaves what it found below it for
+//   steps done after (StepPending), so that a window's event loop never waits for a thousand
+//   of them.
+//
 // Threading: every member function but ListOwnFiles is called on the document's thread.
 // ListOwnFiles reads only the file system and the ledger and may run on any thread, so that a
 // window lists folders off its user-interface thread and applies the results on it (Apply).
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -138,8 +143,10 @@ public:
     // Overflows delivered so far (a bench's figure).
     size_t Overflows() const { return m_overflows; }
 
-    // Reads what the watchers queued and marks the folders concerned.
-    void Collect();
+    // Reads what the watchers queued and marks the folders concerned; stops between two reads
+    // once `deadline` has passed: true when it stopped so (more may be queued).
+    bool Collect(std::chrono::steady_clock::time_point deadline =
+                     std::chrono::steady_clock::time_point::max());
     // Folders to list again now, their marks cleared; at most `limit` (the rest wait for the
     // next tick).
     std::vector<RelistJob> TakeDue(size_t limit = SIZE_MAX);
@@ -151,6 +158,16 @@ public:
     bool FinishScans();
     // Scans started here and not ended yet (new subfolders, folders scanned again).
     std::vector<WorkerHandle> RunningScans() const;
+    // What a listing found below its folder is left for later steps, so that Apply stays short
+    // whatever the listing holds (a folder with a thousand new subfolders, a subtree deleted):
+    // each subfolder gone is dropped in a step of its own (its record, its watches, its files
+    // in the summaries), and each scan to start (a new subfolder, one replaced, one that waited
+    // for a related scan) is started in one. StepPending does one step, drops first; false when
+    // none can be done now (what is left waits for related scans to be counted). Tick does
+    // every step; a window does a few per turn of its event loop.
+    bool StepPending();
+    // Steps left, whether or not they can be done now.
+    size_t PendingSteps() const { return m_dropping.size() + m_wanted.size(); }
     // Every step on this thread: Collect, FinishScans, list what is due, Apply. The number of
     // folders listed.
     size_t Tick();
@@ -194,8 +211,6 @@ private:
     void SetUnwatched(const std::string& path, bool unwatched);
     void WatchTopsAgain(const std::vector<std::string>& ended);
     void ScanAgain(const std::string& path);
-    // True when a scan started here and not counted yet lies at, above or below `path`.
-    bool RelatedToPendingScan(const std::string& path) const;
     // A subfolder moved from `from` to `to`: its record follows (see the header). False when
     // it was left to the parents' listings (dropped at one, scanned at the other).
     bool MoveFolder(const std::string& from, const std::string& to);
@@ -203,6 +218,13 @@ private:
     // had no record.
     bool DropFolder(const std::string& path);
     bool UnderPendingScan(const std::string& path) const;
+    // The path of the scan not yet counted that holds `path`, or null.
+    const std::string* PendingScanAbove(const std::string& path) const;
+    // True when a scan not yet counted lies above or below `path`.
+    bool RelatedScanPending(const std::string& path) const;
+    // At or below a subfolder gone whose drop is a step still to come.
+    bool UnderPendingDrop(const std::string& path) const;
+    void DropGone(const std::string& path);
     // False for a large folder listed too recently; notes the listing of one that is due.
     bool ListingDue(const std::string& path, const FolderStats& record);
     void ApplySubfolders(const OwnListing& listing);
@@ -217,9 +239,10 @@ private:
     std::set<std::string> m_unheardTops;  // tops left unwatched on a network file system
     size_t m_overflows = 0;
     std::map<std::string, Marks> m_marked;
-    std::vector<PendingScan> m_scans;
-    std::set<std::string> m_wanted;  // scans waiting for related ones to be counted
-    uint64_t m_ticks = 0;            // TakeDue calls
+    std::map<std::string, PendingScan, std::less<>> m_scans;  // none above or below another
+    std::set<std::string> m_wanted;                           // scans to start (see StepPending)
+    std::set<std::string, std::less<>> m_dropping;            // subfolders gone (see StepPending)
+    uint64_t m_ticks = 0;                                     // TakeDue calls
     // Folders too large to list at every tick: the tick each was last listed at.
     std::map<std::string, uint64_t> m_listedAt;
     // Records moved since the last TakeDue, by their old record, and where they stand now: a

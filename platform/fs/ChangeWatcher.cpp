@@ -152,12 +152,15 @@ InotifyWatcher::~InotifyWatcher()
 WatchOutcome InotifyWatcher::Watch(const std::string& folder)
 {
     if (m_watches.contains(folder)) return WatchOutcome::Watched;
-    if (m_paths.size() >= m_budget) return WatchOutcome::OverBudget;
+    if (m_paths.size() + m_removing.size() >= m_budget) return WatchOutcome::OverBudget;
     constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY |
                                IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF |
                                IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
     const int wd = inotify_add_watch(m_fd, folder.c_str(), kMask);
     if (wd < 0) return errno == ENOSPC ? WatchOutcome::OverBudget : WatchOutcome::Refused;
+    // A folder forgotten and watched again (moved back, or found anew) gets its old watch back
+    // from the kernel: it must not be ended now.
+    m_removing.erase(wd);
     // The same folder under another path (a bind mount) shares the watch: the first path stays.
     if (m_paths.emplace(wd, folder).second) m_watches.emplace(folder, wd);
     return WatchOutcome::Watched;
@@ -165,12 +168,10 @@ WatchOutcome InotifyWatcher::Watch(const std::string& folder)
 
 void InotifyWatcher::UnwatchBelow(const std::string& folder)
 {
-    for (auto it = m_watches.begin(); it != m_watches.end();) {
-        if (!IsBelowOrAt(it->first, folder)) {
-            ++it;
-            continue;
-        }
-        inotify_rm_watch(m_fd, it->second);
+    // Keys below `folder` sort right after it.
+    for (auto it = m_watches.lower_bound(folder);
+         it != m_watches.end() && IsBelowOrAt(it->first, folder);) {
+        m_removing.insert(it->second);
         m_paths.erase(it->second);
         it = m_watches.erase(it);
     }
@@ -178,10 +179,27 @@ void InotifyWatcher::UnwatchBelow(const std::string& folder)
 
 void InotifyWatcher::Drain(const std::function<void(const FolderChange&)>& deliver)
 {
+    DrainUntil(deliver, std::chrono::steady_clock::time_point::max());
+}
+
+bool InotifyWatcher::DrainUntil(const std::function<void(const FolderChange&)>& deliver,
+                                std::chrono::steady_clock::time_point deadline)
+{
+    for (size_t n = 0; n < kRemovalsPerDrain && !m_removing.empty(); ++n) {
+        inotify_rm_watch(m_fd, *m_removing.begin());
+        m_removing.erase(m_removing.begin());
+    }
     alignas(inotify_event) char buffer[64 * 1024];
-    for (;;) {
+    for (bool first = true;; first = false) {
+        if (!first && std::chrono::steady_clock::now() >= deadline) return true;
         const ssize_t n = read(m_fd, buffer, sizeof buffer);
-        if (n <= 0) return;  // EAGAIN: nothing more queued
+        if (n <= 0) {  // EAGAIN: nothing more queued
+            // The kernel queues both halves of a rename together: one left unpaired once the
+            // queue is empty moved out (a drain stopped by its deadline keeps them for the next).
+            m_movedFrom.clear();
+            m_movedHere.clear();
+            return false;
+        }
         for (ssize_t at = 0; at < n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
@@ -190,7 +208,10 @@ void InotifyWatcher::Drain(const std::function<void(const FolderChange&)>& deliv
                 continue;
             }
             const auto found = m_paths.find(event->wd);
-            if (found == m_paths.end()) continue;
+            if (found == m_paths.end()) {
+                if (event->mask & IN_IGNORED) m_removing.erase(event->wd);  // ended by the kernel
+                continue;
+            }
             const std::string path = found->second;
             if (event->mask & (IN_IGNORED | IN_UNMOUNT)) {
                 // Another folder moved to its path since keeps its own watch there.
@@ -237,19 +258,14 @@ void InotifyWatcher::Drain(const std::function<void(const FolderChange&)>& deliv
             }
         }
     }
-    // The kernel queues both halves of a rename together: one left unpaired moved out.
-    m_movedFrom.clear();
-    m_movedHere.clear();
 }
 
 void InotifyWatcher::MoveWatches(const std::string& from, const std::string& to)
 {
     std::vector<std::pair<std::string, int>> moved;
-    for (auto it = m_watches.begin(); it != m_watches.end();) {
-        if (!IsBelowOrAt(it->first, from)) {
-            ++it;
-            continue;
-        }
+    // Keys below `from` sort right after it.
+    for (auto it = m_watches.lower_bound(from);
+         it != m_watches.end() && IsBelowOrAt(it->first, from);) {
         moved.emplace_back(to + it->first.substr(from.size()), it->second);
         it = m_watches.erase(it);
     }
@@ -403,11 +419,24 @@ std::string FanotifyWatcher::EntryOfRecord(const char* record, size_t length,
 
 void FanotifyWatcher::Drain(const std::function<void(const FolderChange&)>& deliver)
 {
-    char buffer[64 * 1024];
+    DrainUntil(deliver, std::chrono::steady_clock::time_point::max());
+}
+
+bool FanotifyWatcher::DrainUntil(const std::function<void(const FolderChange&)>& deliver,
+                                 std::chrono::steady_clock::time_point deadline)
+{
+    // Smaller than inotify's: most events cost an open_by_handle_at, and the deadline is only
+    // looked at between two reads.
+    char buffer[16 * 1024];
     // Many events name the same folder: its handle is opened once per drain.
     std::unordered_map<std::string, std::string> resolved;
     InfoRecord info;
-    for (;;) {
+    bool stopped = false;
+    for (bool first = true;; first = false) {
+        if (!first && std::chrono::steady_clock::now() >= deadline) {
+            stopped = true;
+            break;
+        }
         const ssize_t n = read(m_fd, buffer, sizeof buffer);
         if (n <= 0) break;
         const size_t length = static_cast<size_t>(n);
@@ -459,6 +488,7 @@ void FanotifyWatcher::Drain(const std::function<void(const FolderChange&)>& deli
         }
     }
     LoseTopsGone(deliver);
+    return stopped;
 }
 
 std::unique_ptr<ChangeWatcher> MakeFanotifyWatcher()

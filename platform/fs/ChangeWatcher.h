@@ -33,9 +33,11 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,6 +102,14 @@ public:
     // Reads what the kernel queued, without waiting, and hands each change to `deliver`
     // (the same folder may come many times: the caller coalesces).
     virtual void Drain(const std::function<void(const FolderChange&)>& deliver) = 0;
+    // Drain, stopping between two reads once `deadline` has passed (a writer can queue events
+    // as fast as they are read): true when it stopped so, with events maybe left.
+    virtual bool DrainUntil(const std::function<void(const FolderChange&)>& deliver,
+                            std::chrono::steady_clock::time_point /*deadline*/)
+    {
+        Drain(deliver);
+        return false;
+    }
 };
 
 // The inotify watches this program may take: half of those still free under the user's
@@ -122,6 +132,14 @@ public:
     size_t WatchCount() const override { return m_paths.size(); }
     int Descriptor() const override { return m_fd; }
     void Drain(const std::function<void(const FolderChange&)>& deliver) override;
+    bool DrainUntil(const std::function<void(const FolderChange&)>& deliver,
+                    std::chrono::steady_clock::time_point deadline) override;
+    // Watches UnwatchBelow let go of that the kernel still holds: a subtree moved away may hold
+    // tens of thousands, so UnwatchBelow only forgets them (their events are passed over) and
+    // each Drain asks the kernel to end at most kRemovalsPerDrain of them. They count against
+    // the budget until then.
+    size_t RemovalsPending() const { return m_removing.size(); }
+    static constexpr size_t kRemovalsPerDrain = 1024;
 
 private:
     // The watches at or below `from` follow their folders to `to`: a watch descriptor stays
@@ -130,8 +148,9 @@ private:
 
     int m_fd;
     size_t m_budget;
-    std::unordered_map<int, std::string> m_paths;    // by watch descriptor
-    std::unordered_map<std::string, int> m_watches;  // by path
+    std::unordered_map<int, std::string> m_paths;  // by watch descriptor
+    std::map<std::string, int> m_watches;          // by path: a subtree is a range
+    std::unordered_set<int> m_removing;            // forgotten, still held by the kernel
     // Subfolders moved from a watched folder, by the cookie the kernel pairs IN_MOVED_TO with.
     std::unordered_map<uint32_t, std::string> m_movedFrom;
     // Watches of folders moved by a pair in this drain: their own IN_MOVE_SELF is no loss.
@@ -150,6 +169,8 @@ public:
     size_t WatchCount() const override { return m_tops.size(); }
     int Descriptor() const override { return m_fd; }
     void Drain(const std::function<void(const FolderChange&)>& deliver) override;
+    bool DrainUntil(const std::function<void(const FolderChange&)>& deliver,
+                    std::chrono::steady_clock::time_point deadline) override;
 
 private:
     struct Marked {

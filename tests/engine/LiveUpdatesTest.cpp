@@ -10,11 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "engine/LiveUpdates.h"
@@ -838,6 +840,82 @@ TEST(LiveUpdatesTest, ALargeFolderIsListedLessOften)
     }
     EXPECT_EQ(listed, (std::map<std::string, int>{{tree / "a/", 2}}));
     ExpectSameAsFreshScan(doc, tree, false);
+}
+
+// Applying a listing does its folder's own part only: what it found below it (subfolders new
+// or gone) waits for steps of their own, so that one listing never holds a window long.
+TEST(LiveUpdatesTest, ApplyingAListingLeavesItsSubfoldersToSteps)
+{
+    WatchedTree watched([] { return MakeInotifyWatcher(); });
+    auto& [tree, doc, live] = watched;
+    for (const char* folder : {"a/n1", "a/n2", "a/n3"})
+        tree.DenseFile(folder + std::string("/x"), 500);
+    tree.Remove("a/b");
+    live.Collect();
+    for (const RelistJob& job : live.TakeDue()) live.Apply(ListOwnFiles(job));
+    EXPECT_TRUE(live.RunningScans().empty());
+    EXPECT_NE(doc.FindFolderStats(tree / "a/b/"), nullptr);
+    EXPECT_EQ(live.PendingSteps(), 4u);
+    // One step at a time: the drop first, then a scan per new subfolder.
+    ASSERT_TRUE(live.StepPending());
+    EXPECT_EQ(doc.FindFolderStats(tree / "a/b/"), nullptr);
+    EXPECT_TRUE(live.RunningScans().empty());
+    for (int left = 2; left >= 0; --left) {
+        ASSERT_TRUE(live.StepPending());
+        EXPECT_EQ(live.PendingSteps(), static_cast<size_t>(left));
+    }
+    EXPECT_FALSE(live.StepPending());
+    live.TickUntilQuiet();
+    ExpectSameAsFreshScan(doc, tree, false);
+}
+
+// Ending a subtree's watches costs a call to the kernel each (a subtree moved away may hold tens
+// of thousands): UnwatchBelow only forgets them and the drains end them, a bounded number each;
+// a folder watched again before that keeps the watch the kernel gives back.
+TEST(LiveUpdatesTest, WatchesLetGoAreEndedByTheDrainsAndOneWatchedAgainStays)
+{
+    TempTree tree;
+    for (const char* folder : {"a/b", "a/c", "d"}) tree.Folder(folder);
+    auto watcher = MakeInotifyWatcher(100);
+    auto& inotify = dynamic_cast<InotifyWatcher&>(*watcher);
+    for (const char* folder : {"a/", "a/b/", "a/c/", "d/"})
+        ASSERT_EQ(watcher->Watch(tree / folder), WatchOutcome::Watched);
+    watcher->UnwatchBelow(tree / "a/");
+    EXPECT_EQ(watcher->WatchCount(), 1u);
+    EXPECT_EQ(inotify.RemovalsPending(), 3u);
+    ASSERT_EQ(watcher->Watch(tree / "a/b/"), WatchOutcome::Watched);
+    EXPECT_EQ(inotify.RemovalsPending(), 2u);
+    std::set<std::string> changed;
+    const auto collect = [&](const FolderChange& change) {
+        if (change.kind == FolderChange::Kind::Changed) changed.insert(change.path);
+    };
+    watcher->Drain(collect);
+    EXPECT_EQ(inotify.RemovalsPending(), 0u);
+    tree.DenseFile("a/b/new", 10);
+    tree.DenseFile("a/c/new", 10);
+    tree.DenseFile("a/new", 10);
+    watcher->Drain(collect);
+    EXPECT_EQ(changed, std::set<std::string>{tree / "a/b/"});
+}
+
+// A writer can queue events as fast as they are read: a drain given a deadline stops between two
+// reads once it has passed, and says that more may be queued.
+TEST(LiveUpdatesTest, ADrainStopsAtItsDeadlineAndSaysMoreMayBeQueued)
+{
+    TempTree tree;
+    tree.Folder("a");
+    auto watcher = MakeInotifyWatcher(10);
+    ASSERT_EQ(watcher->Watch(tree / "a/"), WatchOutcome::Watched);
+    // Well beyond one read: three events or more per file.
+    for (int i = 0; i < 2000; ++i) tree.DenseFile("a/file" + std::to_string(i), 1);
+    size_t first = 0, all = 0;
+    const auto passed = std::chrono::steady_clock::now();
+    EXPECT_TRUE(watcher->DrainUntil([&](const FolderChange&) { ++first; }, passed));
+    EXPECT_GT(first, 0u);
+    EXPECT_FALSE(watcher->DrainUntil([&](const FolderChange&) { ++all; },
+                                     std::chrono::steady_clock::time_point::max()));
+    EXPECT_GT(all, 0u);
+    EXPECT_FALSE(watcher->DrainUntil([&](const FolderChange&) { ++all; }, passed));
 }
 
 }  // namespace

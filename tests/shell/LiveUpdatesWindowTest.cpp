@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 
 #include "FakeDocumentDialogs.h"
@@ -274,6 +276,28 @@ TEST_F(LiveUpdatesWindowTest, AMovedFolderRowFollowsItsFolder)
         doc()->Session()->m_fileSummaries.LargestBelow(fixture / "Beta/", 10);
     ASSERT_EQ(largest.size(), 1u);
     EXPECT_EQ(largest[0].path, fixture / "Beta/Moved/log");
+}
+
+// All live work of a turn of the event loop shares one budget, and comes in pieces small
+// enough to stop between: with the budget spent from the start, a listing that brings five new
+// subfolders is applied in one turn and their scans are started one per turn.
+TEST_F(LiveUpdatesWindowTest, ATurnWithItsBudgetSpentDoesOnePieceOfLiveWork)
+{
+    doc()->m_makeWatcher = [] { return MakeInotifyWatcher(); };
+    ScanRootAndWatch();
+    doc()->m_liveTurnBudget = std::chrono::nanoseconds(0);
+    std::vector<size_t> turns;
+    doc()->m_liveTurnEnded = [&](size_t pieces) { turns.push_back(pieces); };
+    const uint32_t before = RootTotals().files;
+    for (int i = 0; i < 5; ++i) fixture.DenseFile("Beta/n" + std::to_string(i) + "/x", 100);
+    ASSERT_TRUE(WaitFor([&] {
+        frame()->OnTimer();
+        return RootTotals().files == before + 5 && !doc()->LiveListing() &&
+               !doc()->AnyScanRunning();
+    }));
+    // The listing, then a scan each (a turn queued for scans still waiting may find nothing).
+    EXPECT_GE(std::count(turns.begin(), turns.end(), size_t{1}), 6);
+    EXPECT_EQ(std::count_if(turns.begin(), turns.end(), [](size_t n) { return n > 1; }), 0);
 }
 
 }  // namespace
