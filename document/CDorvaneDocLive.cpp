@@ -206,7 +206,8 @@ void CDorvaneDoc::LiveTick()
     // Scans that waited for those that ended may start now.
     if (m_live->PendingSteps() > 0) PostLiveTurn();
     if (m_liveListing) return;  // one worker at a time: the next tick takes what came since
-    std::vector<RelistJob> jobs = m_live->TakeDue(kListingsPerTick);
+    std::vector<RelistJob> jobs =
+        m_live->TakeDue(kListingsPerTick, std::chrono::steady_clock::now() + m_liveTurnBudget);
     if (jobs.empty()) return;
     const std::shared_ptr<PostedCallsMailbox> mailbox = LiveMailbox();
     m_liveListing = true;

@@ -578,12 +578,14 @@ bool LiveUpdates::ListingDue(const std::string& path, const FolderStats& record)
     return true;
 }
 
-std::vector<RelistJob> LiveUpdates::TakeDue(size_t limit)
+std::vector<RelistJob> LiveUpdates::TakeDue(size_t limit,
+                                            std::chrono::steady_clock::time_point deadline)
 {
     ++m_ticks;
     m_movedSince.clear();  // every listing taken before has been applied
     std::vector<RelistJob> jobs;
     for (auto it = m_marked.begin(); it != m_marked.end() && jobs.size() < limit;) {
+        if (!jobs.empty() && std::chrono::steady_clock::now() >= deadline) break;
         const std::string& path = it->first;
         if (const std::string* scan = PendingScanAbove(path)) {
             // Listed once the scan that fills it has ended, with every mark below that scan:

@@ -147,9 +147,11 @@ public:
     // once `deadline` has passed: true when it stopped so (more may be queued).
     bool Collect(std::chrono::steady_clock::time_point deadline =
                      std::chrono::steady_clock::time_point::max());
-    // Folders to list again now, their marks cleared; at most `limit` (the rest wait for the
-    // next tick).
-    std::vector<RelistJob> TakeDue(size_t limit = SIZE_MAX);
+    // Folders to list again now, their marks cleared; at most `limit`, and no more once
+    // `deadline` has passed (one at least when any is due); the rest wait for the next tick.
+    std::vector<RelistJob> TakeDue(size_t limit = SIZE_MAX,
+                                   std::chrono::steady_clock::time_point deadline =
+                                       std::chrono::steady_clock::time_point::max());
     // Applies one listing: the folder's own totals, its ancestors, its subfolders, and its own
     // files' part of the session's file summaries (FileSummaryStore::ReplaceOwnFiles).
     void Apply(const OwnListing& listing);

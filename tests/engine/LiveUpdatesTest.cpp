@@ -898,6 +898,17 @@ TEST(LiveUpdatesTest, WatchesLetGoAreEndedByTheDrainsAndOneWatchedAgainStays)
     EXPECT_EQ(changed, std::set<std::string>{tree / "a/b/"});
 }
 
+// Taking the folders due stops at its deadline too: one at least, the rest at the next tick.
+TEST(LiveUpdatesTest, TakingTheFoldersDueStopsAtItsDeadline)
+{
+    WatchedTree watched([] { return std::make_unique<DeafWatcher>(); });
+    auto& [tree, doc, live] = watched;
+    for (const char* folder : {"a/", "a/b/", "c/"})
+        live.Deliver({FolderChange::Kind::Changed, tree / folder, {}, {}});
+    EXPECT_EQ(live.TakeDue(SIZE_MAX, std::chrono::steady_clock::now()).size(), 1u);
+    EXPECT_EQ(live.TakeDue().size(), 2u);
+}
+
 // A writer can queue events as fast as they are read: a drain given a deadline stops between two
 // reads once it has passed, and says that more may be queued.
 TEST(LiveUpdatesTest, ADrainStopsAtItsDeadlineAndSaysMoreMayBeQueued)
