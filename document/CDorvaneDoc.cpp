@@ -137,6 +137,11 @@ void CDorvaneDoc::FolderMoved(const std::string& from, const std::string& to)
     if (DocumentTree* tree = GetTreeView()) tree->FolderMoved(from, to);
 }
 
+void CDorvaneDoc::SubfoldersChanged(const std::string& parent)
+{
+    if (DocumentTree* tree = GetTreeView()) tree->UpdateListedFolders(parent);
+}
+
 void CDorvaneDoc::GetSelectedFolderPath(std::string& text) const
 {
     if (const DocumentTree* tree = GetTreeView()) tree->GetSelectedPath(text);

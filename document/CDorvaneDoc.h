@@ -68,6 +68,7 @@ public:
     void UpdateChartViews(int hint = 0);
     bool PrepareRescan(std::string_view path) override;
     void FolderMoved(const std::string& from, const std::string& to) override;
+    void SubfoldersChanged(const std::string& parent) override;
     void GetSelectedFolderPath(std::string& text) const;
 
     // The application's start-up options, which the Options sheet's Startup page edits; none

@@ -667,17 +667,22 @@ void LiveUpdates::ApplySubfolders(const OwnListing& listing)
     const std::unordered_set<std::string> present(listing.subfolders.begin(),
                                                   listing.subfolders.end());
     // Drops and scans are steps for later (StepPending): one listing may bring thousands.
+    bool cameOrWent = false;  // the rows of its subfolders follow (their records come later)
     for (const std::string& name : listing.job.gone) {
         const std::string child = path + name + "/";
         if (!m_doc.FindFolderStats(child)) continue;
-        if (present.contains(name))
+        if (present.contains(name)) {
             m_wanted.insert(child);  // another folder of the same name (or the same one back)
-        else
+        } else {
             m_dropping.insert(child);
+            cameOrWent = true;
+        }
     }
     for (const std::string& name : listing.subfolders) {
         const std::string child = path + name + "/";
-        if (!m_doc.FindFolderStats(child)) m_wanted.insert(child);  // a new subfolder
+        if (m_doc.FindFolderStats(child)) continue;
+        m_wanted.insert(child);  // a new subfolder
+        cameOrWent = true;
     }
     for (const auto& [name, pattern] : listing.skipped) {
         const std::string child = path + name + "/";
@@ -687,7 +692,9 @@ void LiveUpdates::ApplySubfolders(const OwnListing& listing)
         skipped->Mark(FOLDER_SKIPPED, m_doc.Session()->NumberPattern(text));
         skipped->state.store(SCAN_DONE, std::memory_order_relaxed);
         m_doc.SetFolderStats(child, std::move(skipped));
+        cameOrWent = true;
     }
+    if (cameOrWent) m_doc.SubfoldersChanged(path);
 }
 
 bool LiveUpdates::StepPending()

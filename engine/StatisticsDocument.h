@@ -94,6 +94,10 @@ public:
     virtual bool PrepareRescan(std::string_view path);
     // After MoveFolderAndCorrect: the views show the folder at its new place.
     virtual void FolderMoved(const std::string& /*from*/, const std::string& /*to*/) {}
+    // After subfolders of `parent` came or went on the disk and their records were placed or
+    // dropped: the views that list `parent` show its subfolders as they are now (nothing when
+    // none lists it).
+    virtual void SubfoldersChanged(const std::string& /*parent*/) {}
     void MarkChartLayoutsStale();
     uint64_t LayoutGeneration() const { return m_layoutGeneration->load(std::memory_order_relaxed); }
 

@@ -62,6 +62,20 @@ protected:
     {
         return doc()->FindFolderStats(fixture.Key())->total.Snapshot();
     }
+    void Expand(const std::string& path)
+    {
+        FolderNode* item = Root();
+        ASSERT_TRUE(tree()->FindItemByPath(item, path)) << path;
+        tree()->Tree().SetExpanded(item, true);
+    }
+    // The files its row counts; 0 when the tree lists no row for it.
+    uint32_t FilesAt(const std::string& path) const
+    {
+        const size_t row = RowOf(path);
+        if (row == RowSource::kNoRow) return 0;
+        const FolderStats* stats = doc()->GetRowPane()->Rows().RowStats(row);
+        return stats ? stats->total.Snapshot().files : 0;
+    }
 };
 
 TEST_F(LiveUpdatesWindowTest, AWriteAfterTheScanReachesTheTotalsAtTheTick)
@@ -243,34 +257,23 @@ TEST_F(LiveUpdatesWindowTest, AMovedFolderRowFollowsItsFolder)
     doc()->m_makeWatcher = [] { return MakeInotifyWatcher(); };
     fixture.DenseFile("Alpha/Inner/log", 5000);
     ScanRootAndWatch();
-    const auto expand = [&](const std::string& path) {
-        FolderNode* item = Root();
-        ASSERT_TRUE(tree()->FindItemByPath(item, path)) << path;
-        tree()->Tree().SetExpanded(item, true);
-    };
-    expand(fixture / "Alpha/");
-    expand(fixture / "Beta/");
+    Expand(fixture / "Alpha/");
+    Expand(fixture / "Beta/");
     ASSERT_TRUE(IndexOf(fixture / "Alpha/Inner/").isValid());
-    const auto filesAt = [&](const std::string& path) -> uint32_t {
-        const size_t row = RowOf(path);
-        if (row == RowSource::kNoRow) return 0;
-        const FolderStats* stats = doc()->GetRowPane()->Rows().RowStats(row);
-        return stats ? stats->total.Snapshot().files : 0;
-    };
 
     ASSERT_EQ(std::rename((fixture / "Alpha/Inner").c_str(), (fixture / "Alpha/Renamed").c_str()),
               0);
     ASSERT_TRUE(TickUntil([&] { return doc()->FindFolderStats(fixture / "Alpha/Renamed/"); }));
     EXPECT_FALSE(IndexOf(fixture / "Alpha/Inner/").isValid());
-    EXPECT_EQ(filesAt(fixture / "Alpha/Renamed/"), 1u);
+    EXPECT_EQ(FilesAt(fixture / "Alpha/Renamed/"), 1u);
 
     ASSERT_EQ(std::rename((fixture / "Alpha/Renamed").c_str(), (fixture / "Beta/Moved").c_str()),
               0);
     ASSERT_TRUE(TickUntil([&] { return doc()->FindFolderStats(fixture / "Beta/Moved/"); }));
     EXPECT_FALSE(IndexOf(fixture / "Alpha/Renamed/").isValid());
-    EXPECT_EQ(filesAt(fixture / "Beta/Moved/"), 1u);
-    EXPECT_EQ(filesAt(fixture / "Beta/"), 1u);
-    EXPECT_EQ(filesAt(fixture / "Alpha/"), 0u);
+    EXPECT_EQ(FilesAt(fixture / "Beta/Moved/"), 1u);
+    EXPECT_EQ(FilesAt(fixture / "Beta/"), 1u);
+    EXPECT_EQ(FilesAt(fixture / "Alpha/"), 0u);
     EXPECT_EQ(tree()->Tree().Model().Inconsistency(), "");
     const std::vector<KeptFile> largest =
         doc()->Session()->m_fileSummaries.LargestBelow(fixture / "Beta/", 10);
@@ -299,5 +302,77 @@ TEST_F(LiveUpdatesWindowTest, ATurnWithItsBudgetSpentDoesOnePieceOfLiveWork)
     EXPECT_GE(std::count(turns.begin(), turns.end(), size_t{1}), 6);
     EXPECT_EQ(std::count_if(turns.begin(), turns.end(), [](size_t n) { return n > 1; }), 0);
 }
+
+// A folder that comes or goes below a listed row gets or loses its row at the tick: created or
+// moved in from outside the watched tree, it is listed with its totals once its scan ends;
+// deleted or moved out, its row goes with its record. The rows beside it stay as they were.
+struct FolderRowCase {
+    const char* name;
+    bool oldFirst;  // Alpha/Old/log is there when the tree is scanned
+    void (*change)(TempTree& tree, TempTree& outside);
+    const char* row;
+    bool listed;
+};
+
+void PrintTo(const FolderRowCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LiveFolderRowTest : public LiveUpdatesWindowTest,
+                          public ::testing::WithParamInterface<FolderRowCase> {};
+
+TEST_P(LiveFolderRowTest, ARowFollowsAFolderThatComesOrGoes)
+{
+    const FolderRowCase& c = GetParam();
+    if (c.oldFirst) fixture.DenseFile("Alpha/Old/log", 5000);
+    config.DenseFile("Away/log", 5000);
+    doc()->m_makeWatcher = [] { return MakeInotifyWatcher(); };
+    ScanRootAndWatch();
+    Expand(fixture / "Alpha/");
+    ASSERT_EQ(IndexOf(fixture / "Alpha/Old/").isValid(), c.oldFirst);
+
+    c.change(fixture, config);
+    const std::string row = fixture / c.row;
+    const auto alphaFiles = [&] {
+        return doc()->FindFolderStats(fixture / "Alpha/")->total.Snapshot().files;
+    };
+    ASSERT_TRUE(TickUntil([&] {
+        const FolderStatsRef record = doc()->FindFolderStats(row);
+        return !doc()->AnyScanRunning() && (record != nullptr) == c.listed &&
+               alphaFiles() == (c.listed ? 1u : 0u);
+    }));
+    EXPECT_EQ(IndexOf(row).isValid(), c.listed);
+    EXPECT_EQ(FilesAt(row), c.listed ? 1u : 0u);
+    EXPECT_EQ(FilesAt(fixture / "Alpha/"), c.listed ? 1u : 0u);
+    EXPECT_TRUE(IndexOf(fixture / "Alpha/Inner/").isValid());
+    FolderNode* alpha = Root();
+    ASSERT_TRUE(tree()->FindItemByPath(alpha, fixture / "Alpha/"));
+    EXPECT_TRUE(tree()->Tree().IsExpanded(alpha));
+    EXPECT_EQ(tree()->Tree().Model().Inconsistency(), "");
+}
+
+void MoveTo(const std::string& from, const std::string& to)
+{
+    ASSERT_EQ(std::rename(from.c_str(), to.c_str()), 0) << from;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Live, LiveFolderRowTest,
+    ::testing::Values(
+        FolderRowCase{"Created", false,
+                      [](TempTree& tree, TempTree&) { tree.DenseFile("Alpha/New/log", 5000); },
+                      "Alpha/New/", true},
+        FolderRowCase{"Deleted", true, [](TempTree& tree, TempTree&) { tree.Remove("Alpha/Old"); },
+                      "Alpha/Old/", false},
+        FolderRowCase{
+            "MovedOut", true,
+            [](TempTree& tree, TempTree& outside) { MoveTo(tree / "Alpha/Old", outside / "Gone"); },
+            "Alpha/Old/", false},
+        FolderRowCase{
+            "MovedIn", false,
+            [](TempTree& tree, TempTree& outside) { MoveTo(outside / "Away", tree / "Alpha/New"); },
+            "Alpha/New/", true}),
+    [](const ::testing::TestParamInfo<FolderRowCase>& info) { return info.param.name; });
 
 }  // namespace
