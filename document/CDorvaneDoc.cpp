@@ -139,7 +139,7 @@ void CDorvaneDoc::FolderMoved(const std::string& from, const std::string& to)
 
 void CDorvaneDoc::SubfoldersChanged(const std::string& parent)
 {
-    if (DocumentTree* tree = GetTreeView()) tree->UpdateListedFolders(parent);
+    if (DocumentTree* tree = GetTreeView()) tree->UpdateListedSubfolders(parent);
 }
 
 void CDorvaneDoc::GetSelectedFolderPath(std::string& text) const

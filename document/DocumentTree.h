@@ -19,6 +19,10 @@ public:
     // counted (dot folders) go; folders now there or now counted come, unscanned until the
     // rescan reaches them. False when the tree does not list `path`.
     virtual bool UpdateListedFolders(const std::string& path) = 0;
+    // Subfolders of `path` came or went while it was watched: its own rows follow the disk as
+    // UpdateListedFolders has them; the rows kept keep theirs and their expansion, never listed
+    // again (their folders' own changes reach them). False when the tree does not list `path`.
+    virtual bool UpdateListedSubfolders(const std::string& path) = 0;
     // A folder moved on the disk from `from` to `to` (table keys), its records kept: renamed in
     // its parent, its row takes the new name with the rows below it; moved to another parent,
     // the listed rows of both parents follow the disk (UpdateListedFolders).

@@ -179,11 +179,21 @@ bool CDorvaneView::FindItemByPath(FolderNode*& item, const std::string& path) co
 
 bool CDorvaneView::UpdateListedFolders(const std::string& path)
 {
+    return UpdateListedRows(path, true);
+}
+
+bool CDorvaneView::UpdateListedSubfolders(const std::string& path)
+{
+    return UpdateListedRows(path, false);
+}
+
+bool CDorvaneView::UpdateListedRows(const std::string& path, bool deep)
+{
     FolderNode* item = m_tree->FirstRootItem();
     if (!FindItemByPath(item, path)) return false;
     if (!IsExistingFolder(item->Path()) || IsImported(item->Path())) return true;
     std::vector<FolderNode*> unsettled;
-    UpdateListedChildren(item, unsettled);
+    UpdateListedChildren(item, unsettled, deep);
     StartChildProbe(unsettled);
     if (CDorvaneDoc* doc = GetDoc()) doc->UpdateChartViews();
     return true;
@@ -207,7 +217,8 @@ void CDorvaneView::FolderMoved(const std::string& from, const std::string& to)
     UpdateListedFolders(parent);
 }
 
-void CDorvaneView::UpdateListedChildren(FolderNode* item, std::vector<FolderNode*>& unsettled)
+void CDorvaneView::UpdateListedChildren(FolderNode* item, std::vector<FolderNode*>& unsettled,
+                                        bool deep)
 {
     if (!m_tree->IsExpandedOnce(item)) {
         // Its listing may have gained folders (dot folders counted now): the probe settles it.
@@ -232,7 +243,7 @@ void CDorvaneView::UpdateListedChildren(FolderNode* item, std::vector<FolderNode
             continue;
         }
         listed[static_cast<size_t>(found - names.begin())] = true;
-        UpdateListedChildren(child, unsettled);
+        if (deep) UpdateListedChildren(child, unsettled, true);
         ++index;
     }
     std::vector<TreeControl::NewItem> added;

@@ -76,6 +76,7 @@ public:
     void DeleteChildItems(FolderNode* item);
     bool FindItemByPath(FolderNode*& item, const std::string& path) const;
     bool UpdateListedFolders(const std::string& path) override;
+    bool UpdateListedSubfolders(const std::string& path) override;
     void FolderMoved(const std::string& from, const std::string& to) override;
     void GetSelectedPath(std::string& text) const override;
     TreeItemData* GetSelectedItemData() const;
@@ -178,9 +179,12 @@ private:
     // part, the first unlisted folder on each path (imported ones left out when `anyImport`).
     std::vector<FolderNode*> UnlistedBelow(FolderNode* item, bool anyImport) const;
     void ApplyProbeResults(const std::vector<ChildProbeResult>& results);
-    // Below a listed item, the rows follow a new listing of each listed folder; `unsettled`
-    // gains the folders whose expand buttons a probe has to settle.
-    void UpdateListedChildren(FolderNode* item, std::vector<FolderNode*>& unsettled);
+    // UpdateListedFolders (`deep`) or UpdateListedSubfolders.
+    bool UpdateListedRows(const std::string& path, bool deep);
+    // Below a listed item, the rows follow a new listing of the item (and, when `deep`, of each
+    // listed folder below it); `unsettled` gains the folders whose expand buttons a probe has to
+    // settle.
+    void UpdateListedChildren(FolderNode* item, std::vector<FolderNode*>& unsettled, bool deep);
     void ScrollChartViews(int before, int after);
     int RowHeight() const;
     bool IncludeDotFolders() const;
