@@ -189,20 +189,46 @@ TEST_F(FolderTree, FindItemByPathIsExactAndCaseSensitive)
     EXPECT_TRUE(view->FindItemByPath(item, Data(Root()->Child(2))->Path()));
 }
 
-TEST_F(FolderTree, PruneRemovesVanishedFoldersBelowTheItemOnly)
+// Folders that came or went below listed rows. Before a rescan (UpdateListedFolders) the rows
+// follow the disk at every listed level below the item; when a watched folder's subfolders came
+// or went (UpdateListedSubfolders) its own rows follow and those below are left to their own
+// folders' changes, never listed again there.
+struct RelistCase {
+    const char* name;
+    bool (CDorvaneView::*update)(const std::string& path);
+    size_t innerRows;  // Alpha/Inner/Deep left the disk
+};
+
+void PrintTo(const RelistCase& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+class Relisting : public TreeHarness, public ::testing::WithParamInterface<RelistCase> {};
+
+TEST_P(Relisting, RowsFollowTheDiskBelowTheItem)
+{
+    const auto update = [&](const std::string& path) { return (view->*GetParam().update)(path); };
     ExpandAndSettle(Root());
     ExpandAndSettle(Child(Root(), "Alpha"));
     ExpandAndSettle(Child(Child(Root(), "Alpha"), "Inner"));
     fixture.Remove("Alpha/Inner/Deep");
     fixture.Remove("Beta");
-    EXPECT_TRUE(view->UpdateListedFolders(fixture.Path()));
-    EXPECT_EQ(ChildNames(Root()), (std::set<std::string>{"Alpha", "Gamma"}));
+    fixture.Folder("Delta");
+    EXPECT_TRUE(update(fixture.Path()));
+    EXPECT_EQ(ChildNames(Root()), (std::set<std::string>{"Alpha", "Delta", "Gamma"}));
     FolderNode* inner = Child(Child(Root(), "Alpha"), "Inner");
     ASSERT_NE(inner, nullptr);
-    EXPECT_EQ(inner->ChildCount(), 0);
-    EXPECT_FALSE(view->UpdateListedFolders(fixture / "Nowhere/"));
+    EXPECT_EQ(inner->ChildCount(), GetParam().innerRows);
+    EXPECT_TRUE(inner->IsExpanded());
+    EXPECT_FALSE(update(fixture / "Nowhere/"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Updates, Relisting,
+    ::testing::Values(RelistCase{"BeforeARescan", &CDorvaneView::UpdateListedFolders, 0},
+                      RelistCase{"SubfoldersCameOrWent", &CDorvaneView::UpdateListedSubfolders, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FolderTree, PruneOfAVanishedFolderLeavesItsItems)
 {
