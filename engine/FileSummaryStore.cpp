@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -233,24 +234,36 @@ std::vector<KeptFile> FileSummaryStore::LargestBelow(std::string_view folder, si
     std::lock_guard guard(m_lock);
     std::vector<FileSummary> snapshots;
     const std::vector<Source> sources = Sources(snapshots);
-    // A file counts from the deepest source that covers its path.
+    std::unordered_set<std::string_view> roots;
+    for (const Source& source : sources) roots.insert(source.root);
+    // A file counts from the deepest source that covers its path: none of the path's folders
+    // below the source's own is another source's. Asked of the path's few folders rather than
+    // of every source, since live updates make a scan of its own of every new folder.
+    uint64_t compared = 0;
     auto coveredDeeper = [&](const Source& from, std::string_view path) {
-        return std::any_of(sources.begin(), sources.end(), [&](const Source& other) {
-            return other.root.size() > from.root.size() && IsAtOrBelow(path, other.root);
-        });
+        for (size_t slash = path.find('/', from.root.size()); slash != std::string_view::npos;
+             slash = path.find('/', slash + 1)) {
+            ++compared;
+            if (roots.contains(path.substr(0, slash + 1))) return true;
+        }
+        return false;
     };
-    std::vector<KeptFile> files;
+    std::vector<const KeptFile*> files;
     for (const Source& source : sources) {
         if (!IsAtOrBelow(source.root, folder) && !IsAtOrBelow(folder, source.root)) continue;
         for (const KeptFile& file : source.summary->largest) {
             if (IsAtOrBelow(file.path, folder) && !coveredDeeper(source, file.path))
-                files.push_back(file);
+                files.push_back(&file);
         }
     }
+    m_pathsCompared.fetch_add(compared, std::memory_order_relaxed);
     const size_t kept = std::min(limit, files.size());
-    std::partial_sort(files.begin(), files.begin() + kept, files.end(), RanksBefore);
-    files.resize(kept);
-    return files;
+    std::partial_sort(files.begin(), files.begin() + static_cast<std::ptrdiff_t>(kept), files.end(),
+                      [](const KeptFile* a, const KeptFile* b) { return RanksBefore(*a, *b); });
+    std::vector<KeptFile> largest;
+    largest.reserve(kept);
+    for (size_t i = 0; i < kept; ++i) largest.push_back(*files[i]);
+    return largest;
 }
 
 // A source's types less the parts of its tree that deeper sources count now (when its breakdown

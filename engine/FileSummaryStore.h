@@ -2,7 +2,8 @@
 
 #pragma once
 // The file summaries (largest files, types) of a session's scans, by the folder each scan was
-// started on, and the queries the Largest Files pane and kestova-scan ask of them.
+// started on (a table key, ending in "/"), and the queries the Largest Files pane and kestova-scan
+// ask of them.
 //
 // Rules:
 // - a scan of folder R, once ended, replaces the summaries of R and of every folder below it,
@@ -20,6 +21,7 @@
 // scan's collectors are read under their own locks, never the store's while a scan thread
 // waits on it (scan threads touch the store only when they begin and end).
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,6 +49,8 @@ public:
     void StoreSummary(const std::string& root, FileSummary summary);
 
     // The largest kept files below `folder` (a table key), in rank order, at most `limit`.
+    // Costs the kept files of the scans at, above and below `folder` and their paths' depth,
+    // not their number times the number of scans.
     std::vector<KeptFile> LargestBelow(std::string_view folder, size_t limit) const;
     FolderTypes TypesOf(std::string_view folder) const;
     // The owners' totals as TypesOf gives the types' (TypeTotals::type holds OwnerKey), but
@@ -85,6 +89,9 @@ public:
     bool MoveFolder(std::string_view from, std::string_view to,
                     const std::vector<std::pair<std::string, std::string>>& folders);
     void Clear();
+    // The folders of kept files' paths compared with the scans' folders so far (a seam for
+    // tests: what LargestBelow costs).
+    uint64_t PathsCompared() const { return m_pathsCompared.load(std::memory_order_relaxed); }
 
 private:
     struct Source {
@@ -131,6 +138,7 @@ private:
 
     mutable std::mutex m_lock;
     std::atomic<uint64_t> m_revision{0};
+    mutable std::atomic<uint64_t> m_pathsCompared{0};
     std::map<std::string, FileSummary, std::less<>> m_ended;
     std::map<std::string, std::shared_ptr<RunningFileSummary>, std::less<>> m_running;
 };

@@ -176,6 +176,24 @@ TEST(FileSummaryStoreTest, FilesBelowAFolderComeFromTheDeepestScanThatHoldsThem)
     EXPECT_EQ(store.LargestBelow("/r/a/", 10), std::vector<KeptFile>{});
 }
 
+// Live updates give every new folder a scan of its own: the largest files below the scans' common
+// folder cost their paths' folders, not the files times the scans.
+TEST(FileSummaryStoreTest, FilesBelowManyScansAreReadWithoutComparingEveryScan)
+{
+    FileSummaryStore store;
+    store.StoreSummary("/r/", {{File("/r/a/big", 1000, 1000)}, {}});
+    constexpr uint64_t kScans = 100;
+    for (uint64_t i = 0; i < kScans; ++i) {
+        const std::string root = "/r/n" + std::to_string(i) + "/";
+        store.StoreSummary(root, {{File(root + "f", i + 1, i + 1)}, {}});
+    }
+    const uint64_t before = store.PathsCompared();
+    EXPECT_EQ(store.LargestBelow("/r/", 3),
+              (std::vector<KeptFile>{File("/r/a/big", 1000, 1000), File("/r/n99/f", 100, 100),
+                                     File("/r/n98/f", 99, 99)}));
+    EXPECT_LE(store.PathsCompared() - before, 2 * (kScans + 1));
+}
+
 // Holds a scan before it lists one folder until the test lets it go.
 struct Gate {
     std::mutex lock;
