@@ -256,7 +256,7 @@ std::vector<KeptFile> FileSummaryStore::LargestBelow(std::string_view folder, si
                 files.push_back(&file);
         }
     }
-    m_pathsCompared.fetch_add(compared, std::memory_order_relaxed);
+    m_readSteps.fetch_add(compared, std::memory_order_relaxed);
     const size_t kept = std::min(limit, files.size());
     std::partial_sort(files.begin(), files.begin() + static_cast<std::ptrdiff_t>(kept), files.end(),
                       [](const KeptFile* a, const KeptFile* b) { return RanksBefore(*a, *b); });
@@ -266,38 +266,50 @@ std::vector<KeptFile> FileSummaryStore::LargestBelow(std::string_view folder, si
     return largest;
 }
 
-// A source's types less the parts of its tree that deeper sources count now (when its breakdown
-// says where it counted them).
-std::vector<TypeTotals> FileSummaryStore::TotalsLessDeeper(const std::vector<Source>& sources,
-                                                           const Source& source, const Kind& kind)
+// A source's types less the parts of its tree that the sources at `deeperRoots` (hashes of
+// their folders) count now, when its breakdown says where it counted them.
+std::vector<TypeTotals> FileSummaryStore::TotalsLessDeeper(const Source& source,
+                                                           const std::vector<uint64_t>& deeperRoots,
+                                                           const Kind& kind)
 {
     std::vector<TypeTotals> types = source.summary->*kind.totals;
     const TypeBreakdown* breakdown = source.summary->breakdown.get();
-    if (!breakdown) return types;
-    std::vector<uint64_t> deeperRoots;
-    for (const Source& deeper : sources)
-        if (deeper.root.size() > source.root.size() && IsAtOrBelow(deeper.root, source.root))
-            deeperRoots.push_back(FolderStatsTable::HashPath(deeper.root));
+    if (!breakdown || deeperRoots.empty()) return types;
     const std::vector<uint32_t> replaced = FoldersReplaced(*breakdown, deeperRoots);
     if (!replaced.empty()) SubtractTypes(types, (breakdown->*kind.below)(replaced));
     return types;
 }
 
 // The types of the files below `top` that the sources at or below it count, each file once.
+// The sources go by folder, so that those inside one follow it: a pass finds what each holds
+// (live updates make many sources, one per new folder, and every pair would cost their square).
 std::vector<TypeTotals> FileSummaryStore::CurrentTotals(const std::vector<Source>& sources,
-                                                        std::string_view top, const Kind& kind)
+                                                        std::string_view top,
+                                                        const Kind& kind) const
 {
-    // A source inside one that cannot tell where it counted its files is counted by that one.
-    auto hidden = [&](const Source& source) {
-        return std::any_of(sources.begin(), sources.end(), [&](const Source& outer) {
-            return !outer.summary->breakdown && outer.root.size() < source.root.size() &&
-                   IsAtOrBelow(outer.root, top) && IsAtOrBelow(source.root, outer.root);
-        });
-    };
-    std::vector<FileSummary> parts;
+    std::vector<const Source*> inside;
     for (const Source& source : sources)
-        if (IsAtOrBelow(source.root, top) && !hidden(source))
-            parts.push_back({{}, TotalsLessDeeper(sources, source, kind)});
+        if (IsAtOrBelow(source.root, top)) inside.push_back(&source);
+    std::sort(inside.begin(), inside.end(),
+              [](const Source* a, const Source* b) { return a->root < b->root; });
+    std::vector<FileSummary> parts;
+    // A source inside one that cannot tell where it counted its files is counted by that one.
+    std::optional<std::string_view> blind;
+    std::vector<uint64_t> deeperRoots;
+    uint64_t compared = 0;
+    for (size_t i = 0; i < inside.size(); ++i) {
+        const Source& source = *inside[i];
+        ++compared;
+        if (blind && IsAtOrBelow(source.root, *blind)) continue;
+        blind.reset();
+        if (!source.summary->breakdown) blind = source.root;
+        deeperRoots.clear();
+        for (size_t j = i + 1; j < inside.size() && IsAtOrBelow(inside[j]->root, source.root); ++j)
+            deeperRoots.push_back(FolderStatsTable::HashPath(inside[j]->root));
+        compared += deeperRoots.size() + 1;
+        parts.push_back({{}, TotalsLessDeeper(source, deeperRoots, kind)});
+    }
+    m_readSteps.fetch_add(compared, std::memory_order_relaxed);
     return MergeSummaries(std::move(parts), 0).types;
 }
 

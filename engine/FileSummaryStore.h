@@ -89,9 +89,9 @@ public:
     bool MoveFolder(std::string_view from, std::string_view to,
                     const std::vector<std::pair<std::string, std::string>>& folders);
     void Clear();
-    // The folders of kept files' paths compared with the scans' folders so far (a seam for
-    // tests: what LargestBelow costs).
-    uint64_t PathsCompared() const { return m_pathsCompared.load(std::memory_order_relaxed); }
+    // The steps the queries took so far (a seam for tests: what a read costs): a kept file's
+    // folder looked up among the scans', a scan's folder compared with another's.
+    uint64_t ReadSteps() const { return m_readSteps.load(std::memory_order_relaxed); }
 
 private:
     struct Source {
@@ -116,10 +116,11 @@ private:
                                                             const Source& holder,
                                                             std::string_view folder,
                                                             const Kind& kind);
-    static std::vector<TypeTotals> TotalsLessDeeper(const std::vector<Source>& sources,
-                                                    const Source& source, const Kind& kind);
-    static std::vector<TypeTotals> CurrentTotals(const std::vector<Source>& sources,
-                                                 std::string_view top, const Kind& kind);
+    static std::vector<TypeTotals> TotalsLessDeeper(const Source& source,
+                                                    const std::vector<uint64_t>& deeperRoots,
+                                                    const Kind& kind);
+    std::vector<TypeTotals> CurrentTotals(const std::vector<Source>& sources, std::string_view top,
+                                          const Kind& kind) const;
     static void RemoveFromBreakdown(TypeBreakdown& breakdown, std::string_view path,
                                     std::string_view type, const std::optional<std::string>& owner,
                                     uint64_t bytes, uint64_t allocated);
@@ -138,7 +139,7 @@ private:
 
     mutable std::mutex m_lock;
     std::atomic<uint64_t> m_revision{0};
-    mutable std::atomic<uint64_t> m_pathsCompared{0};
+    mutable std::atomic<uint64_t> m_readSteps{0};
     std::map<std::string, FileSummary, std::less<>> m_ended;
     std::map<std::string, std::shared_ptr<RunningFileSummary>, std::less<>> m_running;
 };

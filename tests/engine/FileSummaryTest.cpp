@@ -176,22 +176,33 @@ TEST(FileSummaryStoreTest, FilesBelowAFolderComeFromTheDeepestScanThatHoldsThem)
     EXPECT_EQ(store.LargestBelow("/r/a/", 10), std::vector<KeptFile>{});
 }
 
-// Live updates give every new folder a scan of its own: the largest files below the scans' common
-// folder cost their paths' folders, not the files times the scans.
-TEST(FileSummaryStoreTest, FilesBelowManyScansAreReadWithoutComparingEveryScan)
+// Live updates give every new folder a scan of its own: reading the largest files and the totals
+// below the scans' common folder costs each file's folders and each scan's nested ones, not every
+// pair of files and scans or of scans.
+TEST(FileSummaryStoreTest, ReadsBelowManyScansCostTheirFilesAndScansNotTheirPairs)
 {
     FileSummaryStore store;
-    store.StoreSummary("/r/", {{File("/r/a/big", 1000, 1000)}, {}});
+    FileSummary top{{File("/r/a/big", 1000, 1000)}, {{"(none)", 1, 1000, 1000}}};
+    top.breakdown = std::make_shared<TypeBreakdown>();  // where it counted its files
+    top.breakdown->folderHashes = {FolderStatsTable::HashPath("/r/"),
+                                   FolderStatsTable::HashPath("/r/a/")};
+    top.breakdown->folderParents = {0, 0};
+    top.breakdown->typeNames = {"(none)"};
+    top.breakdown->entries = {{{1, 0, 1, 1000, 1000}}};
+    store.StoreSummary("/r/", std::move(top));
     constexpr uint64_t kScans = 100;
     for (uint64_t i = 0; i < kScans; ++i) {
         const std::string root = "/r/n" + std::to_string(i) + "/";
-        store.StoreSummary(root, {{File(root + "f", i + 1, i + 1)}, {}});
+        store.StoreSummary(root, {{File(root + "f", i + 1, i + 1)}, {{"(none)", 1, i + 1, i + 1}}});
     }
-    const uint64_t before = store.PathsCompared();
+    const uint64_t before = store.ReadSteps();
     EXPECT_EQ(store.LargestBelow("/r/", 3),
               (std::vector<KeptFile>{File("/r/a/big", 1000, 1000), File("/r/n99/f", 100, 100),
                                      File("/r/n98/f", 99, 99)}));
-    EXPECT_LE(store.PathsCompared() - before, 2 * (kScans + 1));
+    const uint64_t sum = kScans * (kScans + 1) / 2;
+    EXPECT_EQ(store.TypesOf("/r/").types,
+              (std::vector<TypeTotals>{{"(none)", kScans + 1, 1000 + sum, 1000 + sum}}));
+    EXPECT_LE(store.ReadSteps() - before, 6 * (kScans + 1));
 }
 
 // Holds a scan before it lists one folder until the test lets it go.
