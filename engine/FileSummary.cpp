@@ -144,7 +144,14 @@ std::vector<int64_t> TypeBreakdown::FindFolders(const std::vector<uint64_t>& has
     std::unordered_map<uint64_t, std::vector<size_t>> wanted;  // a hash may be asked twice
     for (size_t i = 0; i < hashes.size(); ++i) wanted[hashes[i]].push_back(i);
     std::vector<int64_t> found(hashes.size(), -1);
+    // Most folders are none of those asked for (a new folder's hash is in no older scan): a bit
+    // per hash answers them without the map.
+    constexpr uint64_t kBits = 1u << 16;
+    const auto bit = [](uint64_t hash) { return (hash ^ (hash >> 29)) & (kBits - 1); };
+    std::vector<bool> maybe(kBits, false);
+    for (const uint64_t hash : hashes) maybe[bit(hash)] = true;
     for (size_t f = 0; f < folderHashes.size() && !wanted.empty(); ++f) {
+        if (!maybe[bit(folderHashes[f])]) continue;
         const auto it = wanted.find(folderHashes[f]);
         if (it == wanted.end()) continue;
         for (const size_t i : it->second) found[i] = static_cast<int64_t>(f);
