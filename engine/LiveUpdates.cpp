@@ -519,7 +519,8 @@ bool LiveUpdates::MoveFolder(const std::string& from, const std::string& to)
         DropFolder(to);
         std::erase_if(m_unwatched, [&](const std::string& f) { return IsBelowOrAt(f, to); });
     }
-    const std::vector<StatisticsDocument::MovedRecord> moved = m_doc.MoveFolderAndCorrect(from, to);
+    const std::vector<StatisticsDocument::MovedRecord> moved =
+        m_doc.MoveFolderAndCorrect(from, to, m_mostKeptOnMove);
     if (moved.empty()) return false;
     std::vector<std::pair<std::string, std::string>> paths;
     std::unordered_map<const FolderStats*, FolderStatsRef> records;

@@ -15,7 +15,10 @@
 //   it is listed or scanned again, its largest files and types follow to the new paths, and its
 //   ancestors old and new are corrected by its totals. Moved out of the watched tops it is
 //   gone; moved in from outside, or when the move cannot be told apart from a folder gone and
-//   one new (a scan still fills either place, a watched top lies inside it), it is new.
+//   one new (a scan still fills either place, a watched top lies inside it), it is new. So is
+//   one holding more than m_mostKeptOnMove folders: their records are made again on the
+//   user-interface thread in one piece, which for a large subtree would hold the window up
+//   longer than dropping it (a step per drop) and scanning it on a worker.
 // - Events are coalesced: a folder is listed again at most once per tick, whatever the number
 //   of events that named it, and one whose listing is large less often: at most once per
 //   ceil(files / m_filesPerTick) ticks (each TakeDue is a tick).
@@ -183,6 +186,9 @@ public:
     std::function<void(const std::string& path)> m_listed;
     // Own files a folder may hold and still be listed at every tick (a seam for tests).
     uint32_t m_filesPerTick = 10000;
+    // Folders a moved folder may hold (itself included) and keep their records (a seam for
+    // tests): 4,096 records are made again in a few milliseconds.
+    size_t m_mostKeptOnMove = 4096;
     // What a top's file system lets a watch hear (a seam for tests).
     std::function<MountReach(const std::string& top)> m_reachOf = ReachOfFolder;
 

@@ -148,7 +148,7 @@ std::vector<std::pair<size_t, FolderStatsRef>> RecordsBelow(const FolderStatsTab
 }  // namespace
 
 std::vector<StatisticsDocument::MovedRecord> StatisticsDocument::MoveFolderAndCorrect(
-    std::string_view from, const std::string& to)
+    std::string_view from, const std::string& to, size_t most)
 {
     const size_t slash = to.size() > 1 ? to.rfind('/', to.size() - 2) : std::string::npos;
     if (slash == std::string::npos || from.empty() || to.starts_with(from)) return {};
@@ -158,6 +158,7 @@ std::vector<StatisticsDocument::MovedRecord> StatisticsDocument::MoveFolderAndCo
     BeforeTableChanges();
     FolderStatsTable& table = m_session->m_folderStats;
     std::vector<std::pair<size_t, FolderStatsRef>> below = RecordsBelow(table, moved);
+    if (below.size() > most) return {};
     // Parents placed before their children, each copy under its parent's copy.
     std::unordered_map<const FolderStats*, FolderStatsRef> copies;
     std::vector<MovedRecord> records;

@@ -53,12 +53,14 @@ public:
     // their totals and marks, the ancestors of the old place lose its totals and those of the
     // new place gain them, as Refresh's correction would after scanning both. The records are
     // new ones (a record is placed once: the old ones are detached, so that a holder sees them
-    // go), the moved folder's first. Empty when nothing moved.
+    // go), the moved folder's first. Empty when nothing moved, and when more than `most`
+    // records would move (nothing is changed then).
     struct MovedRecord {
         FolderStatsRef before, after;
         std::string from, to;
     };
-    std::vector<MovedRecord> MoveFolderAndCorrect(std::string_view from, const std::string& to);
+    std::vector<MovedRecord> MoveFolderAndCorrect(std::string_view from, const std::string& to,
+                                                  size_t most = SIZE_MAX);
     uint32_t GetFolderCount() const;
     // A file gone from the disk (moved to the trash) leaves its folder's totals, every scanned
     // ancestor's and the file summaries. `path` is the file's full path; false when its folder

@@ -458,6 +458,31 @@ TEST_P(LiveMoveTest, AMovedFolderKeepsItsRecordAndItsFilesFollow)
     EXPECT_EQ(SummaryDifferences(doc, tree, kDefaultLargestFiles), "");
 }
 
+// A moved folder holding more folders than a move keeps is dropped and scanned again at its
+// new place instead (its records would be made again in one piece): the totals, largest files
+// and types are still those of a fresh scan.
+TEST_P(LiveMoveTest, AFolderHoldingMoreThanAMoveKeepsIsScannedAgain)
+{
+    const Mechanism mechanism = GetParam();
+    TempTree outside;
+    if (mechanism == Mechanism::Fanotify)
+        if (std::string why = FanotifyRefusal(outside.Key()); !why.empty()) GTEST_SKIP() << why;
+    WatchedTree watched([&] { return MakeWatcher(mechanism); });
+    auto& [tree, doc, live] = watched;
+    live.m_mostKeptOnMove = 1;  // a/b holds a/b/deep
+    std::vector<std::string> visited;
+    doc.m_beforeListing = [&](const std::string& key) { visited.push_back(key); };
+
+    ASSERT_EQ(std::rename((tree / "a/b").c_str(), (tree / "c/b2").c_str()), 0);
+    live.TickUntilQuiet();
+    EXPECT_NE(std::find(visited.begin(), visited.end(), tree / "c/b2/"), visited.end())
+        << "the moved folder was not scanned at its new place";
+    EXPECT_TRUE(doc.FindFolderStats(tree / "c/b2/deep/"));
+    EXPECT_FALSE(doc.FindFolderStats(tree / "a/b/"));
+    ExpectSameAsFreshScan(doc, tree, false);
+    EXPECT_EQ(SummaryDifferences(doc, tree, kDefaultLargestFiles), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Mechanisms, LiveMoveTest,
                          ::testing::Values(Mechanism::Inotify, Mechanism::Fanotify),
                          [](const auto& info) {
