@@ -27,6 +27,13 @@ template <class T>
 constexpr T SaturatingAdd(T a, T b, T limit = std::numeric_limits<T>::max())
 {
     static_assert(std::is_integral_v<T>);
+    if constexpr (std::is_unsigned_v<T>) {
+        // Every file adds to several sums: no branches. An operand at `limit` gives a sum at
+        // or past it (or a wrap), so the one test covers all three cases.
+        T sum;
+        const bool wrapped = __builtin_add_overflow(a, b, &sum);
+        return wrapped || sum > limit ? limit : sum;
+    }
     if (a >= limit || b >= limit) return limit;
     T sum;
     if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? limit : std::numeric_limits<T>::min();

@@ -33,6 +33,8 @@ TEST(SaturatedSumsTest, SumsHoldAtTheLargestValueAndStayThere)
         {"two huge sizes", AddSizes(kHuge, kHuge), kHuge},
         {"a size past the limit", AddSizes(kHuge - 1, 2), kHuge},
         {"unsigned sum past 2^64", AddSizes(UINT64_MAX, 1), kHuge},
+        {"a value past the limit plus nothing", AddSizes(UINT64_MAX, 0), kHuge},
+        {"a count at its largest", SaturatingAdd<uint64_t>(UINT64_MAX, 1), UINT64_MAX},
         {"saturated less a part stays saturated", TakeSize(kHuge, 5), kHuge},
         {"less never goes below zero", TakeSize(5, 7), 0},
         {"rounding the largest file up", RoundUpToClusters(kHuge, 4096), kHuge},
