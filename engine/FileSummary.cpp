@@ -8,12 +8,16 @@
 
 std::string_view FileTypeOf(std::string_view name, char (&buffer)[kMaxTypeLength])
 {
-    const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return kNoType;
-    const size_t length = name.size() - dot - 1;
-    if (length == 0 || length > kMaxTypeLength) return kNoType;
+    // Called for every file: the last dot is looked for only as far back as a type can reach
+    // (a dot before that gives a suffix too long, as no dot does).
+    const size_t reach = std::min(name.size(), kMaxTypeLength + 1);
+    const char* end = name.data() + name.size();
+    size_t length = 0;
+    while (length < reach && end[-1 - static_cast<ptrdiff_t>(length)] != '.') ++length;
+    if (length == reach || length == 0 || length + 1 == name.size()) return kNoType;
+    const char* type = end - length;
     for (size_t i = 0; i < length; ++i) {
-        const char c = name[dot + 1 + i];
+        const char c = type[i];
         buffer[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
     return std::string_view(buffer, length);

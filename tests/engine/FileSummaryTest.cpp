@@ -26,11 +26,12 @@ TEST(FileTypeTest, TheLastSuffixLowerCasedAndBounded)
         {"disk.ISO", "iso"},
         {"archive.tar.GZ", "gz"},
         {"Makefile", "(none)"},
-        {".bashrc", "(none)"},           // starts with its only "."
-        {".config.yaml", "yaml"},        // a second "." makes a suffix
+        {".bashrc", "(none)"},     // starts with its only "."
+        {".config.yaml", "yaml"},  // a second "." makes a suffix
         {"trailing.", "(none)"},
-        {"x.0123456789abcdef", "0123456789abcdef"},  // 16 bytes: still a type
-        {"x.0123456789abcdefg", "(none)"},           // 17 bytes: none
+        {"x.0123456789abcdef", "0123456789abcdef"},              // 16 bytes: still a type
+        {"x.0123456789abcdefg", "(none)"},                       // 17 bytes: none
+        {".0123456789abcdef", "(none)"},                         // its only "." first, 16 bytes on
         {"caf\xc3\xa9.\xc3\x89T\xc3\x89", "\xc3\x89t\xc3\x89"},  // only ASCII letters change
         {"bad.\xff\xfe", "\xff\xfe"},
         {"tab.t\tb", "t\tb"},
