@@ -16,10 +16,7 @@ std::string_view FileTypeOf(std::string_view name, char (&buffer)[kMaxTypeLength
     while (length < reach && end[-1 - static_cast<ptrdiff_t>(length)] != '.') ++length;
     if (length == reach || length == 0 || length + 1 == name.size()) return kNoType;
     const char* type = end - length;
-    for (size_t i = 0; i < length; ++i) {
-        const char c = type[i];
-        buffer[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    for (size_t i = 0; i < length; ++i) buffer[i] = TypeByte(type[i]);
     return std::string_view(buffer, length);
 }
 

@@ -177,6 +177,12 @@ struct FileSummary {
 // ranked and bounded again.
 void SubtractTypes(std::vector<TypeTotals>& types, const std::vector<TypeTotals>& part);
 
+// A type's bytes as FileTypeOf gives them: ASCII letters lower-cased, every other byte kept.
+constexpr char TypeByte(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // The type of a file named `name` (its last path component): a view of `buffer`, or kNoType.
 std::string_view FileTypeOf(std::string_view name, char (&buffer)[kMaxTypeLength]);
 std::string FileTypeOf(std::string_view name);

@@ -171,11 +171,26 @@ private:
 
     void CountType(std::string_view name, uint64_t bytes, uint64_t allocated)
     {
-        char buffer[kMaxTypeLength];
-        const std::string_view type = FileTypeOf(name, buffer);
-        if (!m_last || !SameType(type, m_lastType)) m_last = &FindCounters(type);
+        if (!m_last || !EndsWithLastType(name)) {
+            char buffer[kMaxTypeLength];
+            const std::string_view type = FileTypeOf(name, buffer);
+            if (!m_last || !SameType(type, m_lastType)) m_last = &FindCounters(type);
+        }
         m_last->Add(bytes, allocated);
         AddToFolder(m_folderTypes, m_last, bytes, allocated);
+    }
+    // Whether `name` ends with a dot (not its first byte) and the previous file's type: a type
+    // has no dot, so FileTypeOf(name) is that type. Most files share the type before them,
+    // and this spares finding and copying it.
+    bool EndsWithLastType(std::string_view name) const
+    {
+        const size_t length = m_lastType.size();
+        if (name.size() < length + 2) return false;
+        const char* tail = name.data() + name.size() - length;
+        if (tail[-1] != '.') return false;
+        for (size_t i = 0; i < length; ++i)
+            if (TypeByte(tail[i]) != m_lastType[i]) return false;
+        return true;
     }
     // A few bytes at most, compared in line: a call to memcmp cost more than the comparison.
     static bool SameType(std::string_view a, const std::string& b)

@@ -121,6 +121,18 @@ TEST(FolderIndexTest, FoldersComeOutByNumber)
     }
 }
 
+// Files in a row whose names end like the previous file's type, some of them of another type.
+TEST(FileSummaryCollectorTest, EachFileGetsItsOwnTypeWhateverTheFileBefore)
+{
+    FileSummaryCollector collector(0);
+    const char* names[] = {"a.TXT", "b.txt", "c.tar.txt", ".txt",   "txt",  "d.atxt",
+                           "e.txt", "f",     "g.(none)",  "h.Txt.", "i.txt"};
+    for (const char* name : names) collector.Count(name, true, 1, 1, {}, {}, [] { return ""; });
+    const std::vector<TypeTotals> expected = {
+        {"(none)", 5, 5, 5}, {"txt", 5, 5, 5}, {"atxt", 1, 1, 1}};
+    EXPECT_EQ(collector.Snapshot().types, expected);
+}
+
 TEST(FileSummaryCollectorTest, TypesBeyondTheBoundCountAsOther)
 {
     FileSummaryCollector collector(0);
