@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -416,18 +417,26 @@ TEST_P(LiveFileSummaryTest, LargestFilesAndTypesEqualFreshScan)
 INSTANTIATE_TEST_SUITE_P(Changes, LiveFileSummaryTest, ::testing::ValuesIn(kFileChanges),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class LiveMoveTest : public ::testing::TestWithParam<Mechanism> {};
+// A tree scanned and watched with the mechanism of the parameter (fanotify skipped where the
+// kernel refuses it).
+class LiveMoveTest : public ::testing::TestWithParam<Mechanism> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Mechanism::Fanotify)
+            if (std::string why = FanotifyRefusal(m_outside.Key()); !why.empty())
+                GTEST_SKIP() << why;
+        m_watched.emplace([this] { return MakeWatcher(GetParam()); });
+    }
+    TempTree m_outside;
+    std::optional<WatchedTree> m_watched;
+};
 
 // A folder moved within the tree keeps its record and everything below it: nothing in it is
 // listed or scanned again, and its largest files take their new paths.
 TEST_P(LiveMoveTest, AMovedFolderKeepsItsRecordAndItsFilesFollow)
 {
-    const Mechanism mechanism = GetParam();
-    TempTree outside;
-    if (mechanism == Mechanism::Fanotify)
-        if (std::string why = FanotifyRefusal(outside.Key()); !why.empty()) GTEST_SKIP() << why;
-    WatchedTree watched([&] { return MakeWatcher(mechanism); });
-    auto& [tree, doc, live] = watched;
+    auto& [tree, doc, live] = *m_watched;
     std::vector<std::string> visited;  // folders listed again or scanned
     live.m_listed = [&](const std::string& path) { visited.push_back(path); };
     doc.m_beforeListing = [&](const std::string& key) { visited.push_back(key); };
@@ -463,12 +472,7 @@ TEST_P(LiveMoveTest, AMovedFolderKeepsItsRecordAndItsFilesFollow)
 // and types are still those of a fresh scan.
 TEST_P(LiveMoveTest, AFolderHoldingMoreThanAMoveKeepsIsScannedAgain)
 {
-    const Mechanism mechanism = GetParam();
-    TempTree outside;
-    if (mechanism == Mechanism::Fanotify)
-        if (std::string why = FanotifyRefusal(outside.Key()); !why.empty()) GTEST_SKIP() << why;
-    WatchedTree watched([&] { return MakeWatcher(mechanism); });
-    auto& [tree, doc, live] = watched;
+    auto& [tree, doc, live] = *m_watched;
     live.m_mostKeptOnMove = 1;  // a/b holds a/b/deep
     std::vector<std::string> visited;
     doc.m_beforeListing = [&](const std::string& key) { visited.push_back(key); };
