@@ -25,7 +25,7 @@ public:
     virtual bool UpdateListedSubfolders(const std::string& path) = 0;
     // A folder moved on the disk from `from` to `to` (table keys), its records kept: renamed in
     // its parent, its row takes the new name with the rows below it; moved to another parent,
-    // the listed rows of both parents follow the disk (UpdateListedFolders).
+    // the rows of both parents follow the disk (UpdateListedSubfolders).
     virtual void FolderMoved(const std::string& from, const std::string& to) = 0;
     // The selected row's path; empty when none is selected.
     virtual void GetSelectedPath(std::string& text) const = 0;

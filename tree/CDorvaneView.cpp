@@ -213,8 +213,9 @@ void CDorvaneView::FolderMoved(const std::string& from, const std::string& to)
         if (CDorvaneDoc* doc = GetDoc()) doc->UpdateChartViews();
         return;
     }
-    UpdateListedFolders(parentOf(from));
-    UpdateListedFolders(parent);
+    // Only the two parents' own rows changed: the rows below their other subfolders stay.
+    UpdateListedSubfolders(parentOf(from));
+    UpdateListedSubfolders(parent);
 }
 
 void CDorvaneView::UpdateListedChildren(FolderNode* item, std::vector<FolderNode*>& unsettled,
